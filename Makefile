@@ -1,0 +1,36 @@
+# The two commands a new machine needs:
+#   make run    install what is missing, build, make the sample database and start quarvel
+#   make test   build and run every test through CTest
+BUILD   ?= build
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build run test bench sample clean
+
+all: build
+
+# Installs the Debian packages of .ci/packages.txt that are not installed yet.
+deps:
+	@bash .ci/install-deps
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+sample: build
+	@if [ -x $(BUILD)/bin/mkjet ] && [ -f tests/support/sample.txt ]; then \
+	  $(BUILD)/bin/mkjet tests/support/sample.txt $(BUILD)/sample.mdb && echo "Sample database: $(BUILD)/sample.mdb"; fi
+
+run: deps build sample
+	$(BUILD)/bin/quarvel
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)
