@@ -1,0 +1,134 @@
+// Read-only engine for Microsoft Access database files (Jet 3, Jet 4 and ACE).
+//
+// The file is memory-mapped read-only; nothing is ever written to it and no lock file is made.
+// Every offset, length and page number read from the file is checked before use, and every walk
+// over pages is bounded by the file's page count, so a damaged file gives a jet::Error or the
+// rows that can still be read.
+#pragma once
+
+#include "Errors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jet {
+
+enum class ColumnType : uint8_t {
+    Boolean = 0x01, Byte = 0x02, Int = 0x03, Long = 0x04, Money = 0x05, Float = 0x06,
+    Double = 0x07, DateTime = 0x08, Binary = 0x09, Text = 0x0A, Ole = 0x0B, Memo = 0x0C,
+    Guid = 0x0F, Numeric = 0x10, Complex = 0x12, BigInt = 0x13, ExtDateTime = 0x14
+};
+
+struct Column {
+    std::string name;
+    ColumnType type = ColumnType::Long;
+    uint16_t number = 0;          // column number as stored (may have gaps left by deleted columns)
+    uint16_t size = 0;            // stored size in bytes (text: bytes, i.e. 2 per character in Jet 4)
+    uint8_t precision = 0, scale = 0;
+    bool fixed = false;
+    // Where the value lies in a row.
+    uint16_t varIndex = 0;        // variable columns: index into the row's offset table
+    uint16_t fixedOffset = 0;     // fixed columns: offset of the value after the column count
+    uint8_t flags = 0;            // column flags byte as stored
+    bool compressedUnicode = false; // Jet 4 text may be stored compressed
+};
+
+struct CatalogEntry {
+    std::string name;
+    std::string type;   // "TABLE", "SYSTEM TABLE", "ACCESS TABLE", "LINK", "VIEW"
+};
+
+// A decoded value. Views (text/bytes) stay valid until the next read through the same RowReader.
+struct Value {
+    enum class Kind : uint8_t {
+        Null, Bool,
+        Int,      // Byte, Int, Long, BigInt, complex id
+        Float, Double,
+        Money,    // int64 scaled by 10^4, in i
+        Decimal,  // dec
+        Date,     // d: days since 1899-12-30, the fraction being the time of day
+        ExtDate,  // bytes: "YYYY-MM-DD HH:MM:SS.fffffff"
+        Text,     // bytes: UTF-8
+        Binary,   // bytes: Binary and OLE
+        Guid      // bytes: 16 raw bytes as stored
+    };
+    Kind kind = Kind::Null;
+    bool b = false;
+    int64_t i = 0;
+    float f = 0;
+    double d = 0;
+    struct {
+        bool negative;
+        uint8_t scale;
+        uint8_t precision;
+        uint32_t words[3];   // 96-bit magnitude, words[0] least significant
+    } dec{};
+    std::string_view bytes;
+};
+
+// Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
+std::string decimalToString(const Value&);
+
+struct FileImpl;
+struct TableImpl;
+class Table;
+
+class Database {
+public:
+    // Opens read-only (mmap), never writes, creates no lock file. Throws Error.
+    // password: empty = what the program uses; a protected file then throws BadPassword.
+    static std::shared_ptr<Database> open(const std::string& path, const std::string& password = {});
+    ~Database();
+
+    int version() const;                 // 3 = Jet 3, 4 = Jet 4, 5+ = ACE (12 = 2007, 14 = 2010, ...)
+    int codePage() const;
+    int sortOrder() const;
+    const std::string& path() const;
+    const std::vector<CatalogEntry>& catalog() const;        // every object of the system catalog
+    std::shared_ptr<Table> table(const std::string& name);   // case-insensitive; throws NoSuchTable
+
+    explicit Database(std::shared_ptr<FileImpl>);
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Shared by a recordset and all its clones.
+class Table {
+public:
+    ~Table();
+    const std::string& name() const;
+    const std::vector<Column>& columns() const;   // in column order (deleted-column gaps skipped)
+    // Row index: built once, lazily, in one pass over the table's pages without decoding values
+    // (8 bytes per row). Damaged pages are skipped; what was skipped is reported by damage().
+    uint32_t rowCount();
+    const std::string& damage();                  // empty when every page read cleanly
+
+    explicit Table(std::unique_ptr<TableImpl>);
+    TableImpl& impl() { return *t; }
+private:
+    std::unique_ptr<TableImpl> t;
+};
+
+// Decodes rows of one table on demand; each cursor (recordset, clone, worker) has its own reader.
+class RowReader {
+public:
+    explicit RowReader(std::shared_ptr<Table>);
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    void read(uint32_t row, std::vector<Value>& out);    // 0-based ordinal; all columns
+    void read(uint32_t row, size_t column, Value& out);  // one column only
+    const std::shared_ptr<Table>& table() const { return tbl; }
+private:
+    struct Private;
+    std::shared_ptr<Table> tbl;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace jet
