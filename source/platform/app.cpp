@@ -1,0 +1,17 @@
+#include "platform/app.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform {
+
+QString appExeName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString appPath() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath());
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#include "platform/filedialog.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+namespace platform {
+namespace {
+
+class QtFileDialog : public IFileDialog {
+public:
+    explicit QtFileDialog(bool save) : m_save(save) {}
+    void setOwner(QWidget* owner) override { m_owner = owner; }
+    void setTitle(const QString& title) override { m_title = title; }
+    void setFilterPattern(const QString& pattern) override { m_pattern = pattern; }
+    void setFilterDescription(const QString& description) override { m_description = description; }
+    void show() override {
+        m_path.clear();
+        QFileDialog dialog(m_owner, m_title);
+        dialog.setAcceptMode(m_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(m_save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        // The caller asks its own overwrite question.
+        if (m_save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        QStringList filters;
+        if (!m_pattern.isEmpty()) {
+            // A description that already names the pattern is shown as it is; Qt reads the
+            // pattern from the parentheses.
+            QString d = m_description.isEmpty() ? m_pattern : m_description;
+            if (!d.contains(QLatin1Char('(')))
+                d += QStringLiteral(" (") + m_pattern + QLatin1Char(')');
+            else if (!d.contains(m_pattern))
+                d = d.left(d.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + m_pattern + QLatin1Char(')');
+            filters << d;
+        }
+        filters << QStringLiteral("All files (*)");
+        dialog.setNameFilters(filters);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            m_path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    }
+    QString fileName() const override { return m_path; }
+
+private:
+    bool m_save;
+    QPointer<QWidget> m_owner;
+    QString m_title, m_pattern, m_description, m_path;
+};
+
+} // namespace
+
+std::unique_ptr<IFileDialog> QtFileDialogFactory::createOpenDialog() { return std::make_unique<QtFileDialog>(false); }
+std::unique_ptr<IFileDialog> QtFileDialogFactory::createSaveDialog() { return std::make_unique<QtFileDialog>(true); }
+
+} // namespace platform

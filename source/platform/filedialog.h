@@ -1,0 +1,38 @@
+#pragma once
+// Open-file and save-file dialogs: a fresh object per use, set up by its members, shown modally.
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace platform {
+
+class IFileDialog {
+public:
+    virtual ~IFileDialog() = default;
+    virtual void setOwner(QWidget* owner) = 0;
+    virtual void setTitle(const QString& title) = 0;
+    virtual void setFilterPattern(const QString& pattern) = 0;           // e.g. "*.mdb"
+    virtual void setFilterDescription(const QString& description) = 0;   // e.g. "Text Documents (*.txt)"
+    // Modal; returns when the user has chosen or cancelled.
+    virtual void show() = 0;
+    // The chosen full path, or an empty string when the user cancelled (or before show()).
+    virtual QString fileName() const = 0;
+};
+
+class IFileDialogFactory {
+public:
+    virtual ~IFileDialogFactory() = default;
+    virtual std::unique_ptr<IFileDialog> createOpenDialog() = 0;
+    // The save dialog asks no overwrite question of its own: the caller asks it.
+    virtual std::unique_ptr<IFileDialog> createSaveDialog() = 0;
+};
+
+// The real ones, on QFileDialog.
+class QtFileDialogFactory : public IFileDialogFactory {
+public:
+    std::unique_ptr<IFileDialog> createOpenDialog() override;
+    std::unique_ptr<IFileDialog> createSaveDialog() override;
+};
+
+} // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/help.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace platform {
+namespace {
+
+bool documentHasAnchor(const QTextDocument* doc, const QString& name) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.isValid() && f.charFormat().anchorNames().contains(name)) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(tr("Help"));
+    setObjectName(QStringLiteral("helpWindow"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_browser = new QTextBrowser(this);
+    m_browser->setObjectName(QStringLiteral("helpText"));
+    m_browser->setAccessibleName(tr("Help text"));
+    m_browser->setOpenExternalLinks(true);
+    layout->addWidget(m_browser);
+    resize(560, 480);
+}
+
+void HelpWindow::showMessage(const QString& text) {
+    m_message = text;
+    m_browser->clear();
+    m_browser->setPlainText(text);
+}
+
+bool HelpWindow::openTopic(const QString& helpFilePath, int contextNumber) {
+    m_file = helpFilePath;
+    m_context = contextNumber;
+    m_message.clear();
+    const QString shownPath = QDir::toNativeSeparators(helpFilePath);
+    QFile file(helpFilePath);
+    if (!QFileInfo(helpFilePath).isFile() || !file.open(QIODevice::ReadOnly)) {
+        setWindowTitle(tr("Help"));
+        showMessage(tr("The help file \"%1\" could not be found.").arg(shownPath));
+        return false;
+    }
+    const QString html = QString::fromUtf8(file.readAll());
+    m_browser->document()->setMetaInformation(QTextDocument::DocumentUrl,
+                                              QUrl::fromLocalFile(QFileInfo(helpFilePath).absoluteFilePath()).toString());
+    m_browser->setSearchPaths({QFileInfo(helpFilePath).absolutePath()});
+    m_browser->setHtml(html);
+    const QString title = m_browser->documentTitle();
+    setWindowTitle(title.isEmpty() ? tr("Help") : title);
+    const QString anchor = QString::number(contextNumber);
+    if (!documentHasAnchor(m_browser->document(), anchor)) {
+        showMessage(tr("The help file \"%1\" has no topic for the context number %2.").arg(shownPath).arg(contextNumber));
+        return false;
+    }
+    m_browser->scrollToAnchor(anchor);
+    return true;
+}
+
+QtHelpViewer::~QtHelpViewer() = default;   // the window belongs to Qt's object tree or lives to the end
+
+void QtHelpViewer::showHelp(const QString& helpFilePath, int contextNumber, QWidget* callerWindow) {
+    Q_UNUSED(callerWindow);
+    if (!m_window) {
+        m_window = new HelpWindow(nullptr);
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_window, &QObject::deleteLater);
+    }
+    // A modal dialog blocks every window outside it; while one is open the viewer goes inside
+    // it so it can still be read and closed, and comes out again when the dialog hides.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && m_window->parentWidget() != modal) {
+        const QRect geometry = m_window->geometry();
+        m_window->setParent(modal, Qt::Window);
+        m_window->setGeometry(geometry);
+        QPointer<HelpWindow> w = m_window;
+        struct Watcher : QObject {
+            QPointer<HelpWindow> window;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if ((e->type() == QEvent::Hide || e->type() == QEvent::Close) && window && window->parent() == o) {
+                    const bool visible = window->isVisible();
+                    const QRect g = window->geometry();
+                    window->setParent(nullptr, Qt::Window);
+                    window->setGeometry(g);
+                    if (visible) window->show();
+                    deleteLater();
+                }
+                return false;
+            }
+        };
+        auto* watcher = new Watcher;
+        watcher->setParent(modal);
+        watcher->window = w;
+        modal->installEventFilter(watcher);
+    } else if (!modal && m_window->parentWidget()) {
+        m_window->setParent(nullptr, Qt::Window);
+    }
+    m_window->openTopic(helpFilePath, contextNumber);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool QtWebLinks::openUrl(const QString& url) {
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace platform

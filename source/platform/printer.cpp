@@ -1,0 +1,234 @@
+#include "platform/printer.h"
+#include "platform/app.h"
+#include "platform/commondialog.h"
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+namespace platform {
+
+struct QtPrinter::Impl {
+    QPrinter printer{QPrinter::HighResolution};
+    QPainter painter;
+    bool active = false;
+    bool pdf = false;
+    QString pdfPath;
+    QString device;             // the printer's name when not printing to PDF
+    int16_t copies = 1;
+    int16_t orientation = cdl::Portrait;
+    QString fontName;
+    bool bold = false;
+    double size = 10.0;
+    float x = 0, y = 0;
+    int page = 1;
+
+    double res() const { return printer.resolution() > 0 ? printer.resolution() : 1200.0; }
+    double toDev(double twips) const { return twips * res() / 1440.0; }
+    double toTwips(double dev) const { return dev * 1440.0 / res(); }
+
+    QFont font() const {
+        QFont f(resolveFace(fontName));
+        f.setPointSizeF(size > 0 ? size : 10.0);
+        f.setBold(bold);
+        if (fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0 ||
+            fontName.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0) {
+            f.setFixedPitch(true);
+            f.setStyleHint(QFont::TypeWriter);
+        }
+        return f;
+    }
+    QFontMetricsF metrics() const { return QFontMetricsF(font(), const_cast<QPrinter*>(&printer)); }
+
+    void applyLayout() {
+        if (active) return;
+        if (pdf) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdfPath);
+            // A printable area inside the paper, as a real printer has.
+            printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+        } else {
+            printer.setOutputFormat(QPrinter::NativeFormat);
+            if (!device.isEmpty()) printer.setPrinterName(device);
+        }
+        printer.setPageOrientation(orientation == cdl::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setCopyCount(std::max<int>(1, copies));
+    }
+
+    void begin() {
+        if (active) return;
+        applyLayout();
+        if (pdf) QDir().mkpath(QFileInfo(pdfPath).absolutePath());
+        if (!painter.begin(&printer))
+            throw Error(err::PrinterError, pdf ? QStringLiteral("Printer error: the file '%1' could not be written.")
+                                                     .arg(QDir::toNativeSeparators(pdfPath))
+                                               : QStringLiteral("Printer error"));
+        active = true;
+        QPen pen(Qt::black);
+        pen.setWidthF(std::max(1.0, res() / 300.0));
+        painter.setPen(pen);
+    }
+};
+
+QtPrinter::QtPrinter() : d(std::make_unique<Impl>()) {
+    d->fontName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    d->device = defaultPrinterName();
+    d->pdf = d->device.isEmpty();
+    d->pdfPath = defaultPdfPath();
+    d->applyLayout();
+}
+
+QtPrinter::~QtPrinter() {
+    if (d->active) d->painter.end();
+}
+
+QString QtPrinter::defaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
+
+QString QtPrinter::defaultPdfPath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::homePath();
+    QString name = appExeName();
+    if (name.isEmpty()) name = QStringLiteral("printout");
+    return dir + QLatin1Char('/') + name + QStringLiteral(".pdf");
+}
+
+void QtPrinter::setPdfOutput(const QString& path) {
+    d->pdf = true;
+    d->pdfPath = path.isEmpty() ? defaultPdfPath() : path;
+    d->applyLayout();
+}
+
+QString QtPrinter::pdfOutput() const { return d->pdfPath; }
+bool QtPrinter::printsToPdf() const { return d->pdf; }
+QPrinter& QtPrinter::qprinter() { return d->printer; }
+
+QString QtPrinter::DeviceName() const {
+    if (d->pdf) return QStringLiteral("PDF file %1").arg(QDir::toNativeSeparators(d->pdfPath));
+    return d->device;
+}
+
+void QtPrinter::setDevice(const QString& deviceName) {
+    if (deviceName.isEmpty() || d->active) return;
+    d->device = deviceName;
+    d->pdf = false;
+    d->applyLayout();
+}
+
+int16_t QtPrinter::Copies() const { return d->copies; }
+void QtPrinter::setCopies(int16_t copies) {
+    if (copies < 1) throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
+    d->copies = copies;
+    d->applyLayout();
+}
+int16_t QtPrinter::Orientation() const { return d->orientation; }
+void QtPrinter::setOrientation(int16_t orientation) {
+    if (orientation != cdl::Portrait && orientation != cdl::Landscape)
+        throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
+    d->orientation = orientation;
+    d->applyLayout();
+}
+
+QString QtPrinter::resolveFace(const QString& face) {
+    if (face.isEmpty()) return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (QFontDatabase::hasFamily(face)) return face;
+    if (face.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0 ||
+        face.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0)
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    return face;
+}
+
+QString QtPrinter::FontName() const { return d->fontName; }
+void QtPrinter::setFontName(const QString& face) { d->fontName = face; }
+bool QtPrinter::FontBold() const { return d->bold; }
+void QtPrinter::setFontBold(bool bold) { d->bold = bold; }
+double QtPrinter::FontSize() const { return d->size; }
+void QtPrinter::setFontSize(double points) {
+    if (!(points > 0) || points > 2048) throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
+    d->size = points;
+}
+
+float QtPrinter::CurrentX() const { return d->x; }
+void QtPrinter::setCurrentX(float x) { d->x = x; }
+float QtPrinter::CurrentY() const { return d->y; }
+void QtPrinter::setCurrentY(float y) { d->y = y; }
+
+void QtPrinter::Print(const QString& text) {
+    d->begin();
+    const QFont f = d->font();
+    d->painter.setFont(f);
+    const QFontMetricsF fm(f, &d->printer);
+    double top = d->toDev(d->y);
+    const double left = d->toDev(d->x);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        QString l = line;
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        d->painter.drawText(QPointF(left, top + fm.ascent()), l);
+        top += fm.lineSpacing();
+    }
+    d->x = 0;
+    d->y += TextHeight(text);
+}
+
+void QtPrinter::Line(float x1, float y1, float x2, float y2) {
+    d->begin();
+    d->painter.drawLine(QPointF(d->toDev(x1), d->toDev(y1)), QPointF(d->toDev(x2), d->toDev(y2)));
+    d->x = x2;
+    d->y = y2;
+}
+
+void QtPrinter::NewPage() {
+    d->begin();
+    if (!d->printer.newPage()) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+    ++d->page;
+    d->x = 0;
+    d->y = 0;
+}
+
+void QtPrinter::EndDoc() {
+    if (d->active) {
+        d->active = false;
+        const bool ok = d->painter.end();
+        d->page = 1;
+        d->x = 0;
+        d->y = 0;
+        d->applyLayout();
+        if (!ok) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+        return;
+    }
+    d->page = 1;
+    d->x = 0;
+    d->y = 0;
+}
+
+int QtPrinter::Page() const { return d->page; }
+
+float QtPrinter::TextWidth(const QString& text) const {
+    const QFontMetricsF fm = d->metrics();
+    double widest = 0;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    }
+    return float(d->toTwips(widest));
+}
+
+float QtPrinter::TextHeight(const QString& text) const {
+    const QFontMetricsF fm = d->metrics();
+    return float(d->toTwips(fm.lineSpacing() * double(text.count(QLatin1Char('\n')) + 1)));
+}
+
+float QtPrinter::Width() const { return float(d->printer.pageLayout().fullRect(QPageLayout::Point).width() * 20.0); }
+float QtPrinter::Height() const { return float(d->printer.pageLayout().fullRect(QPageLayout::Point).height() * 20.0); }
+float QtPrinter::ScaleWidth() const { return float(d->printer.pageLayout().paintRect(QPageLayout::Point).width() * 20.0); }
+float QtPrinter::ScaleHeight() const { return float(d->printer.pageLayout().paintRect(QPageLayout::Point).height() * 20.0); }
+
+} // namespace platform

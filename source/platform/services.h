@@ -1,0 +1,43 @@
+#pragma once
+// The one access point to the platform services. Each accessor returns the installed
+// implementation, by default the real Qt one (made on first use; a QApplication must exist).
+// Tests install doubles with the setters (nullptr puts the real one back) or, simpler, with
+// platform::testing::ScopedDoubles.
+#include "platform/commondialog.h"
+#include "platform/errors.h"
+#include "platform/filedialog.h"
+#include "platform/help.h"
+#include "platform/messagebox.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/settings.h"
+
+namespace platform {
+
+class Services {
+public:
+    static IMessageBox& messageBox();
+    static IFileDialogFactory& fileDialogs();
+    static IDialogBackend& dialogs();
+    static IPrinter& printer();
+    static ISettings& settings();
+    static IHelpViewer& helpViewer();
+    static IWebLinks& webLinks();
+    static IScreen& screen();
+
+    // Install an implementation (not owned); nullptr restores the real one.
+    static void setMessageBox(IMessageBox* s);
+    static void setFileDialogs(IFileDialogFactory* s);
+    static void setDialogs(IDialogBackend* s);
+    static void setPrinter(IPrinter* s);
+    static void setSettings(ISettings* s);
+    static void setHelpViewer(IHelpViewer* s);
+    static void setWebLinks(IWebLinks* s);
+    static void setScreen(IScreen* s);
+
+    // The real implementations (made on first use), e.g. to reach QtPrinter::setPdfOutput.
+    static QtPrinter& realPrinter();
+    static QtHelpViewer& realHelpViewer();
+};
+
+} // namespace platform

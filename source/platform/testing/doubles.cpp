@@ -1,0 +1,2 @@
+// Compiles the header-only doubles with the library, so a mistake in them shows at once.
+#include "platform/testing/doubles.h"
