@@ -1,0 +1,64 @@
+#include "mdlHelp.h"
+
+#include "platform/app.h"
+#include "platform/services.h"
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QVariant>
+#include <QWidget>
+
+namespace mdlHelp {
+
+namespace {
+const char *const kContextProperty = "HelpContextID";
+}
+
+QString HelpFilePath(const QString &strHelpFile)
+{
+    return platform::appPath() + QLatin1Char('/') + strHelpFile;
+}
+
+QWidget *MainWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->inherits("frmMenu"))
+            return w;
+    }
+    return nullptr;
+}
+
+void ShowHelpTopic(const QString &strHelpFile, int16_t intContext)
+{
+    QWidget *hwnd = MainWindow();
+    platform::Services::helpViewer().showHelp(HelpFilePath(strHelpFile), intContext, hwnd);
+}
+
+void SetHelpContextID(QWidget *window, int16_t intContext, bool bindF1)
+{
+    if (!window)
+        return;
+    window->setProperty(kContextProperty, int(intContext));
+    if (!bindF1 || intContext == 0)
+        return;
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setObjectName(QStringLiteral("shortcutHelp"));
+    f1->setContext(Qt::WindowShortcut);
+    QObject::connect(f1, &QShortcut::activated, window, [window] {
+        const int16_t context = HelpContextID(window);
+        if (context != 0)
+            ShowHelpTopic(kHelpFile, context);
+    });
+}
+
+int16_t HelpContextID(const QWidget *window)
+{
+    if (!window)
+        return 0;
+    const QVariant v = window->property(kContextProperty);
+    return v.isValid() ? int16_t(v.toInt()) : int16_t(0);
+}
+
+} // namespace mdlHelp

@@ -1,0 +1,34 @@
+// mdlHelp: opening the help file at a topic.
+#pragma once
+
+#include <cstdint>
+#include <QString>
+
+class QWidget;
+
+namespace mdlHelp {
+
+// The help file's name; it lives in the program's own folder.
+inline const QString kHelpFile = QStringLiteral("quarvel.hlp");
+
+// Opens (or re-targets) the help window on the topic with the given context
+// number of the help file strHelpFile (a name without folder), looked for in
+// the program's folder. The main window is passed as the calling window, also
+// when a dialog asks for help.
+void ShowHelpTopic(const QString &strHelpFile, int16_t intContext);
+
+// The path ShowHelpTopic opens: the program's folder, "/", the file name.
+QString HelpFilePath(const QString &strHelpFile);
+
+// The main window frmMenu, or nullptr when there is none.
+QWidget *MainWindow();
+
+// Gives a window its help context number: F1 pressed anywhere in the window
+// then opens the help file at that number. With bindF1 false only the number
+// is recorded (the main window, where F1 belongs to its Help menu item).
+void SetHelpContextID(QWidget *window, int16_t intContext, bool bindF1 = true);
+
+// The window's help context number, 0 when it has none.
+int16_t HelpContextID(const QWidget *window);
+
+} // namespace mdlHelp
