@@ -1,0 +1,190 @@
+#include "Runner.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace robust {
+
+const char* outcomeName(Outcome o)
+{
+    switch (o) {
+    case Outcome::Read: return "read";
+    case Outcome::CleanError: return "clean error";
+    case Outcome::Signal: return "signal";
+    case Outcome::Timeout: return "timeout";
+    case Outcome::OutOfMemory: return "memory limit";
+    case Outcome::StrayException: return "stray exception";
+    case Outcome::BadExit: return "bad exit";
+    }
+    return "?";
+}
+
+std::string Result::describe() const
+{
+    std::string s = outcomeName(outcome);
+    if (outcome == Outcome::Signal)
+        s += std::string(" ") + std::to_string(status) + " (" + strsignal(status) + ")";
+    else if (outcome == Outcome::BadExit)
+        s += " code " + std::to_string(status);
+    char buf[64];
+    snprintf(buf, sizeof buf, ", %.3f s, max RSS %ld KB", seconds, maxRssKb);
+    s += buf;
+    if (!stderrText.empty()) {
+        std::string e = stderrText.substr(0, 300);
+        while (!e.empty() && e.back() == '\n')
+            e.pop_back();
+        s += ", stderr: " + e;
+    }
+    return s;
+}
+
+static double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void Runner::nap()
+{
+    timespec ts{0, 300 * 1000};
+    nanosleep(&ts, nullptr);
+}
+
+void Runner::startJob(const Job& job, Running& r)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        perror("pipe2");
+        _exit(2);
+    }
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    r.startedAt = now();
+    pid_t pid = fork();
+    if (pid < 0) {
+        perror("fork");
+        _exit(2);
+    }
+    if (pid == 0) {
+        setpgid(0, 0);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(fds[1], 2);
+        rlimit cpu{rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds + 1)};
+        setrlimit(RLIMIT_CPU, &cpu);
+        rlimit core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+#if !defined(__SANITIZE_ADDRESS__)
+        rlim_t as = rlim_t(limits.memoryBase + job.fileSize);
+        rlimit mem{as, as};
+        setrlimit(RLIMIT_AS, &mem);
+#endif
+        if (job.viaJetcat)
+            execl(jetcat.c_str(), jetcat.c_str(), "--scan", job.path.c_str(), (char*)nullptr);
+        else
+            execl(self.c_str(), self.c_str(), "--child", job.path.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    r.pid = pid;
+    r.errFd = fds[0];
+    r.killed = false;
+    r.err.clear();
+}
+
+static void drain(int fd, std::string& into)
+{
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        if (into.size() < 16384)
+            into.append(buf, size_t(n));
+    }
+}
+
+// The one-line error that the tools print: "<number> <description>".
+static bool oneLineError(const std::string& s)
+{
+    if (s.empty())
+        return false;
+    size_t nl = s.find('\n');
+    if (nl != std::string::npos && nl + 1 != s.size())
+        return false;
+    size_t i = 0;
+    if (s.compare(0, 2, "0x") == 0) {
+        i = 2;
+        while (i < s.size() && isxdigit((unsigned char)s[i]))
+            ++i;
+    } else {
+        if (s[i] == '-')
+            ++i;
+        while (i < s.size() && isdigit((unsigned char)s[i]))
+            ++i;
+    }
+    return i > 0 && i + 1 < s.size() && s[i] == ' ' && s[i + 1] != '\n';
+}
+
+bool Runner::pollJob(Running& r, Result& out)
+{
+    drain(r.errFd, r.err);
+    int status = 0;
+    rusage ru{};
+    pid_t w = wait4(r.pid, &status, WNOHANG, &ru);
+    double t = now() - r.startedAt;
+    if (w == 0) {
+        if (!r.killed && t > limits.wallSeconds) {
+            kill(-r.pid, SIGKILL);
+            kill(r.pid, SIGKILL);
+            r.killed = true;
+        }
+        return false;
+    }
+    if (w < 0 && errno == EINTR)
+        return false;
+    drain(r.errFd, r.err);
+    close(r.errFd);
+    r.errFd = -1;
+    // Nothing the child started may outlive it.
+    kill(-r.pid, SIGKILL);
+    out.seconds = t;
+    out.maxRssKb = ru.ru_maxrss;
+    out.stderrText = r.err;
+    if (r.killed) {
+        out.outcome = Outcome::Timeout;
+    } else if (WIFSIGNALED(status)) {
+        out.outcome = Outcome::Signal;
+        out.status = WTERMSIG(status);
+    } else {
+        out.status = WEXITSTATUS(status);
+        switch (out.status) {
+        case 0: out.outcome = Outcome::Read; break;
+        case 1: out.outcome = oneLineError(r.err) ? Outcome::CleanError : Outcome::BadExit; break;
+        case 3: out.outcome = Outcome::OutOfMemory; break;
+        case 4: out.outcome = Outcome::StrayException; break;
+        default: out.outcome = Outcome::BadExit; break;
+        }
+        // jetcat reports running out of memory or a stray exception its own way; a message that
+        // says so is a failure whatever the exit code.
+        if (out.outcome == Outcome::CleanError && r.err.find("bad_alloc") != std::string::npos)
+            out.outcome = Outcome::OutOfMemory;
+    }
+    return true;
+}
+
+Result Runner::runOne(const Job& job)
+{
+    Result result;
+    run(1, 1, [&](size_t, size_t) { return job; }, [&](size_t, const Result& r) { result = r; });
+    return result;
+}
+
+} // namespace robust

@@ -1,0 +1,106 @@
+// Runs the scan of one file in a child process with a CPU and wall-clock limit and an address-space
+// limit, a few children at a time, and says how each one ended.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace robust {
+
+enum class Outcome {
+    Read,             // exit 0: everything, or what could still be read
+    CleanError,       // exit 1 with one line "<number> <description>"
+    Signal,           // killed by a signal (crash, abort, CPU limit)
+    Timeout,          // over the wall-clock limit
+    OutOfMemory,      // std::bad_alloc: the address-space limit was hit
+    StrayException,   // an exception that is not the engine's error
+    BadExit           // any other exit code, or an error not on one line
+};
+
+const char* outcomeName(Outcome);
+inline bool isFailure(Outcome o) { return o != Outcome::Read && o != Outcome::CleanError; }
+
+struct Job {
+    std::string path;
+    uint64_t fileSize = 0;
+    bool viaJetcat = false;   // run `jetcat --scan FILE` instead of this program's own child mode
+    size_t tag = 0;           // caller's index
+};
+
+struct Result {
+    Outcome outcome = Outcome::Read;
+    int status = 0;            // exit code or signal number
+    double seconds = 0;
+    long maxRssKb = 0;
+    std::string stderrText;
+    std::string describe() const;
+};
+
+struct Limits {
+    double wallSeconds = 1.0;
+    int cpuSeconds = 1;
+    uint64_t memoryBase = 256ull << 20;   // plus the file size
+};
+
+class Runner {
+public:
+    Runner(std::string self, std::string jetcat, Limits limits) : self(std::move(self)), jetcat(std::move(jetcat)), limits(limits) {}
+    bool hasJetcat() const { return !jetcat.empty(); }
+    // Runs the jobs, `parallel` at a time; `prepare(i)` is called just before job i starts (it may
+    // write the job's file) and `done(i, result)` as each one ends.
+    template <class Prepare, class Done>
+    void run(size_t count, int parallel, Prepare prepare, Done done);
+
+    Result runOne(const Job& job);
+
+    struct Running {
+        int pid = -1;
+        int errFd = -1;
+        double startedAt = 0;
+        bool killed = false;
+        std::string err;
+        size_t index = 0;
+    };
+    void startJob(const Job& job, Running& r);
+    bool pollJob(Running& r, Result& out);   // true when the child has ended; fills out
+    static void nap();
+
+private:
+    std::string self, jetcat;
+    Limits limits;
+};
+
+template <class Prepare, class Done>
+void Runner::run(size_t count, int parallel, Prepare prepare, Done done)
+{
+    std::vector<Running> slots(size_t(parallel > 0 ? parallel : 1));
+    size_t next = 0, finished = 0;
+    while (finished < count) {
+        for (size_t s = 0; s < slots.size(); ++s) {
+            if (slots[s].pid < 0 && next < count) {
+                Job job = prepare(next, s);
+                slots[s] = Running{};
+                slots[s].index = next++;
+                startJob(job, slots[s]);
+            }
+        }
+        bool any = false;
+        for (auto& s : slots) {
+            if (s.pid < 0)
+                continue;
+            Result r;
+            if (pollJob(s, r)) {
+                any = true;
+                ++finished;
+                size_t i = s.index;
+                s.pid = -1;
+                done(i, r);
+            }
+        }
+        if (!any)
+            nap();
+    }
+}
+
+} // namespace robust

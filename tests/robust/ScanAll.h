@@ -1,0 +1,113 @@
+// Opens a database, lists its catalog and reads every value of every table: the path that the
+// damaged-file test and the fuzz target drive. Shared, header-only, by both.
+//
+// Every byte of every text and binary view is touched, so a view that points outside the mapped
+// file or the reader's buffer faults here instead of passing unnoticed.
+#pragma once
+
+#include "Jet.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace robust {
+
+struct ScanResult {
+    uint64_t tables = 0, rows = 0, values = 0, checksum = 0;
+    int errors = 0;                 // tables (or the open) that ended in a jet::Error
+    int32_t firstNumber = 0;        // the first such error
+    std::string firstDescription;
+};
+
+inline void touch(const jet::Value& v, ScanResult& r)
+{
+    uint64_t h = r.checksum;
+    switch (v.kind) {
+    case jet::Value::Kind::Null: break;
+    case jet::Value::Kind::Bool: h += v.b; break;
+    case jet::Value::Kind::Int:
+    case jet::Value::Kind::Money: h += uint64_t(v.i); break;
+    case jet::Value::Kind::Float: h += uint64_t(int64_t(v.f)); break;
+    case jet::Value::Kind::Double:
+    case jet::Value::Kind::Date: h += uint64_t(int64_t(v.d)); break;
+    case jet::Value::Kind::Decimal: h += jet::decimalToString(v).size(); break;
+    default:
+        for (unsigned char c : v.bytes)
+            h = h * 31 + c;
+        break;
+    }
+    r.checksum = h;
+    ++r.values;
+}
+
+inline void noteError(ScanResult& r, const jet::Error& e)
+{
+    if (r.errors++ == 0) {
+        r.firstNumber = e.number;
+        r.firstDescription = e.what();
+    }
+}
+
+// Objects that hold rows in this file: everything but links and saved queries.
+inline bool holdsRows(const jet::CatalogEntry& e)
+{
+    return e.type == "TABLE" || e.type == "SYSTEM TABLE" || e.type == "ACCESS TABLE";
+}
+
+// Open, list, scan. jet::Error is caught (per table, so later tables are still read); anything
+// else propagates, because the engine promises to fail only with jet::Error.
+inline ScanResult scanDatabase(const std::string& path)
+{
+    ScanResult r;
+    std::shared_ptr<jet::Database> db;
+    try {
+        db = jet::Database::open(path);
+    } catch (const jet::Error& e) {
+        noteError(r, e);
+        return r;
+    }
+    std::vector<jet::CatalogEntry> entries;
+    try {
+        entries = db->catalog();
+    } catch (const jet::Error& e) {
+        noteError(r, e);
+        return r;
+    }
+    std::vector<jet::Value> row;
+    for (const auto& entry : entries) {
+        if (!holdsRows(entry))
+            continue;
+        try {
+            auto table = db->table(entry.name);
+            ++r.tables;
+            const auto& columns = table->columns();
+            for (const auto& c : columns)
+                r.checksum += c.name.size() + uint8_t(c.type);
+            uint32_t n = table->rowCount();
+            r.checksum += table->damage().size();
+            jet::RowReader reader(table);
+            for (uint32_t i = 0; i < n; ++i) {
+                reader.read(i, row);
+                for (const auto& v : row)
+                    touch(v, r);
+                ++r.rows;
+            }
+            // The single-column path that Find takes, over the last column and backwards,
+            // so the reader's cache sees a different order.
+            if (!columns.empty()) {
+                jet::Value v;
+                for (uint32_t i = n; i-- > 0;) {
+                    reader.read(i, columns.size() - 1, v);
+                    touch(v, r);
+                }
+            }
+        } catch (const jet::Error& e) {
+            noteError(r, e);
+        }
+    }
+    return r;
+}
+
+} // namespace robust

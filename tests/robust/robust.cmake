@@ -1,0 +1,22 @@
+# Damaged-file test: mutants of the fixtures and of the shared corpus, each read in a child process
+# under a time and memory limit. The fixture writer and jetcat are used when they are built.
+set(_robust_dir ${CMAKE_CURRENT_LIST_DIR})
+set(_robust_tools
+  --mkjet ${CMAKE_BINARY_DIR}/bin/mkjet
+  --jetcat ${CMAKE_BINARY_DIR}/bin/jetcat
+  --fixtures ${_robust_dir}/fixtures
+  --keep ${CMAKE_BINARY_DIR}/robust-failures)
+
+quarvel_add_test(NAME robust_mutate
+  SOURCES ${_robust_dir}/robust_mutate.cpp ${_robust_dir}/Mutate.cpp ${_robust_dir}/Runner.cpp
+  LIBS jet
+  ARGS ${_robust_tools}
+  TIMEOUT 400)
+target_include_directories(robust_mutate PRIVATE ${_robust_dir})
+
+# The kept cases: every file and recipe under regressions/ must read cleanly.
+add_test(NAME robust_regressions COMMAND robust_mutate --replay ${_robust_dir}/regressions ${_robust_tools})
+set_tests_properties(robust_regressions PROPERTIES
+  TIMEOUT 120
+  SKIP_RETURN_CODE 77
+  ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC")

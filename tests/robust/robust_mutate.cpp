@@ -1,0 +1,581 @@
+// Damaged-file test: takes well-formed databases (fixtures written by mkjet, and the real files of
+// the shared corpus when present), damages them in seeded, reproducible ways, and reads each mutant
+// in a child process under a time and memory limit. A crash, a signal, a hang, a memory blow-up or
+// an exception other than the engine's error is a failure; the mutant is kept with its recipe.
+//
+//   robust_mutate [options]            run the mutation test
+//   robust_mutate --replay DIR         read every kept regression case in DIR (files and recipes)
+//   robust_mutate --recipe FILE        read one recipe's mutant (and keep it, with --keep)
+//   robust_mutate --list N             show each base's pages and what its first N mutants do
+//   robust_mutate --child FILE         (internal) open, list and scan FILE; exit 0 read, 1 error
+//
+// Options: --mkjet PATH  --jetcat PATH  --corpus DIR  --fixtures DIR  --keep DIR  --work DIR
+//          --mutants N  --seed S  --jobs J  --budget SECONDS
+// Environment (overrides the defaults, not explicit options): ROBUST_SEED (a number, or "random"),
+// ROBUST_MUTANTS, ROBUST_JOBS, ROBUST_BUDGET, ROBUST_JETCAT_EVERY (every n-th mutant through jetcat,
+// 0 for none).
+#include "Mutate.h"
+#include "Runner.h"
+#include "ScanAll.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <new>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace robust;
+
+#ifndef QUARVEL_BINARY_DIR
+#define QUARVEL_BINARY_DIR "."
+#endif
+#ifndef QUARVEL_SOURCE_DIR
+#define QUARVEL_SOURCE_DIR "."
+#endif
+#ifndef QUARVEL_CORPUS_DIR
+#define QUARVEL_CORPUS_DIR ""
+#endif
+
+namespace {
+
+int childMain(const char* path)
+{
+    try {
+        ScanResult r = scanDatabase(path);
+        printf("%llu tables, %llu rows, %llu values, checksum %016llx\n", (unsigned long long)r.tables,
+               (unsigned long long)r.rows, (unsigned long long)r.values, (unsigned long long)r.checksum);
+        if (r.errors) {
+            fprintf(stderr, "%d %s\n", r.firstNumber, r.firstDescription.c_str());
+            // The open failed: an error. A table that failed after others were read: a partial read.
+            return r.tables == 0 ? 1 : 0;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "std::bad_alloc\n");
+        return 3;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "exception: %s\n", e.what());
+        return 4;
+    } catch (...) {
+        fprintf(stderr, "unknown exception\n");
+        return 5;
+    }
+}
+
+Bytes readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool writeFile(const fs::path& p, const Bytes& b)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return bool(out);
+}
+
+std::string readText(const fs::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int runTool(const std::vector<std::string>& argv)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> a;
+        for (const auto& s : argv)
+            a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execv(a[0], a.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string envOr(const char* name, const std::string& fallback)
+{
+    const char* v = getenv(name);
+    return v && *v ? v : fallback;
+}
+
+struct Options {
+    std::string self, mkjet, jetcat, corpus = QUARVEL_CORPUS_DIR;
+    std::string fixtures = std::string(QUARVEL_SOURCE_DIR) + "/tests/robust/fixtures";
+    std::string keep = std::string(QUARVEL_BINARY_DIR) + "/robust-failures";
+    std::string work, replay, recipe;
+    uint64_t list = 0;
+    uint64_t seed = 20261222, mutants = 3000;
+    int jobs = 2, jetcatEvery = 4;
+    double budget = 110;
+};
+
+struct Base {
+    std::string name;   // "fixture:NAME" or "corpus:NAME"
+    fs::path path;
+    Bytes bytes;
+    Layout layout;
+};
+
+std::string extensionOf(const std::string& name)
+{
+    return name.size() > 6 && name.substr(name.size() - 6) == ".accdb" ? ".accdb" : ".mdb";
+}
+
+class Test {
+public:
+    explicit Test(Options o) : opt(std::move(o)), runner(opt.self, opt.jetcat, Limits{}) {}
+
+    fs::path makeWorkDir()
+    {
+        std::string root = opt.work;
+        if (root.empty())
+            root = fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
+        std::string tmpl = root + "/quarvel-robust-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back(0);
+        if (!mkdtemp(buf.data())) {
+            perror("mkdtemp");
+            exit(2);
+        }
+        return work = fs::path(buf.data());
+    }
+    ~Test()
+    {
+        if (!work.empty()) {
+            std::error_code ec;
+            fs::remove_all(work, ec);
+        }
+    }
+
+    // A fixture by name: "orders<N>" is mkjet's benchmark table; anything else is a description
+    // in the fixtures folder.
+    bool makeFixture(const std::string& name, const fs::path& out)
+    {
+        if (opt.mkjet.empty() || !fs::exists(opt.mkjet))
+            return false;
+        if (name.rfind("orders", 0) == 0)
+            return runTool({opt.mkjet, "--orders", name.substr(6), out.string()}) == 0 && fs::exists(out);
+        fs::path desc = fs::path(opt.fixtures) / (name + ".txt");
+        return fs::exists(desc) && runTool({opt.mkjet, desc.string(), out.string()}) == 0 && fs::exists(out);
+    }
+
+    bool resolveBase(const std::string& base, const fs::path& recipeDir, Bytes& bytes)
+    {
+        auto colon = base.find(':');
+        std::string kind = base.substr(0, colon), name = colon == std::string::npos ? "" : base.substr(colon + 1);
+        fs::path p;
+        if (kind == "corpus") {
+            p = fs::path(opt.corpus) / name;
+        } else if (kind == "file") {
+            p = recipeDir / name;
+        } else if (kind == "fixture") {
+            p = work / ("base-" + name + ".mdb");
+            if (!fs::exists(p) && !makeFixture(name, p))
+                return false;
+        } else {
+            return false;
+        }
+        if (!fs::exists(p))
+            return false;
+        bytes = readFile(p);
+        return true;
+    }
+
+    void collectBases()
+    {
+        if (!opt.mkjet.empty() && fs::exists(opt.mkjet)) {
+            std::vector<std::string> names{"orders3000"};
+            if (fs::exists(opt.fixtures))
+                for (const auto& e : fs::directory_iterator(opt.fixtures))
+                    if (e.path().extension() == ".txt")
+                        names.push_back(e.path().stem().string());
+            std::sort(names.begin() + 1, names.end());
+            for (const auto& n : names) {
+                fs::path p = work / ("base-" + n + ".mdb");
+                if (makeFixture(n, p))
+                    addBase("fixture:" + n, p);
+                else
+                    fprintf(stderr, "warning: mkjet could not write fixture '%s'\n", n.c_str());
+            }
+        } else {
+            printf("mkjet not built: no fixtures\n");
+        }
+        if (!opt.corpus.empty() && fs::exists(opt.corpus)) {
+            std::vector<fs::path> files;
+            for (const auto& e : fs::directory_iterator(opt.corpus)) {
+                auto ext = e.path().extension();
+                if (ext == ".mdb" || ext == ".accdb")
+                    files.push_back(e.path());
+            }
+            std::sort(files.begin(), files.end());
+            for (const auto& f : files)
+                addBase("corpus:" + f.filename().string(), f);
+        } else {
+            printf("corpus folder absent: fixtures only\n");
+        }
+    }
+
+    void addBase(const std::string& name, const fs::path& p)
+    {
+        Base b;
+        b.name = name;
+        b.path = p;
+        b.bytes = readFile(p);
+        b.layout = readLayout(b.bytes);
+        bases.push_back(std::move(b));
+    }
+
+    Job jobFor(const fs::path& p, uint64_t size, bool viaJetcat, size_t tag)
+    {
+        Job j;
+        j.path = p.string();
+        j.fileSize = size;
+        j.viaJetcat = viaJetcat && runner.hasJetcat();
+        j.tag = tag;
+        return j;
+    }
+
+    // Runs one mutant alone, to confirm a failure and to shrink it.
+    Result runAlone(const Bytes& bytes, const std::string& ext, bool viaJetcat)
+    {
+        fs::path p = work / ("alone" + ext);
+        writeFile(p, bytes);
+        return runner.runOne(jobFor(p, bytes.size(), viaJetcat, 0));
+    }
+
+    // Drops the edits that the failure does not need.
+    Recipe shrink(const Recipe& r, const Bytes& base, const std::string& ext, bool viaJetcat)
+    {
+        Recipe best = r;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (size_t i = 0; i < best.edits.size() && best.edits.size() > 1;) {
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+            Recipe trial = best;
+            trial.edits.erase(trial.edits.begin() + long(i));
+            if (isFailure(runAlone(applyEdits(base, trial.edits), ext, viaJetcat).outcome))
+                best = trial;
+            else
+                ++i;
+        }
+        return best;
+    }
+
+    void keepFailure(const Base& base, const Recipe& r, const Result& res, bool viaJetcat)
+    {
+        std::string ext = extensionOf(base.name);
+        Recipe small = shrink(r, base.bytes, ext, viaJetcat);
+        Bytes mutant = applyEdits(base.bytes, small.edits);
+        fs::create_directories(opt.keep);
+        std::string stem = base.name.substr(base.name.find(':') + 1);
+        stem = stem.substr(0, stem.find('.'));
+        stem += "-s" + std::to_string(r.seed) + "-m" + std::to_string(r.mutant);
+        fs::path file = fs::path(opt.keep) / (stem + ext);
+        fs::path recipe = fs::path(opt.keep) / (stem + ".recipe");
+        writeFile(file, mutant);
+        Recipe out = small;
+        out.what.insert(out.what.begin(), std::string("failure: ") + res.describe() +
+                                              (viaJetcat ? " (through jetcat --scan)" : " (engine scan)"));
+        std::ofstream(recipe) << recipeToText(out);
+        printf("FAIL %s mutant %llu (seed %llu): %s%s\n     kept %s\n     recipe %s\n", base.name.c_str(),
+               (unsigned long long)r.mutant, (unsigned long long)r.seed, res.describe().c_str(),
+               viaJetcat ? " [jetcat]" : "", file.c_str(), recipe.c_str());
+        for (const auto& w : small.what)
+            printf("       %s\n", w.c_str());
+        fflush(stdout);
+    }
+
+    int mutationRun()
+    {
+        makeWorkDir();
+        collectBases();
+        if (bases.empty()) {
+            printf("nothing to mutate: neither mkjet nor the corpus is available\n");
+            return 77;
+        }
+        printf("seed %llu (set ROBUST_SEED to repeat or vary), %llu mutants over %zu base files, %d at a time%s\n",
+               (unsigned long long)opt.seed, (unsigned long long)opt.mutants, bases.size(), opt.jobs,
+               runner.hasJetcat() && opt.jetcatEvery ? (", every " + std::to_string(opt.jetcatEvery) +
+                                                        "th through jetcat --scan").c_str()
+                                                     : "");
+        int failures = 0;
+        // The undamaged files first: they must read.
+        for (const auto& b : bases) {
+            for (bool viaJetcat : {false, true}) {
+                if (viaJetcat && !runner.hasJetcat())
+                    continue;
+                Result r = runner.runOne(jobFor(b.path, b.bytes.size(), viaJetcat, 0));
+                if (isFailure(r.outcome)) {
+                    ++failures;
+                    printf("FAIL undamaged %s: %s%s\n", b.name.c_str(), r.describe().c_str(), viaJetcat ? " [jetcat]" : "");
+                } else if (r.outcome == Outcome::CleanError) {
+                    printf("note: undamaged %s gives an error: %s%s\n", b.name.c_str(), r.stderrText.c_str(),
+                           viaJetcat ? " [jetcat]" : "");
+                }
+            }
+        }
+
+        struct Planned { size_t base; uint64_t mutant; bool viaJetcat; };
+        std::vector<Planned> plan;
+        uint64_t perBase = std::max<uint64_t>(1, opt.mutants / bases.size());
+        for (uint64_t m = 0; m < perBase; ++m)
+            for (size_t b = 0; b < bases.size(); ++b)
+                plan.push_back({b, m, opt.jetcatEvery > 0 && (m % uint64_t(opt.jetcatEvery)) == uint64_t(opt.jetcatEvery - 1)});
+
+        std::map<Outcome, uint64_t> counts;
+        std::vector<Recipe> slotRecipe(size_t(opt.jobs));
+        struct Failed { size_t plan; Recipe recipe; Result result; };
+        std::vector<Failed> failed;
+        auto t0 = std::chrono::steady_clock::now();
+        size_t ran = 0;
+        long maxRss = 0;
+        bool outOfTime = false;
+        std::vector<Recipe> recipes(plan.size());
+        size_t total = plan.size();
+        // Batches, so the time budget is checked as the run goes.
+        for (size_t from = 0; from < total && !outOfTime; from += 200) {
+            size_t n = std::min<size_t>(200, total - from);
+            runner.run(
+                n, opt.jobs,
+                [&](size_t i, size_t slot) {
+                    const Planned& p = plan[from + i];
+                    const Base& b = bases[p.base];
+                    recipes[from + i] = makeMutant(b.bytes, b.layout, b.name, opt.seed, p.mutant);
+                    Bytes m = applyEdits(b.bytes, recipes[from + i].edits);
+                    fs::path path = work / ("slot" + std::to_string(slot) + extensionOf(b.name));
+                    writeFile(path, m);
+                    return jobFor(path, m.size(), p.viaJetcat, from + i);
+                },
+                [&](size_t i, const Result& r) {
+                    ++ran;
+                    maxRss = std::max(maxRss, r.maxRssKb);
+                    if (isFailure(r.outcome))
+                        failed.push_back({from + i, recipes[from + i], r});
+                    else
+                        ++counts[r.outcome];
+                    recipes[from + i] = Recipe{};
+                });
+            double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (elapsed > opt.budget && from + n < total) {
+                printf("time budget of %.0f s used up after %zu of %zu mutants\n", opt.budget, ran, total);
+                outOfTime = true;
+            }
+        }
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+        // Confirm each failure alone (a timeout under load may be the machine, not the engine).
+        uint64_t slowOnce = 0;
+        for (const auto& f : failed) {
+            const Planned& p = plan[f.plan];
+            const Base& b = bases[p.base];
+            bool viaJetcat = p.viaJetcat && runner.hasJetcat();
+            Result again = runAlone(applyEdits(b.bytes, f.recipe.edits), extensionOf(b.name), viaJetcat);
+            if (!isFailure(again.outcome) && f.result.outcome == Outcome::Timeout) {
+                ++slowOnce;
+                ++counts[again.outcome];
+                printf("note: %s mutant %llu timed out under load but took %.3f s alone\n", b.name.c_str(),
+                       (unsigned long long)p.mutant, again.seconds);
+                continue;
+            }
+            ++failures;
+            ++counts[f.result.outcome];
+            keepFailure(b, f.recipe, isFailure(again.outcome) ? again : f.result, viaJetcat);
+        }
+
+        printf("\n%zu mutants in %.1f s (seed %llu):", ran, elapsed, (unsigned long long)opt.seed);
+        for (const auto& [o, n] : counts)
+            printf(" %s %llu,", outcomeName(o), (unsigned long long)n);
+        printf(" largest child RSS %ld KB\n", maxRss);
+        if (slowOnce)
+            printf("%llu mutant(s) were slow only under load\n", (unsigned long long)slowOnce);
+        if (failures) {
+            printf("%d FAILURE(S); kept in %s. Repeat with ROBUST_SEED=%llu, or one case with\n  %s --recipe FILE.recipe\n",
+                   failures, opt.keep.c_str(), (unsigned long long)opt.seed, opt.self.c_str());
+            return 1;
+        }
+        printf("no failures\n");
+        return 0;
+    }
+
+    // Reads one case: a recipe (its base made or found, its edits applied) or a database file.
+    // Returns 0 pass, 1 fail, 77 skipped.
+    int replayOne(const fs::path& p, bool keepIt)
+    {
+        Bytes bytes;
+        std::string ext = ".mdb";
+        std::string label = p.filename().string();
+        if (p.extension() == ".recipe") {
+            Recipe r;
+            try {
+                r = recipeFromText(readText(p));
+            } catch (const std::exception& e) {
+                printf("FAIL %s: unreadable recipe: %s\n", label.c_str(), e.what());
+                return 1;
+            }
+            Bytes base;
+            if (!resolveBase(r.base, p.parent_path(), base)) {
+                printf("skip %s: base %s not available\n", label.c_str(), r.base.c_str());
+                return 77;
+            }
+            bytes = applyEdits(base, r.edits);
+            ext = extensionOf(r.base);
+        } else {
+            bytes = readFile(p);
+            ext = p.extension().string() == ".accdb" ? ".accdb" : ".mdb";
+        }
+        int worst = 0;
+        for (bool viaJetcat : {false, true}) {
+            if (viaJetcat && !runner.hasJetcat())
+                continue;
+            Result r = runAlone(bytes, ext, viaJetcat);
+            bool bad = isFailure(r.outcome);
+            printf("%s %s%s: %s\n", bad ? "FAIL" : "ok  ", label.c_str(), viaJetcat ? " [jetcat]" : "",
+                   r.describe().c_str());
+            if (bad)
+                worst = 1;
+        }
+        if (keepIt) {
+            fs::create_directories(opt.keep);
+            fs::path out = fs::path(opt.keep) / (p.stem().string() + ext);
+            writeFile(out, bytes);
+            printf("     mutant written to %s\n", out.c_str());
+        }
+        return worst;
+    }
+
+    int replayRun()
+    {
+        makeWorkDir();
+        std::vector<fs::path> cases;
+        if (fs::exists(opt.replay))
+            for (const auto& e : fs::directory_iterator(opt.replay)) {
+                auto ext = e.path().extension();
+                if (ext == ".recipe" || ext == ".mdb" || ext == ".accdb" || ext == ".bin")
+                    cases.push_back(e.path());
+            }
+        std::sort(cases.begin(), cases.end());
+        if (cases.empty()) {
+            printf("no regression cases in %s\n", opt.replay.c_str());
+            return 77;
+        }
+        int failures = 0, skipped = 0;
+        for (const auto& c : cases) {
+            int r = replayOne(c, false);
+            failures += r == 1;
+            skipped += r == 77;
+        }
+        printf("%zu case(s): %d failed, %d skipped\n", cases.size(), failures, skipped);
+        return failures ? 1 : skipped == int(cases.size()) ? 77 : 0;
+    }
+
+    // Prints each base's layout and what its first mutants do, without running them.
+    int listRun(uint64_t n)
+    {
+        makeWorkDir();
+        collectBases();
+        for (const auto& b : bases) {
+            printf("%s: Jet %d, %u pages: %zu tdef, %zu data, %zu long-value, %zu bitmap\n", b.name.c_str(),
+                   b.layout.format, b.layout.pages, b.layout.tdefPages.size(), b.layout.dataPages.size(),
+                   b.layout.lvalPages.size(), b.layout.mapPages.size());
+            for (uint64_t m = 0; m < n; ++m) {
+                Recipe r = makeMutant(b.bytes, b.layout, b.name, opt.seed, m);
+                for (const auto& w : r.what)
+                    printf("  %llu: %s\n", (unsigned long long)m, w.c_str());
+            }
+        }
+        return 0;
+    }
+
+    int recipeRun()
+    {
+        makeWorkDir();
+        return replayOne(opt.recipe, true);
+    }
+
+private:
+    Options opt;
+    Runner runner;
+    fs::path work;
+    std::vector<Base> bases;
+};
+
+std::string selfPath(const char* argv0)
+{
+    std::error_code ec;
+    auto p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(argv0) : p.string();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return childMain(argv[2]);
+
+    Options o;
+    o.self = selfPath(argv[0]);
+    std::string seed = envOr("ROBUST_SEED", "");
+    if (seed == "random")
+        o.seed = uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000000ull;
+    else if (!seed.empty())
+        o.seed = std::stoull(seed);
+    o.mutants = std::stoull(envOr("ROBUST_MUTANTS", std::to_string(o.mutants)));
+    o.jobs = std::stoi(envOr("ROBUST_JOBS", std::to_string(o.jobs)));
+    o.budget = std::stod(envOr("ROBUST_BUDGET", std::to_string(o.budget)));
+    o.jetcatEvery = std::stoi(envOr("ROBUST_JETCAT_EVERY", std::to_string(o.jetcatEvery)));
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "%s needs a value\n", a.c_str());
+                exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--mkjet") o.mkjet = value();
+        else if (a == "--jetcat") o.jetcat = value();
+        else if (a == "--corpus") o.corpus = value();
+        else if (a == "--fixtures") o.fixtures = value();
+        else if (a == "--keep") o.keep = value();
+        else if (a == "--work") o.work = value();
+        else if (a == "--mutants") o.mutants = std::stoull(value());
+        else if (a == "--seed") o.seed = std::stoull(value());
+        else if (a == "--jobs") o.jobs = std::stoi(value());
+        else if (a == "--budget") o.budget = std::stod(value());
+        else if (a == "--replay") o.replay = value();
+        else if (a == "--recipe") o.recipe = value();
+        else if (a == "--list") o.list = std::stoull(value());
+        else {
+            fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (!o.jetcat.empty() && !fs::exists(o.jetcat))
+        o.jetcat.clear();
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    Test t(o);
+    if (!o.replay.empty())
+        return t.replayRun();
+    if (!o.recipe.empty())
+        return t.recipeRun();
+    if (o.list)
+        return t.listRun(o.list);
+    return t.mutationRun();
+}
