@@ -15,24 +15,8 @@ public:
     void setFilterDescription(const QString& description) override { m_description = description; }
     void show() override {
         m_path.clear();
-        QFileDialog dialog(m_owner, m_title);
-        dialog.setAcceptMode(m_save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(m_save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        // The caller asks its own overwrite question.
-        if (m_save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        QStringList filters;
-        if (!m_pattern.isEmpty()) {
-            // A description that already names the pattern is shown as it is; Qt reads the
-            // pattern from the parentheses.
-            QString d = m_description.isEmpty() ? m_pattern : m_description;
-            if (!d.contains(QLatin1Char('(')))
-                d += QStringLiteral(" (") + m_pattern + QLatin1Char(')');
-            else if (!d.contains(m_pattern))
-                d = d.left(d.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + m_pattern + QLatin1Char(')');
-            filters << d;
-        }
-        filters << QStringLiteral("All files (*)");
-        dialog.setNameFilters(filters);
+        QFileDialog dialog(m_owner);
+        QtFileDialogFactory::setUp(dialog, m_save, m_title, m_pattern, m_description);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             m_path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
     }
@@ -45,6 +29,28 @@ private:
 };
 
 } // namespace
+
+void QtFileDialogFactory::setUp(QFileDialog& dialog, bool save, const QString& title, const QString& pattern,
+                                const QString& description) {
+    dialog.setWindowTitle(title);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The caller asks its own overwrite question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
+    QStringList filters;
+    if (!pattern.isEmpty()) {
+        // Qt takes the pattern from the parentheses of a filter; a description that already
+        // names the pattern is shown as it is.
+        QString d = description.trimmed().isEmpty() ? pattern : description;
+        if (!d.contains(QLatin1Char('(')))
+            d += QStringLiteral(" (") + pattern + QLatin1Char(')');
+        else if (!d.contains(QLatin1Char('(') + pattern + QLatin1Char(')')))
+            d = d.left(d.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + pattern + QLatin1Char(')');
+        filters << d;
+    }
+    filters << QStringLiteral("All files (*)");
+    dialog.setNameFilters(filters);
+}
 
 std::unique_ptr<IFileDialog> QtFileDialogFactory::createOpenDialog() { return std::make_unique<QtFileDialog>(false); }
 std::unique_ptr<IFileDialog> QtFileDialogFactory::createSaveDialog() { return std::make_unique<QtFileDialog>(true); }

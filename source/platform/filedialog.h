@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -33,6 +34,9 @@ class QtFileDialogFactory : public IFileDialogFactory {
 public:
     std::unique_ptr<IFileDialog> createOpenDialog() override;
     std::unique_ptr<IFileDialog> createSaveDialog() override;
+    // How the dialogs set up a QFileDialog before showing it.
+    static void setUp(QFileDialog& dialog, bool save, const QString& title, const QString& pattern,
+                      const QString& description);
 };
 
 } // namespace platform

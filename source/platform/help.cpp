@@ -10,19 +10,31 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <algorithm>
+#include "platform/services.h"
 #include <QVBoxLayout>
 
 namespace platform {
 namespace {
 
-bool documentHasAnchor(const QTextDocument* doc, const QString& name) {
+// Where each topic starts: the positions of the anchors named by a context number, in order.
+std::vector<std::pair<int, int>> topicStarts(const QTextDocument* doc) {
+    std::vector<std::pair<int, int>> starts;   // (position, context number)
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            if (f.isValid() && f.charFormat().anchorNames().contains(name)) return true;
+            if (!f.isValid()) continue;
+            for (const QString& name : f.charFormat().anchorNames()) {
+                bool ok = false;
+                const int n = name.toInt(&ok);
+                if (ok && (starts.empty() || starts.back().first != f.position() || starts.back().second != n))
+                    starts.emplace_back(f.position(), n);
+            }
         }
     }
-    return false;
+    return starts;
 }
 
 } // namespace
@@ -35,9 +47,23 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("helpText"));
     m_browser->setAccessibleName(tr("Help text"));
-    m_browser->setOpenExternalLinks(true);
+    m_browser->setOpenLinks(false);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     layout->addWidget(m_browser);
     resize(560, 480);
+}
+
+void HelpWindow::followLink(const QUrl& url) {
+    // "#20" is another topic of the same file; web and mail addresses go to the browser.
+    if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment()) {
+        bool ok = false;
+        const int n = url.fragment().toInt(&ok);
+        if (ok) openTopic(m_file, n);
+        return;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        Services::webLinks().openUrl(url.toString());
 }
 
 void HelpWindow::showMessage(const QString& text) {
@@ -57,19 +83,27 @@ bool HelpWindow::openTopic(const QString& helpFilePath, int contextNumber) {
         showMessage(tr("The help file \"%1\" could not be found.").arg(shownPath));
         return false;
     }
-    const QString html = QString::fromUtf8(file.readAll());
-    m_browser->document()->setMetaInformation(QTextDocument::DocumentUrl,
-                                              QUrl::fromLocalFile(QFileInfo(helpFilePath).absoluteFilePath()).toString());
-    m_browser->setSearchPaths({QFileInfo(helpFilePath).absolutePath()});
-    m_browser->setHtml(html);
-    const QString title = m_browser->documentTitle();
+    QTextDocument whole;
+    whole.setHtml(QString::fromUtf8(file.readAll()));
+    const QString title = whole.metaInformation(QTextDocument::DocumentTitle);
     setWindowTitle(title.isEmpty() ? tr("Help") : title);
-    const QString anchor = QString::number(contextNumber);
-    if (!documentHasAnchor(m_browser->document(), anchor)) {
+
+    const auto starts = topicStarts(&whole);
+    auto at = std::find_if(starts.begin(), starts.end(), [&](const auto& s) { return s.second == contextNumber; });
+    if (at == starts.end()) {
         showMessage(tr("The help file \"%1\" has no topic for the context number %2.").arg(shownPath).arg(contextNumber));
         return false;
     }
-    m_browser->scrollToAnchor(anchor);
+    // The topic runs from its anchor to the next topic's anchor (or the end of the file).
+    int end = whole.characterCount() - 1;
+    for (auto next = at + 1; next != starts.end(); ++next)
+        if (next->first > at->first) { end = next->first; break; }
+    QTextCursor cursor(&whole);
+    cursor.setPosition(at->first);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    m_browser->setSearchPaths({QFileInfo(helpFilePath).absolutePath()});
+    m_browser->setHtml(QTextDocumentFragment(cursor).toHtml());
+    m_browser->moveCursor(QTextCursor::Start);
     return true;
 }
 

@@ -2,14 +2,16 @@
 // The help viewer and the web-link opener.
 //
 // Help file format: an HTML file; each topic starts at an anchor named by its context number,
-// <a name="10"></a> (an element with id="10" works too), and runs to the next topic's anchor.
-// The viewer shows the whole file scrolled to the topic, in a window of its own that stays open;
-// each call re-targets it. A missing file or topic shows a plain message in the viewer.
+// <a name="10"></a>, and runs to the next such anchor (or the end of the file). The viewer
+// shows one topic at a time in a window of its own that stays open; each call re-targets it.
+// A link "#20" inside a topic goes to topic 20; http, https and mailto links open through
+// Services::webLinks(). A missing file or topic shows a plain message in the viewer.
 #include <QString>
 #include <QWidget>
 #include <memory>
 
 class QTextBrowser;
+class QUrl;
 
 namespace platform {
 
@@ -34,6 +36,7 @@ public:
     QString message() const { return m_message; }
 
 private:
+    void followLink(const QUrl& url);
     void showMessage(const QString& text);
     QTextBrowser* m_browser;
     QString m_file;

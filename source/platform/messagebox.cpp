@@ -6,49 +6,67 @@
 
 namespace platform {
 
-MsgResult QtMessageBox::show(QWidget* owner, const QString& text, MsgButtons buttons, MsgIcon icon,
-                             const QString& title) {
-    QMessageBox box(owner);
-    box.setWindowTitle(title);
-    box.setTextFormat(Qt::PlainText);
+namespace {
+struct ButtonMap { QMessageBox::StandardButton qt; MsgResult result; };
+
+std::vector<ButtonMap> buttonsOf(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::OK: return {{QMessageBox::Ok, MsgResult::OK}};
+    case MsgButtons::OKCancel: return {{QMessageBox::Ok, MsgResult::OK}, {QMessageBox::Cancel, MsgResult::Cancel}};
+    case MsgButtons::AbortRetryIgnore:
+        return {{QMessageBox::Abort, MsgResult::Abort}, {QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Ignore, MsgResult::Ignore}};
+    case MsgButtons::YesNoCancel:
+        return {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}, {QMessageBox::Cancel, MsgResult::Cancel}};
+    case MsgButtons::YesNo: return {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}};
+    case MsgButtons::RetryCancel: return {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}};
+    }
+    return {{QMessageBox::Ok, MsgResult::OK}};
+}
+} // namespace
+
+std::unique_ptr<QMessageBox> QtMessageBox::build(QWidget* owner, const QString& text, MsgButtons buttons,
+                                                 MsgIcon icon, const QString& title) {
+    auto box = std::make_unique<QMessageBox>(owner);
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shown);
+    box->setText(shown);
     switch (icon) {
-    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Critical: box->setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box->setIcon(QMessageBox::Question); break;
+    case MsgIcon::Warning: box->setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box->setIcon(QMessageBox::Information); break;
+    case MsgIcon::None: box->setIcon(QMessageBox::NoIcon); break;
     }
-    struct B { QMessageBox::StandardButton qt; MsgResult result; };
-    std::vector<B> list;
-    switch (buttons) {
-    case MsgButtons::OK: list = {{QMessageBox::Ok, MsgResult::OK}}; break;
-    case MsgButtons::OKCancel: list = {{QMessageBox::Ok, MsgResult::OK}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
-    case MsgButtons::AbortRetryIgnore:
-        list = {{QMessageBox::Abort, MsgResult::Abort}, {QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Ignore, MsgResult::Ignore}};
-        break;
-    case MsgButtons::YesNoCancel:
-        list = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}, {QMessageBox::Cancel, MsgResult::Cancel}};
-        break;
-    case MsgButtons::YesNo: list = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
-    case MsgButtons::RetryCancel: list = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
-    }
+    const auto list = buttonsOf(buttons);
     QMessageBox::StandardButtons all;
-    for (const B& b : list) all |= b.qt;
-    box.setStandardButtons(all);
-    box.setDefaultButton(list.front().qt);
-    // Esc answers Cancel where there is one; a box with OK alone closes with OK.
-    if (all & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
-    else if (buttons == MsgButtons::OK) box.setEscapeButton(QMessageBox::Ok);
-    const int pressed = box.exec();
-    for (const B& b : list)
-        if (pressed == b.qt) return b.result;
-    // Closed without a button (only possible where no escape button is set).
-    if (all & QMessageBox::Cancel) return MsgResult::Cancel;
+    for (const ButtonMap& b : list) all |= b.qt;
+    box->setStandardButtons(all);
+    box->setDefaultButton(list.front().qt);
+    // Esc and the close box answer Cancel where there is one, OK on a box with OK alone,
+    // No on Yes/No, Ignore on Abort/Retry/Ignore.
+    if (all & QMessageBox::Cancel) box->setEscapeButton(QMessageBox::Cancel);
+    else if (buttons == MsgButtons::OK) box->setEscapeButton(QMessageBox::Ok);
+    else if (buttons == MsgButtons::YesNo) box->setEscapeButton(QMessageBox::No);
+    else if (buttons == MsgButtons::AbortRetryIgnore) box->setEscapeButton(QMessageBox::Ignore);
+    return box;
+}
+
+MsgResult QtMessageBox::resultOf(int execResult, MsgButtons buttons) {
+    const auto list = buttonsOf(buttons);
+    for (const ButtonMap& b : list)
+        if (execResult == b.qt) return b.result;
+    for (const ButtonMap& b : list)
+        if (b.result == MsgResult::Cancel) return MsgResult::Cancel;
     return list.back().result;
+}
+
+MsgResult QtMessageBox::show(QWidget* owner, const QString& text, MsgButtons buttons, MsgIcon icon,
+                             const QString& title) {
+    auto box = build(owner, text, buttons, icon, title);
+    return resultOf(box->exec(), buttons);
 }
 
 MsgResult MsgBox(QWidget* owner, const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) {

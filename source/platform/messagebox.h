@@ -3,7 +3,9 @@
 // so a caller can combine buttons and icon in one style value or pass them apart.
 #include <QString>
 #include <cstdint>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -40,6 +42,11 @@ class QtMessageBox : public IMessageBox {
 public:
     MsgResult show(QWidget* owner, const QString& text, MsgButtons buttons, MsgIcon icon,
                    const QString& title) override;
+    // The box show() runs, set up but not shown.
+    static std::unique_ptr<QMessageBox> build(QWidget* owner, const QString& text, MsgButtons buttons,
+                                              MsgIcon icon, const QString& title);
+    // What a finished exec() of such a box (its result code) answers.
+    static MsgResult resultOf(int execResult, MsgButtons buttons);
 };
 
 // Convenience over Services::messageBox(): style = buttons | icon; returns the MsgResult value.
