@@ -1,0 +1,280 @@
+// Opening a database file: the read-only map, the database definition page, the password
+// check and the system catalog.
+#include "Internal.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace jet {
+
+namespace {
+
+// The RC4 key that masks the database definition page.
+constexpr uint8_t kHeaderKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+
+void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n)
+{
+    uint8_t s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = uint8_t(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % keyLen]) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    for (size_t k = 0, i = 0, j = 0; k < n; ++k) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        data[k] ^= s[(s[i] + s[j]) & 0xFF];
+    }
+}
+
+std::string lower(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return r;
+}
+
+bool startsWithCi(const std::string& s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && lower(std::string_view(s).substr(0, prefix.size())) == lower(prefix);
+}
+
+// Catalog object types and flags.
+constexpr int16_t kObjTable = 1;
+constexpr int16_t kObjLinkedOdbc = 4;
+constexpr int16_t kObjQuery = 5;
+constexpr int16_t kObjLinked = 6;
+constexpr uint32_t kFlagSystem = 0x80000002u;   // either bit marks a system object
+constexpr uint32_t kFlagJetSystem = 0x00000002u;
+constexpr uint32_t kFlagAccessSystem = 0x80000000u;
+
+std::string schemaType(const CatalogObject& o)
+{
+    switch (o.kind) {
+    case kObjTable:
+        if ((o.flags & kFlagJetSystem) || startsWithCi(o.name, "MSys"))
+            return "SYSTEM TABLE";
+        if ((o.flags & kFlagAccessSystem) || startsWithCi(o.name, "~"))
+            return "ACCESS TABLE";
+        return "TABLE";
+    case kObjLinkedOdbc:
+    case kObjLinked:
+        return "LINK";
+    case kObjQuery:
+        return "VIEW";
+    default:
+        return {};
+    }
+}
+
+void readHeader(FileImpl& f)
+{
+    const std::string& path = f.path;
+    static const char jetMagic[] = "Standard Jet DB";
+    static const char aceMagic[] = "Standard ACE DB";
+    if (f.size < 0x100 || f.data[0] != 0x00 || f.data[1] != 0x01 || f.data[2] != 0x00 || f.data[3] != 0x00)
+        err::raise(err::Fail, err::unrecognized(path));
+    bool jet = std::memcmp(f.data + 4, jetMagic, 15) == 0;
+    bool ace = std::memcmp(f.data + 4, aceMagic, 15) == 0;
+    if (!jet && !ace)
+        err::raise(err::Fail, err::unrecognized(path));
+    uint8_t code = f.data[0x14];
+    switch (code) {
+    case 0: f.fmt = &kJet3; f.version = 3; break;
+    case 1: f.fmt = &kJet4; f.version = 4; break;
+    case 2: f.fmt = &kAce; f.version = 12; break;
+    case 3: f.fmt = &kAce; f.version = 14; break;
+    case 4: f.fmt = &kAce; f.version = 15; break;
+    case 5: f.fmt = &kAce; f.version = 16; break;
+    case 6: f.fmt = &kAce; f.version = 17; break;
+    default: err::raise(err::Fail, err::unrecognized(path));
+    }
+    const Format& fmt = *f.fmt;
+    if (f.size % fmt.pageSize != 0 || f.size < size_t(fmt.pageSize) * 3)
+        err::raise(err::Fail, "The database file '" + path + "' is truncated: its size (" + std::to_string(f.size) +
+                                  " bytes) is not a whole number of " + std::to_string(fmt.pageSize) + "-byte pages.");
+    f.pageCount = uint32_t(std::min<size_t>(f.size / fmt.pageSize, 0xFFFFFFu));
+
+    // Unmask the header region into a copy of the page.
+    std::vector<uint8_t> hdr(f.data, f.data + fmt.pageSize);
+    rc4(kHeaderKey, 4, hdr.data() + fmt.hdrMaskStart, fmt.hdrMaskLength);
+
+    f.codePage = rd16(&hdr[fmt.hdrCodePage]);
+    f.sortOrder = rd16(&hdr[fmt.hdrSortOrder]);
+
+    // Database password: non-zero bytes once the masks are removed.
+    std::vector<uint8_t> pwd(hdr.begin() + fmt.hdrPassword, hdr.begin() + fmt.hdrPassword + fmt.hdrPasswordLength);
+    if (fmt.passwordDateMask) {
+        double created;
+        std::memcpy(&created, &hdr[fmt.hdrCreationDate], 8);
+        uint8_t mask[4] = {};
+        if (created == created && created > -2147483648.0 && created < 2147483648.0) {
+            uint32_t m = uint32_t(int32_t(created));
+            std::memcpy(mask, &m, 4);
+        }
+        for (size_t i = 0; i < pwd.size(); ++i)
+            pwd[i] ^= mask[i % 4];
+    }
+    bool password = std::any_of(pwd.begin(), pwd.end(), [](uint8_t b) { return b != 0; });
+    if (fmt.hdrCryptoHeader && rd16(&hdr[fmt.hdrCryptoHeader]) != 0)
+        password = true;   // Office encryption, keyed by the password
+    if (password)
+        err::raise(err::BadPassword, err::badPassword());
+    if (rd32(&hdr[fmt.hdrDatabaseKey]) != 0)
+        err::raise(err::Fail, "The database file '" + path + "' is encrypted, which this reader does not support.");
+    f.charset.init(f.codePage);
+}
+
+} // namespace
+
+FileImpl::~FileImpl()
+{
+    if (data)
+        munmap(const_cast<uint8_t*>(data), size);
+}
+
+static void readCatalog(const std::shared_ptr<FileImpl>& f)
+{
+    auto ti = std::make_unique<TableImpl>();
+    ti->file = f;
+    ti->name = "MSysObjects";
+    ti->tdefPage = 2;
+    ti->load();
+    auto table = std::make_shared<Table>(std::move(ti));
+    uint32_t n = table->rowCount();
+    const auto& cols = table->columns();
+    auto find = [&](const char* name) -> int {
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (lower(cols[i].name) == lower(name))
+                return int(i);
+        return -1;
+    };
+    int cId = find("Id"), cParent = find("ParentId"), cName = find("Name"), cType = find("Type"), cFlags = find("Flags");
+    if (cId < 0 || cName < 0 || cType < 0)
+        err::raise(err::Fail, err::unrecognized(f->path));
+    RowReader reader(table);
+    Value v;
+    for (uint32_t r = 0; r < n; ++r) {
+        CatalogObject o;
+        try {
+            reader.read(r, size_t(cName), v);
+            if (v.kind != Value::Kind::Text)
+                continue;
+            o.name.assign(v.bytes);
+            reader.read(r, size_t(cType), v);
+            o.kind = int16_t(v.kind == Value::Kind::Int ? v.i : 0);
+            reader.read(r, size_t(cId), v);
+            o.id = int32_t(v.kind == Value::Kind::Int ? v.i : 0);
+            if (cParent >= 0) {
+                reader.read(r, size_t(cParent), v);
+                o.parentId = int32_t(v.kind == Value::Kind::Int ? v.i : 0);
+            }
+            if (cFlags >= 0) {
+                reader.read(r, size_t(cFlags), v);
+                o.flags = uint32_t(v.kind == Value::Kind::Int ? v.i : 0);
+            }
+        } catch (const Error&) {
+            continue;   // a damaged catalog row: the other objects stay usable
+        }
+        o.type = schemaType(o);
+        if (o.type.empty())
+            continue;
+        f->catalog.push_back({o.name, o.type});
+        f->objects.push_back(std::move(o));
+    }
+}
+
+struct Database::Private {
+    std::shared_ptr<FileImpl> file;
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Table>> tables;
+};
+
+std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
+{
+    (void)password;   // a protected file is refused whatever is given: the program opens with none
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        err::raise(err::Fail, err::fileNotFound(path));
+    if (!S_ISREG(st.st_mode))
+        err::raise(err::Fail, err::unrecognized(path));
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        err::raise(err::Fail, err::fileNotFound(path));
+    auto f = std::make_shared<FileImpl>();
+    f->path = path;
+    f->size = size_t(st.st_size);
+    if (f->size > 0) {
+        void* m = ::mmap(nullptr, f->size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (m == MAP_FAILED) {
+            ::close(fd);
+            err::raise(err::Fail, "The database file '" + path + "' could not be read.");
+        }
+        f->data = static_cast<const uint8_t*>(m);
+        ::madvise(m, f->size, MADV_WILLNEED);
+    }
+    ::close(fd);
+    if (!f->data)
+        err::raise(err::Fail, err::unrecognized(path));
+    readHeader(*f);
+    readCatalog(f);
+    return std::make_shared<Database>(f);
+}
+
+Database::Database(std::shared_ptr<FileImpl> f) : d(std::make_unique<Private>())
+{
+    d->file = std::move(f);
+}
+Database::~Database() = default;
+int Database::version() const { return d->file->version; }
+int Database::codePage() const { return d->file->codePage; }
+int Database::sortOrder() const { return d->file->sortOrder; }
+const std::string& Database::path() const { return d->file->path; }
+const std::vector<CatalogEntry>& Database::catalog() const { return d->file->catalog; }
+
+std::shared_ptr<Table> Database::table(const std::string& name)
+{
+    std::string key = lower(name);
+    std::lock_guard lock(d->mutex);
+    auto it = d->tables.find(key);
+    if (it != d->tables.end())
+        return it->second;
+    for (const CatalogObject& o : d->file->objects) {
+        if (o.kind != kObjTable || lower(o.name) != key)
+            continue;
+        auto ti = std::make_unique<TableImpl>();
+        ti->file = d->file;
+        ti->name = o.name;
+        ti->tdefPage = uint32_t(o.id) & 0x00FFFFFFu;
+        ti->load();
+        auto t = std::make_shared<Table>(std::move(ti));
+        d->tables.emplace(key, t);
+        return t;
+    }
+    err::raise(err::NoSuchTable, err::noSuchTable(name));
+}
+
+Table::Table(std::unique_ptr<TableImpl> p) : t(std::move(p)) {}
+Table::~Table() = default;
+const std::string& Table::name() const { return t->name; }
+const std::vector<Column>& Table::columns() const { return t->columns; }
+uint32_t Table::rowCount()
+{
+    std::call_once(t->indexed, [this] { t->buildIndex(); });
+    return uint32_t(t->rows.size());
+}
+const std::string& Table::damage()
+{
+    rowCount();
+    return t->damage;
+}
+
+} // namespace jet

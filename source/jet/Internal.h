@@ -1,0 +1,106 @@
+// Engine internals shared by the file, table and row code. Not part of the public API.
+#pragma once
+
+#include "Format.h"
+#include "Jet.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace jet {
+
+inline uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t rd24(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
+inline uint32_t rd32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+inline uint64_t rd64(const uint8_t* p) { uint64_t v; std::memcpy(&v, p, 8); return v; }
+
+// Row offset table flags on data pages.
+constexpr uint16_t kRowDeleted = 0x8000;
+constexpr uint16_t kRowOverflow = 0x4000;
+constexpr uint16_t kRowOffsetMask = 0x1FFF;
+
+// Page types.
+constexpr uint8_t kPageData = 0x01;
+constexpr uint8_t kPageTdef = 0x02;
+constexpr uint8_t kPageUsageMap = 0x05;
+
+// Converts single-byte code page text to UTF-8 (Jet 3), by a table built once through iconv;
+// multi-byte code pages go through iconv for every value.
+class Charset {
+public:
+    void init(int codePage);
+    // Appends the UTF-8 form of [p, p+n) to out; returns the bytes written. out must hold 3*n+4 bytes.
+    size_t toUtf8(const uint8_t* p, size_t n, char* out) const;
+    bool multiByte() const { return !iconvName.empty() && !single; }
+    std::string decode(const uint8_t* p, size_t n) const;
+private:
+    bool single = true;
+    std::string iconvName;
+    char table[128][4] = {};   // UTF-8 of bytes 0x80..0xFF, NUL-padded
+    uint8_t tableLen[128] = {};
+};
+
+// UCS-2 (little endian) to UTF-8. out must hold 3*(n/2)+4 bytes. Returns bytes written.
+size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out);
+// Jet 4 text: compressed (0xFF 0xFE marker) or plain UCS-2. out must hold 3*n+4 bytes.
+size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
+
+struct CatalogObject {
+    std::string name;
+    std::string type;
+    int32_t id = 0;
+    int32_t parentId = 0;
+    int16_t kind = 0;
+    uint32_t flags = 0;
+};
+
+struct FileImpl {
+    std::string path;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    const Format* fmt = nullptr;
+    uint32_t pageCount = 0;
+    int version = 0;
+    int codePage = 0;
+    int sortOrder = 0;
+    Charset charset;
+    std::vector<CatalogObject> objects;
+    std::vector<CatalogEntry> catalog;
+
+    ~FileImpl();
+    const uint8_t* page(uint32_t n) const { return n < pageCount ? data + size_t(n) * fmt->pageSize : nullptr; }
+};
+
+// Where one row's bytes lie: page, offset in the page and length (already past any overflow pointer).
+struct RowLoc {
+    uint32_t page;
+    uint16_t start;
+    uint16_t length;
+};
+static_assert(sizeof(RowLoc) == 8);
+
+struct TableImpl {
+    std::shared_ptr<FileImpl> file;
+    std::string name;
+    uint32_t tdefPage = 0;
+    std::vector<Column> columns;      // by column number
+    uint16_t maxCols = 0, numVarCols = 0;
+    uint32_t usedPagesPtr = 0;        // row pointer to the usage map
+    uint32_t headerRowCount = 0;
+
+    std::once_flag indexed;
+    std::vector<RowLoc> rows;
+    std::string damage;
+
+    void load();                      // reads the table definition; throws Error
+    void buildIndex();                // the row index; records damage instead of failing
+    [[noreturn]] void fail(const std::string& what) const;
+};
+
+// Locates a row slot on a page: bounds of the row's bytes and its flags. False when out of range.
+bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags);
+
+} // namespace jet

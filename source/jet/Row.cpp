@@ -1,0 +1,386 @@
+// Row decoding: on demand, into scratch memory owned by the reader.
+#include "Internal.h"
+
+#include <unordered_set>
+
+namespace jet {
+
+namespace {
+
+// Scratch memory for decoded values. Blocks stay put until reset, so earlier views stay valid
+// while later values of the same row are decoded; after warm-up nothing is allocated.
+class Arena {
+public:
+    char* alloc(size_t n)
+    {
+        while (cur < blocks.size()) {
+            if (n <= blocks[cur].size - used) {
+                char* p = blocks[cur].data.get() + used;
+                used += n;
+                return p;
+            }
+            ++cur;
+            used = 0;
+        }
+        size_t sz = std::max<size_t>(n, 256 * 1024);
+        blocks.push_back({std::unique_ptr<char[]>(new char[sz]), sz});
+        cur = blocks.size() - 1;
+        used = n;
+        return blocks[cur].data.get();
+    }
+    void giveBack(size_t n) { used -= std::min(n, used); }
+    void reset()
+    {
+        // Keep the first block; drop any big ones a large long value needed.
+        if (blocks.size() > 1) {
+            size_t total = 0;
+            for (auto& b : blocks)
+                total += b.size;
+            if (total > (16u << 20))
+                blocks.resize(1);
+        }
+        cur = 0;
+        used = 0;
+    }
+private:
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t size;
+    };
+    std::vector<Block> blocks;
+    size_t cur = 0, used = 0;
+};
+
+} // namespace
+
+struct RowReader::Private {
+    TableImpl* t;
+    const FileImpl* f;
+    const Format* fmt;
+    Arena arena;
+    std::unordered_set<uint32_t> seen;
+
+    // The row being decoded.
+    uint32_t rowNumber = 0;
+    const uint8_t* r = nullptr;
+    unsigned n = 0;
+    unsigned numCols = 0;
+    const uint8_t* nullMask = nullptr;
+    unsigned varLen = 0;
+    unsigned varPos = 0;     // position of the variable column count
+    unsigned jumps = 0;
+    unsigned fixedLimit = 0; // fixed values end before the row's trailer
+
+    [[noreturn]] void damaged(const std::string& what) const
+    {
+        t->fail("row " + std::to_string(rowNumber + 1) + " " + what);
+    }
+
+    void locate(uint32_t row)
+    {
+        if (row >= t->rows.size())
+            err::raise(err::BadArgument, err::badArgument());
+        rowNumber = row;
+        const RowLoc& loc = t->rows[row];
+        r = f->page(loc.page) + loc.start;
+        n = loc.length;
+        const unsigned ccs = fmt->rowColCountSize;
+        numCols = ccs == 1 ? r[0] : rd16(r);
+        unsigned nullLen = (numCols + 7) / 8;
+        nullMask = r + n - nullLen;
+        varLen = 0;
+        fixedLimit = n - nullLen;
+        if (t->numVarCols > 0) {
+            varPos = n - nullLen - fmt->rowVarCountSize;
+            varLen = fmt->rowVarCountSize == 1 ? r[varPos] : rd16(r + varPos);
+            jumps = fmt->rowJumpTables ? (n - 1) / 256 : 0;
+            fixedLimit = varPos;
+        }
+        arena.reset();
+    }
+
+    unsigned varOffset(unsigned i) const
+    {
+        if (fmt->rowJumpTables) {
+            unsigned off = r[varPos - jumps - 1 - i];
+            for (unsigned j = 0; j < jumps; ++j)
+                if (r[varPos - 1 - j] <= i)
+                    off += 256;
+            return off;
+        }
+        return rd16(r + varPos - 2 * (i + 1));
+    }
+
+    std::string_view text(const uint8_t* p, size_t len)
+    {
+        if (fmt->unicode) {
+            char* out = arena.alloc(3 * len + 4);
+            size_t k = jet4TextToUtf8(p, len, out);
+            arena.giveBack(3 * len + 4 - k);
+            return {out, k};
+        }
+        size_t i = 0;
+        while (i < len && p[i] < 0x80)
+            ++i;
+        if (i == len)
+            return {reinterpret_cast<const char*>(p), len};
+        char* out = arena.alloc(3 * len + 4);
+        size_t k = f->charset.toUtf8(p, len, out);
+        arena.giveBack(3 * len + 4 - k);
+        return {out, k};
+    }
+
+    // A row of a long value page.
+    bool lvalRow(uint32_t ptr, const uint8_t*& p, unsigned& len)
+    {
+        const uint8_t* pg = f->page(ptr >> 8);
+        if (!pg || pg[0] != kPageData || std::memcmp(pg + fmt->dataTdefPage, "LVAL", 4) != 0)
+            return false;
+        unsigned s, e;
+        uint16_t fl;
+        if (!rowSlot(*f, pg, ptr & 0xFF, s, e, fl))
+            return false;
+        p = pg + s;
+        len = e - s;
+        return true;
+    }
+
+    // The bytes of a memo or OLE value: inline, on one long value page, or along a chain of them.
+    std::string_view longValue(const uint8_t* p, unsigned len)
+    {
+        if (len < 12)
+            damaged("has a long value header that is cut short");
+        uint32_t hdr = rd32(p);
+        size_t total = hdr & 0x3FFFFFFFu;
+        uint32_t kind = hdr & 0xC0000000u;
+        if (kind == 0x80000000u) {
+            if (total > len - 12)
+                damaged("has an inline long value longer than its row");
+            return {reinterpret_cast<const char*>(p + 12), total};
+        }
+        uint32_t ptr = rd32(p + 4);
+        if (total > f->size)
+            damaged("has a long value longer than the file");
+        if (kind == 0x40000000u) {
+            const uint8_t* lp;
+            unsigned ll;
+            if (!lvalRow(ptr, lp, ll))
+                damaged("points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
+            if (total > ll)
+                damaged("has a long value longer than its page");
+            return {reinterpret_cast<const char*>(lp), total};
+        }
+        if (kind != 0)
+            damaged("has an unknown long value kind");
+        char* out = arena.alloc(total);
+        size_t got = 0;
+        seen.clear();
+        while (got < total) {
+            if (ptr == 0)
+                damaged("has a long value chain that ends early");
+            if (!seen.insert(ptr).second || seen.size() > f->pageCount * 2u + 2)
+                damaged("has a long value chain that loops");
+            const uint8_t* lp;
+            unsigned ll;
+            if (!lvalRow(ptr, lp, ll) || ll < fmt->lvalChunkHeader)
+                damaged("points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
+            uint32_t next = rd32(lp);
+            size_t piece = std::min<size_t>(ll - fmt->lvalChunkHeader, total - got);
+            std::memcpy(out + got, lp + fmt->lvalChunkHeader, piece);
+            got += piece;
+            ptr = next;
+        }
+        return {out, total};
+    }
+
+    std::string_view extDate(const uint8_t* p, unsigned len)
+    {
+        // 19 digits of days since 0001-01-01, ':', 12 digits of seconds, 7 digits of 100 ns units.
+        auto digits = [&](unsigned at, unsigned count, uint64_t& v) {
+            v = 0;
+            if (at + count > len)
+                return false;
+            for (unsigned i = 0; i < count; ++i) {
+                if (p[at + i] < '0' || p[at + i] > '9')
+                    return false;
+                v = v * 10 + (p[at + i] - '0');
+            }
+            return true;
+        };
+        uint64_t days, secs, frac;
+        if (!digits(0, 19, days) || p[19] != ':' || !digits(20, 12, secs) || !digits(32, 7, frac) ||
+            days > 3652058 || secs >= 86400) {
+            size_t k = 0;
+            while (k < len && p[k] >= 0x20 && p[k] < 0x7F)
+                ++k;
+            return {reinterpret_cast<const char*>(p), k};
+        }
+        // Civil date from a day count (proleptic Gregorian calendar).
+        int64_t z = int64_t(days) - 719162 + 719468;
+        int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        unsigned doe = unsigned(z - era * 146097);
+        unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        int64_t y = int64_t(yoe) + era * 400;
+        unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        unsigned mp = (5 * doy + 2) / 153;
+        unsigned d = doy - (153 * mp + 2) / 5 + 1;
+        unsigned m = mp < 10 ? mp + 3 : mp - 9;
+        if (m <= 2)
+            ++y;
+        char* out = arena.alloc(32);
+        int k = std::snprintf(out, 32, "%04d-%02u-%02u %02u:%02u:%02u.%07u", int(y), m, d, unsigned(secs / 3600),
+                              unsigned(secs / 60 % 60), unsigned(secs % 60), unsigned(frac));
+        return {out, size_t(k)};
+    }
+
+    void decode(const Column& c, Value& v)
+    {
+        v.kind = Value::Kind::Null;
+        v.bytes = {};
+        const unsigned num = c.number;
+        const bool present = num < numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
+        if (c.type == ColumnType::Boolean) {
+            v.kind = Value::Kind::Bool;
+            v.b = present;
+            return;
+        }
+        if (!present)
+            return;
+        const uint8_t* p;
+        unsigned len;
+        if (c.fixed) {
+            unsigned off = fmt->rowColCountSize + c.fixedOffset;
+            len = c.size;
+            if (off + len > fixedLimit)
+                return;   // a column added after this row was written
+            p = r + off;
+        } else {
+            if (c.varIndex >= varLen)
+                return;
+            unsigned s = varOffset(c.varIndex), e = varOffset(c.varIndex + 1);
+            if (s > e || e > n)
+                damaged("has a bad variable column offset");
+            p = r + s;
+            len = e - s;
+        }
+        auto need = [&](unsigned k) {
+            if (len < k)
+                damaged("has a value shorter than its column '" + c.name + "'");
+        };
+        switch (c.type) {
+        case ColumnType::Byte:
+            need(1);
+            v.kind = Value::Kind::Int;
+            v.i = p[0];
+            break;
+        case ColumnType::Int:
+            need(2);
+            v.kind = Value::Kind::Int;
+            v.i = int16_t(rd16(p));
+            break;
+        case ColumnType::Long:
+        case ColumnType::Complex:
+            need(4);
+            v.kind = Value::Kind::Int;
+            v.i = int32_t(rd32(p));
+            break;
+        case ColumnType::BigInt:
+            need(8);
+            v.kind = Value::Kind::Int;
+            v.i = int64_t(rd64(p));
+            break;
+        case ColumnType::Money:
+            need(8);
+            v.kind = Value::Kind::Money;
+            v.i = int64_t(rd64(p));
+            break;
+        case ColumnType::Float:
+            need(4);
+            v.kind = Value::Kind::Float;
+            std::memcpy(&v.f, p, 4);
+            break;
+        case ColumnType::Double:
+            need(8);
+            v.kind = Value::Kind::Double;
+            std::memcpy(&v.d, p, 8);
+            break;
+        case ColumnType::DateTime:
+            need(8);
+            v.kind = Value::Kind::Date;
+            std::memcpy(&v.d, p, 8);
+            break;
+        case ColumnType::Guid:
+            need(16);
+            v.kind = Value::Kind::Guid;
+            v.bytes = {reinterpret_cast<const char*>(p), 16};
+            break;
+        case ColumnType::Numeric: {
+            need(17);
+            v.kind = Value::Kind::Decimal;
+            v.dec.negative = (p[0] & 0x80) != 0;
+            v.dec.precision = c.precision;
+            v.dec.scale = c.scale;
+            // Four little-endian 32-bit words, most significant first.
+            v.dec.words[2] = rd32(p + 5);
+            v.dec.words[1] = rd32(p + 9);
+            v.dec.words[0] = rd32(p + 13);
+            break;
+        }
+        case ColumnType::Text:
+            v.kind = Value::Kind::Text;
+            v.bytes = text(p, len);
+            break;
+        case ColumnType::Memo: {
+            std::string_view raw = longValue(p, len);
+            v.kind = Value::Kind::Text;
+            v.bytes = text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+            break;
+        }
+        case ColumnType::Ole:
+            v.kind = Value::Kind::Binary;
+            v.bytes = longValue(p, len);
+            break;
+        case ColumnType::ExtDateTime:
+            v.kind = Value::Kind::ExtDate;
+            v.bytes = extDate(p, len);
+            break;
+        case ColumnType::Binary:
+        default:
+            v.kind = Value::Kind::Binary;
+            v.bytes = {reinterpret_cast<const char*>(p), len};
+            break;
+        case ColumnType::Boolean:
+            break;
+        }
+    }
+};
+
+RowReader::RowReader(std::shared_ptr<Table> t) : tbl(std::move(t)), d(std::make_unique<Private>())
+{
+    d->t = &tbl->impl();
+    d->f = d->t->file.get();
+    d->fmt = d->f->fmt;
+    tbl->rowCount();
+}
+
+RowReader::~RowReader() = default;
+
+void RowReader::read(uint32_t row, std::vector<Value>& out)
+{
+    const auto& cols = d->t->columns;
+    d->locate(row);
+    out.resize(cols.size());
+    for (size_t i = 0; i < cols.size(); ++i)
+        d->decode(cols[i], out[i]);
+}
+
+void RowReader::read(uint32_t row, size_t column, Value& out)
+{
+    const auto& cols = d->t->columns;
+    if (column >= cols.size())
+        err::raise(err::BadArgument, err::badArgument());
+    d->locate(row);
+    d->decode(cols[column], out);
+}
+
+} // namespace jet

@@ -1,0 +1,317 @@
+// Table definitions, usage maps and the row index.
+#include "Internal.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace jet {
+
+bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags)
+{
+    const Format& fmt = *f.fmt;
+    unsigned numRows = rd16(page + fmt.dataNumRows);
+    unsigned tableEnd = fmt.dataRowTable + 2 * numRows;
+    if (slot >= numRows || tableEnd > fmt.pageSize)
+        return false;
+    uint16_t raw = rd16(page + fmt.dataRowTable + 2 * slot);
+    flags = raw & uint16_t(~kRowOffsetMask);
+    start = raw & kRowOffsetMask;
+    end = slot == 0 ? fmt.pageSize : (rd16(page + fmt.dataRowTable + 2 * (slot - 1)) & kRowOffsetMask);
+    return start >= tableEnd && start <= end && end <= fmt.pageSize;
+}
+
+void TableImpl::fail(const std::string& what) const
+{
+    err::raise(err::Fail, "The table '" + name + "' is damaged: " + what + ".");
+}
+
+namespace {
+
+ColumnType knownType(uint8_t t)
+{
+    switch (t) {
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0F: case 0x10: case 0x12: case 0x13: case 0x14:
+        return ColumnType(t);
+    default:
+        return ColumnType::Binary;   // fixed long binary (0x11) and anything unknown: shown as bytes
+    }
+}
+
+// Fixed storage size of each fixed type, used when a definition gives a wrong length.
+unsigned fixedSize(ColumnType t, unsigned stored)
+{
+    switch (t) {
+    case ColumnType::Boolean: return 0;
+    case ColumnType::Byte: return 1;
+    case ColumnType::Int: return 2;
+    case ColumnType::Long: case ColumnType::Float: case ColumnType::Complex: return 4;
+    case ColumnType::Money: case ColumnType::Double: case ColumnType::DateTime: case ColumnType::BigInt: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Numeric: return 17;
+    case ColumnType::ExtDateTime: return 42;
+    default: return stored;
+    }
+}
+
+} // namespace
+
+void TableImpl::load()
+{
+    const FileImpl& f = *file;
+    const Format& fmt = *f.fmt;
+    const uint8_t* pg = f.page(tdefPage);
+    if (!pg || pg[0] != kPageTdef)
+        fail("its definition page " + std::to_string(tdefPage) + " is missing");
+
+    // The definition may continue on further pages; gather it in one buffer.
+    std::vector<uint8_t> buf(pg, pg + fmt.pageSize);
+    std::unordered_set<uint32_t> seen{tdefPage};
+    uint32_t next = rd32(pg + fmt.tdefNextPage);
+    while (next != 0) {
+        const uint8_t* np = f.page(next);
+        if (!np || np[0] != kPageTdef || !seen.insert(next).second)
+            fail("its definition continues on a bad page (" + std::to_string(next) + ")");
+        buf.insert(buf.end(), np + fmt.tdefHeaderSize, np + fmt.pageSize);
+        next = rd32(np + fmt.tdefNextPage);
+    }
+    const size_t size = buf.size();
+    auto need = [&](size_t off, size_t n) {
+        if (off > size || n > size - off)
+            fail("its definition is cut short");
+    };
+    const uint8_t* b = buf.data();
+
+    headerRowCount = rd32(b + fmt.tdefNumRows);
+    maxCols = rd16(b + fmt.tdefMaxCols);
+    numVarCols = rd16(b + fmt.tdefNumVarCols);
+    unsigned numCols = rd16(b + fmt.tdefNumCols);
+    uint32_t numRealIdx = rd32(b + fmt.tdefNumRealIdx);
+    usedPagesPtr = rd32(b + fmt.tdefUsedPages);
+    if (numRealIdx > size / fmt.tdefRealIdxSize)
+        fail("its index count is out of range");
+
+    size_t pos = fmt.tdefBlockEnd + size_t(numRealIdx) * fmt.tdefRealIdxSize;
+    need(pos, size_t(numCols) * fmt.colBlockSize);
+    columns.clear();
+    columns.reserve(numCols);
+    for (unsigned i = 0; i < numCols; ++i, pos += fmt.colBlockSize) {
+        const uint8_t* c = b + pos;
+        Column col;
+        uint8_t raw = c[fmt.colType];
+        col.type = knownType(raw);
+        col.number = rd16(c + fmt.colNumber);
+        col.varIndex = rd16(c + fmt.colVarIndex);
+        col.fixedOffset = rd16(c + fmt.colFixedOffset);
+        col.flags = c[fmt.colFlags];
+        col.fixed = (col.flags & 0x01) != 0;
+        col.size = rd16(c + fmt.colLength);
+        if (col.type == ColumnType::Numeric) {
+            col.precision = c[fmt.colPrecision];
+            col.scale = c[fmt.colScale];
+            if (col.scale > 28)
+                col.scale = 28;
+        }
+        if (fmt.colExtFlags)
+            col.compressedUnicode = (c[fmt.colExtFlags] & 0x01) != 0;
+        if (col.fixed || col.type == ColumnType::Boolean)
+            col.size = uint16_t(fixedSize(col.type, col.size));
+        columns.push_back(std::move(col));
+    }
+    for (unsigned i = 0; i < numCols; ++i) {
+        size_t len;
+        if (fmt.colNameLengthSize == 1) {
+            need(pos, 1);
+            len = b[pos];
+            pos += 1;
+        } else {
+            need(pos, 2);
+            len = rd16(b + pos);
+            pos += 2;
+        }
+        need(pos, len);
+        columns[i].name = fmt.unicode ? [&] {
+            std::string s(3 * len + 4, '\0');
+            s.resize(ucs2ToUtf8(b + pos, len, s.data()));
+            return s;
+        }() : f.charset.decode(b + pos, len);
+        pos += len;
+    }
+    std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& c) { return a.number < c.number; });
+}
+
+void TableImpl::buildIndex()
+{
+    const FileImpl& f = *file;
+    const Format& fmt = *f.fmt;
+    std::vector<std::string> problems;
+    size_t moreProblems = 0;
+    auto note = [&](std::string s) {
+        if (problems.size() < 5)
+            problems.push_back(std::move(s));
+        else
+            ++moreProblems;
+    };
+
+    // The pages the usage map gives to the table, in page order.
+    std::vector<uint32_t> pages;
+    bool mapOk = false;
+    if (const uint8_t* mp = f.page(usedPagesPtr >> 8)) {
+        unsigned s, e;
+        uint16_t fl;
+        if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr & 0xFF, s, e, fl) && e - s >= 1) {
+            const uint8_t* m = mp + s;
+            unsigned len = e - s;
+            if (m[0] == 0 && len >= 5) {
+                // Inline map: a start page and a bitmap.
+                uint32_t first = rd32(m + 1);
+                for (unsigned byte = 5; byte < len; ++byte) {
+                    uint8_t bits = m[byte];
+                    for (unsigned bit = 0; bits && bit < 8; ++bit, bits >>= 1) {
+                        uint64_t p = uint64_t(first) + (byte - 5) * 8 + bit;
+                        if ((bits & 1) && p < f.pageCount)
+                            pages.push_back(uint32_t(p));
+                    }
+                }
+                mapOk = true;
+            } else if (m[0] == 1) {
+                // Reference map: pointers to bitmap pages.
+                mapOk = true;
+                const uint64_t perPage = uint64_t(fmt.pageSize - 4) * 8;
+                std::unordered_set<uint32_t> seen;
+                for (unsigned j = 0; 1 + 4 * j + 4 <= len; ++j) {
+                    uint32_t ref = rd32(m + 1 + 4 * j);
+                    if (ref == 0)
+                        continue;
+                    const uint8_t* bp = f.page(ref);
+                    if (!bp || bp[0] != kPageUsageMap || !seen.insert(ref).second) {
+                        note("usage map page " + std::to_string(ref) + " is bad");
+                        continue;
+                    }
+                    for (unsigned byte = 4; byte < fmt.pageSize; ++byte) {
+                        uint8_t bits = bp[byte];
+                        for (unsigned bit = 0; bits && bit < 8; ++bit, bits >>= 1) {
+                            uint64_t p = j * perPage + (byte - 4) * 8 + bit;
+                            if ((bits & 1) && p < f.pageCount)
+                                pages.push_back(uint32_t(p));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (!mapOk) {
+        note("its usage map is unreadable, so every page was searched");
+        for (uint32_t p = 0; p < f.pageCount; ++p)
+            pages.push_back(p);
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+
+    const bool hasVar = numVarCols > 0;
+    const unsigned ccs = fmt.rowColCountSize;
+    // Checks the structure of a row (counts, null mask, offset table) without decoding values.
+    auto sound = [&](const uint8_t* r, unsigned n) -> bool {
+        if (n < ccs + 1)
+            return false;
+        unsigned cols = ccs == 1 ? r[0] : rd16(r);
+        unsigned nullLen = (cols + 7) / 8;
+        if (cols == 0 || ccs + nullLen > n)
+            return false;
+        if (!hasVar)
+            return true;
+        unsigned vcs = fmt.rowVarCountSize;
+        if (ccs + nullLen + vcs > n)
+            return false;
+        unsigned p = n - nullLen - vcs;
+        unsigned varLen = vcs == 1 ? r[p] : rd16(r + p);
+        unsigned prev = ccs;
+        if (fmt.rowJumpTables) {
+            unsigned jumps = (n - 1) / 256;
+            if (p < ccs + jumps + varLen + 1)
+                return false;
+            unsigned t = p - jumps - 1;
+            for (unsigned i = 0; i <= varLen; ++i) {
+                unsigned off = r[t - i];
+                for (unsigned j = 0; j < jumps; ++j)
+                    if (r[p - 1 - j] <= i)
+                        off += 256;
+                if (off < prev || off > t - varLen)
+                    return false;
+                prev = off;
+            }
+        } else {
+            if (p < ccs + 2 * (varLen + 1))
+                return false;
+            unsigned limit = p - 2 * (varLen + 1);
+            for (unsigned i = 0; i <= varLen; ++i) {
+                unsigned off = rd16(r + p - 2 * (i + 1));
+                if (off < prev || off > limit)
+                    return false;
+                prev = off;
+            }
+        }
+        return true;
+    };
+
+    rows.clear();
+    size_t badRows = 0;
+    for (uint32_t p : pages) {
+        const uint8_t* pg = f.page(p);
+        if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage)
+            continue;
+        unsigned numRows = rd16(pg + fmt.dataNumRows);
+        if (fmt.dataRowTable + 2 * numRows > fmt.pageSize) {
+            note("data page " + std::to_string(p) + " has a bad row count");
+            continue;
+        }
+        for (unsigned slot = 0; slot < numRows; ++slot) {
+            unsigned s, e;
+            uint16_t fl;
+            if (!rowSlot(f, pg, slot, s, e, fl)) {
+                if (!(fl & kRowDeleted)) {
+                    ++badRows;
+                    note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page");
+                }
+                continue;
+            }
+            if (fl & kRowDeleted)
+                continue;
+            uint32_t page = p;
+            const uint8_t* rp = pg;
+            bool ok = true;
+            // Follow moved rows; a chain of pointers is bounded.
+            for (int hop = 0; (fl & kRowOverflow) && ok; ++hop) {
+                if (hop >= 8 || e - s < 4) {
+                    ok = false;
+                    break;
+                }
+                uint32_t ptr = rd32(rp + s);
+                page = ptr >> 8;
+                rp = f.page(page);
+                ok = rp && rp[0] == kPageData && rowSlot(f, rp, ptr & 0xFF, s, e, fl);
+            }
+            if (!ok || !sound(rp + s, e - s)) {
+                ++badRows;
+                note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable");
+                continue;
+            }
+            rows.push_back({page, uint16_t(s), uint16_t(e - s)});
+        }
+    }
+    rows.shrink_to_fit();
+
+    damage.clear();
+    if (!problems.empty()) {
+        damage = "The table '" + name + "' is damaged: ";
+        for (size_t i = 0; i < problems.size(); ++i)
+            damage += (i ? "; " : "") + problems[i];
+        if (moreProblems)
+            damage += "; and " + std::to_string(moreProblems) + " more";
+        if (badRows)
+            damage += ". " + std::to_string(badRows) + " rows could not be read";
+        damage += ".";
+    }
+}
+
+} // namespace jet
