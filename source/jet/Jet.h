@@ -70,6 +70,11 @@ struct Value {
     std::string_view bytes;
 };
 
+// Calendar fields of a Date value (days since 1899-12-30; for days before it the fraction is still
+// the time of day, so -1.25 is 1899-12-29 06:00). Rounded to the second.
+struct DateParts { int year, month, day, hour, minute, second; };
+DateParts dateParts(double days);
+
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
 std::string decimalToString(const Value&);
 

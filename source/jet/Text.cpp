@@ -2,6 +2,7 @@
 // and the exact digits of a Decimal.
 #include "Internal.h"
 
+#include <cmath>
 #include <iconv.h>
 
 namespace jet {
@@ -216,6 +217,39 @@ std::string decimalToString(const Value& v)
             s += '.';
     }
     return s;
+}
+
+} // namespace jet
+
+namespace jet {
+
+DateParts dateParts(double days)
+{
+    if (!(days > -2958466.0 && days < 2958466.0))   // outside years 100..9999 (and NaN)
+        days = 0;
+    double whole = days < 0 ? std::ceil(days) : std::floor(days);
+    int64_t day = int64_t(whole);
+    int64_t secs = std::llround(std::fabs(days - whole) * 86400.0);
+    if (secs >= 86400) {
+        secs -= 86400;
+        day += 1;
+    }
+    // Days since 1899-12-30 to a civil date (proleptic Gregorian calendar).
+    int64_t z = day - 25569 + 719468;   // 1899-12-30 is 25569 days before 1970-01-01
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    unsigned doe = unsigned(z - era * 146097);
+    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = int64_t(yoe) + era * 400;
+    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    unsigned mp = (5 * doy + 2) / 153;
+    DateParts p;
+    p.day = int(doy - (153 * mp + 2) / 5 + 1);
+    p.month = int(mp < 10 ? mp + 3 : mp - 9);
+    p.year = int(y + (p.month <= 2 ? 1 : 0));
+    p.hour = int(secs / 3600);
+    p.minute = int(secs / 60 % 60);
+    p.second = int(secs % 60);
+    return p;
 }
 
 } // namespace jet

@@ -1,0 +1,242 @@
+// Reads every file of the shared corpus and compares tables, columns and values, in stored order,
+// with NAME.expected.jsonl, the dump an independent reader made of the same file.
+#include "JetTestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace jet;
+
+namespace {
+
+const char* typeName(ColumnType t)
+{
+    switch (t) {
+    case ColumnType::Boolean: return "BOOLEAN";
+    case ColumnType::Byte: return "BYTE";
+    case ColumnType::Int: return "INT";
+    case ColumnType::Long: return "LONG";
+    case ColumnType::Money: return "MONEY";
+    case ColumnType::Float: return "FLOAT";
+    case ColumnType::Double: return "DOUBLE";
+    case ColumnType::DateTime: return "SHORT_DATE_TIME";
+    case ColumnType::Binary: return "BINARY";
+    case ColumnType::Text: return "TEXT";
+    case ColumnType::Ole: return "OLE";
+    case ColumnType::Memo: return "MEMO";
+    case ColumnType::Guid: return "GUID";
+    case ColumnType::Numeric: return "NUMERIC";
+    case ColumnType::Complex: return "COMPLEX_TYPE";
+    case ColumnType::BigInt: return "BIG_INT";
+    case ColumnType::ExtDateTime: return "EXT_DATE_TIME";
+    }
+    return "?";
+}
+
+// Compares one value with its expected JSON form; returns an empty string when they agree.
+QString compare(const Column& c, const Value& v, const QJsonValue& e)
+{
+    auto got = [&]() -> QString {
+        switch (v.kind) {
+        case Value::Kind::Null: return "null";
+        case Value::Kind::Bool: return v.b ? "true" : "false";
+        case Value::Kind::Int: return QString::number(v.i);
+        case Value::Kind::Float: return QString::number(double(v.f), 'g', 9);
+        case Value::Kind::Double: return QString::number(v.d, 'g', 17);
+        case Value::Kind::Money: return QString::fromStdString(jettest::money(v.i));
+        case Value::Kind::Decimal: return QString::fromStdString(decimalToString(v));
+        case Value::Kind::Date: return QString::fromStdString(jettest::isoDate(v.d));
+        case Value::Kind::Binary: return QString::fromStdString(jettest::hex(v.bytes));
+        case Value::Kind::Guid: return QString::fromStdString(jettest::hex(v.bytes));
+        case Value::Kind::ExtDate:
+        case Value::Kind::Text: return QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
+        }
+        return "?";
+    };
+    const QString mismatch = QString("column %1: expected %2, got %3")
+                                 .arg(QString::fromStdString(c.name), QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact), got());
+    if (e.isNull())
+        return v.kind == Value::Kind::Null ? QString() : mismatch;
+    if (e.isBool())
+        return v.kind == Value::Kind::Bool && v.b == e.toBool() ? QString() : mismatch;
+    const QString s = e.toString();
+    bool ok = true;
+    switch (v.kind) {
+    case Value::Kind::Null:
+    case Value::Kind::Bool:
+        ok = false;
+        break;
+    case Value::Kind::Int:
+        ok = s.toLongLong() == v.i && s == QString::number(s.toLongLong());
+        break;
+    case Value::Kind::Float:
+        ok = float(s.toDouble()) == v.f;
+        break;
+    case Value::Kind::Double:
+        ok = s.toDouble() == v.d;
+        break;
+    case Value::Kind::Money:
+        ok = jettest::trimDecimal(s.toStdString()) == jettest::trimDecimal(jettest::money(v.i));
+        break;
+    case Value::Kind::Decimal:
+        ok = jettest::trimDecimal(s.toStdString()) == jettest::trimDecimal(decimalToString(v));
+        break;
+    case Value::Kind::Date: {
+        // ISO local date-time; the seconds are left out when zero.
+        QString want = s.length() == 16 ? s + ":00" : s.left(19);
+        ok = want == QString::fromStdString(jettest::isoDate(v.d));
+        break;
+    }
+    case Value::Kind::Guid: {
+        QString g = s;
+        g.remove('{').remove('}').remove('-');
+        // Stored as a little-endian Windows GUID: the first three groups are byte-swapped.
+        std::string b(v.bytes);
+        std::string canon;
+        const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+        for (int i : order)
+            canon += b[size_t(i)];
+        ok = g.toLower() == QString::fromStdString(jettest::hex(canon)).mid(2);
+        break;
+    }
+    case Value::Kind::Text: {
+        // The independent reader shows a character it could not decode as U+FFFD; any one
+        // non-ASCII character of ours stands in that place.
+        const QList<uint> want = s.toUcs4(), have = got().toUcs4();
+        ok = want.size() == have.size();
+        for (qsizetype i = 0; ok && i < want.size(); ++i)
+            ok = want[i] == have[i] || (want[i] == 0xFFFD && have[i] >= 0x80);
+        break;
+    }
+    default:
+        ok = got() == s;
+        break;
+    }
+    return ok ? QString() : mismatch;
+}
+
+} // namespace
+
+class CorpusTest : public QObject {
+    Q_OBJECT
+private slots:
+    void files_data();
+    void files();
+};
+
+void CorpusTest::files_data()
+{
+    QTest::addColumn<QString>("path");
+    QDir dir(QStringLiteral(QUARVEL_CORPUS_DIR));
+    const QStringList names = dir.entryList({"*.mdb", "*.accdb"}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        QSKIP("The corpus folder is absent.");
+    for (const QString& n : names)
+        if (QFile::exists(dir.filePath(n + ".expected.jsonl")))
+            QTest::newRow(qPrintable(n)) << dir.filePath(n);
+}
+
+void CorpusTest::files()
+{
+    QFETCH(QString, path);
+    QFile f(path + ".expected.jsonl");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QJsonValue> lines;
+    while (!f.atEnd()) {
+        QByteArray line = f.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        QJsonParseError pe;
+        QJsonDocument doc = QJsonDocument::fromJson(line, &pe);
+        QVERIFY2(pe.error == QJsonParseError::NoError, qPrintable(pe.errorString()));
+        lines.push_back(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
+    }
+    QVERIFY(!lines.isEmpty());
+
+    std::shared_ptr<Database> db;
+    try {
+        db = Database::open(path.toStdString());
+    } catch (const Error& e) {
+        QFAIL(e.what());
+    }
+
+    // The local user tables, sorted without regard to case.
+    QStringList tables, links;
+    for (const CatalogEntry& e : db->catalog()) {
+        if (e.type == "TABLE")
+            tables << QString::fromStdString(e.name);
+        else if (e.type == "LINK")
+            links << QString::fromStdString(e.name);
+    }
+    std::sort(tables.begin(), tables.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QStringList expectedTables;
+    for (const QJsonValue& t : lines[0].toObject()["tables"].toArray())
+        expectedTables << t.toString();
+    QCOMPARE(tables, expectedTables);
+
+    std::shared_ptr<Table> table;
+    std::unique_ptr<RowReader> reader;
+    uint32_t row = 0;
+    std::vector<Value> values;
+    for (qsizetype li = 1; li < lines.size(); ++li) {
+        if (lines[li].isObject()) {
+            if (table)
+                QCOMPARE(row, table->rowCount());
+            QJsonObject h = lines[li].toObject();
+            const QString name = h["table"].toString();
+            if (h["linked"].toBool()) {
+                QVERIFY2(links.contains(name), qPrintable(name));
+                table.reset();
+                continue;
+            }
+            QVERIFY2(!h.contains("error") && !h.contains("rowsError"), "the independent reader failed here");
+            try {
+                table = db->table(name.toStdString());
+            } catch (const Error& e) {
+                QFAIL(e.what());
+            }
+            QCOMPARE(QString::fromStdString(table->name()), name);
+            QCOMPARE(qint64(table->rowCount()), h["rowCount"].toInteger());
+            QCOMPARE(QString::fromStdString(table->damage()), QString());
+            const QJsonArray cols = h["columns"].toArray();
+            QCOMPARE(qsizetype(table->columns().size()), cols.size());
+            for (qsizetype i = 0; i < cols.size(); ++i) {
+                const Column& c = table->columns()[size_t(i)];
+                QCOMPARE(QString::fromStdString(c.name), cols[i].toObject()["name"].toString());
+                QCOMPARE(QString(typeName(c.type)), cols[i].toObject()["type"].toString());
+            }
+            reader = std::make_unique<RowReader>(table);
+            row = 0;
+            continue;
+        }
+        QVERIFY2(table, "a row without its table");
+        QVERIFY2(row < table->rowCount(), "more rows expected than the table has");
+        const QJsonArray expected = lines[li].toArray();
+        try {
+            reader->read(row, values);
+        } catch (const Error& e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(qsizetype(values.size()), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const QString m = compare(table->columns()[size_t(i)], values[size_t(i)], expected[i]);
+            QVERIFY2(m.isEmpty(), qPrintable(QString("%1 row %2 %3").arg(QString::fromStdString(table->name())).arg(row + 1).arg(m)));
+            // Reading one column alone gives the same value.
+            Value one;
+            reader->read(row, size_t(i), one);
+            QVERIFY2(compare(table->columns()[size_t(i)], one, expected[i]).isEmpty(), "single-column read differs");
+        }
+        ++row;
+    }
+    if (table)
+        QCOMPARE(row, table->rowCount());
+}
+
+QTEST_GUILESS_MAIN(CorpusTest)
+#include "tst_corpus.moc"
