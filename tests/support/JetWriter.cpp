@@ -45,7 +45,6 @@ void putDouble(std::uint8_t* p, double d) { std::uint64_t u; std::memcpy(&u, &d,
 void putFloat(std::uint8_t* p, float f) { std::uint32_t u; std::memcpy(&u, &f, 4); put32(p, u); }
 
 void app16(std::vector<std::uint8_t>& v, std::uint32_t x) { v.push_back(std::uint8_t(x)); v.push_back(std::uint8_t(x >> 8)); }
-void app32(std::vector<std::uint8_t>& v, std::uint32_t x) { for (int k = 0; k < 4; ++k) v.push_back(std::uint8_t(x >> (8 * k))); }
 
 [[noreturn]] void bad(const std::string& what) { throw std::invalid_argument(what); }
 
@@ -284,11 +283,16 @@ ColSpec userColumn(const Column& c, const std::string& table) {
 
 class File {
 public:
-    explicit File(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+    // The file is written under a temporary name and renamed when complete, so a failed write
+    // leaves no half-written database behind.
+    explicit File(const std::string& path) : path_(path), temp_(path + ".part") {
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd_ < 0) throw std::runtime_error("cannot create " + temp_ + ": " + std::strerror(errno));
     }
-    ~File() { if (fd_ >= 0) ::close(fd_); }
+    ~File() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!done_) ::unlink(temp_.c_str());
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
@@ -308,16 +312,18 @@ public:
         }
     }
     void finish() {
-        if (::ftruncate(fd_, off_t(next_) * off_t(kPage)) != 0 || ::close(fd_) != 0) {
-            fd_ = -1;
-            throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
-        }
+        int rc = ::ftruncate(fd_, off_t(next_) * off_t(kPage));
+        if (::close(fd_) != 0) rc = -1;
         fd_ = -1;
+        if (rc != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0)
+            throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
+        done_ = true;
     }
 
 private:
-    std::string path_;
+    std::string path_, temp_;
     int fd_ = -1;
+    bool done_ = false;
     std::uint32_t next_ = 0;
 };
 
@@ -374,6 +380,7 @@ public:
     }
 
     std::uint64_t rows() const { return rows_; }
+    // The table's data pages (long-value pages are not in the table's usage map).
     std::vector<std::uint32_t>& owned() { return owned_; }
 
 private:
@@ -397,7 +404,6 @@ private:
             if (!lvalOpen_ || !lval_.fits(v.size())) {
                 if (lvalOpen_) flushLval();
                 lvalPage_ = file_.allocate();
-                owned_.push_back(lvalPage_);
                 lval_.reset(0, true);
                 lvalOpen_ = true;
             }
@@ -419,7 +425,6 @@ private:
             pg.add(buf.data(), buf.size());
             pg.seal();
             file_.put(first + std::uint32_t(k), pg.bytes.data());
-            owned_.push_back(first + std::uint32_t(k));
         }
         return {len, first << 8};
     }
@@ -466,8 +471,9 @@ private:
             if (v.tag == Value::Tag::Money) raw = v.i;
             else if (!v.s.empty() && (v.tag == Value::Tag::Text || v.tag == Value::Tag::Int || v.tag == Value::Tag::Real)) {
                 bool neg; unsigned __int128 m;
-                if (!parseScaled(v.s, 4, neg, m) || m > (unsigned __int128)INT64_MAX) bad("not a currency amount: \"" + v.s + "\" for " + where(c));
-                raw = neg ? -std::int64_t(m) : std::int64_t(m);
+                if (!parseScaled(v.s, 4, neg, m) || m > (unsigned __int128)INT64_MAX + (neg ? 1 : 0))
+                    bad("not a currency amount: \"" + v.s + "\" for " + where(c));
+                raw = neg ? std::int64_t(-m) : std::int64_t(m);
             } else if (v.tag == Value::Tag::Int) raw = v.i * 10000;
             else if (v.tag == Value::Tag::Real) raw = std::llround(v.d * 10000.0);
             else bad("not a currency amount for " + where(c));
@@ -935,7 +941,7 @@ void Database::write(const std::string& path) const {
         bool system;
         std::uint32_t tdef = 0;
         std::uint64_t rows = 0;
-        std::vector<std::uint8_t> usedMap, freeMap;
+        std::vector<std::uint8_t> usedMap{}, freeMap{};
     };
     Layout lObjects = msysObjects(), lAces = msysAces(), lQueries = msysQueries(), lRel = msysRelationships();
     std::vector<Entry> entries;
