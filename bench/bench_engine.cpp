@@ -1,0 +1,147 @@
+// Engine benchmark probes, each run in a process of its own by bench/run.sh:
+//
+//   bench_engine open FILE TABLE [ROWS] [REPEAT]     connection, table recordset and its first ROWS
+//                                                    rows decoded to text (default 50), timed
+//   bench_engine find FILE TABLE CRITERIA [REPEAT]   Recordset::Find from the first row, timed
+//   bench_engine memory FILE TABLE                   peak memory of opening the recordset and
+//                                                    reading its last row
+//
+// Each prints one line "key=value ..." that run.sh reads.
+#include <Ado.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+std::string connectionText(const std::string& path)
+{
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Persist Security Info=False";
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// kB figures from /proc/self/status.
+long statusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t n = strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+            return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+int openBench(const std::string& path, const std::string& table, int rows, int repeat)
+{
+    std::vector<double> times;
+    uint64_t chars = 0;
+    uint32_t count = 0;
+    for (int r = 0; r < repeat; ++r) {
+        auto t0 = Clock::now();
+        ado::Connection c;
+        c.Open(connectionText(path));
+        ado::Recordset rs = c.OpenTable(table);
+        std::string text;
+        auto fields = rs.Fields();
+        int nf = fields.Count();
+        for (int i = 0; i < rows && !rs.Eof(); ++i) {
+            for (int f = 0; f < nf; ++f) {
+                text.clear();
+                ado::ValueFormat::system().append(text, fields.Item(f).raw());
+                chars += text.size();
+            }
+            rs.MoveNext();
+        }
+        auto t1 = Clock::now();
+        times.push_back(ms(t0, t1));
+        count = rs.rowCount();
+    }
+    printf("first_ms=%.2f median_ms=%.2f rows=%u decoded=%d chars=%llu\n", times.front(), median(times), count, rows,
+           (unsigned long long)chars);
+    return 0;
+}
+
+int findBench(const std::string& path, const std::string& table, const std::string& criteria, int repeat)
+{
+    ado::Connection c;
+    c.Open(connectionText(path));
+    ado::Recordset rs = c.OpenTable(table);
+    std::vector<double> times;
+    bool found = false;
+    for (int r = 0; r < repeat; ++r) {
+        rs.MoveFirst();
+        auto t0 = Clock::now();
+        rs.Find(criteria, 0, ado::adSearchForward);
+        auto t1 = Clock::now();
+        found = !rs.Eof();
+        times.push_back(ms(t0, t1));
+    }
+    printf("first_ms=%.2f median_ms=%.2f rows=%u found=%d\n", times.front(), median(times), rs.rowCount(), found ? 1 : 0);
+    return 0;
+}
+
+int memoryBench(const std::string& path, const std::string& table)
+{
+    struct stat st{};
+    stat(path.c_str(), &st);
+    long before = statusKb("VmHWM");
+    ado::Connection c;
+    c.Open(connectionText(path));
+    ado::Recordset rs = c.OpenTable(table);
+    rs.MoveLast();
+    uint64_t chars = 0;
+    auto fields = rs.Fields();
+    for (int f = 0; f < fields.Count(); ++f)
+        chars += ado::ValueFormat::system().toQString(fields.Item(f).Value()).size();
+    long hwm = statusKb("VmHWM"), rssFile = statusKb("RssFile"), rssAnon = statusKb("RssAnon");
+    printf("peak_kb=%ld file_kb=%lld beyond_file_kb=%lld anon_kb=%ld rss_file_kb=%ld start_kb=%ld rows=%u last_chars=%llu\n",
+           hwm, (long long)st.st_size / 1024, (long long)hwm - (long long)st.st_size / 1024, rssAnon, rssFile, before,
+           rs.rowCount(), (unsigned long long)chars);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        fprintf(stderr, "usage: bench_engine open|find|memory FILE TABLE [...]\n");
+        return 2;
+    }
+    std::string mode = argv[1], path = argv[2], table = argv[3];
+    try {
+        if (mode == "open")
+            return openBench(path, table, argc > 4 ? atoi(argv[4]) : 50, argc > 5 ? atoi(argv[5]) : 5);
+        if (mode == "find" && argc > 4)
+            return findBench(path, table, argv[4], argc > 5 ? atoi(argv[5]) : 5);
+        if (mode == "memory")
+            return memoryBench(path, table);
+    } catch (const jet::Error& e) {
+        fprintf(stderr, "%d %s\n", e.number, e.what());
+        return 1;
+    }
+    fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+}

@@ -1,0 +1,103 @@
+#!/bin/bash
+# The engine benchmark (`make bench`): for mkjet files of 10,000, 100,000 and 1,000,000 rows of the
+# table "Orders", side by side in one run:
+#   tables listed              jetcat FILE            vs  mdb-tables FILE
+#   open + first 50 rows       bench_engine open      (connection, table recordset, 50 rows to text)
+#   full export to /dev/null   jetcat FILE Orders     vs  mdb-export FILE Orders
+#   Find, LIKE, no match       bench_engine find      ([City] LIKE 'zzzz*' from the first row)
+#   recordset memory           bench_engine memory    (peak RSS after reading the last row, less the file)
+# The files are made in BUILD/bench and kept for the next run.
+# Usage: bench/run.sh [BUILD_DIR]    (BENCH_SIZES="10000 100000" to choose the sizes)
+set -u
+BUILD=$(cd "${1:-build}" && pwd)
+BIN=$BUILD/bin
+DATA=$BUILD/bench
+SIZES=${BENCH_SIZES:-10000 100000 1000000}
+TABLE=Orders
+CRITERIA="[City] LIKE 'zzzz*'"
+mkdir -p "$DATA"
+export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen
+
+missing=
+for t in mkjet jetcat bench_engine; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
+if [ -n "$missing" ]; then echo "bench: not built:$missing (run make build first)"; exit 1; fi
+have_mdb=1
+command -v mdb-export >/dev/null && command -v mdb-tables >/dev/null || have_mdb=0
+
+# Milliseconds of the fastest of N runs of a command (its output to /dev/null).
+best_ms() {
+    local n=$1; shift
+    local best= t0 t1 d
+    for ((i = 0; i < n; i++)); do
+        t0=$(date +%s%N)
+        "$@" >/dev/null 2>&1 || { echo "FAILED"; return; }
+        t1=$(date +%s%N)
+        d=$(( (t1 - t0) / 1000 ))
+        if [ -z "$best" ] || [ "$d" -lt "$best" ]; then best=$d; fi
+    done
+    awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED") printf "%.1fx", b / a; else print "-" }'; }
+field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+row() { printf '  %-28s %12s %12s %9s   %s\n' "$@"; }
+
+declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB
+echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
+echo "Amount Currency, Paid Yes/No, Note Memo); files in $DATA; times are the best of several runs."
+for n in $SIZES; do
+    f=$DATA/orders-$n.mdb
+    if [ ! -s "$f" ] || [ "$BIN/mkjet" -nt "$f" ]; then
+        "$BIN/mkjet" --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
+    fi
+    size_mb=$(awk -v b="$(stat -c %s "$f")" 'BEGIN { printf "%.1f", b / 1048576 }')
+    reps=5; [ "$n" -ge 1000000 ] && reps=3
+    echo
+    echo "== $n rows, $f ($size_mb MB)"
+    row "" "quarvel" "mdbtools" "ratio" "command"
+
+    a=$(best_ms "$reps" "$BIN/jetcat" "$f")
+    b=-; [ $have_mdb = 1 ] && b=$(best_ms "$reps" mdb-tables "$f")
+    row "tables listed (ms)" "$a" "$b" "$(ratio "$a" "$b")" "$BIN/jetcat $f  vs  mdb-tables $f"
+
+    o=$("$BIN/bench_engine" open "$f" "$TABLE" 50 5)
+    OPEN_MS[$n]=$(field median_ms "$o")
+    row "open + first 50 rows (ms)" "${OPEN_MS[$n]}" "" "" "$BIN/bench_engine open $f $TABLE 50 5   (first run $(field first_ms "$o") ms)"
+
+    a=$(best_ms "$reps" "$BIN/jetcat" "$f" "$TABLE")
+    b=-; [ $have_mdb = 1 ] && b=$(best_ms $(( n >= 1000000 ? 1 : 3 )) mdb-export "$f" "$TABLE")
+    EXPORT_MS[$n]=$a; MDB_MS[$n]=$b
+    row "full export (ms)" "$a" "$b" "$(ratio "$a" "$b")" "$BIN/jetcat $f $TABLE >/dev/null  vs  mdb-export $f $TABLE >/dev/null"
+
+    o=$("$BIN/bench_engine" find "$f" "$TABLE" "$CRITERIA" 5)
+    FIND_MS[$n]=$(field median_ms "$o")
+    row "Find LIKE, no match (ms)" "${FIND_MS[$n]}" "" "" "$BIN/bench_engine find $f $TABLE \"$CRITERIA\" 5   (found=$(field found "$o"))"
+
+    o=$("$BIN/bench_engine" memory "$f" "$TABLE")
+    BEYOND_MB[$n]=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+    ANON_MB[$n]=$(awk -v k="$(field anon_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+    peak=$(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "recordset memory (MB)" "${BEYOND_MB[$n]}" "" "" "$BIN/bench_engine memory $f $TABLE   (peak RSS $peak MB less the $size_mb MB file; anonymous ${ANON_MB[$n]} MB)"
+done
+
+# Cost per row across the sizes: flat figures mean linear cost.
+echo
+echo "== cost per row (ns), per size: $SIZES"
+for what in EXPORT_MS OPEN_MS FIND_MS; do
+    line=""
+    for n in $SIZES; do
+        declare -n m=$what
+        line="$line $(awk -v ms="${m[$n]}" -v n="$n" 'BEGIN { if (ms == "" || ms == "FAILED") print "-"; else printf "%.0f", ms * 1e6 / n }')"
+        unset -n m
+    done
+    printf '  %-12s %s\n' "$what" "$line"
+done
+
+# The targets, at the largest size.
+big=${SIZES##* }
+echo
+echo "== targets at $big rows"
+check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x + 0 < t + 0) || (op == ">=" && x + 0 >= t + 0)) }'; then echo "  met     $1: $2 (target $4 $3)"; else echo "  MISSED  $1: $2 (target $4 $3)"; fi; }
+[ "${MDB_MS[$big]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$big]}" -v b="${MDB_MS[$big]}" 'BEGIN { printf "%.1f", b / a }')" 20 ">="
+check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
+check "full Find, ms" "${FIND_MS[$big]}" 200 "<"
+check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
