@@ -2,6 +2,8 @@
 #include "Internal.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 namespace jet {
@@ -140,6 +142,114 @@ void TableImpl::load()
     std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& c) { return a.number < c.number; });
 }
 
+void TableImpl::scanPages(const uint32_t* pages, size_t count, std::vector<RowLoc>& out,
+                          std::vector<std::string>& problems, size_t& moreProblems, size_t& badRows) const
+{
+    const FileImpl& f = *file;
+    const Format& fmt = *f.fmt;
+    auto note = [&](std::string s) {
+        if (problems.size() < 5)
+            problems.push_back(std::move(s));
+        else
+            ++moreProblems;
+    };
+    const bool hasVar = numVarCols > 0;
+    const unsigned ccs = fmt.rowColCountSize;
+    const unsigned vcs = fmt.rowVarCountSize;
+    const unsigned pageSize = fmt.pageSize;
+    // Checks the structure of a row (counts, null mask, offset table) without decoding values.
+    auto sound = [&](const uint8_t* r, unsigned n) -> bool {
+        if (n < ccs + 1)
+            return false;
+        unsigned cols = ccs == 1 ? r[0] : rd16(r);
+        unsigned nullLen = (cols + 7) / 8;
+        if (cols == 0 || ccs + nullLen > n)
+            return false;
+        if (!hasVar)
+            return true;
+        if (ccs + nullLen + vcs > n)
+            return false;
+        unsigned p = n - nullLen - vcs;
+        unsigned varLen = vcs == 1 ? r[p] : rd16(r + p);
+        unsigned prev = ccs;
+        if (fmt.rowJumpTables) {
+            unsigned jumps = (n - 1) / 256;
+            if (p < ccs + jumps + varLen + 1)
+                return false;
+            unsigned t = p - jumps - 1;
+            for (unsigned i = 0; i <= varLen; ++i) {
+                unsigned off = r[t - i];
+                for (unsigned j = 0; j < jumps; ++j)
+                    if (r[p - 1 - j] <= i)
+                        off += 256;
+                if (off < prev || off > t - varLen)
+                    return false;
+                prev = off;
+            }
+        } else {
+            if (p < ccs + 2 * (varLen + 1))
+                return false;
+            unsigned limit = p - 2 * (varLen + 1);
+            const uint8_t* e = r + p - 2;
+            for (unsigned i = 0; i <= varLen; ++i, e -= 2) {
+                unsigned off = rd16(e);
+                if (off < prev || off > limit)
+                    return false;
+                prev = off;
+            }
+        }
+        return true;
+    };
+
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t p = pages[k];
+        const uint8_t* pg = f.page(p);
+        if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage)
+            continue;
+        const unsigned numRows = rd16(pg + fmt.dataNumRows);
+        const unsigned tableEnd = fmt.dataRowTable + 2 * numRows;
+        if (tableEnd > pageSize) {
+            note("data page " + std::to_string(p) + " has a bad row count");
+            continue;
+        }
+        const uint8_t* offsets = pg + fmt.dataRowTable;
+        unsigned end = pageSize;
+        for (unsigned slot = 0; slot < numRows; ++slot) {
+            const uint16_t raw = rd16(offsets + 2 * slot);
+            unsigned s = raw & kRowOffsetMask, e = end;
+            uint16_t fl = raw & uint16_t(~kRowOffsetMask);
+            end = s;
+            if (fl & kRowDeleted)
+                continue;
+            if (s < tableEnd || s > e) {
+                ++badRows;
+                note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page");
+                continue;
+            }
+            uint32_t page = p;
+            const uint8_t* rp = pg;
+            bool ok = true;
+            // Follow moved rows; a chain of pointers is bounded.
+            for (int hop = 0; (fl & kRowOverflow) && ok; ++hop) {
+                if (hop >= 8 || e - s < 4) {
+                    ok = false;
+                    break;
+                }
+                uint32_t ptr = rd32(rp + s);
+                page = ptr >> 8;
+                rp = f.page(page);
+                ok = rp && rp[0] == kPageData && rowSlot(f, rp, ptr & 0xFF, s, e, fl);
+            }
+            if (!ok || !sound(rp + s, e - s)) {
+                ++badRows;
+                note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable");
+                continue;
+            }
+            out.push_back({page, uint16_t(s), uint16_t(e - s)});
+        }
+    }
+}
+
 void TableImpl::buildIndex()
 {
     const FileImpl& f = *file;
@@ -208,98 +318,49 @@ void TableImpl::buildIndex()
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
 
-    const bool hasVar = numVarCols > 0;
-    const unsigned ccs = fmt.rowColCountSize;
-    // Checks the structure of a row (counts, null mask, offset table) without decoding values.
-    auto sound = [&](const uint8_t* r, unsigned n) -> bool {
-        if (n < ccs + 1)
-            return false;
-        unsigned cols = ccs == 1 ? r[0] : rd16(r);
-        unsigned nullLen = (cols + 7) / 8;
-        if (cols == 0 || ccs + nullLen > n)
-            return false;
-        if (!hasVar)
-            return true;
-        unsigned vcs = fmt.rowVarCountSize;
-        if (ccs + nullLen + vcs > n)
-            return false;
-        unsigned p = n - nullLen - vcs;
-        unsigned varLen = vcs == 1 ? r[p] : rd16(r + p);
-        unsigned prev = ccs;
-        if (fmt.rowJumpTables) {
-            unsigned jumps = (n - 1) / 256;
-            if (p < ccs + jumps + varLen + 1)
-                return false;
-            unsigned t = p - jumps - 1;
-            for (unsigned i = 0; i <= varLen; ++i) {
-                unsigned off = r[t - i];
-                for (unsigned j = 0; j < jumps; ++j)
-                    if (r[p - 1 - j] <= i)
-                        off += 256;
-                if (off < prev || off > t - varLen)
-                    return false;
-                prev = off;
-            }
-        } else {
-            if (p < ccs + 2 * (varLen + 1))
-                return false;
-            unsigned limit = p - 2 * (varLen + 1);
-            for (unsigned i = 0; i <= varLen; ++i) {
-                unsigned off = rd16(r + p - 2 * (i + 1));
-                if (off < prev || off > limit)
-                    return false;
-                prev = off;
-            }
-        }
-        return true;
+    // The pages are read in slices, several at once for a big table; each slice keeps its rows in
+    // page order and the slices are joined in order.
+    struct Slice {
+        std::vector<RowLoc> rows;
+        std::vector<std::string> notes;
+        size_t moreNotes = 0, badRows = 0;
     };
-
-    rows.clear();
-    size_t badRows = 0;
-    for (uint32_t p : pages) {
-        const uint8_t* pg = f.page(p);
-        if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage)
-            continue;
-        unsigned numRows = rd16(pg + fmt.dataNumRows);
-        if (fmt.dataRowTable + 2 * numRows > fmt.pageSize) {
-            note("data page " + std::to_string(p) + " has a bad row count");
-            continue;
+    size_t threads = 1;
+    if (pages.size() >= 1024)
+        threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<Slice> slices(threads);
+    auto work = [&](size_t k) {
+        size_t from = pages.size() * k / threads, to = pages.size() * (k + 1) / threads;
+        scanPages(pages.data() + from, to - from, slices[k].rows, slices[k].notes, slices[k].moreNotes, slices[k].badRows);
+    };
+    if (threads == 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> pool;
+        try {
+            for (size_t k = 1; k < threads; ++k)
+                pool.emplace_back(work, k);
+        } catch (const std::system_error&) {
+            // No threads to be had: the remaining slices are read here.
+            for (size_t k = pool.size() + 1; k < threads; ++k)
+                work(k);
         }
-        for (unsigned slot = 0; slot < numRows; ++slot) {
-            unsigned s, e;
-            uint16_t fl;
-            if (!rowSlot(f, pg, slot, s, e, fl)) {
-                if (!(fl & kRowDeleted)) {
-                    ++badRows;
-                    note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page");
-                }
-                continue;
-            }
-            if (fl & kRowDeleted)
-                continue;
-            uint32_t page = p;
-            const uint8_t* rp = pg;
-            bool ok = true;
-            // Follow moved rows; a chain of pointers is bounded.
-            for (int hop = 0; (fl & kRowOverflow) && ok; ++hop) {
-                if (hop >= 8 || e - s < 4) {
-                    ok = false;
-                    break;
-                }
-                uint32_t ptr = rd32(rp + s);
-                page = ptr >> 8;
-                rp = f.page(page);
-                ok = rp && rp[0] == kPageData && rowSlot(f, rp, ptr & 0xFF, s, e, fl);
-            }
-            if (!ok || !sound(rp + s, e - s)) {
-                ++badRows;
-                note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable");
-                continue;
-            }
-            rows.push_back({page, uint16_t(s), uint16_t(e - s)});
-        }
+        work(0);
+        for (auto& t : pool)
+            t.join();
     }
-    rows.shrink_to_fit();
+    size_t total = 0, badRows = 0;
+    for (auto& sl : slices)
+        total += sl.rows.size();
+    rows.clear();
+    rows.reserve(total);
+    for (auto& sl : slices) {
+        rows.insert(rows.end(), sl.rows.begin(), sl.rows.end());
+        for (auto& n : sl.notes)
+            note(std::move(n));
+        moreProblems += sl.moreNotes;
+        badRows += sl.badRows;
+    }
 
     damage.clear();
     if (!problems.empty()) {
