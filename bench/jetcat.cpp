@@ -1,0 +1,209 @@
+// jetcat: reads an Access file through the engine and the data-access layer.
+//
+//   jetcat FILE                 the tables the viewer's tree lists, one per line
+//   jetcat FILE TABLE           the table as the export writes it (CSV, CR LF, UTF-8)
+//   jetcat --json FILE TABLE    a header line, then one JSON array per row
+//   jetcat --scan FILE          reads every value of every table; prints tables, rows and values read
+//
+// On failure: "<number> <description>" on one line on standard error, exit code 1.
+#include "Ado.h"
+#include "CsvWriter.h"
+#include "JsonWriter.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct WriteFailed {
+    int error;
+};
+
+class Output {
+public:
+    explicit Output(FILE* f) : file(f) { buf.reserve(1 << 20); }
+    std::string& text() { return buf; }
+    void maybeFlush()
+    {
+        if (buf.size() >= (1 << 20) - 4096)
+            flush();
+    }
+    void flush()
+    {
+        if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), file) != buf.size())
+            throw WriteFailed{errno};
+        buf.clear();
+    }
+    void finish()
+    {
+        flush();
+        if (std::fflush(file) != 0)
+            throw WriteFailed{errno};
+    }
+
+private:
+    FILE* file;
+    std::string buf;
+};
+
+int usage()
+{
+    std::fputs("usage: jetcat FILE | jetcat FILE TABLE | jetcat --json FILE TABLE | jetcat --scan FILE\n", stderr);
+    return 2;
+}
+
+void openConnection(ado::Connection& cnn, const std::string& path)
+{
+    cnn.SetProvider(ado::makeConnectionText(path, false));
+    cnn.Open({}, {}, {}, -1);
+}
+
+// The names of the tables of type "TABLE", in the schema rowset's order.
+std::vector<std::string> listTables(ado::Connection& cnn)
+{
+    std::vector<std::string> names;
+    ado::Recordset rs = cnn.OpenSchema(ado::adSchemaTables);
+    const ado::Fields f = rs.Fields();
+    const ado::Field type = f.Item("TABLE_TYPE"), name = f.Item("TABLE_NAME");
+    while (!rs.Eof()) {
+        if (type.raw().bytes == "TABLE")
+            names.emplace_back(name.raw().bytes);
+        rs.MoveNext();
+    }
+    rs.Close();
+    return names;
+}
+
+void reportDamage(const ado::Recordset& rs)
+{
+    if (auto t = rs.table()) {
+        const std::string& d = t->damage();
+        if (!d.empty())
+            std::fprintf(stderr, "jetcat: %s: %s\n", t->name().c_str(), d.c_str());
+    }
+}
+
+void writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
+{
+    ado::Recordset rs = cnn.OpenTable(table);
+    const ado::CsvWriter csv(ado::ValueFormat::system());
+    std::vector<std::string> names;
+    for (const ado::FieldInfo& f : rs.fieldInfo())
+        names.push_back(f.name);
+    csv.appendHeader(out.text(), names);
+    auto access = rs.rowAccess();
+    std::vector<jet::Value> row;
+    const uint32_t n = rs.rowCount();
+    for (uint32_t r = 0; r < n; ++r) {
+        access->read(r, row);
+        csv.appendRow(out.text(), row);
+        out.maybeFlush();
+    }
+    reportDamage(rs);
+}
+
+void writeJson(ado::Connection& cnn, const std::string& table, Output& out)
+{
+    ado::Recordset rs = cnn.OpenTable(table);
+    const uint32_t n = rs.rowCount();
+    ado::appendJsonHeader(out.text(), rs.table() ? rs.table()->name() : table, n, rs.fieldInfo());
+    auto access = rs.rowAccess();
+    std::vector<jet::Value> row;
+    for (uint32_t r = 0; r < n; ++r) {
+        access->read(r, row);
+        ado::appendJsonRow(out.text(), row);
+        out.maybeFlush();
+    }
+    reportDamage(rs);
+}
+
+void scan(ado::Connection& cnn, Output& out)
+{
+    uint64_t tables = 0, rows = 0, values = 0;
+    std::vector<jet::Value> row;
+    for (const std::string& name : listTables(cnn)) {
+        ado::Recordset rs = cnn.OpenTable(name);
+        auto access = rs.rowAccess();
+        const uint32_t n = rs.rowCount();
+        for (uint32_t r = 0; r < n; ++r) {
+            access->read(r, row);
+            values += row.size();
+        }
+        rows += n;
+        ++tables;
+        reportDamage(rs);
+    }
+    out.text() += "tables " + std::to_string(tables) + "\nrows " + std::to_string(rows) + "\nvalues " +
+                  std::to_string(values) + "\n";
+}
+
+int fail(int32_t number, const std::string& description)
+{
+    std::fprintf(stderr, "%d %s\n", int(number), description.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A closed pipe is a write failure to report, not a reason to die by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    enum class Mode { List, Csv, Json, Scan } mode = Mode::List;
+    if (!args.empty() && args[0] == "--json") {
+        mode = Mode::Json;
+        args.erase(args.begin());
+        if (args.size() != 2)
+            return usage();
+    } else if (!args.empty() && args[0] == "--scan") {
+        mode = Mode::Scan;
+        args.erase(args.begin());
+        if (args.size() != 1)
+            return usage();
+    } else if (args.size() == 2) {
+        mode = Mode::Csv;
+    } else if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-' && args[0] != "-")) {
+        return usage();
+    }
+
+    Output out(stdout);
+    try {
+        ado::Connection cnn;
+        openConnection(cnn, args[0]);
+        switch (mode) {
+        case Mode::List:
+            for (const std::string& name : listTables(cnn)) {
+                out.text() += name;
+                out.text().push_back('\n');
+            }
+            break;
+        case Mode::Csv:
+            writeCsv(cnn, args[1], out);
+            break;
+        case Mode::Json:
+            writeJson(cnn, args[1], out);
+            break;
+        case Mode::Scan:
+            scan(cnn, out);
+            break;
+        }
+        out.finish();
+    } catch (const jet::Error& e) {
+        return fail(e.number, e.what());
+    } catch (const WriteFailed& w) {
+        return fail(jet::err::Fail, std::string("Could not write the output: ") + std::strerror(w.error));
+    } catch (const std::bad_alloc&) {
+        return fail(int32_t(0x8007000E), "Out of memory.");
+    } catch (const std::exception& e) {
+        return fail(jet::err::Fail, e.what());
+    }
+    return 0;
+}

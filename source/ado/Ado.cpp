@@ -1,0 +1,874 @@
+#include "Ado.h"
+#include "Criteria.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace ado {
+
+namespace {
+
+[[noreturn]] void raise(int32_t n, const std::string& d) { throw Error(n, d); }
+
+std::string lowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::string trimmedCopy(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Case-insensitive order of names, ties broken by the exact text so the order is total.
+bool lessNoCase(const std::string& a, const std::string& b)
+{
+    const int c = QString::compare(qs(a), qs(b), Qt::CaseInsensitive);
+    if (c != 0)
+        return c < 0;
+    return a < b;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() == b.size() && lowerAscii(a) == lowerAscii(b))
+        return true;
+    return QString::compare(qs(a), qs(b), Qt::CaseInsensitive) == 0;
+}
+
+// ---- engine rows -------------------------------------------------------------------------------
+
+class TableAccess : public RowAccess {
+public:
+    explicit TableAccess(std::shared_ptr<jet::Table> t) : reader(std::move(t)) {}
+    void read(uint32_t row, std::vector<jet::Value>& out) override { reader.read(row, out); }
+    void read(uint32_t row, size_t column, jet::Value& out) override { reader.read(row, column, out); }
+
+private:
+    jet::RowReader reader;
+};
+
+class TableRows : public RowSource {
+public:
+    explicit TableRows(std::shared_ptr<jet::Table> t) : tbl(std::move(t))
+    {
+        for (const jet::Column& c : tbl->columns()) {
+            FieldInfo f;
+            f.name = c.name;
+            f.column = c.type;
+            f.type = adoType(c.type);
+            f.size = c.size;
+            f.precision = c.precision;
+            f.scale = c.scale;
+            cols.push_back(std::move(f));
+        }
+    }
+    const std::vector<FieldInfo>& fields() const override { return cols; }
+    uint32_t rowCount() override { return tbl->rowCount(); }
+    std::unique_ptr<RowAccess> newAccess() override { return std::make_unique<TableAccess>(tbl); }
+    std::shared_ptr<jet::Table> table() const override { return tbl; }
+
+private:
+    std::shared_ptr<jet::Table> tbl;
+    std::vector<FieldInfo> cols;
+};
+
+// ---- SQL ---------------------------------------------------------------------------------------
+
+struct Select {
+    bool count = false;
+    std::string table;
+};
+
+bool takeKeyword(std::string_view& s, std::string_view kw)
+{
+    if (s.size() < kw.size())
+        return false;
+    for (size_t i = 0; i < kw.size(); ++i) {
+        char c = s[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != kw[i])
+            return false;
+    }
+    s.remove_prefix(kw.size());
+    return true;
+}
+
+bool skipBlanks(std::string_view& s)
+{
+    const size_t before = s.size();
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    return s.size() != before;
+}
+
+// Reads a table name: "[name]" or a bare name of letters, digits and underscores.
+bool takeName(std::string_view& s, std::string& name)
+{
+    if (!s.empty() && s.front() == '[') {
+        const size_t close = s.find(']');
+        if (close == std::string_view::npos || close == 1)
+            return false;
+        name = std::string(s.substr(1, close - 1));
+        s.remove_prefix(close + 1);
+        return true;
+    }
+    size_t n = 0;
+    while (n < s.size() && (std::isalnum(static_cast<unsigned char>(s[n])) || s[n] == '_' ||
+                            static_cast<unsigned char>(s[n]) >= 0x80))
+        ++n;
+    if (n == 0)
+        return false;
+    name = std::string(s.substr(0, n));
+    s.remove_prefix(n);
+    return true;
+}
+
+// "SELECT COUNT(*) FROM [name]" or "SELECT * FROM [name]"; nothing else.
+std::optional<Select> parseSelect(std::string_view s)
+{
+    Select sel;
+    skipBlanks(s);
+    if (!takeKeyword(s, "SELECT") || !skipBlanks(s))
+        return std::nullopt;
+    if (takeKeyword(s, "COUNT")) {
+        skipBlanks(s);
+        if (!takeKeyword(s, "("))
+            return std::nullopt;
+        skipBlanks(s);
+        if (!takeKeyword(s, "*"))
+            return std::nullopt;
+        skipBlanks(s);
+        if (!takeKeyword(s, ")"))
+            return std::nullopt;
+        sel.count = true;
+    } else if (!takeKeyword(s, "*")) {
+        return std::nullopt;
+    }
+    skipBlanks(s);
+    if (!takeKeyword(s, "FROM"))
+        return std::nullopt;
+    const bool blank = skipBlanks(s);
+    if (!blank && (s.empty() || s.front() != '['))
+        return std::nullopt;
+    if (!takeName(s, sel.table))
+        return std::nullopt;
+    skipBlanks(s);
+    if (!s.empty() && s.front() == ';')
+        s.remove_prefix(1);
+    skipBlanks(s);
+    if (!s.empty())
+        return std::nullopt;
+    return sel;
+}
+
+std::string stripBrackets(const std::string& s)
+{
+    std::string t = trimmedCopy(s);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
+        return t.substr(1, t.size() - 2);
+    return t;
+}
+
+jet::Value textValue(std::string_view s)
+{
+    jet::Value v;
+    v.kind = jet::Value::Kind::Text;
+    v.bytes = s;
+    return v;
+}
+
+} // namespace
+
+// ---- types -------------------------------------------------------------------------------------
+
+int adoType(jet::ColumnType t)
+{
+    using C = jet::ColumnType;
+    switch (t) {
+    case C::Boolean: return type::Boolean;
+    case C::Byte: return type::UnsignedTinyInt;
+    case C::Int: return type::SmallInt;
+    case C::Long: return type::Integer;
+    case C::Money: return type::Currency;
+    case C::Float: return type::Single;
+    case C::Double: return type::Double;
+    case C::DateTime: return type::Date;
+    case C::Binary: return type::VarBinary;
+    case C::Text: return type::VarWChar;
+    case C::Ole: return type::LongVarBinary;
+    case C::Memo: return type::LongVarWChar;
+    case C::Guid: return type::Guid;
+    case C::Numeric: return type::Numeric;
+    case C::Complex: return type::Chapter;
+    case C::BigInt: return type::BigInt;
+    case C::ExtDateTime: return type::DBTimeStamp;
+    }
+    return type::VarBinary;
+}
+
+QVariant toVariant(const jet::Value& v)
+{
+    using K = jet::Value::Kind;
+    switch (v.kind) {
+    case K::Null:
+        return QVariant();
+    case K::Bool:
+        return QVariant(v.b);
+    case K::Int:
+        if (v.i >= INT32_MIN && v.i <= INT32_MAX)
+            return QVariant(int(v.i));
+        return QVariant(qlonglong(v.i));
+    case K::Float:
+        return QVariant(v.f);
+    case K::Double:
+        return QVariant(v.d);
+    case K::Money:
+        return QVariant(double(v.i) / 10000.0);
+    case K::Decimal: {
+        std::string s;
+        appendDecimalDigits(s, v, ".");
+        return QVariant(qs(s));
+    }
+    case K::Date:
+    case K::ExtDate: {
+        std::optional<DateSeconds> s;
+        int ms = 0;
+        if (v.kind == K::Date) {
+            s = dateToSeconds(v.d);
+        } else {
+            s = extDateToSeconds(v.bytes.substr(0, 19));
+            if (v.bytes.size() > 20 && v.bytes[19] == '.') {
+                for (size_t i = 20; i < 23 && i < v.bytes.size(); ++i)
+                    ms = ms * 10 + (v.bytes[i] >= '0' && v.bytes[i] <= '9' ? v.bytes[i] - '0' : 0);
+                for (size_t i = std::min<size_t>(v.bytes.size(), 23); i < 23; ++i)
+                    ms *= 10;
+            }
+        }
+        if (!s)
+            return v.kind == K::Date ? QVariant(v.d) : QVariant(qs(std::string(v.bytes)));
+        const CivilTime t = civilFromSeconds(*s);
+        return QVariant(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, ms), Qt::UTC));
+    }
+    case K::Text:
+        return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
+    case K::Binary:
+        return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
+    case K::Guid: {
+        if (v.bytes.size() != 16)
+            return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
+        const auto* u = reinterpret_cast<const unsigned char*>(v.bytes.data());
+        const uint l = uint(u[0]) | uint(u[1]) << 8 | uint(u[2]) << 16 | uint(u[3]) << 24;
+        const ushort w1 = ushort(u[4] | u[5] << 8), w2 = ushort(u[6] | u[7] << 8);
+        return QVariant(QUuid(l, w1, w2, u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]));
+    }
+    }
+    return QVariant();
+}
+
+// ---- memory rows -------------------------------------------------------------------------------
+
+class MemoryAccess : public RowAccess {
+public:
+    explicit MemoryAccess(std::shared_ptr<MemoryRows> r) : rows(std::move(r)) {}
+    void read(uint32_t row, std::vector<jet::Value>& out) override
+    {
+        if (row >= rows->rows.size())
+            raise(err::NoCurrentRecord, err::noCurrentRecord());
+        out = rows->rows[row];
+    }
+    void read(uint32_t row, size_t column, jet::Value& out) override
+    {
+        if (row >= rows->rows.size() || column >= rows->cols.size())
+            raise(err::NoCurrentRecord, err::noCurrentRecord());
+        out = rows->rows[row][column];
+    }
+
+private:
+    std::shared_ptr<MemoryRows> rows;
+};
+
+MemoryRows::MemoryRows(std::vector<FieldInfo> fields) : cols(std::move(fields)) {}
+
+void MemoryRows::addRow(const std::vector<jet::Value>& row)
+{
+    std::vector<jet::Value> copy(cols.size());
+    for (size_t i = 0; i < cols.size() && i < row.size(); ++i) {
+        copy[i] = row[i];
+        if (!row[i].bytes.empty()) {
+            storage.push_back(std::make_unique<std::string>(row[i].bytes));
+            copy[i].bytes = *storage.back();
+        }
+    }
+    rows.push_back(std::move(copy));
+}
+
+std::unique_ptr<RowAccess> MemoryRows::newAccess()
+{
+    // The rows live as long as any reader.
+    return std::make_unique<MemoryAccess>(shared_from_this());
+}
+
+// ---- recordset ---------------------------------------------------------------------------------
+
+struct RecordsetState {
+    bool isOpen = false;
+    std::shared_ptr<RowSource> src;
+    std::unique_ptr<RowAccess> access;
+    uint32_t count = 0;
+    int64_t pos = -1;
+    std::vector<jet::Value> row;
+    int64_t cachedPos = -2;
+    Connection* active = nullptr;
+    const ValueFormat* fmt = nullptr;
+
+    void attach(std::shared_ptr<RowSource> s)
+    {
+        src = std::move(s);
+        access = src->newAccess();
+        count = src->rowCount();
+        pos = count > 0 ? 0 : -1;
+        cachedPos = -2;
+        row.clear();
+        isOpen = true;
+    }
+    void check() const
+    {
+        if (!isOpen)
+            raise(err::ObjectClosed, err::objectClosed());
+    }
+    bool atBof() const { return count == 0 || pos < 0; }
+    bool atEof() const { return count == 0 || pos >= int64_t(count); }
+    const std::vector<jet::Value>& current()
+    {
+        check();
+        if (atBof() || atEof())
+            raise(err::NoCurrentRecord, err::noCurrentRecord());
+        if (cachedPos != pos) {
+            cachedPos = -2;
+            access->read(uint32_t(pos), row);
+            cachedPos = pos;
+        }
+        return row;
+    }
+};
+
+const std::string& Field::Name() const { return info().name; }
+QString Field::name() const { return qs(info().name); }
+int Field::Type() const { return info().type; }
+const FieldInfo& Field::info() const
+{
+    st->check();
+    return st->src->fields().at(index);
+}
+
+const jet::Value& Field::raw() const
+{
+    const auto& r = st->current();
+    if (index >= r.size())
+        raise(err::ItemNotFound, err::itemNotFound());
+    return r[index];
+}
+
+QVariant Field::Value() const
+{
+    const jet::Value& v = raw();
+    if (v.kind == jet::Value::Kind::Int &&
+        (info().column == jet::ColumnType::BigInt || info().column == jet::ColumnType::Complex))
+        return QVariant(qlonglong(v.i));
+    return toVariant(v);
+}
+
+int Fields::Count() const
+{
+    st->check();
+    return int(st->src->fields().size());
+}
+
+Field Fields::Item(int index) const
+{
+    st->check();
+    if (index < 0 || size_t(index) >= st->src->fields().size())
+        raise(err::ItemNotFound, err::itemNotFound());
+    return Field(st, size_t(index));
+}
+
+int Fields::indexOf(const std::string& name) const
+{
+    st->check();
+    const auto& f = st->src->fields();
+    for (size_t i = 0; i < f.size(); ++i)
+        if (f[i].name == name)
+            return int(i);
+    for (size_t i = 0; i < f.size(); ++i)
+        if (equalNoCase(f[i].name, name))
+            return int(i);
+    return -1;
+}
+
+Field Fields::Item(const std::string& name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        raise(err::ItemNotFound, err::itemNotFound());
+    return Field(st, size_t(i));
+}
+
+Recordset::Recordset() : st(std::make_unique<RecordsetState>()) {}
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&& o) noexcept : st(std::move(o.st)) { o.st = std::make_unique<RecordsetState>(); }
+Recordset& Recordset::operator=(Recordset&& o) noexcept
+{
+    if (this != &o) {
+        st = std::move(o.st);
+        o.st = std::make_unique<RecordsetState>();
+    }
+    return *this;
+}
+
+Recordset Recordset::fromSource(std::shared_ptr<RowSource> source)
+{
+    Recordset rs;
+    rs.st->attach(std::move(source));
+    return rs;
+}
+
+RecordsetState& Recordset::open() const
+{
+    st->check();
+    return *st;
+}
+
+void Recordset::SetActiveConnection(Connection* c) { st->active = c; }
+Connection* Recordset::ActiveConnection() const { return st->active; }
+
+void Recordset::Open(const std::string& source, Connection* connection, int, int, long options)
+{
+    if (st->isOpen)
+        raise(err::ObjectOpen, err::objectOpen());
+    if (connection)
+        st->active = connection;
+    Connection* c = st->active;
+    if (!c || c->State() != adStateOpen)
+        raise(err::NoConnection, err::noConnection());
+    if (options == adCmdTable) {
+        *this = c->OpenTable(stripBrackets(source));
+        st->active = c;
+        return;
+    }
+    const auto sel = parseSelect(source);
+    if (!sel)
+        raise(err::BadSql, err::badSql());
+    if (!sel->count) {
+        const ValueFormat* f = st->fmt;
+        *this = c->OpenTable(sel->table);
+        st->active = c;
+        st->fmt = f;
+        return;
+    }
+    const uint32_t n = c->RowCount(sel->table);
+    FieldInfo f;
+    f.name = "Expr1000";
+    f.type = type::Integer;
+    f.column = jet::ColumnType::Long;
+    f.size = 4;
+    auto rows = std::make_shared<MemoryRows>(std::vector<FieldInfo>{f});
+    jet::Value v;
+    v.kind = jet::Value::Kind::Int;
+    v.i = n;
+    rows->addRow({v});
+    st->attach(std::move(rows));
+}
+
+void Recordset::Close()
+{
+    open();
+    Connection* c = st->active;
+    const ValueFormat* f = st->fmt;
+    st = std::make_unique<RecordsetState>();
+    st->active = c;
+    st->fmt = f;
+}
+
+int Recordset::State() const { return st->isOpen ? adStateOpen : adStateClosed; }
+bool Recordset::BOF() const { return open().atBof(); }
+bool Recordset::Eof() const { return open().atEof(); }
+long Recordset::RecordCount() const { return long(open().count); }
+
+void Recordset::MoveFirst()
+{
+    auto& s = open();
+    if (s.count == 0)
+        raise(err::NoCurrentRecord, err::noCurrentRecord());
+    s.pos = 0;
+}
+
+void Recordset::MoveLast()
+{
+    auto& s = open();
+    if (s.count == 0)
+        raise(err::NoCurrentRecord, err::noCurrentRecord());
+    s.pos = int64_t(s.count) - 1;
+}
+
+void Recordset::Move(int64_t n)
+{
+    auto& s = open();
+    if (s.count == 0)
+        return;
+    const int64_t limit = int64_t(1) << 40;
+    n = std::clamp(n, -limit, limit);
+    const int64_t to = s.pos + n;
+    if (to < 0)
+        s.pos = -1;
+    else if (to >= int64_t(s.count))
+        s.pos = s.count;
+    else
+        s.pos = to;
+}
+
+void Recordset::MoveNext() { Move(1); }
+void Recordset::MovePrevious() { Move(-1); }
+
+long Recordset::Bookmark() const
+{
+    auto& s = open();
+    if (s.atBof() || s.atEof())
+        raise(err::NoCurrentRecord, err::noCurrentRecord());
+    return long(s.pos + 1);
+}
+
+void Recordset::SetBookmark(long b)
+{
+    auto& s = open();
+    if (b < 1 || b > long(s.count))
+        raise(err::BadArgument, err::badArgument());
+    s.pos = b - 1;
+}
+
+Recordset Recordset::Clone(int) const
+{
+    auto& s = open();
+    Recordset c;
+    c.st->src = s.src;
+    c.st->access = s.src->newAccess();
+    c.st->count = s.count;
+    c.st->pos = s.count > 0 ? 0 : -1;
+    c.st->isOpen = true;
+    c.st->active = s.active;
+    c.st->fmt = s.fmt;
+    return c;
+}
+
+void Recordset::Find(const std::string& criteria, long skip, int direction, std::optional<long> start)
+{
+    auto& s = open();
+    const ValueFormat& fmt = s.fmt ? *s.fmt : ValueFormat::system();
+    const Criteria c = parseCriteria(criteria, fmt);
+    const int col = Fields().indexOf(c.column);
+    if (col < 0)
+        raise(err::ItemNotFound, err::itemNotFound());
+    if (direction != adSearchForward && direction != adSearchBackward)
+        raise(err::BadArgument, err::badArgument());
+    if (skip < 0)
+        raise(err::BadArgument, err::badArgument());
+    const int64_t count = s.count;
+    int64_t base;
+    if (start) {
+        if (*start < 1 || *start > count)
+            raise(err::BadArgument, err::badArgument());
+        base = *start - 1;
+    } else if (direction == adSearchForward) {
+        base = s.pos < 0 ? 0 : s.pos;
+    } else {
+        base = s.pos >= count ? count - 1 : s.pos;
+    }
+    const CriteriaMatcher m(c, fmt);
+    jet::Value v;
+    s.cachedPos = -2;   // the scan reads through the same reader
+    if (direction == adSearchForward) {
+        for (int64_t r = base + skip; r >= 0 && r < count; ++r) {
+            s.access->read(uint32_t(r), size_t(col), v);
+            if (m.matches(v)) {
+                s.pos = r;
+                return;
+            }
+        }
+        s.pos = count;
+    } else {
+        for (int64_t r = base - skip; r >= 0 && r < count; --r) {
+            s.access->read(uint32_t(r), size_t(col), v);
+            if (m.matches(v)) {
+                s.pos = r;
+                return;
+            }
+        }
+        s.pos = -1;
+    }
+}
+
+Fields Recordset::Fields() const
+{
+    open();
+    return ado::Fields(st.get());
+}
+
+const std::vector<FieldInfo>& Recordset::fieldInfo() const { return open().src->fields(); }
+uint32_t Recordset::rowCount() const { return open().count; }
+int64_t Recordset::position() const
+{
+    auto& s = open();
+    return s.count == 0 ? -1 : s.pos;
+}
+const std::vector<jet::Value>& Recordset::currentRow() const { return st->current(); }
+std::unique_ptr<RowAccess> Recordset::rowAccess() const { return open().src->newAccess(); }
+std::shared_ptr<RowSource> Recordset::source() const { return open().src; }
+std::shared_ptr<jet::Table> Recordset::table() const { return open().src->table(); }
+void Recordset::setValueFormat(const ValueFormat* f) { st->fmt = f; }
+
+// ---- connection texts --------------------------------------------------------------------------
+
+ConnectionText parseConnectionText(const std::string& text)
+{
+    ConnectionText ct;
+    const std::string_view s(text);
+    size_t i = 0;
+    bool first = true;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ';' || s[i] == ' ' || s[i] == '\t'))
+            ++i;
+        if (i >= s.size())
+            break;
+        size_t k = i;
+        while (k < s.size() && s[k] != '=' && s[k] != ';')
+            ++k;
+        const std::string key = lowerAscii(trimmedCopy(s.substr(i, k - i)));
+        if (k >= s.size() || s[k] == ';') {
+            if (first)
+                ct.provider = trimmedCopy(s.substr(i, k - i));
+            first = false;
+            i = k;
+            continue;
+        }
+        first = false;
+        i = k + 1;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
+        std::string value;
+        if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
+            const char q = s[i++];
+            while (i < s.size()) {
+                if (s[i] == q) {
+                    if (i + 1 < s.size() && s[i + 1] == q) {
+                        value.push_back(q);
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value.push_back(s[i++]);
+            }
+            while (i < s.size() && s[i] != ';')
+                ++i;
+        } else {
+            size_t e = i;
+            while (e < s.size() && s[e] != ';')
+                ++e;
+            value = trimmedCopy(s.substr(i, e - i));
+            i = e;
+        }
+        if (key == "provider")
+            ct.provider = value;
+        else if (key == "data source") {
+            ct.dataSource = value;
+            ct.hasDataSource = true;
+        } else if (key == "jet oledb:database password")
+            ct.password = value;
+    }
+    return ct;
+}
+
+std::string makeConnectionText(const std::string& path, bool withProviderKey)
+{
+    std::string out = withProviderKey ? "Provider=Microsoft.Jet.OLEDB.4.0;Data Source="
+                                      : "Microsoft.Jet.OLEDB.4.0;Data Source=";
+    const bool quote = path.find_first_of(";\"'") != std::string::npos ||
+                       (!path.empty() && (path.front() == ' ' || path.back() == ' ' || path.front() == '\t' ||
+                                          path.back() == '\t'));
+    if (quote) {
+        out.push_back('"');
+        for (char c : path) {
+            if (c == '"')
+                out.push_back('"');
+            out.push_back(c);
+        }
+        out.push_back('"');
+    } else {
+        out += path;
+    }
+    out += ";Persist Security Info=False";
+    return out;
+}
+
+// ---- connection --------------------------------------------------------------------------------
+
+// One engine database per file, shared by every connection to it, with one Table per table: the
+// count query, the data control's recordset and every clone then use one row index.
+struct Connection::Shared {
+    std::shared_ptr<jet::Database> db;
+    std::mutex m;
+    std::map<QString, std::shared_ptr<jet::Table>> tables;
+};
+
+namespace {
+std::mutex registryMutex;
+std::map<std::string, std::weak_ptr<void>>& registry()
+{
+    static std::map<std::string, std::weak_ptr<void>> r;
+    return r;
+}
+} // namespace
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::SetProvider(const std::string& text) { provider = text; }
+const std::string& Connection::Provider() const { return provider; }
+void Connection::SetConnectionString(const std::string& text) { connectionString = text; }
+const std::string& Connection::ConnectionString() const { return connectionString; }
+
+void Connection::Open(const std::string& cs, const std::string&, const std::string&, long)
+{
+    if (shared)
+        raise(err::ObjectOpen, err::objectOpen());
+    const std::string& text = !cs.empty() ? cs : (!connectionString.empty() ? connectionString : provider);
+    const ConnectionText ct = parseConnectionText(text);
+    if (!ct.provider.empty()) {
+        const std::string p = lowerAscii(ct.provider);
+        if (p.rfind("microsoft.jet.oledb", 0) != 0 && p.rfind("microsoft.ace.oledb", 0) != 0)
+            raise(err::ProviderNotFound, err::providerNotFound());
+    }
+    if (!ct.hasDataSource || ct.dataSource.empty())
+        raise(err::Fail, jet::err::fileNotFound(ct.dataSource));
+
+    std::string key;
+    std::error_code ec;
+    const auto canon = std::filesystem::canonical(std::filesystem::path(ct.dataSource), ec);
+    if (!ec)
+        key = canon.string() + '\0' + ct.password;
+
+    std::shared_ptr<Shared> sh;
+    if (!key.empty()) {
+        std::lock_guard<std::mutex> lock(registryMutex);
+        auto it = registry().find(key);
+        if (it != registry().end())
+            sh = std::static_pointer_cast<Shared>(it->second.lock());
+    }
+    if (!sh) {
+        auto db = jet::Database::open(ct.dataSource, ct.password);
+        sh = std::make_shared<Shared>();
+        sh->db = std::move(db);
+        if (!key.empty()) {
+            std::lock_guard<std::mutex> lock(registryMutex);
+            auto& slot = registry()[key];
+            if (auto existing = std::static_pointer_cast<Shared>(slot.lock()))
+                sh = existing;
+            else
+                slot = sh;
+            for (auto it = registry().begin(); it != registry().end();)
+                it = it->second.expired() ? registry().erase(it) : std::next(it);
+        }
+    }
+    shared = std::move(sh);
+    openedPath = ct.dataSource;
+}
+
+int Connection::State() const { return shared ? adStateOpen : adStateClosed; }
+
+void Connection::Close()
+{
+    if (!shared)
+        raise(err::ObjectClosed, err::objectClosed());
+    shared.reset();
+}
+
+const std::string& Connection::path() const { return openedPath; }
+
+std::shared_ptr<jet::Database> Connection::database() const
+{
+    if (!shared)
+        raise(err::ObjectClosed, err::objectClosed());
+    return shared->db;
+}
+
+std::shared_ptr<jet::Table> Connection::table(const std::string& name)
+{
+    if (!shared)
+        raise(err::ObjectClosed, err::objectClosed());
+    const QString key = qs(name).toCaseFolded();
+    std::lock_guard<std::mutex> lock(shared->m);
+    auto it = shared->tables.find(key);
+    if (it != shared->tables.end())
+        return it->second;
+    auto t = shared->db->table(name);
+    shared->tables[key] = t;
+    return t;
+}
+
+Recordset Connection::OpenSchema(int schema)
+{
+    if (!shared)
+        raise(err::ObjectClosed, err::objectClosed());
+    if (schema != adSchemaTables)
+        raise(err::NotSupported, err::notSupported());
+    std::vector<jet::CatalogEntry> entries;
+    for (const jet::CatalogEntry& e : shared->db->catalog())
+        if (!e.type.empty() && !e.name.empty())
+            entries.push_back(e);
+    std::stable_sort(entries.begin(), entries.end(), [](const jet::CatalogEntry& a, const jet::CatalogEntry& b) {
+        if (!equalNoCase(a.type, b.type))
+            return lessNoCase(a.type, b.type);
+        return lessNoCase(a.name, b.name);
+    });
+    std::vector<FieldInfo> f(4);
+    const char* names[] = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+    for (int i = 0; i < 4; ++i) {
+        f[size_t(i)].name = names[i];
+        f[size_t(i)].type = type::VarWChar;
+        f[size_t(i)].column = jet::ColumnType::Text;
+    }
+    auto rows = std::make_shared<MemoryRows>(std::move(f));
+    for (const jet::CatalogEntry& e : entries)
+        rows->addRow({jet::Value{}, jet::Value{}, textValue(e.name), textValue(e.type)});
+    Recordset rs = Recordset::fromSource(std::move(rows));
+    rs.SetActiveConnection(this);
+    return rs;
+}
+
+Recordset Connection::OpenTable(const std::string& name)
+{
+    Recordset rs = Recordset::fromSource(std::make_shared<TableRows>(table(name)));
+    rs.SetActiveConnection(this);
+    return rs;
+}
+
+uint32_t Connection::RowCount(const std::string& name) { return table(name)->rowCount(); }
+
+} // namespace ado

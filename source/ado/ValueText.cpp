@@ -1,0 +1,1065 @@
+#include "ValueText.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace ado {
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+// Days from 1970-01-01 back to 1899-12-30, the day Access counts from.
+constexpr int64_t kEpochShift = 25569;
+
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+void civilFromDays(int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = int64_t(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yy + (m <= 2));
+}
+
+int daysInMonth(int y, int m)
+{
+    static const int dm[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
+        return 29;
+    return dm[m - 1];
+}
+
+void append2(std::string& out, int v)
+{
+    out.push_back(char('0' + (v / 10) % 10));
+    out.push_back(char('0' + v % 10));
+}
+
+void appendUnpadded(std::string& out, int v)
+{
+    if (v >= 10)
+        append2(out, v);
+    else
+        out.push_back(char('0' + v));
+}
+
+void appendYear4(std::string& out, int y)
+{
+    if (y < 0) {
+        out.push_back('-');
+        y = -y;
+    }
+    char buf[12];
+    auto r = std::to_chars(buf, buf + sizeof buf, y);
+    for (ptrdiff_t n = r.ptr - buf; n < 4; ++n)
+        out.push_back('0');
+    out.append(buf, r.ptr);
+}
+
+std::string utf8(const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void skipSpace(std::string_view& s)
+{
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Also skips the UTF-8 no-break and narrow no-break spaces some locales put in their patterns.
+void skipSpaceAndNbsp(std::string_view& s)
+{
+    for (;;) {
+        skipSpace(s);
+        if (s.size() >= 2 && uint8_t(s[0]) == 0xC2 && uint8_t(s[1]) == 0xA0) {
+            s.remove_prefix(2);
+        } else if (s.size() >= 3 && uint8_t(s[0]) == 0xE2 && uint8_t(s[1]) == 0x80 &&
+                   (uint8_t(s[2]) == 0xAF || uint8_t(s[2]) == 0x8F || uint8_t(s[2]) == 0x8E)) {
+            s.remove_prefix(3);   // narrow no-break space, and the bidi marks of some patterns
+        } else {
+            return;
+        }
+    }
+}
+
+bool readDigits(std::string_view& s, int maxDigits, int& value, int* count = nullptr)
+{
+    int n = 0, v = 0;
+    while (n < maxDigits && n < int(s.size()) && s[size_t(n)] >= '0' && s[size_t(n)] <= '9') {
+        v = v * 10 + (s[size_t(n)] - '0');
+        ++n;
+    }
+    if (n == 0)
+        return false;
+    s.remove_prefix(size_t(n));
+    value = v;
+    if (count)
+        *count = n;
+    return true;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (prefix.empty() || s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char a = s[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// Mantissa digits and decimal exponent of x rounded to sig significant digits.
+struct Rounded {
+    bool negative = false;
+    char digits[24];
+    int count = 0;   // significant digits kept, trailing zeros removed
+    int exponent = 0;
+};
+
+template <typename F>
+bool roundTo(F x, int sig, Rounded& r)
+{
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, sig - 1);
+    if (res.ec != std::errc())
+        return false;
+    const char* p = buf;
+    const char* end = res.ptr;
+    if (p < end && *p == '-') {
+        r.negative = true;
+        ++p;
+    }
+    int n = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && n < int(sizeof r.digits))
+            r.digits[n++] = *p;
+    if (p >= end)
+        return false;
+    ++p;
+    int e = 0;
+    std::from_chars(*p == '+' ? p + 1 : p, end, e);
+    while (n > 1 && r.digits[n - 1] == '0')
+        --n;
+    r.count = n;
+    r.exponent = e;
+    return true;
+}
+
+void appendFloating(std::string& out, const Rounded& r, const std::string& dec)
+{
+    if (r.count == 1 && r.digits[0] == '0') {
+        out.push_back('0');
+        return;
+    }
+    if (r.negative)
+        out.push_back('-');
+    const int e = r.exponent;
+    if (e >= -5 && e < 15) {
+        if (e >= 0) {
+            for (int i = 0; i <= e; ++i)
+                out.push_back(i < r.count ? r.digits[i] : '0');
+            if (r.count > e + 1) {
+                out += dec;
+                out.append(r.digits + e + 1, size_t(r.count - e - 1));
+            }
+        } else {
+            out.push_back('0');
+            out += dec;
+            out.append(size_t(-e - 1), '0');
+            out.append(r.digits, size_t(r.count));
+        }
+        return;
+    }
+    out.push_back(r.digits[0]);
+    if (r.count > 1) {
+        out += dec;
+        out.append(r.digits + 1, size_t(r.count - 1));
+    }
+    out.push_back('E');
+    out.push_back(e < 0 ? '-' : '+');
+    const int a = e < 0 ? -e : e;
+    if (a < 10)
+        out.push_back('0');
+    appendInt(out, a);
+}
+
+template <typename F>
+void appendNonFinite(std::string& out, F x)
+{
+    if (std::isnan(x))
+        out += "NaN";
+    else
+        out += x < 0 ? "-Inf" : "Inf";
+}
+
+} // namespace
+
+// ---- dates ---------------------------------------------------------------------------------------
+
+std::optional<DateSeconds> dateToSeconds(double d)
+{
+    // Years 1 to 9999; Access itself keeps to 100-9999, damaged files may hold anything.
+    if (!std::isfinite(d) || d < -693594.0 || d >= 2958466.0)
+        return std::nullopt;
+    const double whole = std::trunc(d);
+    int64_t days = int64_t(whole);
+    int64_t secs = std::llround(std::fabs(d - whole) * double(kSecondsPerDay));
+    if (secs >= kSecondsPerDay) {
+        secs -= kSecondsPerDay;
+        days += 1;
+    }
+    return days * kSecondsPerDay + secs;
+}
+
+double secondsToDate(DateSeconds s)
+{
+    const int64_t days = floorDiv(s, kSecondsPerDay);
+    const double frac = double(s - days * kSecondsPerDay) / double(kSecondsPerDay);
+    return days >= 0 ? double(days) + frac : double(days) - frac;
+}
+
+CivilTime civilFromSeconds(DateSeconds s)
+{
+    const int64_t days = floorDiv(s, kSecondsPerDay);
+    const int64_t sod = s - days * kSecondsPerDay;
+    CivilTime t{};
+    civilFromDays(days - kEpochShift, t.year, t.month, t.day);
+    t.hour = int(sod / 3600);
+    t.minute = int(sod / 60 % 60);
+    t.second = int(sod % 60);
+    return t;
+}
+
+DateSeconds secondsFromCivil(int year, int month, int day, int hour, int minute, int second)
+{
+    const int64_t days = daysFromCivil(year, unsigned(month), unsigned(day)) + kEpochShift;
+    return days * kSecondsPerDay + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+}
+
+std::optional<DateSeconds> extDateToSeconds(std::string_view s)
+{
+    // "YYYY-MM-DD HH:MM:SS.fffffff"; the fraction is optional.
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    std::string_view t = trimmed(s);
+    int n = 0;
+    if (!readDigits(t, 4, y, &n) || n != 4 || t.empty() || t[0] != '-')
+        return std::nullopt;
+    t.remove_prefix(1);
+    if (!readDigits(t, 2, mo) || t.empty() || t[0] != '-')
+        return std::nullopt;
+    t.remove_prefix(1);
+    if (!readDigits(t, 2, d))
+        return std::nullopt;
+    bool roundUp = false;
+    if (!t.empty()) {
+        if (t[0] != ' ' && t[0] != 'T')
+            return std::nullopt;
+        t.remove_prefix(1);
+        if (!readDigits(t, 2, h) || t.empty() || t[0] != ':')
+            return std::nullopt;
+        t.remove_prefix(1);
+        if (!readDigits(t, 2, mi))
+            return std::nullopt;
+        if (!t.empty() && t[0] == ':') {
+            t.remove_prefix(1);
+            if (!readDigits(t, 2, sec))
+                return std::nullopt;
+        }
+        if (!t.empty() && t[0] == '.') {
+            t.remove_prefix(1);
+            if (!t.empty() && t[0] >= '5' && t[0] <= '9')
+                roundUp = true;
+            while (!t.empty() && t[0] >= '0' && t[0] <= '9')
+                t.remove_prefix(1);
+        }
+        if (!t.empty())
+            return std::nullopt;
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
+        return std::nullopt;
+    return secondsFromCivil(y, mo, d, h, mi, sec) + (roundUp ? 1 : 0);
+}
+
+// ---- patterns ------------------------------------------------------------------------------------
+
+std::vector<ValueFormat::Token> parseDatePattern(const QString& p)
+{
+    using Token = ValueFormat::Token;
+    struct Raw { Token tok; bool zone = false; QString lit; };
+    std::vector<Raw> raw;
+    auto addLit = [&](const QString& s) {
+        if (!raw.empty() && !raw.back().zone && raw.back().tok.kind == Token::Literal)
+            raw.back().lit += s;
+        else
+            raw.push_back(Raw{Token{}, false, s});
+    };
+    auto add = [&](Token::Kind k) { raw.push_back(Raw{Token{k, {}}, false, {}}); };
+    bool hasAmPm = false;
+    const qsizetype n = p.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = p[i];
+        if (c == u'\'') {
+            if (i + 1 < n && p[i + 1] == u'\'') {
+                addLit(QStringLiteral("'"));
+                i += 2;
+                continue;
+            }
+            QString lit;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (p[j] == u'\'') {
+                    if (j + 1 < n && p[j + 1] == u'\'') {
+                        lit += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                lit += p[j++];
+            }
+            addLit(lit);
+            i = j + 1;
+            continue;
+        }
+        qsizetype r = 1;
+        while (i + r < n && p[i + r] == c)
+            ++r;
+        const char16_t ch = c.unicode();
+        switch (ch) {
+        case u'd': {
+            const int take = int(std::min<qsizetype>(r, 4));
+            static const Token::Kind k[] = {Token::Day, Token::Day2, Token::DayShortName, Token::DayLongName};
+            add(k[take - 1]);
+            i += take;
+            break;
+        }
+        case u'M': {
+            const int take = int(std::min<qsizetype>(r, 4));
+            static const Token::Kind k[] = {Token::Month, Token::Month2, Token::MonthShortName, Token::MonthLongName};
+            add(k[take - 1]);
+            i += take;
+            break;
+        }
+        case u'y':
+            // Every year is written with four digits: a two-digit year loses the century.
+            add(Token::Year);
+            i += r >= 4 ? 4 : (r >= 2 ? 2 : 1);
+            break;
+        case u'h':
+            add(r >= 2 ? Token::Hour12_2 : Token::Hour12);
+            i += std::min<qsizetype>(r, 2);
+            break;
+        case u'H':
+            add(r >= 2 ? Token::Hour2 : Token::Hour);
+            i += std::min<qsizetype>(r, 2);
+            break;
+        case u'm':
+            add(r >= 2 ? Token::Minute2 : Token::Minute);
+            i += std::min<qsizetype>(r, 2);
+            break;
+        case u's':
+            add(r >= 2 ? Token::Second2 : Token::Second);
+            i += std::min<qsizetype>(r, 2);
+            break;
+        case u'z':
+            add(r >= 3 ? Token::Millis3 : Token::Millis);
+            i += r >= 3 ? 3 : 1;
+            break;
+        case u'A':
+        case u'a': {
+            hasAmPm = true;
+            const bool two = i + 1 < n && (p[i + 1] == u'P' || p[i + 1] == u'p');
+            const bool upper1 = ch == u'A';
+            if (two) {
+                const bool upper2 = p[i + 1] == u'P';
+                add(upper1 && upper2 ? Token::AmPmUpper : (!upper1 && !upper2 ? Token::AmPmLower : Token::AmPmAsIs));
+                i += 2;
+            } else {
+                add(upper1 ? Token::AmPmUpper : Token::AmPmLower);
+                i += 1;
+            }
+            break;
+        }
+        case u't':
+            raw.push_back(Raw{Token{}, true, {}});
+            i += r;
+            break;
+        default:
+            addLit(QString(c));
+            ++i;
+            break;
+        }
+    }
+
+    // Drop the time-zone fields with the blanks and brackets that framed them.
+    for (size_t k = 0; k < raw.size(); ++k) {
+        if (!raw[k].zone)
+            continue;
+        Raw* before = (k > 0 && !raw[k - 1].zone && raw[k - 1].tok.kind == Token::Literal) ? &raw[k - 1] : nullptr;
+        Raw* after = (k + 1 < raw.size() && !raw[k + 1].zone && raw[k + 1].tok.kind == Token::Literal) ? &raw[k + 1] : nullptr;
+        if (before && after && before->lit.endsWith(u'(') && after->lit.startsWith(u')')) {
+            before->lit.chop(1);
+            after->lit.remove(0, 1);
+        }
+        const bool atEnd = k + 1 >= raw.size() || (after && after->lit.isEmpty() && k + 2 >= raw.size());
+        const bool atStart = k == 0 || (before && before->lit.isEmpty() && k == 1);
+        if (before && (atEnd || (after && !after->lit.isEmpty() && after->lit.front().isSpace())))
+            while (!before->lit.isEmpty() && before->lit.back().isSpace())
+                before->lit.chop(1);
+        if (after && atStart)
+            while (!after->lit.isEmpty() && after->lit.front().isSpace())
+                after->lit.remove(0, 1);
+    }
+
+    std::vector<Token> out;
+    for (Raw& r : raw) {
+        if (r.zone)
+            continue;
+        if (r.tok.kind == Token::Literal) {
+            if (r.lit.isEmpty())
+                continue;
+            if (!out.empty() && out.back().kind == Token::Literal) {
+                out.back().text += utf8(r.lit);
+                continue;
+            }
+            r.tok.text = utf8(r.lit);
+        }
+        if (!hasAmPm && r.tok.kind == Token::Hour12)
+            r.tok.kind = Token::Hour;
+        if (!hasAmPm && r.tok.kind == Token::Hour12_2)
+            r.tok.kind = Token::Hour2;
+        out.push_back(std::move(r.tok));
+    }
+    return out;
+}
+
+// ---- ValueFormat ---------------------------------------------------------------------------------
+
+ValueFormat::ValueFormat() : ValueFormat(QLocale::system()) {}
+
+ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
+{
+    dec = utf8(loc.decimalPoint());
+    if (dec.empty())
+        dec = ".";
+    datePattern = parseDatePattern(loc.dateFormat(QLocale::ShortFormat));
+    timePattern = parseDatePattern(loc.timeFormat(QLocale::LongFormat));
+    am = utf8(loc.amText());
+    pm = utf8(loc.pmText());
+    amLower = utf8(loc.amText().toLower());
+    pmLower = utf8(loc.pmText().toLower());
+    amUpper = utf8(loc.amText().toUpper());
+    pmUpper = utf8(loc.pmText().toUpper());
+    for (int i = 0; i < 12; ++i) {
+        monthShort[i] = utf8(loc.monthName(i + 1, QLocale::ShortFormat));
+        monthLong[i] = utf8(loc.monthName(i + 1, QLocale::LongFormat));
+    }
+    for (int i = 0; i < 7; ++i) {
+        dayShort[i] = utf8(loc.dayName(i + 1, QLocale::ShortFormat));
+        dayLong[i] = utf8(loc.dayName(i + 1, QLocale::LongFormat));
+    }
+}
+
+const ValueFormat& ValueFormat::system()
+{
+    static const ValueFormat f;
+    return f;
+}
+
+void ValueFormat::append(std::string& out, const jet::Value& v) const
+{
+    using K = jet::Value::Kind;
+    switch (v.kind) {
+    case K::Null:
+        return;
+    case K::Bool:
+        out += v.b ? "True" : "False";
+        return;
+    case K::Int:
+        appendInt(out, v.i);
+        return;
+    case K::Float:
+        appendSingle(out, v.f);
+        return;
+    case K::Double:
+        appendDouble(out, v.d);
+        return;
+    case K::Money:
+        appendCurrency(out, v.i);
+        return;
+    case K::Decimal:
+        appendDecimal(out, v);
+        return;
+    case K::Date:
+        appendDate(out, v.d);
+        return;
+    case K::ExtDate:
+        if (auto s = extDateToSeconds(v.bytes))
+            appendDateSeconds(out, *s);
+        else
+            out += v.bytes;
+        return;
+    case K::Text:
+        out += v.bytes;
+        return;
+    case K::Binary:
+        appendHex(out, v.bytes);
+        return;
+    case K::Guid:
+        appendGuid(out, v.bytes);
+        return;
+    }
+}
+
+std::string ValueFormat::text(const jet::Value& v) const
+{
+    std::string s;
+    append(s, v);
+    return s;
+}
+
+QString ValueFormat::toQString(const jet::Value& v) const
+{
+    if (v.kind == jet::Value::Kind::Text)
+        return QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
+    std::string s;
+    append(s, v);
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QString ValueFormat::toQString(const QVariant& v) const
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    std::string s;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        appendInt(s, v.toLongLong());
+        break;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        s = std::to_string(v.toULongLong());
+        break;
+    case QMetaType::Float:
+        appendSingle(s, v.toFloat());
+        break;
+    case QMetaType::Double:
+        appendDouble(s, v.toDouble());
+        break;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        const QDate d = dt.date();
+        const QTime t = dt.time();
+        appendDateSeconds(s, secondsFromCivil(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
+        break;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        appendDateSeconds(s, secondsFromCivil(d.year(), d.month(), d.day()));
+        break;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        appendDateSeconds(s, t.hour() * 3600 + t.minute() * 60 + t.second());
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        appendHex(s, std::string_view(b.constData(), size_t(b.size())));
+        break;
+    }
+    case QMetaType::QUuid: {
+        const QUuid u = v.toUuid();
+        return u.toString(QUuid::WithBraces).toUpper();
+    }
+    default:
+        return v.toString();
+    }
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+void ValueFormat::appendDouble(std::string& out, double x) const
+{
+    if (!std::isfinite(x))
+        return appendNonFinite(out, x);
+    Rounded r;
+    if (roundTo(x, 15, r))
+        appendFloating(out, r, dec);
+}
+
+void ValueFormat::appendSingle(std::string& out, float x) const
+{
+    if (!std::isfinite(x))
+        return appendNonFinite(out, x);
+    Rounded r;
+    if (roundTo(x, 7, r))
+        appendFloating(out, r, dec);
+}
+
+void ValueFormat::appendCurrency(std::string& out, int64_t scaled) const
+{
+    uint64_t mag = scaled < 0 ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
+    if (scaled < 0)
+        out.push_back('-');
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, mag / 10000);
+    out.append(buf, r.ptr);
+    unsigned frac = unsigned(mag % 10000);
+    if (frac == 0)
+        return;
+    char f[4];
+    for (int i = 3; i >= 0; --i) {
+        f[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    int len = 4;
+    while (len > 0 && f[len - 1] == '0')
+        --len;
+    out += dec;
+    out.append(f, size_t(len));
+}
+
+void ValueFormat::appendDecimal(std::string& out, const jet::Value& v) const
+{
+    appendDecimalDigits(out, v, dec);
+}
+
+void ValueFormat::appendDate(std::string& out, double oleDate) const
+{
+    if (auto s = dateToSeconds(oleDate))
+        appendDateSeconds(out, *s);
+    else
+        appendDouble(out, oleDate);
+}
+
+void ValueFormat::appendPattern(std::string& out, const std::vector<Token>& pattern, const CivilTime& t,
+                                int weekday) const
+{
+    for (const Token& tok : pattern) {
+        switch (tok.kind) {
+        case Token::Literal: out += tok.text; break;
+        case Token::Day: appendUnpadded(out, t.day); break;
+        case Token::Day2: append2(out, t.day); break;
+        case Token::DayShortName: out += dayShort[weekday]; break;
+        case Token::DayLongName: out += dayLong[weekday]; break;
+        case Token::Month: appendUnpadded(out, t.month); break;
+        case Token::Month2: append2(out, t.month); break;
+        case Token::MonthShortName: out += monthShort[t.month - 1]; break;
+        case Token::MonthLongName: out += monthLong[t.month - 1]; break;
+        case Token::Year: appendYear4(out, t.year); break;
+        case Token::Hour: appendUnpadded(out, t.hour); break;
+        case Token::Hour2: append2(out, t.hour); break;
+        case Token::Hour12: appendUnpadded(out, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+        case Token::Hour12_2: append2(out, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+        case Token::Minute: appendUnpadded(out, t.minute); break;
+        case Token::Minute2: append2(out, t.minute); break;
+        case Token::Second: appendUnpadded(out, t.second); break;
+        case Token::Second2: append2(out, t.second); break;
+        case Token::Millis: out.push_back('0'); break;
+        case Token::Millis3: out += "000"; break;
+        case Token::AmPmUpper: out += t.hour < 12 ? amUpper : pmUpper; break;
+        case Token::AmPmLower: out += t.hour < 12 ? amLower : pmLower; break;
+        case Token::AmPmAsIs: out += t.hour < 12 ? am : pm; break;
+        }
+    }
+}
+
+void ValueFormat::appendDateSeconds(std::string& out, DateSeconds s) const
+{
+    const int64_t days = floorDiv(s, kSecondsPerDay);
+    const int64_t sod = s - days * kSecondsPerDay;
+    const CivilTime t = civilFromSeconds(s);
+    const int weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7);   // 1970-01-01 was a Thursday
+    if (sod == 0) {
+        appendPattern(out, datePattern, t, weekday);
+    } else if (days == 0) {
+        appendPattern(out, timePattern, t, weekday);
+    } else {
+        appendPattern(out, datePattern, t, weekday);
+        out.push_back(' ');
+        appendPattern(out, timePattern, t, weekday);
+    }
+}
+
+void ValueFormat::appendShortDate(std::string& out, DateSeconds s) const
+{
+    const int64_t days = floorDiv(s, kSecondsPerDay);
+    const int weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7);
+    appendPattern(out, datePattern, civilFromSeconds(s), weekday);
+}
+
+QString ValueFormat::shortDate(DateSeconds s) const
+{
+    std::string out;
+    appendShortDate(out, s);
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+// ---- reading back --------------------------------------------------------------------------------
+
+bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d,
+                               int& h, int& mi, int& sec, bool& sawDate, bool& sawTime) const
+{
+    bool gotY = false, gotMo = false, gotD = false, gotH = false;
+    int pmFlag = -1;   // -1 no AM/PM text read, 0 AM, 1 PM
+    bool twelveHour = false;
+    for (size_t k = 0; k < pattern.size(); ++k) {
+        const Token& tok = pattern[k];
+        skipSpaceAndNbsp(s);
+        if (s.empty()) {
+            // The rest may be left out: the seconds of a time, or the AM/PM text of a 24-hour time.
+            break;
+        }
+        int v = 0, cnt = 0;
+        switch (tok.kind) {
+        case Token::Literal: {
+            std::string_view lit = trimmed(tok.text);
+            std::string_view l = lit;
+            skipSpaceAndNbsp(l);
+            while (!l.empty() && (uint8_t(l.back()) == 0x8F || uint8_t(l.back()) == 0x8E) && l.size() >= 3 &&
+                   uint8_t(l[l.size() - 3]) == 0xE2)
+                l.remove_suffix(3);   // trailing bidi marks
+            if (l.empty())
+                break;
+            if (s.substr(0, l.size()) == l) {
+                s.remove_prefix(l.size());
+            } else if (s.front() == '.' || s.front() == '/' || s.front() == '-' || s.front() == ':' ||
+                       s.front() == ',') {
+                s.remove_prefix(1);   // another separator than the pattern's
+            } else {
+                return false;
+            }
+            break;
+        }
+        case Token::Day:
+        case Token::Day2:
+            if (!readDigits(s, 2, d))
+                return false;
+            gotD = true;
+            break;
+        case Token::DayShortName:
+        case Token::DayLongName: {
+            bool matched = false;
+            for (int i = 0; i < 7 && !matched; ++i) {
+                for (const std::string* name : {&dayLong[i], &dayShort[i]}) {
+                    if (startsWithNoCase(s, *name)) {
+                        s.remove_prefix(name->size());
+                        matched = true;
+                        break;
+                    }
+                }
+            }
+            if (!matched)
+                return false;
+            break;
+        }
+        case Token::Month:
+        case Token::Month2:
+        case Token::MonthShortName:
+        case Token::MonthLongName:
+            if (readDigits(s, 2, mo)) {
+                gotMo = true;
+                break;
+            }
+            for (int i = 0; i < 12 && !gotMo; ++i) {
+                for (const std::string* name : {&monthLong[i], &monthShort[i]}) {
+                    if (startsWithNoCase(s, *name)) {
+                        s.remove_prefix(name->size());
+                        mo = i + 1;
+                        gotMo = true;
+                        break;
+                    }
+                }
+            }
+            if (!gotMo)
+                return false;
+            if (!s.empty() && s.front() == '.' && (k + 1 >= pattern.size() || pattern[k + 1].kind != Token::Literal))
+                s.remove_prefix(1);   // an abbreviation's dot
+            break;
+        case Token::Year:
+            if (!readDigits(s, 4, v, &cnt))
+                return false;
+            if (cnt <= 2)
+                v += v < 30 ? 2000 : 1900;
+            y = v;
+            gotY = true;
+            break;
+        case Token::Hour12:
+        case Token::Hour12_2:
+            twelveHour = true;
+            [[fallthrough]];
+        case Token::Hour:
+        case Token::Hour2:
+            if (!readDigits(s, 2, h))
+                return false;
+            gotH = true;
+            break;
+        case Token::Minute:
+        case Token::Minute2:
+            if (!readDigits(s, 2, mi))
+                return false;
+            break;
+        case Token::Second:
+        case Token::Second2:
+            if (!readDigits(s, 2, sec))
+                return false;
+            break;
+        case Token::Millis:
+        case Token::Millis3:
+            if (!readDigits(s, 3, v))
+                return false;
+            break;
+        case Token::AmPmUpper:
+        case Token::AmPmLower:
+        case Token::AmPmAsIs:
+            if (startsWithNoCase(s, amLower) || startsWithNoCase(s, amUpper) || s.substr(0, am.size()) == am) {
+                s.remove_prefix(am.size());
+                pmFlag = 0;
+            } else if (startsWithNoCase(s, pmLower) || startsWithNoCase(s, pmUpper) ||
+                       s.substr(0, pm.size()) == pm) {
+                s.remove_prefix(pm.size());
+                pmFlag = 1;
+            } else if (startsWithNoCase(s, "am")) {
+                s.remove_prefix(2);
+                pmFlag = 0;
+            } else if (startsWithNoCase(s, "pm")) {
+                s.remove_prefix(2);
+                pmFlag = 1;
+            } else {
+                return false;
+            }
+            break;
+        }
+    }
+    if (gotY || gotMo || gotD) {
+        if (!(gotY && gotMo && gotD))
+            return false;
+        sawDate = true;
+    }
+    if (gotH) {
+        if (twelveHour && pmFlag >= 0) {
+            if (h < 1 || h > 12)
+                return false;
+            h = h % 12 + (pmFlag == 1 ? 12 : 0);
+        }
+        sawTime = true;
+    }
+    return sawDate || sawTime;
+}
+
+std::optional<DateSeconds> ValueFormat::parseDate(std::string_view text) const
+{
+    const std::string_view t = trimmed(text);
+    if (t.empty())
+        return std::nullopt;
+    auto valid = [](int y, int mo, int d, int h, int mi, int sec) {
+        return y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 &&
+               h <= 23 && mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59;
+    };
+    // ISO first: it cannot be mistaken for a locale form because it starts with four digits and '-'.
+    if (t.size() >= 10 && t[4] == '-' && t[7] == '-') {
+        if (auto s = extDateToSeconds(t))
+            return s;
+    }
+    struct Attempt { const std::vector<Token>* first; const std::vector<Token>* second; };
+    const Attempt attempts[] = {{&datePattern, &timePattern}, {&timePattern, nullptr}};
+    for (const Attempt& a : attempts) {
+        std::string_view s = t;
+        int y = 1899, mo = 12, d = 30, h = 0, mi = 0, sec = 0;
+        bool sawDate = false, sawTime = false;
+        if (!parsePattern(s, *a.first, y, mo, d, h, mi, sec, sawDate, sawTime))
+            continue;
+        skipSpaceAndNbsp(s);
+        if (!s.empty() && a.second) {
+            bool sd2 = false, st2 = false;
+            int y2 = y, mo2 = mo, d2 = d;
+            if (!parsePattern(s, *a.second, y2, mo2, d2, h, mi, sec, sd2, st2) || !st2)
+                continue;
+            sawTime = true;
+        }
+        skipSpaceAndNbsp(s);
+        if (!s.empty())
+            continue;
+        if (!valid(y, mo, d, h, mi, sec))
+            continue;
+        return secondsFromCivil(y, mo, d, h, mi, sec);
+    }
+    return std::nullopt;
+}
+
+std::optional<DateSeconds> ValueFormat::parseDate(const QString& text) const
+{
+    const QByteArray b = text.toUtf8();
+    return parseDate(std::string_view(b.constData(), size_t(b.size())));
+}
+
+std::optional<double> ValueFormat::parseNumber(std::string_view text) const
+{
+    std::string s(trimmed(text));
+    if (s.empty())
+        return std::nullopt;
+    if (dec != ".") {
+        const size_t at = s.find(dec);
+        if (at != std::string::npos)
+            s.replace(at, dec.size(), ".");
+    }
+    size_t start = 0;
+    if (s[0] == '+')
+        start = 1;
+    for (size_t i = start; i < s.size(); ++i) {
+        const char c = s[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
+            return std::nullopt;
+    }
+    if (start < s.size() && s[start] == '-' && start == 1)
+        return std::nullopt;   // "+-1"
+    double v = 0;
+    auto r = std::from_chars(s.data() + start, s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+// ---- helpers -------------------------------------------------------------------------------------
+
+void appendInt(std::string& out, int64_t v)
+{
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendHex(std::string& out, std::string_view bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += "0x";
+    const size_t at = out.size();
+    out.resize(at + bytes.size() * 2);
+    char* p = out.data() + at;
+    for (unsigned char c : bytes) {
+        *p++ = hex[c >> 4];
+        *p++ = hex[c & 15];
+    }
+}
+
+void appendGuid(std::string& out, std::string_view b)
+{
+    if (b.size() != 16) {
+        appendHex(out, b);
+        return;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    auto put = [&](unsigned char c) {
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    };
+    // The first three groups are stored little-endian, as Windows keeps a GUID.
+    const auto* u = reinterpret_cast<const unsigned char*>(b.data());
+    out.push_back('{');
+    put(u[3]); put(u[2]); put(u[1]); put(u[0]);
+    out.push_back('-');
+    put(u[5]); put(u[4]);
+    out.push_back('-');
+    put(u[7]); put(u[6]);
+    out.push_back('-');
+    put(u[8]); put(u[9]);
+    out.push_back('-');
+    for (int i = 10; i < 16; ++i)
+        put(u[i]);
+    out.push_back('}');
+}
+
+void appendDecimalDigits(std::string& out, const jet::Value& v, std::string_view decimalSign)
+{
+    uint32_t w[3] = {v.dec.words[0], v.dec.words[1], v.dec.words[2]};
+    char digits[32];
+    int n = 0;
+    while ((w[0] | w[1] | w[2]) != 0 && n < 32) {
+        uint64_t rem = 0;
+        for (int i = 2; i >= 0; --i) {
+            const uint64_t cur = (rem << 32) | w[i];
+            w[i] = uint32_t(cur / 10);
+            rem = cur % 10;
+        }
+        digits[n++] = char('0' + rem);
+    }
+    const int scale = v.dec.scale;
+    const bool zero = n == 0;
+    if (v.dec.negative && !zero)
+        out.push_back('-');
+    // digits[] holds the magnitude least significant first.
+    if (n <= scale) {
+        out.push_back('0');
+        if (scale > 0) {
+            out += decimalSign;
+            out.append(size_t(scale - n), '0');
+            for (int i = n - 1; i >= 0; --i)
+                out.push_back(digits[i]);
+        }
+        return;
+    }
+    for (int i = n - 1; i >= scale; --i)
+        out.push_back(digits[i]);
+    if (scale > 0) {
+        out += decimalSign;
+        for (int i = scale - 1; i >= 0; --i)
+            out.push_back(digits[i]);
+    }
+}
+
+} // namespace ado

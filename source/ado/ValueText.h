@@ -1,0 +1,128 @@
+// The text of a value under the system's regional settings.
+//
+// The grid, the export, printing and the Find dialog's date criteria all write values through this
+// one module, so a value reads the same everywhere. A ValueFormat reads the locale once (decimal
+// sign, short date and long time patterns, month and day names, AM/PM texts) and afterwards writes
+// values without calling into QLocale or building a QString: append() adds UTF-8 text to a
+// std::string, which is what the export and jetcat use on their hot path.
+//
+// The rules:
+//   Null               empty text
+//   Yes/No             "True" / "False"
+//   whole numbers      decimal digits
+//   Single / Double    up to 7 / 15 significant digits, the locale's decimal sign, no group separators,
+//                      no exponent for magnitudes from 1E-5 up to (not including) 1E15
+//   Currency           up to 4 decimals, trailing zeros dropped
+//   Decimal            its exact digits, all its scale digits
+//   Date/Time          midnight: the short date; day 0 (1899-12-30) with a time: the long time alone;
+//                      otherwise the short date, a blank and the long time. Always to the second.
+//                      The short date always shows a four-digit year (a two-digit "yy" is widened).
+//                      A time-zone field in the locale's long time is dropped: stored times have none.
+//   GUID               "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case
+//   Binary / OLE       "0x" and lowercase hex
+// Digits and the minus sign are always ASCII, so the text reads back under every locale.
+#pragma once
+
+#include <Jet.h>
+
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ado {
+
+// Seconds since 1899-12-30 00:00:00 (the day Access counts from), negative before it.
+using DateSeconds = int64_t;
+
+// Days since 1899-12-30 (the stored Date/Time value) to seconds, rounded to the nearest second.
+// Negative stored values keep their time of day as a positive fraction, as Access does.
+// Returns nothing for values that are no date at all (not finite or beyond the years 1-9999).
+std::optional<DateSeconds> dateToSeconds(double oleDate);
+double secondsToDate(DateSeconds s);
+// Seconds of an extended date/time text "YYYY-MM-DD HH:MM:SS.fffffff", rounded to the second.
+std::optional<DateSeconds> extDateToSeconds(std::string_view text);
+// Calendar fields of a second count.
+struct CivilTime { int year, month, day, hour, minute, second; };
+CivilTime civilFromSeconds(DateSeconds s);
+DateSeconds secondsFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
+class ValueFormat {
+public:
+    ValueFormat();                          // QLocale::system()
+    explicit ValueFormat(const QLocale& locale);
+
+    // The format of QLocale::system(), made once on first use.
+    static const ValueFormat& system();
+
+    // Appends the UTF-8 text of v to out.
+    void append(std::string& out, const jet::Value& v) const;
+    std::string text(const jet::Value& v) const;
+    QString toQString(const jet::Value& v) const;
+    // The same rules for a field value as a QVariant (as Field::Value gives it).
+    QString toQString(const QVariant& v) const;
+
+    // Pieces, for callers that hold the parts of a value.
+    void appendDouble(std::string& out, double x) const;
+    void appendSingle(std::string& out, float x) const;
+    void appendCurrency(std::string& out, int64_t scaled) const;
+    void appendDecimal(std::string& out, const jet::Value& v) const;
+    void appendDate(std::string& out, double oleDate) const;
+    void appendDateSeconds(std::string& out, DateSeconds s) const;
+    // The short date alone (the "Short Date" named format), whatever the time.
+    void appendShortDate(std::string& out, DateSeconds s) const;
+    QString shortDate(DateSeconds s) const;
+
+    // Reading text back, under the same settings.
+    // A date, a date and a time, or a time alone, in the locale's short date and long time forms (a
+    // two-digit year counts 30..99 as 1930..1999 and 00..29 as 2000..2029; separators and the
+    // seconds may be left out), or ISO "YYYY-MM-DD[ HH:MM[:SS]]".
+    std::optional<DateSeconds> parseDate(std::string_view text) const;
+    std::optional<DateSeconds> parseDate(const QString& text) const;
+    // A number with the locale's decimal sign, or with "." as the decimal point; an optional sign and
+    // exponent; no group separators.
+    std::optional<double> parseNumber(std::string_view text) const;
+
+    const std::string& decimalSign() const { return dec; }
+    const QLocale& locale() const { return loc; }
+
+    // One element of a parsed date or time pattern.
+    struct Token {
+        enum Kind : uint8_t { Literal, Day, Day2, DayShortName, DayLongName, Month, Month2, MonthShortName,
+                              MonthLongName, Year, Hour, Hour2, Hour12, Hour12_2, Minute, Minute2, Second,
+                              Second2, Millis, Millis3, AmPmUpper, AmPmLower, AmPmAsIs };
+        Kind kind = Literal;
+        std::string text;   // Literal only
+    };
+    const std::vector<Token>& shortDatePattern() const { return datePattern; }
+    const std::vector<Token>& longTimePattern() const { return timePattern; }
+
+private:
+    void appendPattern(std::string& out, const std::vector<Token>& pattern, const CivilTime& t, int weekday) const;
+    bool parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d,
+                      int& h, int& mi, int& sec, bool& sawDate, bool& sawTime) const;
+
+    QLocale loc;
+    std::string dec;
+    std::vector<Token> datePattern, timePattern;
+    std::string am, pm, amLower, pmLower, amUpper, pmUpper;
+    std::string monthShort[12], monthLong[12], dayShort[7], dayLong[7];   // days from Monday
+};
+
+// Splits a QDateTime-style pattern into tokens. A two-digit year becomes a four-digit one, and a
+// time-zone field is dropped together with the blanks or brackets that only framed it.
+std::vector<ValueFormat::Token> parseDatePattern(const QString& pattern);
+
+// Helpers shared with the JSON writer and the tests.
+void appendInt(std::string& out, int64_t v);
+void appendHex(std::string& out, std::string_view bytes);
+void appendGuid(std::string& out, std::string_view bytes);
+// The exact digits of a Decimal with all its scale digits and the given decimal sign.
+void appendDecimalDigits(std::string& out, const jet::Value& v, std::string_view decimalSign);
+
+} // namespace ado
