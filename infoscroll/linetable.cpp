@@ -75,36 +75,37 @@ LineTable readLineTable(QIODevice &in, int maxRecords)
     PieceCutter cutter(table, maxRecords);
 
     bool pendingCr = false;
-    bool more = true;
+    bool full = false;
+    bool ended = false;
     char chunk[16384];
-    while (more) {
+    while (!full && !ended) {
         const qint64 got = in.read(chunk, sizeof chunk);
         if (got <= 0)
             break;
-        for (qint64 k = 0; k < got && more; ++k) {
+        for (qint64 k = 0; k < got && !full; ++k) {
             const char c = chunk[k];
             if (c == kCtrlZ) {
-                more = false;
+                ended = true;
                 break;
             }
             if (pendingCr) {
                 pendingCr = false;
                 if (c == kLf) {
-                    more = cutter.put(kLf);
+                    full = !cutter.put(kLf);
                     continue;
                 }
                 if (!cutter.put(kCr)) {
-                    more = false;
+                    full = true;
                     break;
                 }
             }
             if (c == kCr)
                 pendingCr = true;
             else
-                more = cutter.put(c);
+                full = !cutter.put(c);
         }
     }
-    if (pendingCr && more)
+    if (pendingCr && !full)
         cutter.put(kCr);
     cutter.finish();
     return table;
