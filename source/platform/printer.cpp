@@ -63,6 +63,12 @@ struct QtPrinter::Impl {
         printer.setCopyCount(std::max<int>(1, copies));
     }
 
+    // Output outside the printable area is cut off.
+    void clipToPage() {
+        const QRectF area(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        painter.setClipRect(area);
+    }
+
     void begin() {
         if (active) return;
         applyLayout();
@@ -72,6 +78,7 @@ struct QtPrinter::Impl {
                                                      .arg(QDir::toNativeSeparators(pdfPath))
                                                : QStringLiteral("Printer error"));
         active = true;
+        clipToPage();
         QPen pen(Qt::black);
         pen.setWidthF(std::max(1.0, res() / 300.0));
         painter.setPen(pen);
@@ -188,6 +195,7 @@ void QtPrinter::Line(float x1, float y1, float x2, float y2) {
 void QtPrinter::NewPage() {
     d->begin();
     if (!d->printer.newPage()) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+    d->clipToPage();
     ++d->page;
     d->x = 0;
     d->y = 0;
