@@ -1,0 +1,45 @@
+#include "controls/DataControl.h"
+
+#include "platform/errors.h"
+
+namespace controls {
+namespace {
+DataControl::Opener& defaultOpener()
+{
+    static DataControl::Opener opener;
+    return opener;
+}
+} // namespace
+
+DataControl::DataControl(QObject* parent) : QObject(parent) {}
+
+DataControl::~DataControl()
+{
+    if (m_recordset)
+        m_recordset->setMoveListener({});
+}
+
+void DataControl::setDefaultOpener(Opener opener) { defaultOpener() = std::move(opener); }
+
+void DataControl::Refresh()
+{
+    const Opener& open = m_opener ? m_opener : defaultOpener();
+    if (!open)
+        throw platform::Error(int32_t(0x80004005), QStringLiteral("No data provider is installed."));
+    std::shared_ptr<BoundRecordset> rs = open(*this);
+    if (!rs)
+        throw platform::Error(int32_t(0x80004005), QStringLiteral("The record source gave no rows."));
+    setRecordset(std::move(rs));
+}
+
+void DataControl::setRecordset(std::shared_ptr<BoundRecordset> rs)
+{
+    if (m_recordset)
+        m_recordset->setMoveListener({});
+    m_recordset = std::move(rs);
+    if (m_recordset)
+        m_recordset->setMoveListener([this] { emit Moved(); });
+    emit RecordsetChanged();
+}
+
+} // namespace controls

@@ -1,0 +1,192 @@
+#include "controls/ImageList.h"
+
+#include <QBitmap>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace controls {
+
+ImageList::ImageList(QSize size, QColor maskColor) : m_size(size), m_mask(maskColor) {}
+
+void ImageList::Add(const QImage& picture)
+{
+    QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    if (img.size() != m_size)
+        img = img.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRgb mask = m_mask.rgb() & 0xFFFFFF;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == mask)
+                line[x] = 0;
+    }
+    m_images.push_back(QPixmap::fromImage(img));
+}
+
+QPixmap ImageList::Picture(int index) const
+{
+    if (index < 1 || index > m_images.size())
+        return {};
+    return m_images[index - 1];
+}
+
+QIcon ImageList::Icon(int index) const
+{
+    const QPixmap p = Picture(index);
+    if (p.isNull())
+        return {};
+    QIcon icon(p);
+    return icon;
+}
+
+namespace {
+
+void folder(QPainter& p, bool open)
+{
+    const QColor edge(0x80, 0x60, 0x00), body(0xF0, 0xC8, 0x40), front(0xFF, 0xE0, 0x70);
+    p.setPen(edge);
+    p.setBrush(body);
+    // Back with its tab.
+    QPainterPath back;
+    back.moveTo(1.5, 3.5);
+    back.lineTo(6.5, 3.5);
+    back.lineTo(7.5, 5.5);
+    back.lineTo(13.5, 5.5);
+    back.lineTo(13.5, 13.5);
+    back.lineTo(1.5, 13.5);
+    back.closeSubpath();
+    p.drawPath(back);
+    p.setBrush(front);
+    if (open) {
+        QPolygonF flap;
+        flap << QPointF(3.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5) << QPointF(1.5, 13.5);
+        p.drawPolygon(flap);
+    } else {
+        p.drawRect(QRectF(1.5, 6.5, 12, 7));
+    }
+}
+
+void arrow(QPainter& p, bool right, QColor fill, QColor edge, double x0)
+{
+    QPolygonF a;
+    if (right)
+        a << QPointF(x0, 5.5) << QPointF(x0 + 5, 5.5) << QPointF(x0 + 5, 2.5) << QPointF(x0 + 10, 8)
+          << QPointF(x0 + 5, 13.5) << QPointF(x0 + 5, 10.5) << QPointF(x0, 10.5);
+    else
+        a << QPointF(x0 + 10, 5.5) << QPointF(x0 + 5, 5.5) << QPointF(x0 + 5, 2.5) << QPointF(x0, 8)
+          << QPointF(x0 + 5, 13.5) << QPointF(x0 + 5, 10.5) << QPointF(x0 + 10, 10.5);
+    p.setPen(edge);
+    p.setBrush(fill);
+    p.drawPolygon(a);
+}
+
+} // namespace
+
+QImage quarvelPicture(int index)
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(0xC0, 0xC0, 0xC0));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor blue(0x00, 0x40, 0xA0), navy(0x00, 0x20, 0x60);
+    switch (index) {
+    case 1: // open: an open folder with a small arrow out of it
+        folder(p, true);
+        p.setPen(QPen(QColor(0x00, 0x60, 0x00), 1.5));
+        p.drawLine(QPointF(10, 4.5), QPointF(13, 1.5));
+        p.drawLine(QPointF(11, 1.5), QPointF(13.5, 1.5));
+        p.drawLine(QPointF(13.5, 1.5), QPointF(13.5, 4));
+        break;
+    case 2: { // find: a magnifying glass
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(navy, 1.6));
+        p.setBrush(QColor(0xD8, 0xF0, 0xFF));
+        p.drawEllipse(QPointF(6.5, 6.5), 4.5, 4.5);
+        p.setPen(QPen(QColor(0x40, 0x20, 0x00), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10, 10), QPointF(14, 14));
+        break;
+    }
+    case 3: // move first: a bar, then an arrow pointing to it
+        p.setPen(navy);
+        p.setBrush(blue);
+        p.drawRect(QRectF(1.5, 2.5, 2, 11));
+        arrow(p, false, QColor(0x30, 0x80, 0xE0), navy, 4.5);
+        break;
+    case 4: // move last
+        p.setPen(navy);
+        p.setBrush(blue);
+        p.drawRect(QRectF(12.5, 2.5, 2, 11));
+        arrow(p, true, QColor(0x30, 0x80, 0xE0), navy, 1.5);
+        break;
+    case 5:
+        folder(p, false);
+        break;
+    case 6:
+        folder(p, true);
+        break;
+    case 7: // yellow arrow pointing right
+        arrow(p, true, QColor(0xFF, 0xE0, 0x00), QColor(0x80, 0x60, 0x00), 2.5);
+        break;
+    case 8: { // small table grid
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.fillRect(QRectF(2, 3, 12, 3), QColor(0x30, 0x60, 0xB0));
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        for (double y : {8.5, 11.0})
+            p.drawLine(QPointF(2, y), QPointF(14, y));
+        for (double x : {6.5, 10.5})
+            p.drawLine(QPointF(x, 6), QPointF(x, 13));
+        break;
+    }
+    case 9: { // printer
+        p.setPen(QColor(0x30, 0x30, 0x30));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));          // paper in
+        p.setBrush(QColor(0x90, 0x90, 0x98));
+        p.drawRect(QRectF(1.5, 6.5, 13, 6));         // body
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));         // paper out
+        p.setPen(QColor(0x00, 0xC0, 0x00));
+        p.drawPoint(12, 8);
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.drawLine(QPointF(5.5, 12.5), QPointF(10.5, 12.5));
+        break;
+    }
+    default:
+        break;
+    }
+    p.end();
+    return img;
+}
+
+QIcon quarvelWindowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.scale(size / 32.0, size / 32.0);
+        // A database drum with a grid sheet in front of it.
+        p.setPen(QPen(QColor(0x10, 0x30, 0x70), 1.5));
+        p.setBrush(QColor(0x40, 0x80, 0xD0));
+        p.drawRect(QRectF(3, 6, 18, 20));
+        p.drawEllipse(QRectF(3, 2, 18, 8));
+        p.setBrush(QColor(0x80, 0xB0, 0xF0));
+        p.drawEllipse(QRectF(3, 2, 18, 8));
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(13, 13, 17, 16));
+        p.fillRect(QRectF(13.5, 13.5, 16, 4), QColor(0xE0, 0xA0, 0x00));
+        for (double y : {21.0, 25.0})
+            p.drawLine(QPointF(13, y), QPointF(30, y));
+        p.drawLine(QPointF(21.5, 17.5), QPointF(21.5, 29));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+} // namespace controls

@@ -1,0 +1,707 @@
+#include "frmMenu.h"
+
+#include "mdlQuarvel.h"
+
+#include "controls/SystemColors.h"
+#include "controls/Twips.h"
+
+#include "platform/errors.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/services.h"
+#include "platform/tray.h"
+
+// The operations behind the commands live in their own units; each is wired in as it exists.
+#if __has_include("cTable.h")
+#include "cTable.h"
+#define QUARVEL_HAVE_CTABLE 1
+#endif
+#if __has_include("Ado.h")
+#include "Ado.h"
+#define QUARVEL_HAVE_CONNECTION 1
+#endif
+#if __has_include("frmAppear.h")
+#include "frmAppear.h"
+#define QUARVEL_HAVE_FRMAPPEAR 1
+#endif
+#if __has_include("frmAbout.h")
+#include "frmAbout.h"
+#define QUARVEL_HAVE_FRMABOUT 1
+#endif
+#if __has_include("mdlHelp.h")
+#include "mdlHelp.h"
+#define QUARVEL_HAVE_MDLHELP 1
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+QPointer<frmMenu>& currentMenu()
+{
+    static QPointer<frmMenu> menu;
+    return menu;
+}
+
+// Runs one step of the layout: a step that fails is skipped and the next one runs.
+template <class F>
+void step(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+// Whole number to the nearest, halves to the even neighbour.
+long roundEven(double v) { return std::lrint(v); }
+
+const QFont& tahoma()
+{
+    static const QFont f = [] {
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPointSizeF(8.25);
+        return font;
+    }();
+    return f;
+}
+
+} // namespace
+
+using controls::place;
+using controls::setPlace;
+
+frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent)
+{
+    // Tahoma is rarely installed here: draw it with the narrowest sans face at hand.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                                   {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                    QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)substituted;
+
+    setObjectName(QStringLiteral("frmMenu"));
+    setWindowTitle(AppTitle());
+    setWindowIcon(controls::quarvelWindowIcon());
+    // Fixed single border: minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setProperty("HelpContextID", 10);
+    cmnDialog.setOwner(this);
+
+    for (int i = 1; i <= 9; ++i)
+        imlIcons.Add(controls::quarvelPicture(i));
+
+    buildMenus();
+    buildControls();
+    wireCommands();
+    currentMenu() = this;
+}
+
+frmMenu::~frmMenu()
+{
+    if (m_loaded && !m_unloaded)
+        Form_Unload();
+    if (currentMenu() == this)
+        currentMenu() = nullptr;
+}
+
+frmMenu* frmMenu::instance() { return currentMenu().data(); }
+
+controls::DataGrid& MainGrid()
+{
+    if (frmMenu* m = frmMenu::instance())
+        return *m->datGrid;
+    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
+}
+
+platform::CommonDialog& MainCommonDialog()
+{
+    if (frmMenu* m = frmMenu::instance())
+        return m->cmnDialog;
+    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
+}
+
+// ---------------------------------------------------------------------------- building
+
+void frmMenu::buildMenus()
+{
+    auto item = [this](QMenu* menu, QAction*& action, const char* name, const QString& caption,
+                       const QKeySequence& shortcut, bool on, void (frmMenu::*handler)()) {
+        action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
+        action->setEnabled(on);
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    auto bar = [](QMenu* menu, QAction*& action, const char* name) {
+        action = menu->addSeparator();
+        action->setObjectName(QLatin1String(name));
+    };
+
+    QMenuBar* mb = menuBar();
+    mnuFile = mb->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    item(mnuFile, mnuFileOpen, "mnuFileOpen", QStringLiteral("&Open data base..."), QKeySequence(Qt::CTRL | Qt::Key_O), true, &frmMenu::mnuFileOpen_Click);
+    item(mnuFile, mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", QStringLiteral("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_S), false, &frmMenu::mnuFileSaveIntoTxt_Click);
+    bar(mnuFile, mnuFileBar1, "mnuFileBar1");
+    item(mnuFile, mnuFilePrint, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), false, &frmMenu::mnuFilePrint_Click);
+    item(mnuFile, mnuFileSetting, "mnuFileSetting", QStringLiteral("Op&tions..."), QKeySequence(Qt::CTRL | Qt::Key_D), true, &frmMenu::mnuFileSetting_Click);
+    bar(mnuFile, mnuFileBar2, "mnuFileBar2");
+    item(mnuFile, mnuFileExit, "mnuFileExit", QStringLiteral("E&xit"), QKeySequence(), true, &frmMenu::mnuFileExit_Click);
+
+    mnuEdit = mb->addMenu(QStringLiteral("&Edit"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    item(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), false, &frmMenu::mnuEditFind_Click);
+    bar(mnuEdit, mnuEditBar3, "mnuEditBar3");
+    item(mnuEdit, mnuEditFirst, "mnuEditFirst", QStringLiteral("&First record"), QKeySequence(Qt::CTRL | Qt::Key_T), false, &frmMenu::mnuEditFirst_Click);
+    item(mnuEdit, mnuEditLast, "mnuEditLast", QStringLiteral("&Last record"), QKeySequence(Qt::CTRL | Qt::Key_B), false, &frmMenu::mnuEditLast_Click);
+    item(mnuEdit, mnuEditGoto, "mnuEditGoto", QStringLiteral("&Goto..."), QKeySequence(Qt::CTRL | Qt::Key_G), false, &frmMenu::mnuEditGoto_Click);
+
+    mnuHelp = mb->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    item(mnuHelp, mnuHelpCont, "mnuHelpCont", QStringLiteral("Help"), QKeySequence(Qt::Key_F1), true, &frmMenu::mnuHelpCont_Click);
+    item(mnuHelp, mnu_help_support, "mnu_help_support", QStringLiteral("Technical support"), QKeySequence(), true, &frmMenu::mnu_help_support_Click);
+    bar(mnuHelp, mnuHelpBlank2, "mnuHelpBlank2");
+    item(mnuHelp, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("About"), QKeySequence(), true, &frmMenu::mnuHelpAbout_Click);
+}
+
+void frmMenu::buildControls()
+{
+    // The client area: 8400 x 5370 twips; every control is placed in it in twips.
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    client->setFixedSize(controls::toPixelsX(8400), controls::toPixelsY(5370));
+
+    dat = new controls::DataControl(this);
+    dat->setObjectName(QStringLiteral("dat"));
+    dat->setCommandType(controls::adCmdTable);
+
+    fraBorder = new QFrame(client);
+    fraBorder->setObjectName(QStringLiteral("fraBorder"));
+    fraBorder->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setPlace(fraBorder, 3240, 720, 5040, 3975);
+
+    datGrid = new controls::DataGrid(fraBorder);
+    datGrid->setObjectName(QStringLiteral("datGrid"));
+    setPlace(datGrid, 120, 120, 4845, 3750);
+    datGrid->setDataSource(dat);
+    // The grid has nothing to show until a table is; it is enabled with the table commands.
+    datGrid->setEnabled(false);
+
+    tvTreeView = new controls::TreeView(client);
+    tvTreeView->setObjectName(QStringLiteral("tvTreeView"));
+    tvTreeView->setImageList(&imlIcons);
+    tvTreeView->setFont(tahoma());
+    setPlace(tvTreeView, 0, 1080, 2835, 3705);
+
+    txtGoto = new controls::TextBox(client);
+    txtGoto->setObjectName(QStringLiteral("txtGoto"));
+    txtGoto->setAccessibleName(QStringLiteral("Go to row"));
+    txtGoto->setFont(tahoma());
+    txtGoto->setToolTip(QStringLiteral("Goto specified row"));
+    txtGoto->setEnabled(false);
+    setPlace(txtGoto, 120, 720, 2715, 285);
+
+    tlbrAction = new controls::Toolbar(client);
+    tlbrAction->setObjectName(QStringLiteral("tlbrAction"));
+    tlbrAction->setImageList(&imlIcons);
+    setPlace(tlbrAction, 0, 0, 8430, 570);
+    tlbrAction->Add(QStringLiteral("ID_Open"), QStringLiteral("Open"), 1, QStringLiteral("Ctrl-O"));
+    tlbrAction->Add(QStringLiteral("ID_PRINT"), QStringLiteral("Print"), 9, QString());
+    tlbrAction->AddSeparator();
+    tlbrAction->Add(QStringLiteral("ID_Find"), QStringLiteral("Find"), 2, QStringLiteral("Ctrl-F"));
+    tlbrAction->AddSeparator();
+    tlbrAction->Add(QStringLiteral("ID_First"), QStringLiteral("Move first"), 3, QStringLiteral("Ctrl-T"));
+    tlbrAction->Add(QStringLiteral("ID_Last"), QStringLiteral("Move last"), 4, QStringLiteral("Ctrl-B"));
+    tlbrAction->AddSeparator();
+    // At load every button but Open is off, with the menu items.
+    for (int i = 1; i <= tlbrAction->Count(); ++i)
+        if (tlbrAction->Button(i)->Key() != QLatin1String("ID_Open"))
+            tlbrAction->Button(i)->setEnabled(false);
+
+    ssBar = new controls::StatusBar(client);
+    ssBar->setObjectName(QStringLiteral("ssBar"));
+    ssBar->setFont(tahoma());
+    setPlace(ssBar, 0, 5085, 8400, 285);
+    ssBar->Add(1440, QStringLiteral("Tables:"), QStringLiteral("Table count"));
+    ssBar->Add(1440, QStringLiteral("Columns:"), QStringLiteral("Column count"));
+    ssBar->Add(1500, QStringLiteral("Records:"), QStringLiteral("Record count"));
+    ssBar->Add(2100, QString(), QStringLiteral("Progress"));
+    ssBar->Add(1440, QString(), QStringLiteral("Status"));
+
+    prgsBar = new QProgressBar(client);
+    prgsBar->setObjectName(QStringLiteral("prgsBar"));
+    prgsBar->setAccessibleName(QStringLiteral("Export progress"));
+    prgsBar->setRange(0, 100);
+    prgsBar->setValue(0);
+    prgsBar->setTextVisible(false);
+    prgsBar->setFocusPolicy(Qt::NoFocus);
+    setPlace(prgsBar, 4440, 4800, 3240, 180);
+
+    imgSplitter = new controls::SplitterGrip(client);
+    imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
+    setPlace(imgSplitter, 2955, 345, 90, 3765);
+
+    picSplitter = new controls::ColorBar(QColor(0x80, 0x80, 0x80), client);
+    picSplitter->setObjectName(QStringLiteral("picSplitter"));
+    setPlace(picSplitter, 3075, 330, 72, 3930);
+    picSplitter->hide();
+
+    // The grip lies over the edges of tree and frame; it must get the mouse.
+    imgSplitter->raise();
+
+    // Keyboard focus: tree, go-to box, grid, each while enabled; nothing else takes it.
+    tvTreeView->setFocusPolicy(Qt::StrongFocus);
+    txtGoto->setFocusPolicy(Qt::StrongFocus);
+    datGrid->setFocusPolicy(Qt::StrongFocus);
+    fraBorder->setFocusPolicy(Qt::NoFocus);
+    QWidget::setTabOrder(tvTreeView, txtGoto);
+    QWidget::setTabOrder(txtGoto, datGrid);
+
+    connect(tlbrAction, &controls::Toolbar::ButtonClick, this, &frmMenu::tlbrAction_ButtonClick);
+    connect(datGrid, &controls::DataGrid::MouseUp, this, &frmMenu::datGrid_MouseUp);
+    connect(datGrid, &controls::DataGrid::RowColChange, this, &frmMenu::datGrid_RowColChange);
+    connect(datGrid, &controls::DataGrid::Error, this, &frmMenu::datGrid_Error);
+    connect(imgSplitter, &controls::SplitterGrip::MouseDown, this, &frmMenu::imgSplitter_MouseDown);
+    connect(imgSplitter, &controls::SplitterGrip::MouseMove, this, &frmMenu::imgSplitter_MouseMove);
+    connect(imgSplitter, &controls::SplitterGrip::MouseUp, this, &frmMenu::imgSplitter_MouseUp);
+    connect(tvTreeView, &controls::TreeView::NodeClick, this, &frmMenu::tvTreeView_NodeClick);
+    connect(txtGoto, &controls::TextBox::KeyPress, this, &frmMenu::txtGoto_KeyPress);
+
+    ActiveForm1 = new platform::TrayMinimizer(this);
+    ActiveForm1->setIcon(windowIcon());
+    ActiveForm1->setToolTip(AppTitle());
+}
+
+void frmMenu::wireCommands()
+{
+    m_commands.GetTables = [this] { GetTables(); };
+#ifdef QUARVEL_HAVE_CTABLE
+    m_commands.SaveAsTxt = [this] { if (objTable) objTable->SaveAsTxt(); };
+    m_commands.PrintTable = [this] { if (objTable) objTable->PrintTable(); };
+    m_commands.MoveFirst = [this] { if (objTable) objTable->MoveFirst(); };
+    m_commands.MoveLast = [this] { if (objTable) objTable->MoveLast(); };
+#endif
+#ifdef QUARVEL_HAVE_FRMAPPEAR
+    m_commands.ShowOptions = [] { frmAppear::ShowOptions(nullptr); };
+#endif
+#ifdef QUARVEL_HAVE_FRMABOUT
+    m_commands.ShowAbout = [this] { frmAbout::ShowAbout(this); };
+#endif
+#ifdef QUARVEL_HAVE_MDLHELP
+    m_commands.ShowHelp = [](int context) { mdlHelp::ShowHelpTopic(QStringLiteral("quarvel.hlp"), int16_t(context)); };
+#endif
+}
+
+// ---------------------------------------------------------------------------- lifecycle
+
+void frmMenu::Load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Form_Load();
+}
+
+void frmMenu::Show()
+{
+    Load();
+    show();
+}
+
+void frmMenu::Form_Load()
+{
+    // 1. The saved grid appearance. A value the grid refuses ends the loading of the
+    //    appearance (what came before it stays) but not the start of the program.
+    m_lifecycle << QStringLiteral("LoadGridSettings");
+    try {
+        LoadGridSettings(*datGrid);
+    } catch (const platform::Error& e) {
+        qWarning("The saved grid appearance was not fully applied: %s", qPrintable(e.description()));
+    } catch (const std::exception& e) {
+        qWarning("The saved grid appearance was not fully applied: %s", e.what());
+    }
+
+    // 2. The progress bar becomes a child of the status bar; its place is measured there.
+    m_lifecycle << QStringLiteral("SetParent");
+    prgsBar->setParent(ssBar);
+
+    // 3.-7. Its place in panel 4, from the vertical twips per pixel.
+    const float p = platform::Services::screen().twipsPerPixelY();
+    controls::StatusPanel* panel4 = ssBar->Panel(4);
+    controls::TwipsRect r;
+    r.Top = p + 30;
+    r.Left = panel4->Left() + p + 10;
+    r.Height = ssBar->Height() - 2 * p - 40;
+    r.Width = panel4->Width() - 60;
+    setPlace(prgsBar, r);
+    m_lifecycle << QStringLiteral("place progress bar");
+
+    // 8.
+    prgsBar->raise();
+    prgsBar->setVisible(true);
+
+    // 9. The print button names the device printing goes to.
+    QString device;
+    try {
+        device = platform::Services::printer().DeviceName();
+    } catch (const std::exception&) {
+    }
+    tlbrAction->Button(QStringLiteral("ID_PRINT"))->setToolTipText(device + QStringLiteral(" (Ctrl-P)"));
+    m_lifecycle << QStringLiteral("print tool tip");
+
+    // 10., 11. The table object, then the closed connection.
+#ifdef QUARVEL_HAVE_CTABLE
+    objTable = std::make_shared<cTable>();
+#endif
+    m_lifecycle << QStringLiteral("new cTable");
+#ifdef QUARVEL_HAVE_CONNECTION
+    cnnDatabase = std::make_shared<ado::Connection>();
+#endif
+    m_lifecycle << QStringLiteral("new Connection");
+}
+
+void frmMenu::Form_Unload()
+{
+    m_unloaded = true;
+    objTable.reset();
+    m_lifecycle << QStringLiteral("release objTable");
+    // Releasing the connection closes it when it is open.
+    cnnDatabase.reset();
+    m_lifecycle << QStringLiteral("release cnnDatabase");
+}
+
+void frmMenu::closeEvent(QCloseEvent* e)
+{
+    // The unload always proceeds.
+    if (!m_unloaded && m_loaded)
+        Form_Unload();
+    e->accept();
+    QMainWindow::closeEvent(e);
+}
+
+void frmMenu::showEvent(QShowEvent* e)
+{
+    Load();
+    QMainWindow::showEvent(e);
+    if (!m_centred) {
+        m_centred = true;
+        centre();
+        tvTreeView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void frmMenu::centre()
+{
+    QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr)
+        return;
+    const QRect avail = scr->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(avail.center());
+    move(frame.topLeft());
+}
+
+void frmMenu::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    Form_Resize();
+}
+
+void frmMenu::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    // Minimising and restoring are size notifications too.
+    if (e->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+// ---------------------------------------------------------------------------- layout
+
+float frmMenu::WindowWidth() const
+{
+    return controls::toTwipsX(frameGeometry().width());
+}
+
+void frmMenu::setWindowWidth(float twips)
+{
+    if (isMinimized())
+        throw platform::Error(384, QStringLiteral("A form can't be moved or sized while minimized or maximized"));
+    const int frame = frameGeometry().width() - width();
+    const int clientWidth = controls::toPixelsX(twips) - frame;
+    if (clientWidth <= 0)
+        throw platform::Error(380, QStringLiteral("Invalid property value"));
+    client->setFixedWidth(clientWidth);
+    setFixedWidth(clientWidth);
+}
+
+void frmMenu::Form_Resize()
+{
+    step([&] {
+        if (WindowWidth() < 3000)
+            setWindowWidth(3000);
+    });
+    step([&] {
+        float sinX = place(imgSplitter).Left;
+        SizeControls(sinX);
+    });
+}
+
+void frmMenu::SizeControls(float& sinX)
+{
+    using namespace controls;
+    step([&] { if (sinX < 1500) sinX = 1500; });
+    step([&] { if (sinX > WindowWidth() - 1500) sinX = WindowWidth() - 1500; });
+    step([&] { setLeft(imgSplitter, sinX); });
+    step([&] { setWidth(tvTreeView, sinX); });
+    step([&] { setLeft(fraBorder, sinX + 60); });
+    step([&] { setWidth(fraBorder, WindowWidth() - sinX - 180); });
+    step([&] { setTop(fraBorder, place(tvTreeView).Top - 90); });
+    step([&] { setTop(imgSplitter, place(tvTreeView).Top); });
+    step([&] { setHeight(imgSplitter, place(tvTreeView).Height); });
+    step([&] { datGrid->setVisible(false); });
+    step([&] { setTop(datGrid, 110); setLeft(datGrid, 20); });
+    step([&] { setHeight(datGrid, place(fraBorder).Height - 130); });
+    step([&] { setWidth(datGrid, place(fraBorder).Width - 50); });
+    step([&] { datGrid->setVisible(true); });
+}
+
+void frmMenu::imgSplitter_MouseDown(int, int, float, float)
+{
+    const auto grip = place(imgSplitter);
+    const float width = float(roundEven(grip.Width) / 2);
+    setPlace(picSplitter, grip.Left, grip.Top, width, grip.Height - 20);
+    picSplitter->raise();
+    picSplitter->setVisible(true);
+    blnMoving = true;
+}
+
+void frmMenu::imgSplitter_MouseMove(int, int, float X, float)
+{
+    if (!blnMoving)
+        return;
+    const float pos = place(imgSplitter).Left + X;
+    if (pos < 500)
+        controls::setLeft(picSplitter, 500);
+    else if (pos > WindowWidth() - 500)
+        controls::setLeft(picSplitter, WindowWidth() - 500);
+    else
+        controls::setLeft(picSplitter, pos);
+}
+
+void frmMenu::imgSplitter_MouseUp(int, int, float, float)
+{
+    float sinX = place(picSplitter).Left;
+    SizeControls(sinX);
+    picSplitter->setVisible(false);
+    blnMoving = false;
+}
+
+// ---------------------------------------------------------------------------- command states
+
+void frmMenu::trace(const QString& line)
+{
+    if (m_trace)
+        m_traceLog << line;
+}
+
+void frmMenu::setItem(QAction* item, const char* name, bool on)
+{
+    item->setEnabled(on);
+    trace(QLatin1String(name) + (on ? QStringLiteral(" on") : QStringLiteral(" off")));
+}
+
+void frmMenu::setButton(controls::ToolbarButton* b, bool on)
+{
+    b->setEnabled(on);
+    const QString name = b->Key().isEmpty() ? QStringLiteral("button %1").arg(b->Index())
+                                            : QStringLiteral("button ") + b->Key();
+    trace(name + (on ? QStringLiteral(" on") : QStringLiteral(" off")));
+}
+
+void frmMenu::setButton(const QString& key, bool on)
+{
+    setButton(tlbrAction->Button(key), on);
+}
+
+void frmMenu::setPanel(int index, const QString& text)
+{
+    ssBar->Panel(index)->setText(text);
+    trace(QStringLiteral("panel%1 ").arg(index) + text);
+}
+
+void frmMenu::ApplyCommandState(CommandState state)
+{
+    switch (state) {
+    case CommandState::NoTable:
+        for (int i = 1; i <= tlbrAction->Count(); ++i)
+            if (tlbrAction->Button(i)->Key() != QLatin1String("ID_Open"))
+                setButton(tlbrAction->Button(i), false);
+        setPanel(2, QStringLiteral("Fields:"));
+        setPanel(3, QStringLiteral("Records:"));
+        setItem(mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", false);
+        setItem(mnuFilePrint, "mnuFilePrint", false);
+        setItem(mnuEditFind, "mnuEditFind", false);
+        setItem(mnuEditFirst, "mnuEditFirst", false);
+        setItem(mnuEditGoto, "mnuEditGoto", false);
+        setItem(mnuEditLast, "mnuEditLast", false);
+        txtGoto->setEnabled(false);
+        trace(QStringLiteral("txtGoto off"));
+        // The grid keeps showing the last table.
+        datGrid->setEnabled(false);
+        trace(QStringLiteral("datGrid off"));
+        break;
+    case CommandState::TableShown:
+        setPanel(4, QString());
+        setButton(QStringLiteral("ID_Find"), true);
+        setButton(QStringLiteral("ID_Last"), true);
+        setButton(QStringLiteral("ID_First"), false);
+        setButton(QStringLiteral("ID_PRINT"), true);
+        setItem(mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", true);
+        setItem(mnuFilePrint, "mnuFilePrint", true);
+        setItem(mnuEditFirst, "mnuEditFirst", false);
+        setItem(mnuEditLast, "mnuEditLast", true);
+        setItem(mnuEditGoto, "mnuEditGoto", true);
+        setItem(mnuEditFind, "mnuEditFind", true);
+        txtGoto->setEnabled(true);
+        trace(QStringLiteral("txtGoto on"));
+        datGrid->setEnabled(true);
+        trace(QStringLiteral("datGrid on"));
+        break;
+    case CommandState::AtFirstRecord:
+        setItem(mnuEditFirst, "mnuEditFirst", false);
+        setItem(mnuEditLast, "mnuEditLast", true);
+        setButton(QStringLiteral("ID_Last"), true);
+        setButton(QStringLiteral("ID_First"), false);
+        break;
+    case CommandState::AtLastRecord:
+        setItem(mnuEditFirst, "mnuEditFirst", true);
+        setItem(mnuEditLast, "mnuEditLast", false);
+        setButton(QStringLiteral("ID_Last"), false);
+        setButton(QStringLiteral("ID_First"), true);
+        break;
+    case CommandState::RowReached:
+        datGrid->SetFocus();
+        trace(QStringLiteral("datGrid focus"));
+        setButton(QStringLiteral("ID_First"), true);
+        setItem(mnuEditFirst, "mnuEditFirst", true);
+        break;
+    case CommandState::RowChanged: {
+        // Nothing before a table has been shown, nor off the rows.
+        const auto rs = dat->Recordset();
+        if (!rs)
+            break;
+        const bool bof = rs->IsBOF();
+        const bool eof = rs->IsEOF();
+        if (bof || eof)
+            break;
+        setItem(mnuEditFirst, "mnuEditFirst", true);
+        setItem(mnuEditLast, "mnuEditLast", true);
+        setButton(QStringLiteral("ID_Last"), true);
+        setButton(QStringLiteral("ID_First"), true);
+        break;
+    }
+    }
+}
+
+void frmMenu::ResetTableView() { ApplyCommandState(CommandState::NoTable); }
+
+// ---------------------------------------------------------------------------- commands
+
+void frmMenu::tlbrAction_ButtonClick(controls::ToolbarButton* Button)
+{
+    const QString key = Button ? Button->Key() : QString();
+    auto run = [](const std::function<void()>& f) {
+        if (f)
+            f();
+    };
+    if (key == QLatin1String("ID_Open"))
+        run(m_commands.GetTables);
+    else if (key == QLatin1String("ID_Find"))
+        run(m_commands.FindModeless);
+    else if (key == QLatin1String("ID_Last"))
+        run(m_commands.MoveLast);
+    else if (key == QLatin1String("ID_First"))
+        run(m_commands.MoveFirst);
+    else if (key == QLatin1String("ID_PRINT"))
+        run(m_commands.PrintTable);
+}
+
+#define QUARVEL_RUN(entry) do { if (m_commands.entry) m_commands.entry(); } while (0)
+
+void frmMenu::mnuFileOpen_Click() { QUARVEL_RUN(GetTables); }
+void frmMenu::mnuFileSaveIntoTxt_Click() { QUARVEL_RUN(SaveAsTxt); }
+void frmMenu::mnuFilePrint_Click() { QUARVEL_RUN(PrintWithDialog); }
+void frmMenu::mnuFileSetting_Click() { QUARVEL_RUN(ShowOptions); }
+void frmMenu::mnuFileExit_Click() { close(); }
+void frmMenu::mnuEditFind_Click() { QUARVEL_RUN(FindModal); }
+void frmMenu::mnuEditFirst_Click() { QUARVEL_RUN(MoveFirst); }
+void frmMenu::mnuEditLast_Click() { QUARVEL_RUN(MoveLast); }
+
+void frmMenu::mnuEditGoto_Click()
+{
+    txtGoto->setSelStart(0);
+    txtGoto->setSelLength(1000);
+    txtGoto->SetFocus();
+}
+
+void frmMenu::mnuHelpCont_Click()
+{
+    if (m_commands.ShowHelp)
+        m_commands.ShowHelp(10);
+}
+
+void frmMenu::mnu_help_support_Click()
+{
+    if (m_commands.ShowHelp)
+        m_commands.ShowHelp(40);
+}
+
+void frmMenu::mnuHelpAbout_Click() { QUARVEL_RUN(ShowAbout); }
+
+#undef QUARVEL_RUN
+
+// ---------------------------------------------------------------------------- grid events
+
+void frmMenu::datGrid_MouseUp(int Button, int, float, float)
+{
+    if (Button == 2)
+        mnuEdit->popup(QCursor::pos());
+}
+
+void frmMenu::datGrid_RowColChange(const QVariant&, int)
+{
+    ApplyCommandState(CommandState::RowChanged);
+}
+
+void frmMenu::datGrid_Error(int, int& Response)
+{
+    Response = 0;
+}
+
+// ---------------------------------------------------------------------------- the catalogue and the table view
+
+void frmMenu::GetTables() {}
+
+bool frmMenu::OpenDB(const QString&) { return false; }
+
+void frmMenu::tvTreeView_NodeClick(controls::TreeNode*) {}
+
+void frmMenu::txtGoto_KeyPress(int&) {}

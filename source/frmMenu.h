@@ -1,0 +1,190 @@
+#pragma once
+// The main window: table tree on the left, the grid in its frame on the right, a splitter
+// between them, toolbar on top, status bar below; the menu bar and every command's entry point.
+#include "controls/BoundRecordset.h"
+#include "controls/DataControl.h"
+#include "controls/DataGrid.h"
+#include "controls/ImageList.h"
+#include "controls/Splitter.h"
+#include "controls/StatusBar.h"
+#include "controls/TextBox.h"
+#include "controls/Toolbar.h"
+#include "controls/TreeView.h"
+
+#include "platform/commondialog.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QProgressBar;
+class cTable;
+namespace ado {
+class Connection;
+}
+namespace platform {
+class TrayMinimizer;
+}
+
+class frmMenu : public QMainWindow {
+    Q_OBJECT
+public:
+    // The six command states: named lists of changes to the commands' enabled states and to
+    // status texts, applied on top of what is there.
+    enum class CommandState { NoTable, TableShown, AtFirstRecord, AtLastRecord, RowReached, RowChanged };
+
+    // What the commands run. Each entry is filled with the program's operation; tests may
+    // replace entries to see what a menu item or a button runs.
+    struct Commands {
+        std::function<void()> GetTables;           // File > Open, button "ID_Open"
+        std::function<void()> SaveAsTxt;           // File > Export
+        std::function<void()> PrintWithDialog;     // File > Print: printer dialog, then printing
+        std::function<void()> PrintTable;          // button "ID_PRINT": prints at once
+        std::function<void()> ShowOptions;         // File > Options (modal)
+        std::function<void()> FindModal;           // Edit > Find
+        std::function<void()> FindModeless;        // button "ID_Find"
+        std::function<void()> MoveFirst;           // Edit > First record, button "ID_First"
+        std::function<void()> MoveLast;            // Edit > Last record, button "ID_Last"
+        std::function<void(int)> ShowHelp;         // Help > Help (10), Technical support (40)
+        std::function<void()> ShowAbout;           // Help > About (modal, owned by the window)
+    };
+
+    explicit frmMenu(QWidget* parent = nullptr);
+    ~frmMenu() override;
+
+    // The main window while one exists (the latest made), else nullptr.
+    static frmMenu* instance();
+
+    // Runs the load handler, once; Show() calls it first.
+    void Load();
+    bool isLoaded() const { return m_loaded; }
+    // Shows the window modeless, centred on the screen, with the tree focused.
+    void Show();
+
+    // Lays out tree, splitter grip, frame and grid around the splitter position sinX (twips),
+    // which is clamped first; the clamped value is left in the caller's variable.
+    void SizeControls(float& sinX);
+    // The window's outer width in twips, borders included.
+    float WindowWidth() const;
+    // Refused (platform::Error 384) while the window is minimised.
+    void setWindowWidth(float twips);
+
+    // Applies one command state, in its fixed order of changes.
+    void ApplyCommandState(CommandState state);
+    // Applies "no table" (the tree's root node was clicked).
+    void ResetTableView();
+
+    // The database procedures (the table catalogue).
+    void GetTables();
+    bool OpenDB(const QString& MDBName);
+
+    Commands& commands() { return m_commands; }
+
+    // Each change a command state makes is appended here as "<item> on|off" or
+    // "panel<n> <text>", "grid focus", while tracing is on (tests read the order back).
+    void setTraceCommandStates(bool on) { m_trace = on; m_traceLog.clear(); }
+    const QStringList& commandStateTrace() const { return m_traceLog; }
+    // The load and unload handlers' steps, in the order they ran.
+    const QStringList& lifecycleTrace() const { return m_lifecycle; }
+
+    // ----- controls (names as designed) -----
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFileOpen = nullptr;
+    QAction* mnuFileSaveIntoTxt = nullptr;
+    QAction* mnuFileBar1 = nullptr;
+    QAction* mnuFilePrint = nullptr;
+    QAction* mnuFileSetting = nullptr;
+    QAction* mnuFileBar2 = nullptr;
+    QAction* mnuFileExit = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuEditFind = nullptr;
+    QAction* mnuEditBar3 = nullptr;
+    QAction* mnuEditFirst = nullptr;
+    QAction* mnuEditLast = nullptr;
+    QAction* mnuEditGoto = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuHelpCont = nullptr;
+    QAction* mnu_help_support = nullptr;
+    QAction* mnuHelpBlank2 = nullptr;
+    QAction* mnuHelpAbout = nullptr;
+
+    QWidget* client = nullptr;                 // the client area: every control's container
+    platform::CommonDialog cmnDialog;
+    platform::TrayMinimizer* ActiveForm1 = nullptr;
+    controls::DataControl* dat = nullptr;
+    controls::TextBox* txtGoto = nullptr;
+    controls::Toolbar* tlbrAction = nullptr;
+    QProgressBar* prgsBar = nullptr;
+    controls::ColorBar* picSplitter = nullptr;
+    controls::StatusBar* ssBar = nullptr;
+    controls::TreeView* tvTreeView = nullptr;
+    QFrame* fraBorder = nullptr;
+    controls::DataGrid* datGrid = nullptr;
+    controls::ImageList imlIcons;
+    controls::SplitterGrip* imgSplitter = nullptr;
+
+    // ----- viewer state -----
+    std::shared_ptr<cTable> objTable;
+    std::shared_ptr<ado::Connection> cnnDatabase;
+    bool blnMoving = false;
+
+    // ----- handlers -----
+    void Form_Load();
+    void Form_Unload();
+    void Form_Resize();
+    void tlbrAction_ButtonClick(controls::ToolbarButton* Button);
+    void datGrid_MouseUp(int Button, int Shift, float X, float Y);
+    void datGrid_RowColChange(const QVariant& LastRow, int LastCol);
+    void datGrid_Error(int DataError, int& Response);
+    void imgSplitter_MouseDown(int Button, int Shift, float X, float Y);
+    void imgSplitter_MouseMove(int Button, int Shift, float X, float Y);
+    void imgSplitter_MouseUp(int Button, int Shift, float X, float Y);
+    void mnuFileOpen_Click();
+    void mnuFileSaveIntoTxt_Click();
+    void mnuFilePrint_Click();
+    void mnuFileSetting_Click();
+    void mnuFileExit_Click();
+    void mnuEditFind_Click();
+    void mnuEditFirst_Click();
+    void mnuEditLast_Click();
+    void mnuEditGoto_Click();
+    void mnuHelpCont_Click();
+    void mnu_help_support_Click();
+    void mnuHelpAbout_Click();
+    void tvTreeView_NodeClick(controls::TreeNode* Node);
+    void txtGoto_KeyPress(int& KeyAscii);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void wireCommands();
+    void setItem(QAction* item, const char* name, bool on);
+    void setButton(const QString& key, bool on);
+    void setButton(controls::ToolbarButton* b, bool on);
+    void setPanel(int index, const QString& text);
+    void trace(const QString& line);
+    void centre();
+
+    Commands m_commands;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    bool m_centred = false;
+    bool m_trace = false;
+    QStringList m_traceLog;
+    QStringList m_lifecycle;
+};
+
+// The loaded main window's grid and common dialog; platform::Error 91 when there is none.
+controls::DataGrid& MainGrid();
+platform::CommonDialog& MainCommonDialog();

@@ -1,0 +1,14 @@
+// quarvel: a viewer of Microsoft Access database files.
+#include "frmMenu.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // The command line is not read.
+    auto* menu = new frmMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->Show();
+    return app.exec();
+}
