@@ -176,14 +176,23 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out)
             compressed = !compressed;
             ++i;
         } else if (compressed) {
-            o = putUtf8(o, p[i]);
-            ++i;
+            uint8_t b = p[i++];
+            if (b < 0x80) {
+                *o++ = char(b);
+            } else {
+                *o++ = char(0xC0 | (b >> 6));
+                *o++ = char(0x80 | (b & 0x3F));
+            }
         } else {
-            if (i + 1 >= n)
+            // A run of UCS-2 characters up to the next switch, converted at once so that
+            // surrogate pairs stay together.
+            size_t j = i;
+            while (j + 1 < n && p[j] != 0)
+                j += 2;
+            o += ucs2ToUtf8(p + i, j - i, o);
+            if (j + 1 >= n)
                 break;
-            size_t k = ucs2ToUtf8(p + i, 2, o);
-            o += k;
-            i += 2;
+            i = j;
         }
     }
     return size_t(o - out);

@@ -1,0 +1,305 @@
+// Failure paths: a missing file, files that are no database, truncated files, a password-protected
+// header, an encrypted file and page chains that loop. Each damaged file is a patched copy in a
+// temporary folder; the corpus itself is never touched.
+#include "Jet.h"
+#include "JetWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+
+using namespace jet;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+uint32_t u32(const QByteArray& b, qsizetype at)
+{
+    uint32_t v;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+void put32(QByteArray& b, qsizetype at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+constexpr int kPage = 4096;   // the writer's files are Jet 4
+
+// Reads everything a viewer would: the catalog, every table's rows and every value. Returns the
+// first error, or an empty string; records damage reports.
+QString readEverything(const QString& path, QString* damage = nullptr)
+{
+    try {
+        auto db = Database::open(path.toStdString());
+        for (const CatalogEntry& e : db->catalog()) {
+            if (e.type != "TABLE")
+                continue;
+            auto t = db->table(e.name);
+            RowReader r(t);
+            std::vector<Value> v;
+            for (uint32_t i = 0; i < t->rowCount(); ++i)
+                r.read(i, v);
+            if (damage && !t->damage().empty())
+                *damage += QString::fromStdString(t->damage());
+        }
+    } catch (const Error& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+enum Patch { None, Missing, TextFile, Empty, Directory, BadVersion, HalfPage, Password, AceCrypto, DbKey, ShortFile };
+
+} // namespace
+
+class FailureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void openFails_data();
+    void openFails();
+    void truncatedAtPageBoundary();
+    void tdefChainLoops();
+    void longValueChainLoops();
+    void overflowPointerLoops();
+    void usageMapLoops();
+
+private:
+    QTemporaryDir tmp;
+    QString fixture;       // a small writer-made Jet 4 file
+    QString path(const QString& name) const { return tmp.filePath(name); }
+};
+
+void FailureTest::initTestCase()
+{
+    QVERIFY(tmp.isValid());
+    jetwriter::Database db;
+    auto& t = db.table("Damaged");
+    t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 50).column("Note", jetwriter::Kind::Memo);
+    t.row({1, "first", jetwriter::Value::repeat("a long memo that needs a chain of pages. ", 800)});
+    for (int i = 2; i <= 300; ++i)
+        t.row({i, "row " + std::to_string(i), i % 3 ? jetwriter::Value("short") : jetwriter::Value()});
+    fixture = path("fixture.mdb");
+    db.write(fixture.toStdString());
+    QCOMPARE(readEverything(fixture), QString());
+}
+
+void FailureTest::openFails_data()
+{
+    QTest::addColumn<QString>("source");   // corpus file name, "fixture", or "" for none
+    QTest::addColumn<int>("patch");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");     // the description, or a part of it
+
+    const int fail = err::Fail, pwd = err::BadPassword;
+    QTest::newRow("missing file") << "" << int(Missing) << fail << "Could not find file '%1'.";
+    QTest::newRow("directory") << "" << int(Directory) << fail << "Could not find file '%1'.";
+    QTest::newRow("text file") << "" << int(TextFile) << fail << "Unrecognized database format '%1'.";
+    QTest::newRow("empty file") << "" << int(Empty) << fail << "Unrecognized database format '%1'.";
+    QTest::newRow("unknown version") << "fixture" << int(BadVersion) << fail << "Unrecognized database format '%1'.";
+    QTest::newRow("truncated inside a page") << "fixture" << int(HalfPage) << fail << "is truncated";
+    QTest::newRow("truncated to its header") << "fixture" << int(ShortFile) << fail << "is truncated";
+    QTest::newRow("password, Jet 4") << "fixture" << int(Password) << pwd << "Not a valid password.";
+    QTest::newRow("password, Jet 3 corpus") << "testV1997.mdb" << int(Password) << pwd << "Not a valid password.";
+    QTest::newRow("password, Jet 4 corpus") << "testV2000.mdb" << int(Password) << pwd << "Not a valid password.";
+    QTest::newRow("encrypted ACE corpus") << "testV2007.accdb" << int(AceCrypto) << pwd << "Not a valid password.";
+    QTest::newRow("encrypted pages") << "fixture" << int(DbKey) << fail << "is encrypted";
+}
+
+void FailureTest::openFails()
+{
+    QFETCH(QString, source);
+    QFETCH(int, patch);
+    QFETCH(int, number);
+    QFETCH(QString, text);
+
+    QByteArray data;
+    if (source == "fixture") {
+        data = readAll(fixture);
+    } else if (!source.isEmpty()) {
+        const QString p = QDir(QStringLiteral(QUARVEL_CORPUS_DIR)).filePath(source);
+        if (!QFile::exists(p))
+            QSKIP("The corpus folder is absent.");
+        data = readAll(p);
+    }
+    QString target = path(QString("case%1.mdb").arg(patch));
+    switch (patch) {
+    case Missing: target = path("no such file.mdb"); break;
+    case TextFile: data = "This is a plain text file, not a database.\n"; break;
+    case Empty: data.clear(); break;
+    case Directory: target = path("folder.mdb"); QVERIFY(QDir().mkpath(target)); break;
+    case BadVersion: data[0x14] = char(0x42); break;
+    case HalfPage: data.chop(kPage / 2); break;
+    case ShortFile: data.truncate(kPage + 100); break;
+    case Password: data[0x42] = char(data[0x42] ^ 0x01); break;   // a non-zero byte in the masked password
+    case AceCrypto: data[0x299] = 0x10; break;                     // an Office encryption description
+    case DbKey: data[0x3E] = char(data[0x3E] ^ 0x5A); break;       // a non-zero database key
+    }
+    if (patch != Missing && patch != Directory)
+        QVERIFY(writeAll(target, data));
+    const QString before = patch != Missing && patch != Directory ? QString(readAll(target).toHex()) : QString();
+    try {
+        Database::open(target.toStdString());
+        QFAIL("the file opened");
+    } catch (const Error& e) {
+        QCOMPARE(e.number, number);
+        const QString want = text.contains("%1") ? text.arg(target) : text;
+        QVERIFY2(QString::fromStdString(e.what()).contains(want), e.what());
+    }
+    // The engine never writes, and leaves no lock file.
+    if (!before.isEmpty())
+        QCOMPARE(QString(readAll(target).toHex()), before);
+    QVERIFY(!QFile::exists(QString(target).replace(".mdb", ".ldb")));
+}
+
+void FailureTest::truncatedAtPageBoundary()
+{
+    // Cut at a whole page: what lies past the end is damage, never a crash.
+    const QByteArray data = readAll(fixture);
+    for (qsizetype pages = 3; pages * kPage < data.size(); ++pages) {
+        const QString p = path(QString("cut%1.mdb").arg(pages));
+        QVERIFY(writeAll(p, data.left(pages * kPage)));
+        QString damage;
+        const QString error = readEverything(p, &damage);
+        QVERIFY2(error.isEmpty() || error.contains("Damaged") || error.contains("Unrecognized") || error.contains("damaged"),
+                 qPrintable(error));
+    }
+}
+
+void FailureTest::tdefChainLoops()
+{
+    // Every table definition page but the catalog's continues on itself.
+    QByteArray data = readAll(fixture);
+    for (qsizetype p = 3; p * kPage < data.size(); ++p)
+        if (data[p * kPage] == 0x02)
+            put32(data, p * kPage + 4, uint32_t(p));
+    const QString file = path("tdefloop.mdb");
+    QVERIFY(writeAll(file, data));
+    auto db = Database::open(file.toStdString());
+    try {
+        db->table("Damaged");
+        QFAIL("a looping definition was read");
+    } catch (const Error& e) {
+        QCOMPARE(e.number, err::Fail);
+        QVERIFY2(QString(e.what()).contains("'Damaged'"), e.what());
+    }
+}
+
+void FailureTest::longValueChainLoops()
+{
+    // The first piece of every long value chain points back to itself.
+    QByteArray data = readAll(fixture);
+    int patched = 0;
+    for (qsizetype p = 1; p * kPage < data.size(); ++p) {
+        const qsizetype pg = p * kPage;
+        if (data[pg] != 0x01 || data.mid(pg + 4, 4) != "LVAL")
+            continue;
+        const unsigned rows = uint8_t(data[pg + 12]) | (uint8_t(data[pg + 13]) << 8);
+        for (unsigned r = 0; r < rows; ++r) {
+            const unsigned off = (uint8_t(data[pg + 14 + 2 * r]) | (uint8_t(data[pg + 15 + 2 * r]) << 8)) & 0x1FFF;
+            if (u32(data, pg + off) != 0) {
+                put32(data, pg + off, uint32_t(p << 8 | r));
+                ++patched;
+            }
+        }
+    }
+    QVERIFY(patched > 0);
+    const QString file = path("lvalloop.mdb");
+    QVERIFY(writeAll(file, data));
+    auto db = Database::open(file.toStdString());
+    auto t = db->table("Damaged");
+    QCOMPARE(t->rowCount(), 300u);
+    RowReader r(t);
+    std::vector<Value> v;
+    try {
+        r.read(0, v);
+        QFAIL("a looping long value chain was read");
+    } catch (const Error& e) {
+        QCOMPARE(e.number, err::Fail);
+        QVERIFY2(QString(e.what()).contains("'Damaged'") && QString(e.what()).contains("loops"), e.what());
+    }
+    // The other rows stay readable.
+    r.read(1, v);
+    QCOMPARE(std::string(v[1].bytes), std::string("row 2"));
+}
+
+void FailureTest::overflowPointerLoops()
+{
+    // Row slot 0 of every data page of the table becomes a moved row pointing to itself.
+    QByteArray data = readAll(fixture);
+    int patched = 0;
+    for (qsizetype p = 3; p * kPage < data.size(); ++p) {
+        const qsizetype pg = p * kPage;
+        if (data[pg] != 0x01 || data.mid(pg + 4, 4) == "LVAL" || u32(data, pg + 4) < 3)
+            continue;
+        const unsigned rows = uint8_t(data[pg + 12]) | (uint8_t(data[pg + 13]) << 8);
+        if (rows == 0)
+            continue;
+        unsigned off = (uint8_t(data[pg + 14]) | (uint8_t(data[pg + 15]) << 8)) & 0x1FFF;
+        put32(data, pg + off, uint32_t(p << 8));
+        off |= 0x4000;
+        data[pg + 14] = char(off & 0xFF);
+        data[pg + 15] = char(off >> 8);
+        ++patched;
+    }
+    QVERIFY(patched > 0);
+    const QString file = path("overflowloop.mdb");
+    QVERIFY(writeAll(file, data));
+    QString damage;
+    QCOMPARE(readEverything(file, &damage), QString());
+    QVERIFY2(damage.contains("'Damaged'"), qPrintable(damage));
+}
+
+void FailureTest::usageMapLoops()
+{
+    // A big table has a reference usage map; every reference names the same bitmap page.
+    jetwriter::Database db;
+    jetwriter::addGenerated(db.table("Numbers"), "numbers", 300000);
+    const QString file = path("big.mdb");
+    db.write(file.toStdString());
+    auto ref = Database::open(file.toStdString());
+    const uint32_t rows = ref->table("Numbers")->rowCount();
+    QCOMPARE(rows, 300000u);
+    QByteArray data = readAll(file);
+    qsizetype first = -1;
+    for (qsizetype p = 1; p * kPage < data.size(); ++p)
+        if (data[p * kPage] == 0x05) {
+            first = p;
+            break;
+        }
+    QVERIFY2(first > 0, "the writer made no bitmap page");
+    int patched = 0;
+    for (qsizetype i = 0; i + 5 <= data.size(); ++i) {
+        // A reference map row: type 1 followed by the bitmap page number.
+        if (data[i] == 0x01 && u32(data, i + 1) == uint32_t(first)) {
+            for (int k = 1; k < 17; ++k)
+                put32(data, i + 1 + 4 * k, uint32_t(first));
+            ++patched;
+            break;
+        }
+    }
+    QVERIFY(patched == 1);
+    const QString loop = path("maploop.mdb");
+    QVERIFY(writeAll(loop, data));
+    auto db2 = Database::open(loop.toStdString());
+    auto t = db2->table("Numbers");
+    QVERIFY(t->rowCount() <= rows);
+    QVERIFY2(QString::fromStdString(t->damage()).contains("usage map"), t->damage().c_str());
+}
+
+QTEST_GUILESS_MAIN(FailureTest)
+#include "tst_failures.moc"
