@@ -257,8 +257,8 @@ void TestWindow::resizeAndRestoreClearTheRows()
         rig.window->setWindowState(Qt::WindowMinimized);
         rig.window->setWindowState(Qt::WindowNoState);
     } else {
-        rig.window->resize(600, 260);
-        QCOMPARE(rig.window->drawingRow(), 260 - rig.ch());
+        rig.window->resize(660, 340);
+        QCOMPARE(rig.window->drawingRow(), 340 - rig.ch());
     }
     QImage image = rig.grab();
     QVERIFY(anyDark(image, 0, rig.window->scrollTop()));
