@@ -506,6 +506,13 @@ ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
     }
 }
 
+ValueFormat::ValueFormat(const QLocale& locale, const QString& shortDate, const QString& longTime)
+    : ValueFormat(locale)
+{
+    datePattern = parseDatePattern(shortDate);
+    timePattern = parseDatePattern(longTime);
+}
+
 const ValueFormat& ValueFormat::system()
 {
     static const ValueFormat f;
@@ -755,7 +762,7 @@ QString ValueFormat::shortDate(DateSeconds s) const
 bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d,
                                int& h, int& mi, int& sec, bool& sawDate, bool& sawTime) const
 {
-    bool gotY = false, gotMo = false, gotD = false, gotH = false;
+    bool gotY = false, gotMo = false, gotD = false, gotH = false, gotMi = false;
     int pmFlag = -1;   // -1 no AM/PM text read, 0 AM, 1 PM
     bool twelveHour = false;
     for (size_t k = 0; k < pattern.size(); ++k) {
@@ -778,6 +785,10 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
                 break;
             if (s.substr(0, l.size()) == l) {
                 s.remove_prefix(l.size());
+            } else if (k + 1 < pattern.size() && (pattern[k + 1].kind == Token::Second ||
+                                                  pattern[k + 1].kind == Token::Second2) &&
+                       !(s.front() >= '0' && s.front() <= '9')) {
+                ++k;   // the seconds are left out: "3:04 PM"
             } else if (s.front() == '.' || s.front() == '/' || s.front() == '-' || s.front() == ':' ||
                        s.front() == ',') {
                 s.remove_prefix(1);   // another separator than the pattern's
@@ -853,6 +864,7 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
         case Token::Minute2:
             if (!readDigits(s, 2, mi))
                 return false;
+            gotMi = true;
             break;
         case Token::Second:
         case Token::Second2:
@@ -892,6 +904,8 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
         sawDate = true;
     }
     if (gotH) {
+        if (!gotMi)
+            return false;
         if (twelveHour && pmFlag >= 0) {
             if (h < 1 || h > 12)
                 return false;

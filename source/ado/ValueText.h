@@ -56,6 +56,8 @@ class ValueFormat {
 public:
     ValueFormat();                          // QLocale::system()
     explicit ValueFormat(const QLocale& locale);
+    // The locale's numbers and names with other date and time patterns (QDateTime's pattern letters).
+    ValueFormat(const QLocale& locale, const QString& shortDatePattern, const QString& longTimePattern);
 
     // The format of QLocale::system(), made once on first use.
     static const ValueFormat& system();
