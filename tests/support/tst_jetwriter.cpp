@@ -392,6 +392,30 @@ private slots:
         QCOMPARE(exportTable(file, "After").value(1), QStringList{"last"});
     }
 
+    // A table definition longer than a page (250 columns with long accented names) continues on
+    // further pages.
+    void wideTable() {
+        jetwriter::Database db;
+        auto& t = db.table("Wide");
+        jetwriter::Row values, nulls(250);
+        QStringList header, expected;
+        for (int k = 0; k < 250; ++k) {
+            QString name = QStringLiteral("Column number %1 with a rather long name – ééé").arg(k, 3, 10, QChar('0'));
+            header << name;
+            t.column(name.toStdString(), k % 3 ? Kind::Long : Kind::Text, 10);
+            values.push_back(k % 3 ? Value(k) : Value("t" + std::to_string(k)));
+            expected << (k % 3 ? QString::number(k) : QStringLiteral("t%1").arg(k));
+        }
+        t.row(values).row(nulls);
+        const QString file = path("wide.mdb");
+        db.write(file.toStdString());
+        auto rows = exportTable(file, "Wide");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], header);
+        QCOMPARE(rows[1], expected);
+        QCOMPARE(rows[2], QStringList(250, kNull));
+    }
+
     // Dates: mdbtools formats none before 1900 (nor the far future), so the day numbers before 1900
     // are checked directly.
     void dates() {
