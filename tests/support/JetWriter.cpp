@@ -528,7 +528,6 @@ private:
         put16(row_.data(), std::uint32_t(n));
         mask_.assign(maskBytes, 0);
         varOffsets_.assign(L_.varCount, 0);
-        pendingLong_.clear();
         for (std::size_t k = 0; k < n; ++k) {
             const ColSpec& c = L_.cols[k];
             const Value& v = r[k];
@@ -593,7 +592,6 @@ private:
     std::vector<std::uint32_t> owned_;
     std::vector<std::uint8_t> row_, mask_, tmp_;
     std::vector<std::uint16_t> varOffsets_;
-    std::vector<std::size_t> pendingLong_;
 };
 
 // ---- table definitions --------------------------------------------------------------------
