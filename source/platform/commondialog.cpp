@@ -50,10 +50,17 @@ std::optional<PrinterDialogAnswer> QtDialogBackend::showPrinter(const PrinterDia
     QPrinter& printer = real.qprinter();
     printer.setCopyCount(std::max<int>(1, request.copies));
     printer.setPageOrientation(request.orientation == cdl::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    // With no printer on the system the output is a PDF file: then the dialog keeps its
+    // print-to-file choice, so the file can be named there.
+    const bool toPdf = real.printsToPdf();
+    if (toPdf) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(real.pdfOutput());
+    }
     QPrintDialog dialog(&printer, request.owner);
     QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
     if (request.flags & cdl::PDNoSelection) options &= ~QAbstractPrintDialog::PrintSelection;
-    if (request.flags & cdl::PDDisablePrintToFile) options &= ~QAbstractPrintDialog::PrintToFile;
+    if ((request.flags & cdl::PDDisablePrintToFile) && !toPdf) options &= ~QAbstractPrintDialog::PrintToFile;
     options &= ~QAbstractPrintDialog::PrintPageRange;
     options &= ~QAbstractPrintDialog::PrintCurrentPage;
     dialog.setOptions(options);
@@ -61,7 +68,10 @@ std::optional<PrinterDialogAnswer> QtDialogBackend::showPrinter(const PrinterDia
     PrinterDialogAnswer answer;
     answer.copies = int16_t(std::clamp(printer.copyCount(), 1, 32767));
     answer.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? cdl::Landscape : cdl::Portrait;
-    if (printer.outputFormat() == QPrinter::NativeFormat) answer.deviceName = printer.printerName();
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
+        answer.deviceName = printer.printerName();
+    else if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        real.setPdfOutput(printer.outputFileName());
     return answer;
 }
 

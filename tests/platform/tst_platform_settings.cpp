@@ -2,6 +2,7 @@
 #include "platform/app.h"
 #include "platform/services.h"
 #include "platform/settings.h"
+#include "platform/testing/doubles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@ private slots:
     void handEditedListReadsAsText();
     void unwritableStoreThrows();
     void freeFunctionsUseTheInstalledStore();
+    void memoryDoubleAnswersLikeTheFileStore_data();
+    void memoryDoubleAnswersLikeTheFileStore();
 };
 
 void TestSettings::applicationNameIsTheExecutablesBaseName() {
@@ -143,6 +146,32 @@ void TestSettings::freeFunctionsUseTheInstalledStore() {
     QVERIFY(QFileInfo::exists(IniSettings::filePath(QStringLiteral("free"))));
     QCOMPARE(GetSetting(QStringLiteral("free"), QStringLiteral("Setting"), QStringLiteral("GridStyle"), QStringLiteral("3")),
              QStringLiteral("6"));
+}
+
+void TestSettings::memoryDoubleAnswersLikeTheFileStore_data() {
+    QTest::addColumn<QString>("readApp");
+    QTest::addColumn<QString>("readSection");
+    QTest::addColumn<QString>("readKey");
+    QTest::newRow("same names") << "agree" << "Setting" << "FontName";
+    QTest::newRow("key in other case") << "agree" << "Setting" << "fontname";
+    QTest::newRow("section in other case") << "agree" << "setting" << "FontName";
+    QTest::newRow("application in other case") << "Agree" << "Setting" << "FontName";
+    QTest::newRow("other key") << "agree" << "Setting" << "FontSize";
+}
+
+void TestSettings::memoryDoubleAnswersLikeTheFileStore() {
+    QFETCH(QString, readApp);
+    QFETCH(QString, readSection);
+    QFETCH(QString, readKey);
+    IniSettings file;
+    testing::MemorySettings memory;
+    for (ISettings* s : {static_cast<ISettings*>(&file), static_cast<ISettings*>(&memory)})
+        s->SaveSetting(QStringLiteral("agree"), QStringLiteral("Setting"), QStringLiteral("FontName"), QStringLiteral("Arial"));
+    QCOMPARE(memory.GetSetting(readApp, readSection, readKey, QStringLiteral("dflt")),
+             file.GetSetting(readApp, readSection, readKey, QStringLiteral("dflt")));
+    QCOMPARE(memory.calls.size(), size_t(2));
+    QVERIFY(memory.calls[0].save);
+    QCOMPARE(memory.calls[1].value, QStringLiteral("dflt"));
 }
 
 QTEST_MAIN(TestSettings)

@@ -302,7 +302,7 @@ struct SettingsCall {
     QString appName, section, key, value;   // value: written, or the default asked for
 };
 
-// An in-memory store. Keys are matched without regard to case, as the desktop store does.
+// An in-memory store that answers as the INI store does (names are matched exactly, case included).
 class MemorySettings : public ISettings {
 public:
     std::vector<SettingsCall> calls;
@@ -333,7 +333,7 @@ public:
 
 private:
     static QString id(const QString& a, const QString& s, const QString& k) {
-        return a.toLower() + '\x1f' + s.toLower() + '\x1f' + k.toLower();
+        return a + QLatin1Char('\x1f') + s + QLatin1Char('\x1f') + k;
     }
     QMap<QString, QString> m_values;
 };
