@@ -1,0 +1,558 @@
+// The connection, the schema rowset, the record count query, recordset navigation, bookmarks,
+// clones, Find and the failure numbers, on small databases written by the fixture writer.
+#include "Ado.h"
+
+#include <JetWriter.h>
+
+#include <QtTest>
+
+#include <fstream>
+
+namespace {
+
+QString tempDir;
+
+std::string path(const char* name) { return (tempDir + "/" + name).toStdString(); }
+
+// Cities: ID Long, City Text, Qty Integer, Price Double, Amount Currency, Ordered Date/Time, Paid Yes/No.
+void writeFixtures()
+{
+    using jetwriter::Kind;
+    using jetwriter::Value;
+    {
+        jetwriter::Database db;
+        auto& t = db.table("Cities");
+        t.column("ID", Kind::Long)
+            .column("City name", Kind::Text, 50)
+            .column("Qty", Kind::Integer)
+            .column("Price", Kind::Double)
+            .column("Amount", Kind::Currency)
+            .column("Ordered", Kind::DateTime)
+            .column("Paid", Kind::YesNo)
+            .column("Weight", Kind::Single);
+        t.row({1, "Berlin", 12, 2.5, Value::money(35000), Value::date(1974, 9, 21), true, 0.1});
+        t.row({2, "bern", 7, 0.1, Value::money(10000), Value::date(1974, 9, 21, 12, 30, 0), false, 1.5});
+        t.row({3, "O'Neil's town", 12, 0.30000000000000004, nullptr, Value::date(2001, 1, 2), true, nullptr});
+        t.row({4, nullptr, nullptr, nullptr, Value::money(-5), nullptr, false, 444.555});
+        t.row({5, "BERGEN", 3, 1e20, Value::money(35000), Value::date(1899, 12, 30, 6, 0, 0), true, 2.0});
+        t.row({6, "Zürich", 12, -2.5, Value::money(0), Value::date(1974, 9, 21), false, 3.0});
+        db.table("empty table").column("A", Kind::Long).column("B", Kind::Text);
+        db.table("alpha").column("X", Kind::Long).row({1});
+        db.table("Beta").column("X", Kind::Long);
+        db.query("A query", "SELECT * FROM [Cities]", "Cities");
+        db.link("Linked", "C:\\data\\other.mdb", "Customers");
+        db.write(path("cities.mdb"));
+    }
+    std::ofstream(path("not-a-database.mdb")) << std::string(8192, 'x');
+}
+
+ado::Recordset openCities(ado::Connection& cnn)
+{
+    if (cnn.State() != ado::adStateOpen) {
+        cnn.SetProvider("Microsoft.Jet.OLEDB.4.0;Data Source=" + path("cities.mdb") + ";Persist Security Info=False");
+        cnn.Open({}, {}, {}, -1);
+    }
+    return cnn.OpenTable("Cities");
+}
+
+int32_t errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ado::Error& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+long idOf(const ado::Recordset& rs) { return rs.Fields().Item("ID").Value().toInt(); }
+
+} // namespace
+
+class RecordsetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void connectionText_data();
+    void connectionText();
+    void connection();
+    void schemaOrder();
+    void countQuery();
+    void refusedSql_data();
+    void refusedSql();
+    void failures_data();
+    void failures();
+    void navigation_data();
+    void navigation();
+    void emptyRecordset();
+    void bookmarksAndClones();
+    void fields();
+    void find_data();
+    void find();
+    void findSteps();
+    void findRefused_data();
+    void findRefused();
+    void memoryRows();
+
+private:
+    QTemporaryDir dir;
+};
+
+void RecordsetTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    tempDir = dir.path();
+    writeFixtures();
+}
+
+void RecordsetTest::connectionText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("provider property") << "Microsoft.Jet.OLEDB.4.0;Data Source=/a/b.mdb;Persist Security Info=False"
+                                       << "Microsoft.Jet.OLEDB.4.0" << "/a/b.mdb";
+    QTest::newRow("connection string") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a b/c.mdb;Persist Security Info=False"
+                                       << "Microsoft.Jet.OLEDB.4.0" << "/a b/c.mdb";
+    QTest::newRow("keys any case") << "provider=x;DATA SOURCE = /d.mdb" << "x" << "/d.mdb";
+    QTest::newRow("quoted with semicolon") << "Microsoft.Jet.OLEDB.4.0;Data Source=\"/a;b/c.mdb\";Persist Security Info=False"
+                                           << "Microsoft.Jet.OLEDB.4.0" << "/a;b/c.mdb";
+    QTest::newRow("doubled quote") << "Data Source='/it''s.mdb'" << "" << "/it's.mdb";
+}
+
+void RecordsetTest::connectionText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, provider);
+    QFETCH(QString, source);
+    const ado::ConnectionText ct = ado::parseConnectionText(text.toStdString());
+    QCOMPARE(QString::fromStdString(ct.provider), provider);
+    QCOMPARE(QString::fromStdString(ct.dataSource), source);
+    // What makeConnectionText builds reads back as the same path, whatever the path holds.
+    for (bool withKey : {false, true}) {
+        const auto back = ado::parseConnectionText(ado::makeConnectionText(source.toStdString(), withKey));
+        QCOMPARE(QString::fromStdString(back.dataSource), source);
+        QCOMPARE(QString::fromStdString(back.provider), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    }
+}
+
+void RecordsetTest::connection()
+{
+    ado::Connection cnn;
+    QCOMPARE(cnn.State(), ado::adStateClosed);
+    cnn.SetProvider(ado::makeConnectionText(path("cities.mdb"), false));
+    cnn.Open({}, {}, {}, -1);
+    QCOMPARE(cnn.State(), ado::adStateOpen);
+    QCOMPARE(errorOf([&] { cnn.Open(); }), ado::err::ObjectOpen);
+    cnn.Close();
+    QCOMPARE(cnn.State(), ado::adStateClosed);
+    QCOMPARE(errorOf([&] { cnn.OpenSchema(20); }), ado::err::ObjectClosed);
+    // The full connection string of the data control opens the same way.
+    ado::Connection dat;
+    dat.Open(ado::makeConnectionText(path("cities.mdb"), true));
+    QCOMPARE(dat.State(), ado::adStateOpen);
+    // Two connections to one file share the table object, so its row index is built once.
+    ado::Connection other;
+    other.Open(ado::makeConnectionText(path("cities.mdb"), true));
+    QVERIFY(dat.table("Cities") == other.table("cities"));
+    QCOMPARE(errorOf([&] { dat.OpenSchema(21); }), ado::err::NotSupported);
+    ado::Connection bad;
+    QCOMPARE(errorOf([&] { bad.Open("Provider=SQLOLEDB;Data Source=" + path("cities.mdb")); }), ado::err::ProviderNotFound);
+}
+
+void RecordsetTest::schemaOrder()
+{
+    ado::Connection cnn;
+    openCities(cnn);
+    ado::Recordset rs = cnn.OpenSchema(ado::adSchemaTables);
+    QStringList rows, tables;
+    const ado::Fields f = rs.Fields();
+    while (!rs.Eof()) {
+        const QString type = f.Item("TABLE_TYPE").Value().toString();
+        const QString name = f.Item("TABLE_NAME").Value().toString();
+        rows << type + ":" + name;
+        if (type == "TABLE")
+            tables << name;
+        rs.MoveNext();
+    }
+    // By type, then by name without regard to case.
+    QStringList sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        const QString ta = a.section(':', 0, 0), tb = b.section(':', 0, 0);
+        if (ta != tb)
+            return ta < tb;
+        return a.section(':', 1).compare(b.section(':', 1), Qt::CaseInsensitive) < 0;
+    });
+    QCOMPARE(rows, sorted);
+    QCOMPARE(tables, (QStringList{"alpha", "Beta", "Cities", "empty table"}));
+    QVERIFY(rows.contains("LINK:Linked"));
+    QVERIFY(rows.contains("VIEW:A query"));
+    QVERIFY(std::any_of(rows.begin(), rows.end(), [](const QString& r) { return r.startsWith("SYSTEM TABLE:MSys"); }));
+    rs.MoveFirst();
+    QVERIFY(f.Item("TABLE_CATALOG").Value().isNull());
+    rs.Close();
+    QCOMPARE(rs.State(), ado::adStateClosed);
+}
+
+void RecordsetTest::countQuery()
+{
+    ado::Connection cnn;
+    ado::Recordset table = openCities(cnn);
+    ado::Recordset rsWork;
+    rsWork.SetActiveConnection(&cnn);
+    rsWork.Open("SELECT COUNT(*) FROM [Cities]", nullptr, -1, -1, -1);
+    QCOMPARE(rsWork.Fields().Count(), 1);
+    QCOMPARE(rsWork.Fields().Item(0).Value().toInt(), 6);
+    QCOMPARE(rsWork.Fields().Item(0).Type(), ado::type::Integer);
+    QCOMPARE(errorOf([&] { rsWork.Open("SELECT COUNT(*) FROM [Cities]"); }), ado::err::ObjectOpen);
+    rsWork.Close();
+    // Opened again after close, on a name with a blank.
+    rsWork.Open("SELECT COUNT(*) FROM [empty table]", nullptr, -1, -1, -1);
+    QCOMPARE(rsWork.Fields().Item(0).Value().toInt(), 0);
+    rsWork.Close();
+    // The count comes from the row index the table recordset uses.
+    QVERIFY(cnn.table("Cities") == table.table());
+    // An unknown table.
+    QCOMPARE(errorOf([&] { rsWork.Open("SELECT COUNT(*) FROM [No such]"); }), ado::err::NoSuchTable);
+    QCOMPARE(rsWork.State(), ado::adStateClosed);
+    // A closed connection.
+    cnn.Close();
+    QCOMPARE(errorOf([&] { rsWork.Open("SELECT COUNT(*) FROM [Cities]"); }), ado::err::NoConnection);
+}
+
+void RecordsetTest::refusedSql_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("delete") << "DELETE FROM [Cities]";
+    QTest::newRow("where") << "SELECT COUNT(*) FROM [Cities] WHERE ID=1";
+    QTest::newRow("two statements") << "SELECT COUNT(*) FROM [Cities]; DROP TABLE [Cities]";
+    QTest::newRow("unclosed bracket") << "SELECT COUNT(*) FROM [Cities";
+    QTest::newRow("columns") << "SELECT ID FROM [Cities]";
+    QTest::newRow("empty") << "";
+}
+
+void RecordsetTest::refusedSql()
+{
+    QFETCH(QString, sql);
+    ado::Connection cnn;
+    openCities(cnn);
+    ado::Recordset rs;
+    rs.SetActiveConnection(&cnn);
+    QCOMPARE(errorOf([&] { rs.Open(sql.toStdString()); }), ado::err::BadSql);
+    QCOMPARE(rs.State(), ado::adStateClosed);
+}
+
+void RecordsetTest::failures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("missing file") << "missing.mdb" << int(ado::err::Fail) << "Could not find file '%1'.";
+    QTest::newRow("not a database") << "not-a-database.mdb" << int(ado::err::Fail) << "Unrecognized database format '%1'.";
+}
+
+void RecordsetTest::failures()
+{
+    QFETCH(QString, file);
+    QFETCH(int, number);
+    QFETCH(QString, description);
+    const std::string p = path(file.toUtf8().constData());
+    ado::Connection cnn;
+    cnn.SetProvider(ado::makeConnectionText(p, false));
+    try {
+        cnn.Open({}, {}, {}, -1);
+        QFAIL("the open should fail");
+    } catch (const ado::Error& e) {
+        QCOMPARE(e.number, int32_t(number));
+        QCOMPARE(QString::fromUtf8(e.what()), description.arg(QString::fromStdString(p)));
+    }
+    QCOMPARE(cnn.State(), ado::adStateClosed);
+}
+
+void RecordsetTest::navigation_data()
+{
+    // Moves from a fresh recordset (first row current) over 6 rows; the result is the current ID,
+    // or BOF / EOF.
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fresh") << "" << "1";
+    QTest::newRow("next") << "N" << "2";
+    QTest::newRow("last") << "L" << "6";
+    QTest::newRow("past the end") << "L N" << "EOF";
+    QTest::newRow("next at EOF stays") << "L N N" << "EOF";
+    QTest::newRow("back from EOF") << "L N P" << "6";
+    QTest::newRow("before the start") << "P" << "BOF";
+    QTest::newRow("forward from BOF") << "P N" << "1";
+    QTest::newRow("move 3") << "M3" << "4";
+    QTest::newRow("move from first by 5") << "F M5" << "6";
+    QTest::newRow("move past the end") << "M6" << "EOF";
+    QTest::newRow("move far past the end") << "M2147483647" << "EOF";
+    QTest::newRow("move back past the start") << "M2 M-3" << "BOF";
+    QTest::newRow("move far back") << "M-2147483648" << "BOF";
+    QTest::newRow("move 0") << "M2 M0" << "3";
+    QTest::newRow("first after EOF") << "M9 F" << "1";
+    QTest::newRow("last after BOF") << "P L" << "6";
+    QTest::newRow("go to row 4") << "F M3" << "4";
+}
+
+void RecordsetTest::navigation()
+{
+    QFETCH(QString, moves);
+    QFETCH(QString, expected);
+    ado::Connection cnn;
+    ado::Recordset rs = openCities(cnn);
+    for (const QString& m : moves.split(' ', Qt::SkipEmptyParts)) {
+        if (m == "N") rs.MoveNext();
+        else if (m == "P") rs.MovePrevious();
+        else if (m == "F") rs.MoveFirst();
+        else if (m == "L") rs.MoveLast();
+        else if (m.startsWith('M')) rs.Move(m.mid(1).toLongLong());
+    }
+    QString got;
+    if (rs.BOF())
+        got = "BOF";
+    else if (rs.Eof())
+        got = "EOF";
+    else
+        got = QString::number(idOf(rs));
+    QCOMPARE(got, expected);
+    QVERIFY(!(rs.BOF() && rs.Eof()));
+    if (got == "BOF" || got == "EOF") {
+        QCOMPARE(errorOf([&] { rs.Bookmark(); }), ado::err::NoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs.Fields().Item(0).Value(); }), ado::err::NoCurrentRecord);
+    } else {
+        QCOMPARE(rs.Bookmark(), idOf(rs));   // the IDs count the rows from 1
+    }
+}
+
+void RecordsetTest::emptyRecordset()
+{
+    ado::Connection cnn;
+    openCities(cnn);
+    ado::Recordset rs = cnn.OpenTable("empty table");
+    QVERIFY(rs.BOF());
+    QVERIFY(rs.Eof());
+    QCOMPARE(rs.Fields().Count(), 2);   // the columns are there without rows
+    QCOMPARE(errorOf([&] { rs.MoveFirst(); }), ado::err::NoCurrentRecord);
+    QCOMPARE(errorOf([&] { rs.MoveLast(); }), ado::err::NoCurrentRecord);
+    QCOMPARE(errorOf([&] { rs.Bookmark(); }), ado::err::NoCurrentRecord);
+    rs.MoveNext();
+    rs.Move(-3);
+    QVERIFY(rs.BOF() && rs.Eof());
+    rs.Find("A=1");
+    QVERIFY(rs.Eof());
+    ado::Recordset clone = rs.Clone();
+    QVERIFY(clone.BOF() && clone.Eof());
+    QCOMPARE(errorOf([&] { cnn.OpenTable("nope"); }), ado::err::NoSuchTable);
+    rs.Close();
+    QCOMPARE(errorOf([&] { rs.MoveNext(); }), ado::err::ObjectClosed);
+    QCOMPARE(errorOf([&] { rs.Clone(); }), ado::err::ObjectClosed);
+}
+
+void RecordsetTest::bookmarksAndClones()
+{
+    ado::Connection cnn;
+    ado::Recordset rs = openCities(cnn);
+    rs.Move(3);
+    const long mark = rs.Bookmark();
+    QCOMPARE(mark, 4L);
+    ado::Recordset clone = rs.Clone(-1);
+    QCOMPARE(clone.Bookmark(), 1L);   // a clone starts on the first row
+    clone.MoveLast();
+    QCOMPARE(rs.Bookmark(), 4L);      // and moves on its own
+    clone.SetBookmark(mark);          // bookmarks are the same in both
+    QCOMPARE(idOf(clone), idOf(rs));
+    rs.MoveFirst();
+    rs.SetBookmark(clone.Bookmark());
+    QCOMPARE(idOf(rs), 4L);
+    // The way Find hands a match to the data control: first row, then bookmark - 1 rows on.
+    clone.SetBookmark(5);
+    rs.MoveFirst();
+    rs.Move(clone.Bookmark() - 1);
+    QCOMPARE(idOf(rs), 5L);
+    QCOMPARE(errorOf([&] { rs.SetBookmark(0); }), ado::err::BadArgument);
+    QCOMPARE(errorOf([&] { rs.SetBookmark(7); }), ado::err::BadArgument);
+    // A clone shares the table and outlives the recordset it came from.
+    QVERIFY(clone.table() == rs.table());
+    rs.Close();
+    clone.MoveFirst();
+    QCOMPARE(idOf(clone), 1L);
+    // Reading rows without moving.
+    auto access = clone.rowAccess();
+    QCOMPARE(access->row(5)[0].i, int64_t(6));
+    QCOMPARE(clone.Bookmark(), 1L);
+}
+
+void RecordsetTest::fields()
+{
+    ado::Connection cnn;
+    ado::Recordset rs = openCities(cnn);
+    const ado::Fields f = rs.Fields();
+    QCOMPARE(f.Count(), 8);
+    const int types[] = {3, 202, 2, 5, 6, 7, 11, 4};
+    const char* names[] = {"ID", "City name", "Qty", "Price", "Amount", "Ordered", "Paid", "Weight"};
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(f.Item(i).Type(), types[i]);
+        QCOMPARE(QString::fromStdString(f.Item(i).Name()), QString::fromLatin1(names[i]));
+    }
+    QCOMPARE(f.Item("city NAME").Value().toString(), QStringLiteral("Berlin"));
+    QCOMPARE(f.Item("Paid").Value(), QVariant(true));
+    QCOMPARE(f.Item("Amount").Value().toDouble(), 3.5);
+    QCOMPARE(f.Item("Ordered").Value().toDateTime(), QDateTime(QDate(1974, 9, 21), QTime(0, 0), Qt::UTC));
+    QCOMPARE(f.Item("Weight").Value().typeId(), int(QMetaType::Float));
+    QCOMPARE(errorOf([&] { f.Item("nope"); }), ado::err::ItemNotFound);
+    QCOMPARE(errorOf([&] { f.Item(8); }), ado::err::ItemNotFound);
+    QCOMPARE(errorOf([&] { f.Item(-1); }), ado::err::ItemNotFound);
+    rs.Move(3);
+    QVERIFY(f.Item("City name").Value().isNull());
+    QVERIFY(f.Item(2).Value().isNull());
+    QCOMPARE(f.Item("Paid").Value(), QVariant(false));   // Yes/No is never Null
+}
+
+void RecordsetTest::find_data()
+{
+    // The criteria, the locale its literals are read under, and the IDs of the matches in order.
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("matches");
+    QTest::newRow("number") << "Qty=12" << "en_US" << "1 3 6";
+    QTest::newRow("bracketed name") << "[City name] LIKE 'Ber*'" << "en_US" << "1 2 5";
+    QTest::newRow("like ignores case") << "[City name] LIKE 'BER*'" << "en_US" << "1 2 5";
+    QTest::newRow("like non-ASCII case") << "[City name] LIKE 'zü*'" << "en_US" << "6";
+    QTest::newRow("like whole value") << "[City name] LIKE 'bern'" << "en_US" << "2";
+    QTest::newRow("like inner star") << "[City name] LIKE 'B*n'" << "en_US" << "1 2 5";
+    QTest::newRow("like star alone") << "[City name] LIKE '*'" << "en_US" << "1 2 3 5 6";   // Null matches nothing
+    QTest::newRow("doubled apostrophe") << "[City name] LIKE 'O''Neil*'" << "en_US" << "3";
+    QTest::newRow("apostrophe cannot end the text") << "[City name] LIKE 'O''*'" << "en_US" << "3";
+    QTest::newRow("equal text") << "[City name] = 'BERLIN'" << "en_US" << "1";
+    QTest::newRow("bare name blanks") << "  ID =  4 " << "en_US" << "4";
+    QTest::newRow("negative number") << "Price=-2.5" << "en_US" << "6";
+    QTest::newRow("locale decimal sign") << "Price=-2,5" << "de_DE" << "6";
+    QTest::newRow("double as shown") << "Price=0.3" << "en_US" << "3";
+    QTest::newRow("double exponent") << "Price=1E+20" << "en_US" << "5";
+    QTest::newRow("single as shown") << "Weight=444.555" << "en_US" << "4";
+    QTest::newRow("single tenth") << "Weight=0,1" << "de_DE" << "1";
+    QTest::newRow("currency") << "Amount=3.5" << "en_US" << "1 5";
+    QTest::newRow("currency small") << "Amount=-0.0005" << "en_US" << "4";
+    QTest::newRow("currency not whole") << "Amount=3.50001" << "en_US" << "";
+    QTest::newRow("whole number not fractional") << "Qty=12.5" << "en_US" << "";
+    QTest::newRow("yes/no as -1") << "Paid=-1" << "en_US" << "1 3 5";
+    QTest::newRow("date at midnight") << "Ordered=#9/21/1974#" << "en_US" << "1 6";
+    QTest::newRow("date German") << "Ordered=#21.09.1974#" << "de_DE" << "1 6";
+    QTest::newRow("date French") << "[Ordered]=#21/09/1974#" << "fr_FR" << "1 6";
+    QTest::newRow("date with time") << "Ordered=#9/21/1974 12:30:00 PM#" << "en_US" << "2";
+    QTest::newRow("time alone") << "Ordered=#6:00:00 AM#" << "en_US" << "5";
+    QTest::newRow("date ISO") << "Ordered=#2001-01-02#" << "de_DE" << "3";
+    QTest::newRow("no match") << "Qty=99" << "en_US" << "";
+}
+
+void RecordsetTest::find()
+{
+    QFETCH(QString, criteria);
+    QFETCH(QString, locale);
+    QFETCH(QString, matches);
+    const ado::ValueFormat fmt{QLocale(locale)};
+    ado::Connection cnn;
+    ado::Recordset rs = openCities(cnn);
+    rs.setValueFormat(&fmt);
+    // The Find dialog's loop: find from the current row, take the match, move past it.
+    QStringList found;
+    rs.MoveFirst();
+    for (int guard = 0; guard < 10; ++guard) {
+        rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
+        if (rs.Eof())
+            break;
+        found << QString::number(idOf(rs));
+        rs.MoveNext();
+    }
+    QCOMPARE(found.join(' '), matches);
+    QVERIFY(rs.Eof());
+    // A find from past the last row reports no match without failing.
+    rs.Find(criteria.toStdString());
+    QVERIFY(rs.Eof());
+}
+
+void RecordsetTest::findSteps()
+{
+    ado::Connection cnn;
+    ado::Recordset rs = openCities(cnn);
+    // The current row is included.
+    rs.SetBookmark(3);
+    rs.Find("Qty=12");
+    QCOMPARE(rs.Bookmark(), 3L);
+    // Skip, backward, and a start bookmark.
+    rs.Find("Qty=12", 1);
+    QCOMPARE(rs.Bookmark(), 6L);
+    rs.Find("Qty=12", 1, ado::adSearchBackward);
+    QCOMPARE(rs.Bookmark(), 3L);
+    rs.Find("Qty=12", 1, ado::adSearchBackward);
+    QCOMPARE(rs.Bookmark(), 1L);
+    rs.Find("Qty=12", 1, ado::adSearchBackward);
+    QVERIFY(rs.BOF());
+    rs.Find("Qty=12", 0, ado::adSearchForward, 2L);
+    QCOMPARE(rs.Bookmark(), 3L);
+    // Find in a clone leaves the recordset where it was.
+    rs.MoveLast();
+    ado::Recordset clone = rs.Clone();
+    clone.Find("[City name] LIKE 'ber*'");
+    QCOMPARE(clone.Bookmark(), 1L);
+    QCOMPARE(rs.Bookmark(), 6L);
+    // The fields read after a find show the matched row.
+    clone.MoveNext();
+    clone.Find("[City name] LIKE 'ber*'");
+    QCOMPARE(clone.Fields().Item("City name").Value().toString(), QStringLiteral("bern"));
+}
+
+void RecordsetTest::findRefused_data()
+{
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<int>("number");
+    QTest::newRow("unknown column") << "Nope=1" << int(ado::err::ItemNotFound);
+    QTest::newRow("blank in a bare name") << "City name LIKE 'B*'" << int(ado::err::BadArgument);
+    QTest::newRow("lone apostrophe") << "[City name] LIKE 'O'Neil*'" << int(ado::err::BadArgument);
+    QTest::newRow("unclosed quote") << "[City name] LIKE 'Ber*" << int(ado::err::BadArgument);
+    QTest::newRow("unclosed bracket") << "[City name LIKE 'Ber*'" << int(ado::err::BadArgument);
+    QTest::newRow("not a number") << "Qty=abc" << int(ado::err::BadArgument);
+    QTest::newRow("not a date") << "Ordered=#31/31/1974#" << int(ado::err::BadArgument);
+    QTest::newRow("like without quotes") << "[City name] LIKE Ber" << int(ado::err::BadArgument);
+    QTest::newRow("a second condition") << "Qty=12 OR 1=1" << int(ado::err::BadArgument);
+    QTest::newRow("empty") << "" << int(ado::err::BadArgument);
+}
+
+void RecordsetTest::findRefused()
+{
+    QFETCH(QString, criteria);
+    QFETCH(int, number);
+    const ado::ValueFormat fmt{QLocale(QLocale::English, QLocale::UnitedStates)};
+    ado::Connection cnn;
+    ado::Recordset rs = openCities(cnn);
+    rs.setValueFormat(&fmt);
+    rs.SetBookmark(2);
+    QCOMPARE(errorOf([&] { rs.Find(criteria.toStdString()); }), int32_t(number));
+    QCOMPARE(rs.Bookmark(), 2L);   // a refused criteria does not move
+}
+
+void RecordsetTest::memoryRows()
+{
+    ado::FieldInfo f;
+    f.name = "N";
+    f.type = ado::type::Integer;
+    f.column = jet::ColumnType::Long;
+    auto rows = std::make_shared<ado::MemoryRows>(std::vector<ado::FieldInfo>{f});
+    for (int i = 1; i <= 3; ++i) {
+        jet::Value v;
+        v.kind = jet::Value::Kind::Int;
+        v.i = i * 10;
+        rows->addRow({v});
+    }
+    ado::Recordset rs = ado::Recordset::fromSource(rows);
+    rows.reset();
+    rs.Find("N=20");
+    QCOMPARE(rs.Bookmark(), 2L);
+    auto access = rs.rowAccess();
+    rs.Close();
+    QCOMPARE(access->row(2)[0].i, int64_t(30));   // the reader keeps the rows alive
+}
+
+QTEST_GUILESS_MAIN(RecordsetTest)
+#include "tst_recordset.moc"
