@@ -7,6 +7,7 @@
 // A link "#20" inside a topic goes to topic 20; http, https and mailto links open through
 // Services::webLinks(). A missing file or topic shows a plain message in the viewer.
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -52,7 +53,7 @@ public:
     HelpWindow* window() const { return m_window; }
 
 private:
-    HelpWindow* m_window = nullptr;
+    QPointer<HelpWindow> m_window;   // cleared when the window goes with a dialog it was lent to
 };
 
 class IWebLinks {

@@ -36,6 +36,7 @@ private slots:
     void missingFile();
     void linksBetweenTopicsAndToTheWeb();
     void usableBesideAModalDialog();
+    void survivesTheDialogBeingDeleted();
     void theProgramsHelpFileHasItsTopics_data();
     void theProgramsHelpFileHasItsTopics();
 
@@ -159,6 +160,22 @@ void TestHelp::usableBesideAModalDialog() {
     QVERIFY(w->isVisible());
     QCOMPARE(w->currentContext(), 30);
     delete w;
+}
+
+void TestHelp::survivesTheDialogBeingDeleted() {
+    QtHelpViewer viewer;
+    auto* dialog = new QDialog;
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    viewer.showHelp(m_file, 20, nullptr);
+    QVERIFY(viewer.window());
+    delete dialog;
+    viewer.showHelp(m_file, 10, nullptr);
+    QVERIFY(viewer.window());
+    QVERIFY(viewer.window()->isVisible());
+    QCOMPARE(viewer.window()->parentWidget(), nullptr);
+    QCOMPARE(viewer.window()->currentContext(), 10);
+    delete viewer.window();
 }
 
 void TestHelp::theProgramsHelpFileHasItsTopics_data() {
