@@ -37,6 +37,7 @@ private slots:
     void moreThanTwoHundredLines();
     void limit_data();
     void limit();
+    void defaultLimit();
     void lineBreakAcrossReadChunks();
     void rowText_data();
     void rowText();
@@ -140,6 +141,18 @@ void TestReader::limit()
     QCOMPARE(table.truncated, truncated);
     if (stored > 0)
         QCOMPARE(table.records.back(), lastRecord);
+}
+
+// Without a limit of its own the reader keeps 100,000 records and no more.
+void TestReader::defaultLimit()
+{
+    QByteArray bytes;
+    for (int i = 0; i < LineTable::kDefaultMaxRecords + 5; ++i)
+        bytes += "a\r\n";
+    const LineTable table = readLineTable(bytes);
+    QCOMPARE(table.size(), 100000);
+    QVERIFY(table.truncated);
+    QCOMPARE(table.records.back(), QByteArray("a\n"));
 }
 
 // A CR LF pair split over two reads of the file is still one line break.
