@@ -1,0 +1,330 @@
+// End to end through jetcat: every file of the shared corpus lists the expected tables, with the
+// expected columns, types and values in stored order (jetcat FILE, jetcat --json FILE TABLE, against
+// NAME.expected.jsonl); and jetcat's export bytes and failure reports on writer-made files.
+#include <JetWriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+const QString jetcat = QStringLiteral(QUARVEL_BINARY_DIR "/bin/jetcat");
+
+struct Run {
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray out, err;
+};
+
+Run run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"))
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", locale);
+    env.insert("LANG", locale);
+    p.setProcessEnvironment(env);
+    p.start(jetcat, args);
+    Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.crashed = true;
+        return r;
+    }
+    r.crashed = p.exitStatus() != QProcess::NormalExit;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+int adoType(const QString& name)
+{
+    static const QHash<QString, int> codes = {
+        {"BOOLEAN", 11}, {"BYTE", 17}, {"INT", 2}, {"LONG", 3}, {"MONEY", 6}, {"FLOAT", 4}, {"DOUBLE", 5},
+        {"SHORT_DATE_TIME", 7}, {"TEXT", 202}, {"MEMO", 203}, {"BINARY", 204}, {"OLE", 205}, {"GUID", 72},
+        {"NUMERIC", 131}, {"COMPLEX_TYPE", 136}, {"EXT_DATE_TIME", 135}, {"BIG_INT", 20}};
+    return codes.value(name, -1);
+}
+
+// "12.3400" and "12.34" are the same value; so are "-0.0" and "0".
+QString trimDecimal(QString s)
+{
+    bool neg = s.startsWith('-');
+    if (neg || s.startsWith('+'))
+        s.remove(0, 1);
+    if (s.contains('.')) {
+        while (s.endsWith('0'))
+            s.chop(1);
+        if (s.endsWith('.'))
+            s.chop(1);
+    }
+    while (s.size() > 1 && s.startsWith('0') && s[1] != '.')
+        s.remove(0, 1);
+    if (s.isEmpty() || s == "0")
+        return "0";
+    return (neg ? "-" : "") + s;
+}
+
+// Seconds of an ISO local date-time "YYYY-MM-DDTHH:MM[:SS[.fff]]".
+qint64 isoSeconds(const QString& s, bool* ok)
+{
+    const QDateTime d = QDateTime::fromString(s.left(19).size() == 16 ? s + ":00" : s.left(19), Qt::ISODate);
+    *ok = d.isValid();
+    QDateTime utc(d.date(), d.time(), Qt::UTC);
+    return utc.toSecsSinceEpoch();
+}
+
+// Empty when the value jetcat wrote agrees with the expected one.
+QString compare(const QString& type, const QJsonValue& got, const QJsonValue& want)
+{
+    const QString mismatch = QStringLiteral("%1: expected %2, got %3")
+                                 .arg(type, QString::fromUtf8(QJsonDocument(QJsonArray{want}).toJson(QJsonDocument::Compact)),
+                                      QString::fromUtf8(QJsonDocument(QJsonArray{got}).toJson(QJsonDocument::Compact)));
+    if (want.isNull())
+        return got.isNull() ? QString() : mismatch;
+    if (want.isBool())
+        return got.isBool() && got.toBool() == want.toBool() ? QString() : mismatch;
+    const QString w = want.toString();
+    bool ok = true;
+    if (type == "BYTE" || type == "INT" || type == "LONG" || type == "COMPLEX_TYPE" || type == "BIG_INT") {
+        ok = got.isDouble() && qint64(got.toDouble()) == w.toLongLong(&ok) && ok;
+    } else if (type == "FLOAT") {
+        ok = got.isDouble() && float(got.toDouble()) == float(w.toDouble());
+    } else if (type == "DOUBLE") {
+        ok = got.isDouble() && got.toDouble() == w.toDouble();
+    } else if (type == "MONEY" || type == "NUMERIC") {
+        // Strings with all their scale digits.
+        ok = got.isString() && trimDecimal(got.toString()) == trimDecimal(w);
+        if (ok && type == "MONEY")
+            ok = got.toString().section('.', 1).size() == 4;
+    } else if (type == "SHORT_DATE_TIME" || type == "EXT_DATE_TIME") {
+        bool a = false, b = false;
+        ok = got.isString() && got.toString().size() == 19 && isoSeconds(got.toString(), &a) == isoSeconds(w, &b) && a && b;
+    } else if (type == "TEXT" || type == "MEMO") {
+        // The independent reader shows a character it could not decode as U+FFFD.
+        const QList<uint> want32 = w.toUcs4(), have32 = got.toString().toUcs4();
+        ok = got.isString() && want32.size() == have32.size();
+        for (qsizetype i = 0; ok && i < want32.size(); ++i)
+            ok = want32[i] == have32[i] || (want32[i] == 0xFFFD && have32[i] >= 0x80);
+    } else if (type == "GUID") {
+        ok = got.isString() && got.toString().compare(w, Qt::CaseInsensitive) == 0 &&
+             got.toString() == got.toString().toUpper() && got.toString().startsWith('{');
+    } else {   // BINARY, OLE
+        ok = got.isString() && got.toString() == w;
+    }
+    return ok ? QString() : mismatch;
+}
+
+QList<QJsonValue> parseLines(const QByteArray& data, QString* error)
+{
+    QList<QJsonValue> out;
+    for (const QByteArray& line : data.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError e;
+        const QJsonDocument d = QJsonDocument::fromJson(line, &e);
+        if (e.error != QJsonParseError::NoError) {
+            *error = e.errorString() + ": " + QString::fromUtf8(line.left(200));
+            return {};
+        }
+        out << (d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object()));
+    }
+    return out;
+}
+
+} // namespace
+
+class JetcatTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void corpus_data();
+    void corpus();
+    void exportBytes();
+    void jsonOfFixture();
+    void failures_data();
+    void failures();
+
+private:
+    QTemporaryDir dir;
+};
+
+void JetcatTest::initTestCase()
+{
+    QVERIFY2(QFile::exists(jetcat), "build the jetcat target first");
+    QVERIFY(dir.isValid());
+    using jetwriter::Kind;
+    using jetwriter::Value;
+    jetwriter::Database db;
+    auto& t = db.table("People");
+    t.column("ID", Kind::Long).column("Name", Kind::Text).column("Price", Kind::Double).column("Born", Kind::DateTime)
+        .column("Paid", Kind::YesNo).column("Amount", Kind::Currency).column("Data", Kind::Ole);
+    t.row({1, "Smith", 2.5, Value::date(1974, 9, 21), true, Value::money(35000), nullptr});
+    t.row({2, nullptr, nullptr, Value::date(1974, 9, 21, 13, 5, 0), false, nullptr, Value::bytes(std::string("\x01\xab", 2))});
+    t.row({3, "Doe, \"J\"\r\nline", 0.1, nullptr, false, Value::money(-1), nullptr});
+    db.table("Empty one").column("A", Kind::Long).column("B, c", Kind::Text);
+    db.write((dir.path() + "/people.mdb").toStdString());
+    QFile f(dir.path() + "/garbage.mdb");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5000, 'z'));
+}
+
+void JetcatTest::corpus_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir corpus(QStringLiteral(QUARVEL_CORPUS_DIR));
+    const QStringList names = corpus.entryList({"*.mdb", "*.accdb"}, QDir::Files, QDir::Name);
+    if (!corpus.exists() || names.isEmpty())
+        QSKIP("The corpus folder is absent.");
+    for (const QString& n : names)
+        if (QFile::exists(corpus.filePath(n + ".expected.jsonl")))
+            QTest::newRow(qPrintable(n)) << corpus.filePath(n);
+}
+
+void JetcatTest::corpus()
+{
+    QFETCH(QString, file);
+    QFile f(file + ".expected.jsonl");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString error;
+    const QList<QJsonValue> expected = parseLines(f.readAll(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!expected.isEmpty());
+
+    // The tables the tree lists, in the schema rowset's order.
+    const Run list = run({file});
+    QVERIFY(!list.crashed);
+    QCOMPARE(list.exitCode, 0);
+    QStringList tables = QString::fromUtf8(list.out).split('\n', Qt::SkipEmptyParts);
+    QStringList wantTables;
+    for (const QJsonValue& t : expected.first().toObject().value("tables").toArray())
+        wantTables << t.toString();
+    QCOMPARE(tables, wantTables);
+
+    // Each table: header, then its rows in stored order.
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        const QJsonObject head = expected[i].toObject();
+        if (head.isEmpty())
+            continue;   // a row of the previous table, handled below
+        const QString table = head.value("table").toString();
+        if (head.value("linked").toBool()) {
+            QVERIFY2(!tables.contains(table), "a linked table is not listed");
+            continue;
+        }
+        QList<QJsonArray> wantRows;
+        qsizetype j = i + 1;
+        for (; j < expected.size() && expected[j].isArray(); ++j)
+            wantRows << expected[j].toArray();
+        i = j - 1;
+        if (head.contains("error") || head.contains("rowsError"))
+            continue;   // the independent reader could not read it either
+
+        const Run dump = run({"--json", file, table});
+        QVERIFY(!dump.crashed);
+        QVERIFY2(dump.exitCode == 0, dump.err.constData());
+        const QList<QJsonValue> got = parseLines(dump.out, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!got.isEmpty());
+        const QJsonObject gotHead = got.first().toObject();
+        QCOMPARE(gotHead.value("table").toString(), table);
+        QCOMPARE(gotHead.value("rowCount").toInt(), head.value("rowCount").toInt());
+        const QJsonArray wantCols = head.value("columns").toArray(), gotCols = gotHead.value("columns").toArray();
+        QCOMPARE(gotCols.size(), wantCols.size());
+        QStringList types;
+        for (qsizetype c = 0; c < wantCols.size(); ++c) {
+            const QJsonObject w = wantCols[c].toObject(), g = gotCols[c].toObject();
+            QCOMPARE(g.value("name").toString(), w.value("name").toString());
+            QCOMPARE(g.value("type").toInt(), adoType(w.value("type").toString()));
+            types << w.value("type").toString();
+        }
+        QCOMPARE(got.size() - 1, wantRows.size());
+        for (qsizetype r = 0; r < wantRows.size(); ++r) {
+            const QJsonArray g = got[r + 1].toArray();
+            QCOMPARE(g.size(), wantRows[r].size());
+            for (qsizetype c = 0; c < g.size(); ++c) {
+                const QString m = compare(types[c], g[c], wantRows[r][c]);
+                QVERIFY2(m.isEmpty(), qPrintable(QString("%1 row %2 column %3: %4").arg(table).arg(r + 1).arg(c).arg(m)));
+            }
+        }
+    }
+}
+
+void JetcatTest::exportBytes()
+{
+    const QString file = dir.path() + "/people.mdb";
+    // Under the C locale: short date "d MMM yyyy", long time "HH:mm:ss".
+    Run r = run({file, "People"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("ID,Name,Price,Born,Paid,Amount,Data\r\n"
+                               "1,Smith,2.5,21 Sep 1974,True,3.5,\r\n"
+                               "2,,,21 Sep 1974 13:05:00,False,,0x01ab\r\n"
+                               "3,\"Doe, \"\"J\"\"\r\nline\",0.1,,False,-0.0001,\r\n"));
+    // Under German settings the decimal comma makes a field that needs quotes.
+    r = run({file, "People"}, "de_DE.UTF-8");
+    QCOMPARE(r.exitCode, 0);
+    const QList<QByteArray> lines = r.out.split('\n');
+    QCOMPARE(lines.value(1), QByteArray("1,Smith,\"2,5\",21.09.1974,True,\"3,5\",\r"));
+    // A table without rows: the header alone, names quoted where they must be.
+    r = run({file, "Empty one"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("A,\"B, c\"\r\n"));
+    // The listing.
+    r = run({file});
+    QCOMPARE(r.out, QByteArray("Empty one\nPeople\n"));
+    r = run({"--scan", file});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("tables 2\nrows 3\nvalues 21\n"));
+}
+
+void JetcatTest::jsonOfFixture()
+{
+    const Run r = run({"--json", dir.path() + "/people.mdb", "people"});
+    QCOMPARE(r.exitCode, 0);
+    const QList<QByteArray> lines = r.out.split('\n');
+    QCOMPARE(lines.value(0), QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":[{\"name\":\"ID\",\"type\":3},"
+                                        "{\"name\":\"Name\",\"type\":202},{\"name\":\"Price\",\"type\":5},"
+                                        "{\"name\":\"Born\",\"type\":7},{\"name\":\"Paid\",\"type\":11},"
+                                        "{\"name\":\"Amount\",\"type\":6},{\"name\":\"Data\",\"type\":205}]}"));
+    QCOMPARE(lines.value(1), QByteArray("[1,\"Smith\",2.5,\"1974-09-21T00:00:00\",true,\"3.5000\",null]"));
+    QCOMPARE(lines.value(2), QByteArray("[2,null,null,\"1974-09-21T13:05:00\",false,null,\"0x01ab\"]"));
+    QCOMPARE(lines.value(3), QByteArray("[3,\"Doe, \\\"J\\\"\\r\\nline\",0.1,null,false,\"-0.0001\",null]"));
+}
+
+void JetcatTest::failures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");   // stderr, %1 the temporary folder
+    QTest::newRow("missing file") << QStringList{"%1/missing.mdb"} << "-2147467259 Could not find file '%1/missing.mdb'.\n";
+    QTest::newRow("not a database") << QStringList{"--scan", "%1/garbage.mdb"}
+                                    << "-2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
+    QTest::newRow("unknown table") << QStringList{"%1/people.mdb", "Nope"}
+                                   << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+                                      "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
+    QTest::newRow("unknown table json") << QStringList{"--json", "%1/people.mdb", "Nope"}
+                                        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+                                           "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
+}
+
+void JetcatTest::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    for (QString& a : args)
+        a.replace("%1", dir.path());
+    const Run r = run(args);
+    QVERIFY(!r.crashed);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(r.err), expected.replace("%1", dir.path()));
+    QVERIFY(r.out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(JetcatTest)
+#include "tst_jetcat.moc"
