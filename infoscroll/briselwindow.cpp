@@ -62,6 +62,7 @@ BriselWindow::BriselWindow(LineTable table, std::unique_ptr<TickTimer> timer, QW
       m_font(oemFixedFont())
 {
     setObjectName(QString::fromLatin1(kClassName));
+    setWindowRole(QString::fromLatin1(kClassName));
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     setAccessibleName(QString::fromLatin1(kClassName));
     setAccessibleDescription(QStringLiteral("Scrolling text of the info file"));
