@@ -35,16 +35,22 @@ struct QtPrinter::Impl {
     double toDev(double twips) const { return twips * res() / 1440.0; }
     double toTwips(double dev) const { return dev * 1440.0 / res(); }
 
+    // The font in use, remade only when face, size or bold change.
+    mutable QFont cached;
+    mutable bool dirty = true;
     QFont font() const {
-        QFont f(resolveFace(fontName));
-        f.setPointSizeF(size > 0 ? size : 10.0);
-        f.setBold(bold);
-        if (fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0 ||
-            fontName.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0) {
-            f.setFixedPitch(true);
-            f.setStyleHint(QFont::TypeWriter);
+        if (dirty) {
+            cached = QFont(resolveFace(fontName));
+            cached.setPointSizeF(size > 0 ? size : 10.0);
+            cached.setBold(bold);
+            if (fontName.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0 ||
+                fontName.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0) {
+                cached.setFixedPitch(true);
+                cached.setStyleHint(QFont::TypeWriter);
+            }
+            dirty = false;
         }
-        return f;
+        return cached;
     }
     QFontMetricsF metrics() const { return QFontMetricsF(font(), const_cast<QPrinter*>(&printer)); }
 
@@ -153,13 +159,14 @@ QString QtPrinter::resolveFace(const QString& face) {
 }
 
 QString QtPrinter::FontName() const { return d->fontName; }
-void QtPrinter::setFontName(const QString& face) { d->fontName = face; }
+void QtPrinter::setFontName(const QString& face) { d->fontName = face; d->dirty = true; }
 bool QtPrinter::FontBold() const { return d->bold; }
-void QtPrinter::setFontBold(bool bold) { d->bold = bold; }
+void QtPrinter::setFontBold(bool bold) { d->bold = bold; d->dirty = true; }
 double QtPrinter::FontSize() const { return d->size; }
 void QtPrinter::setFontSize(double points) {
     if (!(points > 0) || points > 2048) throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
     d->size = points;
+    d->dirty = true;
 }
 
 float QtPrinter::CurrentX() const { return d->x; }
