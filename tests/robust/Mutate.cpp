@@ -558,6 +558,57 @@ public:
         return false;
     }
 
+    // Two links that point at each other: a table definition, a long value or a moved row that
+    // leads on to a second one, which leads back.
+    bool twoPageLoop()
+    {
+        switch (below(3)) {
+        case 0: {
+            if (l.tdefPages.size() < 2)
+                return false;
+            uint32_t p = pick(l.tdefPages), q = pick(l.tdefPages);
+            if (p == q)
+                return false;
+            write(pageAt(p) + 4, le32(q), "tdef page " + std::to_string(p) + " next page -> " + std::to_string(q));
+            write(pageAt(q) + 4, le32(p), "tdef page " + std::to_string(q) + " next page -> " + std::to_string(p));
+            return true;
+        }
+        case 1: {
+            if (l.lvalPages.size() < 2)
+                return false;
+            uint32_t p = pick(l.lvalPages), q = pick(l.lvalPages);
+            auto rp = rows(p), rq = rows(q);
+            if (p == q || rp.empty() || rq.empty())
+                return false;
+            uint32_t i = uint32_t(below(rp.size())), j = uint32_t(below(rq.size()));
+            if (rp[i].second < rp[i].first + 4 || rq[j].second < rq[j].first + 4)
+                return false;
+            write(rp[i].first, le32((q << 8) | j), "long value page " + std::to_string(p) + " row " + std::to_string(i) +
+                                                      " next part -> page " + std::to_string(q) + " row " + std::to_string(j));
+            write(rq[j].first, le32((p << 8) | i), "long value page " + std::to_string(q) + " row " + std::to_string(j) +
+                                                      " next part -> page " + std::to_string(p) + " row " + std::to_string(i));
+            return true;
+        }
+        default: {
+            if (l.dataPages.size() < 2)
+                return false;
+            uint32_t p = pick(l.dataPages), q = pick(l.dataPages);
+            auto rp = rows(p), rq = rows(q);
+            if (rp.empty() || rq.empty())
+                return false;
+            uint32_t i = uint32_t(below(rp.size())), j = uint32_t(below(rq.size()));
+            if ((p == q && i == j) || rp[i].second < rp[i].first + 4 || rq[j].second < rq[j].first + 4)
+                return false;
+            size_t ep = pageAt(p) + l.rowTableAt() + 2 * i, eq = pageAt(q) + l.rowTableAt() + 2 * j;
+            write(ep, le16((rd16(f, ep) & 0x1FFF) | 0x4000), "data page " + std::to_string(p) + " row " + std::to_string(i) + " made an overflow pointer");
+            write(rp[i].first, le32((q << 8) | j), "  ... to page " + std::to_string(q) + " row " + std::to_string(j));
+            write(eq, le16((rd16(f, eq) & 0x1FFF) | 0x4000), "data page " + std::to_string(q) + " row " + std::to_string(j) + " made an overflow pointer");
+            write(rq[j].first, le32((p << 8) | i), "  ... back to page " + std::to_string(p) + " row " + std::to_string(i));
+            return true;
+        }
+        }
+    }
+
     bool headerByte()
     {
         // The format byte, the page-size decision and the start of the masked region.
@@ -584,7 +635,8 @@ public:
             else if (k < 77) done = overflowLoop();
             else if (k < 85) done = lvalPointer();
             else if (k < 91) done = lvalChain();
-            else if (k < 96) done = genericPointer();
+            else if (k < 93) done = genericPointer();
+            else if (k < 97) done = twoPageLoop();
             else done = headerByte();
             if (done)
                 return;

@@ -39,6 +39,9 @@ std::string Result::describe() const
         std::string e = stderrText.substr(0, 300);
         while (!e.empty() && e.back() == '\n')
             e.pop_back();
+        for (auto& c : e)
+            if (c == '\n')
+                c = '|';
         s += ", stderr: " + e;
     }
     return s;
@@ -111,26 +114,41 @@ static void drain(int fd, std::string& into)
     }
 }
 
-// The one-line error that the tools print: "<number> <description>".
-static bool oneLineError(const std::string& s)
+// The error that the tools print: one line "<number> <description>", last. Lines before it may only
+// be the tools' notes on damaged tables ("jetcat: TABLE: ..."), which belong to a partial read.
+static bool errorLine(const std::string& s)
 {
-    if (s.empty())
-        return false;
-    size_t nl = s.find('\n');
-    if (nl != std::string::npos && nl + 1 != s.size())
-        return false;
     size_t i = 0;
     if (s.compare(0, 2, "0x") == 0) {
         i = 2;
         while (i < s.size() && isxdigit((unsigned char)s[i]))
             ++i;
     } else {
-        if (s[i] == '-')
+        if (i < s.size() && s[i] == '-')
             ++i;
         while (i < s.size() && isdigit((unsigned char)s[i]))
             ++i;
     }
-    return i > 0 && i + 1 < s.size() && s[i] == ' ' && s[i + 1] != '\n';
+    return i > 0 && i + 1 < s.size() && s[i] == ' ';
+}
+
+static bool oneLineError(const std::string& text)
+{
+    std::string s = text;
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    if (s.empty())
+        return false;
+    size_t start = 0;
+    for (;;) {
+        size_t nl = s.find('\n', start);
+        std::string line = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (nl == std::string::npos)
+            return errorLine(line);
+        if (line.compare(0, 8, "jetcat: ") != 0)
+            return false;
+        start = nl + 1;
+    }
 }
 
 bool Runner::pollJob(Running& r, Result& out)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,19 @@ inline void touch(const jet::Value& v, ScanResult& r)
     case jet::Value::Kind::Bool: h += v.b; break;
     case jet::Value::Kind::Int:
     case jet::Value::Kind::Money: h += uint64_t(v.i); break;
-    case jet::Value::Kind::Float: h += uint64_t(int64_t(v.f)); break;
+    case jet::Value::Kind::Float: {
+        uint32_t bits;
+        std::memcpy(&bits, &v.f, sizeof bits);
+        h += bits;
+        break;
+    }
     case jet::Value::Kind::Double:
-    case jet::Value::Kind::Date: h += uint64_t(int64_t(v.d)); break;
+    case jet::Value::Kind::Date: {
+        uint64_t bits;
+        std::memcpy(&bits, &v.d, sizeof bits);
+        h += bits;
+        break;
+    }
     case jet::Value::Kind::Decimal: h += jet::decimalToString(v).size(); break;
     default:
         for (unsigned char c : v.bytes)

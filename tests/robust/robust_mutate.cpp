@@ -120,7 +120,7 @@ struct Options {
     std::string keep = std::string(QUARVEL_BINARY_DIR) + "/robust-failures";
     std::string work, replay, recipe;
     uint64_t list = 0;
-    uint64_t seed = 20261222, mutants = 3000;
+    uint64_t seed = 20261222, mutants = 6000;
     int jobs = 2, jetcatEvery = 4;
     double budget = 110;
 };
@@ -200,12 +200,14 @@ public:
     void collectBases()
     {
         if (!opt.mkjet.empty() && fs::exists(opt.mkjet)) {
-            std::vector<std::string> names{"orders3000"};
+            // A table on one inline usage map, one big enough for a reference map, and the
+            // descriptions of the fixtures folder.
+            std::vector<std::string> names{"orders3000", "orders30000"};
             if (fs::exists(opt.fixtures))
                 for (const auto& e : fs::directory_iterator(opt.fixtures))
                     if (e.path().extension() == ".txt")
                         names.push_back(e.path().stem().string());
-            std::sort(names.begin() + 1, names.end());
+            std::sort(names.begin() + 2, names.end());
             for (const auto& n : names) {
                 fs::path p = work / ("base-" + n + ".mdb");
                 if (makeFixture(n, p))
