@@ -48,6 +48,9 @@ size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out);
 // Jet 4 text: compressed (0xFF 0xFE marker) or plain UCS-2. out must hold 3*n+4 bytes.
 size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
 
+// ACE extended date/time (42 ASCII bytes) as "YYYY-MM-DD HH:MM:SS.fffffff". out holds 48 bytes.
+size_t formatExtDate(const uint8_t* p, size_t len, char* out);
+
 struct CatalogObject {
     std::string name;
     std::string type;

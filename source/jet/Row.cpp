@@ -84,6 +84,13 @@ struct RowReader::Private {
         const RowLoc& loc = t->rows[row];
         r = f->page(loc.page) + loc.start;
         n = loc.length;
+        // Scans go row after row: ask for the next row's two ends early.
+        if (row + 1 < t->rows.size()) {
+            const RowLoc& next = t->rows[row + 1];
+            const uint8_t* q = f->page(next.page) + next.start;
+            __builtin_prefetch(q);
+            __builtin_prefetch(q + next.length - 1);
+        }
         const unsigned ccs = fmt->rowColCountSize;
         numCols = ccs == 1 ? r[0] : rd16(r);
         unsigned nullLen = (numCols + 7) / 8;
@@ -114,6 +121,14 @@ struct RowReader::Private {
     std::string_view text(const uint8_t* p, size_t len)
     {
         if (fmt->unicode) {
+            // Compressed text that is plain ASCII throughout is its own UTF-8: a view into the file.
+            if (len >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+                size_t i = 2;
+                while (i < len && p[i] != 0 && p[i] < 0x80)
+                    ++i;
+                if (i == len)
+                    return {reinterpret_cast<const char*>(p + 2), len - 2};
+            }
             char* out = arena.alloc(3 * len + 4);
             size_t k = jet4TextToUtf8(p, len, out);
             arena.giveBack(3 * len + 4 - k);
@@ -195,42 +210,10 @@ struct RowReader::Private {
 
     std::string_view extDate(const uint8_t* p, unsigned len)
     {
-        // 19 digits of days since 0001-01-01, ':', 12 digits of seconds, 7 digits of 100 ns units.
-        auto digits = [&](unsigned at, unsigned count, uint64_t& v) {
-            v = 0;
-            if (at + count > len)
-                return false;
-            for (unsigned i = 0; i < count; ++i) {
-                if (p[at + i] < '0' || p[at + i] > '9')
-                    return false;
-                v = v * 10 + (p[at + i] - '0');
-            }
-            return true;
-        };
-        uint64_t days, secs, frac;
-        if (!digits(0, 19, days) || p[19] != ':' || !digits(20, 12, secs) || !digits(32, 7, frac) ||
-            days > 3652058 || secs >= 86400) {
-            size_t k = 0;
-            while (k < len && p[k] >= 0x20 && p[k] < 0x7F)
-                ++k;
-            return {reinterpret_cast<const char*>(p), k};
-        }
-        // Civil date from a day count (proleptic Gregorian calendar).
-        int64_t z = int64_t(days) - 719162 + 719468;
-        int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-        unsigned doe = unsigned(z - era * 146097);
-        unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        int64_t y = int64_t(yoe) + era * 400;
-        unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        unsigned mp = (5 * doy + 2) / 153;
-        unsigned d = doy - (153 * mp + 2) / 5 + 1;
-        unsigned m = mp < 10 ? mp + 3 : mp - 9;
-        if (m <= 2)
-            ++y;
-        char* out = arena.alloc(32);
-        int k = std::snprintf(out, 32, "%04d-%02u-%02u %02u:%02u:%02u.%07u", int(y), m, d, unsigned(secs / 3600),
-                              unsigned(secs / 60 % 60), unsigned(secs % 60), unsigned(frac));
-        return {out, size_t(k)};
+        char* out = arena.alloc(48);
+        size_t k = formatExtDate(p, len, out);
+        arena.giveBack(48 - k);
+        return {out, k};
     }
 
     void decode(const Column& c, Value& v)

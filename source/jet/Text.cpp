@@ -3,6 +3,7 @@
 #include "Internal.h"
 
 #include <cmath>
+#include <cstdio>
 #include <iconv.h>
 
 namespace jet {
@@ -259,6 +260,53 @@ DateParts dateParts(double days)
     p.minute = int(secs / 60 % 60);
     p.second = int(secs % 60);
     return p;
+}
+
+} // namespace jet
+
+namespace jet {
+
+size_t formatExtDate(const uint8_t* p, size_t len, char* out)
+{
+    // 19 digits of days since 0001-01-01, ':', 12 digits of seconds, 7 digits of 100 ns units.
+    auto digits = [&](size_t at, size_t count, uint64_t& v) {
+        v = 0;
+        if (at + count > len)
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (p[at + i] < '0' || p[at + i] > '9')
+                return false;
+            v = v * 10 + uint64_t(p[at + i] - '0');
+        }
+        return true;
+    };
+    uint64_t days, secs, frac;
+    if (len < 39 || !digits(0, 19, days) || p[19] != ':' || !digits(20, 12, secs) || !digits(32, 7, frac) ||
+        days > 3652058 || secs >= 86400) {
+        // Not the expected layout: its printable start, as text.
+        size_t k = 0;
+        while (k < len && k < 47 && p[k] >= 0x20 && p[k] < 0x7F) {
+            out[k] = char(p[k]);
+            ++k;
+        }
+        return k;
+    }
+    // Civil date from a day count (proleptic Gregorian calendar); 0001-01-01 is 719162 days
+    // before 1970-01-01.
+    int64_t z = int64_t(days) - 719162 + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    unsigned doe = unsigned(z - era * 146097);
+    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = int64_t(yoe) + era * 400;
+    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    unsigned mp = (5 * doy + 2) / 153;
+    unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2)
+        ++y;
+    int k = std::snprintf(out, 48, "%04d-%02u-%02u %02u:%02u:%02u.%07u", int(y), m, d, unsigned(secs / 3600),
+                          unsigned(secs / 60 % 60), unsigned(secs % 60), unsigned(frac));
+    return k > 0 ? size_t(k) : 0;
 }
 
 } // namespace jet

@@ -1,0 +1,168 @@
+// Conversions at the heart of value decoding: Jet 4 text (UCS-2 and compressed Unicode), Jet 3
+// code page text, exact decimal digits, calendar fields of dates and the ACE extended date/time.
+#include "Internal.h"
+
+#include <QtTest>
+
+using namespace jet;
+
+namespace {
+QByteArray bytes(std::initializer_list<int> b)
+{
+    QByteArray r;
+    for (int x : b)
+        r += char(x);
+    return r;
+}
+} // namespace
+
+class ValuesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void jet4Text_data();
+    void jet4Text();
+    void codePages_data();
+    void codePages();
+    void decimals_data();
+    void decimals();
+    void dates_data();
+    void dates();
+    void extendedDates_data();
+    void extendedDates();
+};
+
+void ValuesTest::jet4Text_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("UCS-2") << bytes({0x41, 0, 0x42, 0}) << "AB";
+    QTest::newRow("UCS-2 odd trailing byte") << bytes({0x41, 0, 0x42}) << "A";
+    QTest::newRow("UCS-2 surrogate pair") << bytes({0x34, 0xD8, 0x1E, 0xDD}) << QString::fromUtf8("\U0001D11E");
+    QTest::newRow("UCS-2 lone surrogate") << bytes({0x34, 0xD8, 0x41, 0}) << QString::fromUtf8("\uFFFDA");
+    QTest::newRow("compressed ASCII") << bytes({0xFF, 0xFE, 'a', 'b', 'c'}) << "abc";
+    QTest::newRow("compressed Latin-1") << bytes({0xFF, 0xFE, 0xE4, 'x'}) << QString::fromUtf8("äx");
+    QTest::newRow("compressed, then UCS-2, then compressed")
+        << bytes({0xFF, 0xFE, 'A', 0, 0x22, 0x6F, 0x57, 0x5B, 0, 'B'}) << QString::fromUtf8("A漢字B");
+    QTest::newRow("surrogate pair in a UCS-2 segment")
+        << bytes({0xFF, 0xFE, 'x', 0, 0x34, 0xD8, 0x1E, 0xDD}) << QString::fromUtf8("x\U0001D11E");
+    QTest::newRow("marker only") << bytes({0xFF, 0xFE}) << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void ValuesTest::jet4Text()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, text);
+    std::string out(size_t(3 * stored.size() + 4), '\0');
+    out.resize(jet4TextToUtf8(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()), out.data()));
+    QCOMPARE(QString::fromStdString(out), text);
+}
+
+void ValuesTest::codePages_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1252 euro and pound") << 1252 << QByteArray("\x80 \xA3") << QString::fromUtf8("€ £");
+    QTest::newRow("0 means 1252") << 0 << QByteArray("caf\xE9") << QString::fromUtf8("café");
+    QTest::newRow("1251 Cyrillic") << 1251 << QByteArray("\xCC\xE8\xF0") << QString::fromUtf8("Мир");
+    QTest::newRow("1253 Greek") << 1253 << QByteArray("\xE1\xE2") << QString::fromUtf8("αβ");
+    QTest::newRow("932 Japanese") << 932 << QByteArray("\x82\xA0\x82\xA2") << QString::fromUtf8("あい");
+    QTest::newRow("1252 unmapped byte") << 1252 << QByteArray("\x81") << QString::fromUtf8("\u0081");
+}
+
+void ValuesTest::codePages()
+{
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, text);
+    Charset cs;
+    cs.init(codePage);
+    const auto* p = reinterpret_cast<const uint8_t*>(stored.constData());
+    QCOMPARE(QString::fromStdString(cs.decode(p, size_t(stored.size()))), text);
+    std::string out(size_t(3 * stored.size() + 4), '\0');
+    out.resize(cs.toUtf8(p, size_t(stored.size()), out.data()));
+    QCOMPARE(QString::fromStdString(out), text);
+}
+
+void ValuesTest::decimals_data()
+{
+    QTest::addColumn<bool>("negative");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<quint32>("w0");
+    QTest::addColumn<quint32>("w1");
+    QTest::addColumn<quint32>("w2");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("negative with scale") << true << 4 << 123400u << 0u << 0u << "-12.3400";
+    QTest::newRow("below one") << false << 3 << 5u << 0u << 0u << "0.005";
+    QTest::newRow("negative zero") << true << 2 << 0u << 0u << 0u << "0.00";
+    QTest::newRow("whole") << false << 0 << 42u << 0u << 0u << "42";
+    QTest::newRow("96-bit maximum") << false << 0 << 0xFFFFFFFFu << 0xFFFFFFFFu << 0xFFFFFFFFu
+                                    << "79228162514264337593543950335";
+    QTest::newRow("scale 28") << false << 28 << 1u << 0u << 0u << "0.0000000000000000000000000001";
+    QTest::newRow("middle word") << true << 1 << 0u << 1u << 0u << "-429496729.6";
+}
+
+void ValuesTest::decimals()
+{
+    QFETCH(bool, negative);
+    QFETCH(int, scale);
+    QFETCH(quint32, w0);
+    QFETCH(quint32, w1);
+    QFETCH(quint32, w2);
+    QFETCH(QString, text);
+    Value v;
+    v.kind = Value::Kind::Decimal;
+    v.dec.negative = negative;
+    v.dec.scale = uint8_t(scale);
+    v.dec.words[0] = w0;
+    v.dec.words[1] = w1;
+    v.dec.words[2] = w2;
+    QCOMPARE(QString::fromStdString(decimalToString(v)), text);
+}
+
+void ValuesTest::dates_data()
+{
+    QTest::addColumn<double>("days");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("day zero") << 0.0 << "1899-12-30 00:00:00";
+    QTest::newRow("before day zero keeps the time") << -1.25 << "1899-12-29 06:00:00";
+    QTest::newRow("half a day before") << -0.5 << "1899-12-30 12:00:00";
+    QTest::newRow("1900-01-01 noon") << 2.5 << "1900-01-01 12:00:00";
+    QTest::newRow("rounds up to midnight") << 36525.9999999999 << "2000-01-01 00:00:00";
+    QTest::newRow("leap day") << 36585.0 << "2000-02-29 00:00:00";
+    QTest::newRow("last day") << 2958465.99998843 << "9999-12-31 23:59:59";
+    QTest::newRow("year 100") << -657434.0 << "0100-01-01 00:00:00";
+    QTest::newRow("1100 before Gregorian") << -292134.000011574 << "1100-02-28 00:00:01";
+}
+
+void ValuesTest::dates()
+{
+    QFETCH(double, days);
+    QFETCH(QString, text);
+    DateParts p = dateParts(days);
+    QCOMPARE(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second), text);
+}
+
+void ValuesTest::extendedDates_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("first day") << QByteArray("0000000000000000000:0000000000000000000:7\0", 42)
+                               << "0001-01-01 00:00:00.0000000";
+    QTest::newRow("2023 with fraction") << QByteArray("0000000000000738520:0000000036611234567:7\0", 42)
+                                        << "2023-01-01 01:01:01.1234567";
+    QTest::newRow("not digits") << QByteArray("garbage\x01", 8) << "garbage";
+}
+
+void ValuesTest::extendedDates()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, text);
+    char out[48];
+    size_t k = formatExtDate(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()), out);
+    QCOMPARE(QString::fromLatin1(out, qsizetype(k)), text);
+}
+
+QTEST_GUILESS_MAIN(ValuesTest)
+#include "tst_values.moc"
