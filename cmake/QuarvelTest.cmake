@@ -15,6 +15,8 @@ function(quarvel_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   set(cfg ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
   file(MAKE_DIRECTORY ${cfg}/config ${cfg}/runtime)
+  # Qt wants its runtime folder private to the user.
+  file(CHMOD ${cfg}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
