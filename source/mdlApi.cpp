@@ -73,6 +73,8 @@ void FillFontList(QComboBox &cboList)
         if (EnumFontCallback(elf, nullptr, 0, &cboList) == 0)
             break;
     }
+    // A filled list has no entry selected until one is chosen.
+    cboList.setCurrentIndex(-1);
 }
 
 } // namespace mdlApi

@@ -1,5 +1,7 @@
 #include "mdlHelp.h"
 
+#include "frmMenu.h"
+
 #include "platform/app.h"
 #include "platform/services.h"
 
@@ -22,12 +24,7 @@ QString HelpFilePath(const QString &strHelpFile)
 
 QWidget *MainWindow()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->inherits("frmMenu"))
-            return w;
-    }
-    return nullptr;
+    return frmMenu::instance();
 }
 
 void ShowHelpTopic(const QString &strHelpFile, int16_t intContext)

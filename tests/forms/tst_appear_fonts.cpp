@@ -44,6 +44,7 @@ void tst_appear_fonts::listHoldsEveryFamilyOnceSorted()
     mdlApi::FillFontList(list);
     const QStringList names = Entries(list);
     QVERIFY(!names.isEmpty());
+    QCOMPARE(list.currentIndex(), -1);
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
     QVERIFY(SortedCaseInsensitive(names));
 
