@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -97,14 +99,14 @@ void writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
     for (const ado::FieldInfo& f : rs.fieldInfo())
         names.push_back(f.name);
     csv.appendHeader(out.text(), names);
-    auto access = rs.rowAccess();
-    std::vector<jet::Value> row;
-    const uint32_t n = rs.rowCount();
-    for (uint32_t r = 0; r < n; ++r) {
-        access->read(r, row);
-        csv.appendRow(out.text(), row);
-        out.maybeFlush();
-    }
+    out.flush();
+    // JETCAT_THREADS=n formats the rows on n threads (one by default: the engine's readers do not
+    // scale on one table yet).
+    const char* threads = std::getenv("JETCAT_THREADS");
+    ado::writeCsvRows(rs, csv, [&](const std::string& block) {
+        out.text() = block;
+        out.flush();
+    }, threads ? unsigned(std::max(1, std::atoi(threads))) : 1u);
     reportDamage(rs);
 }
 

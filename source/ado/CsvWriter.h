@@ -7,7 +7,10 @@
 // field is written unchanged. The text is UTF-8.
 #pragma once
 
+#include "Ado.h"
 #include "ValueText.h"
+
+#include <functional>
 
 #include <string>
 #include <string_view>
@@ -17,7 +20,7 @@ namespace ado {
 
 class CsvWriter {
 public:
-    explicit CsvWriter(const ValueFormat& format = ValueFormat::system()) : fmt(format) {}
+    explicit CsvWriter(const ValueFormat& format = ValueFormat::system());
 
     // Appends one field, quoted when it must be.
     static void appendField(std::string& out, std::string_view field);
@@ -33,6 +36,15 @@ public:
 
 private:
     const ValueFormat& fmt;
+    // Whether the text of numbers (the decimal sign) or of dates (the patterns' literals and names)
+    // can hold a character that needs quotes; when not, their fields are written without a check.
+    bool numbersMayNeedQuotes = true, datesMayNeedQuotes = true;
 };
+
+// Every row of the recordset's rows (in stored order, the cursor untouched) as CSV lines. Blocks of
+// rows are formatted on `threads` threads (0: one per core, at most 4), each with a reader of its own, and handed to sink in row order; progress, when given, gets the number of rows
+// done after each block. The first failure of any block is thrown after the others stopped.
+void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function<void(const std::string&)>& sink,
+                  unsigned threads = 1, const std::function<void(uint32_t)>& progress = {});
 
 } // namespace ado
