@@ -83,7 +83,9 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    QIcon icon = QApplication::windowIcon();
+    QIcon icon = owner ? owner->windowIcon() : QIcon();
+    if (icon.isNull())
+        icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     Image1->setPixmap(icon.pixmap(32, 32));
