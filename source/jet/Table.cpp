@@ -221,7 +221,7 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, std::vector<RowLo
             end = s;
             if (fl & kRowDeleted)
                 continue;
-            if (s < tableEnd || s > e) {
+            if (s < tableEnd || s > e || e > pageSize) {
                 ++badRows;
                 note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page");
                 continue;

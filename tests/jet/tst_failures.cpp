@@ -77,6 +77,7 @@ private slots:
     void longValueChainLoops();
     void overflowPointerLoops();
     void usageMapLoops();
+    void rowOffsetPastPage();
 
 private:
     QTemporaryDir tmp;
@@ -299,6 +300,33 @@ void FailureTest::usageMapLoops()
     auto t = db2->table("Numbers");
     QVERIFY(t->rowCount() <= rows);
     QVERIFY2(QString::fromStdString(t->damage()).contains("usage map"), t->damage().c_str());
+}
+
+void FailureTest::rowOffsetPastPage()
+{
+    // The first row offset of every data page of the table points past the page's end, so the
+    // first row and the end of the second lie outside it. Both are skipped as damage.
+    QByteArray data = readAll(fixture);
+    int patched = 0;
+    for (qsizetype p = 3; p * kPage < data.size(); ++p) {
+        const qsizetype pg = p * kPage;
+        if (data[pg] != 0x01 || data.mid(pg + 4, 4) == "LVAL" || u32(data, pg + 4) < 3)
+            continue;
+        const unsigned rows = uint8_t(data[pg + 12]) | (uint8_t(data[pg + 13]) << 8);
+        if (rows < 2)
+            continue;
+        data[pg + 14] = char(0xF0);
+        data[pg + 15] = char(0x1F);
+        ++patched;
+    }
+    QVERIFY(patched > 0);
+    const QString file = path("pastpage.mdb");
+    QVERIFY(writeAll(file, data));
+    auto db = Database::open(file.toStdString());
+    auto t = db->table("Damaged");
+    QCOMPARE(t->rowCount(), uint32_t(300 - 2 * patched));
+    QVERIFY2(QString::fromStdString(t->damage()).contains("outside its page"), t->damage().c_str());
+    QCOMPARE(readEverything(file), QString());
 }
 
 QTEST_GUILESS_MAIN(FailureTest)
