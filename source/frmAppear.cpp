@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 #include <iterator>
 
@@ -220,8 +221,14 @@ void frmAppear::ShowOptions(QWidget *owner)
 {
     frmAppear dlg(owner);
     if (!owner) {
-        if (QWidget *main = mdlHelp::MainWindow())
+        // No owner is named, but the dialog belongs to the main window: it is
+        // centred on it and kept with it (so it gets no taskbar entry).
+        if (QWidget *main = mdlHelp::MainWindow()) {
             dlg.move(main->frameGeometry().center() - dlg.rect().center());
+            dlg.winId();
+            if (dlg.windowHandle() && main->windowHandle())
+                dlg.windowHandle()->setTransientParent(main->windowHandle());
+        }
     }
     dlg.exec();
 }

@@ -6,6 +6,7 @@
 #include "frmAbout.h"
 #include "frmAppear.h"
 
+#include "platform/help.h"
 #include "platform/testing/doubles.h"
 
 #include <QDir>
@@ -36,6 +37,8 @@ void tst_appear_screens::pictures_data()
     QTest::newRow("options") << "options";
     QTest::newRow("options-font") << "options-font";
     QTest::newRow("about") << "about";
+    QTest::newRow("help-10") << "help-10";
+    QTest::newRow("help-40") << "help-40";
 }
 
 void tst_appear_screens::pictures()
@@ -46,8 +49,12 @@ void tst_appear_screens::pictures()
     menu.Show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
 
-    std::unique_ptr<QDialog> dlg;
-    if (which.startsWith(QLatin1String("options"))) {
+    std::unique_ptr<QWidget> dlg;
+    if (which.startsWith(QLatin1String("help-"))) {
+        auto h = std::make_unique<platform::HelpWindow>();
+        QVERIFY(h->openTopic(QStringLiteral(QUARVEL_BINARY_DIR "/bin/quarvel.hlp"), which.mid(5).toInt()));
+        dlg = std::move(h);
+    } else if (which.startsWith(QLatin1String("options"))) {
         auto d = std::make_unique<frmAppear>();
         if (which == QLatin1String("options-font")) {
             d->SetListIndex(d->cboItem, 1);

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -150,6 +152,8 @@ void tst_help_mainwindow::optionsFromTheMenu()
             seen = d;
             modal = d->isModal();
             okEnabled = d->cmdOK->isEnabled();
+            // Kept with the main window, so it has no taskbar entry of its own.
+            QVERIFY(d->windowHandle() && d->windowHandle()->transientParent() == menu->windowHandle());
             sizeShown = d->cboFontSize->currentText();
             // Centred on the main window.
             QVERIFY(qAbs(d->frameGeometry().center().x() - menu->frameGeometry().center().x()) <= 2);
@@ -176,6 +180,10 @@ void tst_help_mainwindow::aboutFromTheMenu()
         auto *box = qobject_cast<frmAbout *>(w);
         QVERIFY(box);
         owner = box->parentWidget();
+        // Centred on the screen, not on its owner.
+        const QPoint screenCentre = box->screen()->availableGeometry().center();
+        QVERIFY(qAbs(box->geometry().center().x() - screenCentre.x()) <= 2);
+        QVERIFY(qAbs(box->geometry().center().y() - screenCentre.y()) <= 2);
         modal = box->isModal();
         QTest::keyClick(box, Qt::Key_F1);
         helpCalls = fakes->helpViewer.calls.size();
