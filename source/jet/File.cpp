@@ -128,16 +128,42 @@ void readHeader(FileImpl& f)
         password = true;   // Office encryption, keyed by the password
     if (password)
         err::raise(err::BadPassword, err::badPassword());
-    if (rd32(&hdr[fmt.hdrDatabaseKey]) != 0)
-        err::raise(err::Fail, "The database file '" + path + "' is encrypted, which this reader does not support.");
     f.charset.init(f.codePage);
+    f.databaseKey = rd32(&hdr[fmt.hdrDatabaseKey]);
+}
+
+// An encrypted Jet 3 or Jet 4 file (without a password): every page after the first is RC4 with
+// the database key XOR the page number. The pages are decrypted once into memory of our own.
+void decryptPages(FileImpl& f)
+{
+    if (f.databaseKey == 0)
+        return;
+    if (f.fmt->hdrCryptoHeader)
+        err::raise(err::Fail, "The database file '" + f.path + "' is encrypted, which this reader does not support.");
+    const size_t ps = f.fmt->pageSize;
+    std::unique_ptr<uint8_t[]> plain;
+    try {
+        plain.reset(new uint8_t[f.size]);
+    } catch (const std::bad_alloc&) {
+        err::raise(err::Fail, "The database file '" + f.path + "' is encrypted and too big to decrypt in memory.");
+    }
+    std::memcpy(plain.get(), f.data, f.size);
+    for (uint32_t p = 1; p < f.pageCount; ++p) {
+        uint32_t k = f.databaseKey ^ p;
+        uint8_t key[4];
+        std::memcpy(key, &k, 4);
+        rc4(key, 4, plain.get() + size_t(p) * ps, ps);
+    }
+    munmap(const_cast<uint8_t*>(f.data), f.size);
+    f.owned = std::move(plain);
+    f.data = f.owned.get();
 }
 
 } // namespace
 
 FileImpl::~FileImpl()
 {
-    if (data)
+    if (data && !owned)
         munmap(const_cast<uint8_t*>(data), size);
 }
 
@@ -225,6 +251,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     if (!f->data)
         err::raise(err::Fail, err::unrecognized(path));
     readHeader(*f);
+    decryptPages(*f);
     readCatalog(f);
     return std::make_shared<Database>(f);
 }

@@ -5,6 +5,7 @@
 #include "Jet.h"
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -70,6 +71,8 @@ struct FileImpl {
     int codePage = 0;
     int sortOrder = 0;
     Charset charset;
+    uint32_t databaseKey = 0;               // non-zero: pages are RC4-encrypted
+    std::unique_ptr<uint8_t[]> owned;       // decrypted pages, in place of the map
     std::vector<CatalogObject> objects;
     std::vector<CatalogEntry> catalog;
 

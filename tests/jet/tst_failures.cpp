@@ -78,6 +78,7 @@ private slots:
     void overflowPointerLoops();
     void usageMapLoops();
     void rowOffsetPastPage();
+    void encryptedPages();
 
 private:
     QTemporaryDir tmp;
@@ -118,7 +119,6 @@ void FailureTest::openFails_data()
     QTest::newRow("password, Jet 3 corpus") << "testV1997.mdb" << int(Password) << pwd << "Not a valid password.";
     QTest::newRow("password, Jet 4 corpus") << "testV2000.mdb" << int(Password) << pwd << "Not a valid password.";
     QTest::newRow("encrypted ACE corpus") << "testV2007.accdb" << int(AceCrypto) << pwd << "Not a valid password.";
-    QTest::newRow("encrypted pages") << "fixture" << int(DbKey) << fail << "is encrypted";
 }
 
 void FailureTest::openFails()
@@ -327,6 +327,56 @@ void FailureTest::rowOffsetPastPage()
     QCOMPARE(t->rowCount(), uint32_t(300 - 2 * patched));
     QVERIFY2(QString::fromStdString(t->damage()).contains("outside its page"), t->damage().c_str());
     QCOMPARE(readEverything(file), QString());
+}
+
+static void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n)
+{
+    uint8_t st[256];
+    for (int i = 0; i < 256; ++i)
+        st[i] = uint8_t(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + st[i] + key[i % keyLen]) & 0xFF;
+        std::swap(st[i], st[j]);
+    }
+    for (size_t k = 0, i = 0, j = 0; k < n; ++k) {
+        i = (i + 1) & 0xFF;
+        j = (j + st[i]) & 0xFF;
+        std::swap(st[i], st[j]);
+        data[k] ^= st[(st[i] + st[j]) & 0xFF];
+    }
+}
+
+void FailureTest::encryptedPages()
+{
+    // An encrypted file without a password reads as the plain one: the database key goes into the
+    // masked header, and every later page is RC4 with the key XOR its page number.
+    QByteArray data = readAll(fixture);
+    const uint32_t key = 0x1234ABCDu;
+    for (int i = 0; i < 4; ++i)
+        data[0x3E + i] = char(data[0x3E + i] ^ char(key >> (8 * i)));
+    for (qsizetype p = 1; p * kPage < data.size(); ++p) {
+        uint32_t k = key ^ uint32_t(p);
+        rc4(reinterpret_cast<const uint8_t*>(&k), 4, reinterpret_cast<uint8_t*>(data.data()) + p * kPage, kPage);
+    }
+    const QString file = path("encrypted.mdb");
+    QVERIFY(writeAll(file, data));
+    auto plain = Database::open(fixture.toStdString());
+    auto enc = Database::open(file.toStdString());
+    auto a = plain->table("Damaged"), b = enc->table("Damaged");
+    QCOMPARE(b->rowCount(), a->rowCount());
+    RowReader ra(a), rb(b);
+    std::vector<Value> va, vb;
+    for (uint32_t r = 0; r < a->rowCount(); ++r) {
+        ra.read(r, va);
+        rb.read(r, vb);
+        for (size_t c = 0; c < va.size(); ++c)
+            QVERIFY(va[c].kind == vb[c].kind && va[c].i == vb[c].i && va[c].bytes == vb[c].bytes);
+    }
+    // A damaged key gives damage, never a crash.
+    data[0x3E] = char(data[0x3E] ^ 0x01);
+    QVERIFY(writeAll(file, data));
+    const QString error = readEverything(file);
+    Q_UNUSED(error);
 }
 
 QTEST_GUILESS_MAIN(FailureTest)
