@@ -37,11 +37,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -107,6 +109,8 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent)
     buildMenus();
     buildControls();
     wireCommands();
+    // Fixed single border: the window keeps the size of its client area and menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     currentMenu() = this;
 }
 
@@ -222,6 +226,7 @@ void frmMenu::buildControls()
     tlbrAction = new controls::Toolbar(client);
     tlbrAction->setObjectName(QStringLiteral("tlbrAction"));
     tlbrAction->setImageList(&imlIcons);
+    tlbrAction->setFont(tahoma());
     setPlace(tlbrAction, 0, 0, 8430, 570);
     tlbrAction->Add(QStringLiteral("ID_Open"), QStringLiteral("Open"), 1, QStringLiteral("Ctrl-O"));
     tlbrAction->Add(QStringLiteral("ID_PRINT"), QStringLiteral("Print"), 9, QString());
@@ -437,7 +442,11 @@ void frmMenu::changeEvent(QEvent* e)
 
 float frmMenu::WindowWidth() const
 {
-    return controls::toTwipsX(frameGeometry().width());
+    // The client area's width plus the borders on either side. The layout leaves 120 twips
+    // right of the frame for a thin fixed border; a window manager's thicker frame is counted
+    // only up to that, so the grid's frame never reaches past the client area.
+    const int borders = std::clamp(frameGeometry().width() - width(), 0, controls::toPixelsX(120));
+    return controls::toTwipsX(width() + borders);
 }
 
 void frmMenu::setWindowWidth(float twips)

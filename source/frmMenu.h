@@ -69,8 +69,8 @@ public:
     // Lays out tree, splitter grip, frame and grid around the splitter position sinX (twips),
     // which is clamped first; the clamped value is left in the caller's variable.
     void SizeControls(float& sinX);
-    // The window's outer width in twips, borders included.
-    float WindowWidth() const;
+    // The window's outer width in twips, borders included (at most 120 twips of them).
+    virtual float WindowWidth() const;
     // Refused (platform::Error 384) while the window is minimised.
     void setWindowWidth(float twips);
 

@@ -82,6 +82,8 @@ ToolbarButton* Toolbar::Add(const QString& key, const QString& caption, int imag
         tb->setAutoRaise(true);
         tb->setFocusPolicy(Qt::NoFocus);
         tb->setIconSize(QSize(16, 16));
+        // Picture and caption share the bar's height with little frame around them.
+        tb->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
         if (m_images)
             tb->setIcon(m_images->Icon(image));
         tb->setToolTip(toolTip);
@@ -156,7 +158,7 @@ void Toolbar::relayout()
         if (b->m_style != tbrSeparator)
             w = std::max(w, fm.horizontalAdvance(b->m_caption) + 14);
     int x = 2;
-    const int h = std::max(0, height() - 3);
+    const int h = std::max(0, height() - 2);
     for (ToolbarButton* b : m_buttons) {
         const int bw = b->m_style == tbrSeparator ? kSeparatorWidth : w;
         b->m_widget->setGeometry(x, 1, bw, h);

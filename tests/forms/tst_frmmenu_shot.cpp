@@ -64,5 +64,8 @@ int main(int argc, char* argv[])
     settle(500);
     ok = grab(out + QStringLiteral("/frmmenu-table.png")) && ok;
     menu.mnuEdit->hide();
+    // The window alone, twice the size, for a close look.
+    const QPixmap w = menu.grab();
+    ok = w.scaled(w.size() * 2).save(out + QStringLiteral("/frmmenu-window-2x.png")) && ok;
     return ok ? 0 : 1;
 }
