@@ -89,12 +89,21 @@ BriselWindow::~BriselWindow()
     m_timer->setTickHandler({});
 }
 
+// The start size follows the system font; where the fixed font is wider than
+// that font allows for, the window is widened so the whole banner shows, with
+// one character cell to spare on each side.
+QSize BriselWindow::startSize(const QMargins &frame) const
+{
+    const QSize size = startClientSize(QFontMetrics(QGuiApplication::font()), frame);
+    return size.expandedTo(QSize((kBannerLength + 2) * m_charWidth, 0));
+}
+
 void BriselWindow::applyStartGeometry()
 {
     if (QWindow *handle = windowHandle(); handle && handle->isTopLevel())
-        resize(startClientSize(QFontMetrics(QGuiApplication::font()), handle->frameMargins()));
+        resize(startSize(handle->frameMargins()));
     else
-        resize(startClientSize(QFontMetrics(QGuiApplication::font()), QMargins()));
+        resize(startSize(QMargins()));
     move(kLeft, kTop);
 }
 

@@ -69,6 +69,7 @@ public:
     // Places the window at 30, 20 with its start-up size, using the frame the
     // window system reports at this moment.
     void applyStartGeometry();
+    QSize startSize(const QMargins &frame) const;
 
     // One tick: the rows move up by a character height plus one pixel and the
     // next record comes in at the bottom.

@@ -367,7 +367,10 @@ void TestWindow::startUp()
              QStringLiteral("[BRISEL] One Hundred Percent Quality One Hundred Percent of the Time [BRISEL]"));
     QCOMPARE(window->table().size(), 2);
     QCOMPARE(window->pos(), QPoint(30, 20));
-    QCOMPARE(window->size(), infoscroll::startClientSize(QFontMetrics(QApplication::font()), QMargins()));
+    const QSize formula = infoscroll::startClientSize(QFontMetrics(QApplication::font()), QMargins());
+    const int bannerWidth = 80 * QFontMetrics(window->font()).averageCharWidth();
+    QCOMPARE(window->size(), formula.expandedTo(QSize(bannerWidth, 0)));
+    QCOMPARE(window->height(), formula.height());
     QCOMPARE(window->scroller().currentIndex(), -1);
 
     // Ticks reach the window through the timer it was given.
