@@ -75,7 +75,7 @@ std::string schemaType(const CatalogObject& o)
     }
 }
 
-void readHeader(FileImpl& f)
+void readHeader(FileImpl& f, const std::string& given)
 {
     const std::string& path = f.path;
     static const char jetMagic[] = "Standard Jet DB";
@@ -124,15 +124,33 @@ void readHeader(FileImpl& f)
             pwd[i] ^= mask[i % 4];
     }
     bool password = std::any_of(pwd.begin(), pwd.end(), [](uint8_t b) { return b != 0; });
+    if (password) {
+        // The stored password, up to its first NUL: UCS-2 or code page text. Jet compares it exactly.
+        std::string stored;
+        if (fmt.unicode) {
+            size_t n = 0;
+            while (n + 1 < pwd.size() && (pwd[n] | pwd[n + 1]) != 0)
+                n += 2;
+            stored.assign(3 * n + 4, '\0');
+            stored.resize(ucs2ToUtf8(pwd.data(), n, stored.data()));
+        } else {
+            Charset cs;
+            cs.init(f.codePage);
+            size_t n = 0;
+            while (n < pwd.size() && pwd[n] != 0)
+                ++n;
+            stored = cs.decode(pwd.data(), n);
+        }
+        if (given.empty() || given != stored)
+            err::raise(err::BadPassword, err::badPassword());
+    }
     if (fmt.hdrCryptoHeader && rd16(&hdr[fmt.hdrCryptoHeader]) != 0)
-        password = true;   // Office encryption, keyed by the password
-    if (password)
-        err::raise(err::BadPassword, err::badPassword());
+        err::raise(err::BadPassword, err::badPassword());   // Office encryption, keyed by the password
     f.charset.init(f.codePage);
     f.databaseKey = rd32(&hdr[fmt.hdrDatabaseKey]);
 }
 
-// An encrypted Jet 3 or Jet 4 file (without a password): every page after the first is RC4 with
+// An encrypted Jet 3 or Jet 4 file: every page after the first is RC4 with
 // the database key XOR the page number. The pages are decrypted once into memory of our own.
 void decryptPages(FileImpl& f)
 {
@@ -226,7 +244,6 @@ struct Database::Private {
 
 std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
 {
-    (void)password;   // a protected file is refused whatever is given: the program opens with none
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         err::raise(err::Fail, err::fileNotFound(path));
@@ -250,7 +267,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     ::close(fd);
     if (!f->data)
         err::raise(err::Fail, err::unrecognized(path));
-    readHeader(*f);
+    readHeader(*f, password);
     decryptPages(*f);
     readCatalog(f);
     return std::make_shared<Database>(f);

@@ -85,7 +85,8 @@ class Table;
 class Database {
 public:
     // Opens read-only (mmap), never writes, creates no lock file. Throws Error.
-    // password: empty = what the program uses; a protected file then throws BadPassword.
+    // password: empty = what the program uses; a protected file then throws BadPassword. A Jet 3
+    // or Jet 4 file opens with its own password, compared exactly.
     static std::shared_ptr<Database> open(const std::string& path, const std::string& password = {});
     ~Database();
 

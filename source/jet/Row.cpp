@@ -85,8 +85,8 @@ struct RowReader::Private {
         r = f->page(loc.page) + loc.start;
         n = loc.length;
         // Scans go row after row: ask for the next row's two ends early.
-        if (row + 1 < t->rows.size()) {
-            const RowLoc& next = t->rows[row + 1];
+        if (row + 4 < t->rows.size()) {
+            const RowLoc& next = t->rows[row + 4];
             const uint8_t* q = f->page(next.page) + next.start;
             __builtin_prefetch(q);
             __builtin_prefetch(q + next.length - 1);

@@ -79,6 +79,8 @@ private slots:
     void usageMapLoops();
     void rowOffsetPastPage();
     void encryptedPages();
+    void passwordGiven_data();
+    void passwordGiven();
 
 private:
     QTemporaryDir tmp;
@@ -377,6 +379,50 @@ void FailureTest::encryptedPages()
     QVERIFY(writeAll(file, data));
     const QString error = readEverything(file);
     Q_UNUSED(error);
+}
+
+void FailureTest::passwordGiven_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("unicode");
+    QTest::newRow("Jet 3") << "testV1997.mdb" << false;
+    QTest::newRow("Jet 4") << "testV2000.mdb" << true;
+}
+
+void FailureTest::passwordGiven()
+{
+    // The password "Sésame" put into the masked header: only that exact text opens the file.
+    QFETCH(QString, source);
+    QFETCH(bool, unicode);
+    const QString p = QDir(QStringLiteral(QUARVEL_CORPUS_DIR)).filePath(source);
+    if (!QFile::exists(p))
+        QSKIP("The corpus folder is absent.");
+    QByteArray data = readAll(p);
+    const QString pwd = QString::fromUtf8("Sésame");
+    QByteArray raw;
+    if (unicode) {
+        for (QChar c : pwd) {
+            raw += char(c.unicode() & 0xFF);
+            raw += char(c.unicode() >> 8);
+        }
+    } else {
+        raw = pwd.toLatin1();
+    }
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        data[0x42 + i] = char(data[0x42 + i] ^ raw[i]);
+    const QString file = path("withpassword.mdb");
+    QVERIFY(writeAll(file, data));
+    for (const QString& attempt : {QString(), QString("sésame"), QString("Sésam"), QString("Sésame!")}) {
+        try {
+            Database::open(file.toStdString(), attempt.toStdString());
+            QFAIL(qPrintable("opened with '" + attempt + "'"));
+        } catch (const Error& e) {
+            QCOMPARE(e.number, err::BadPassword);
+            QCOMPARE(QString(e.what()), QString("Not a valid password."));
+        }
+    }
+    auto db = Database::open(file.toStdString(), pwd.toStdString());
+    QCOMPARE(db->table("Table1")->rowCount(), 2u);
 }
 
 QTEST_GUILESS_MAIN(FailureTest)

@@ -114,6 +114,7 @@ private slots:
     void everyKind();
     void catalogObjects();
     void bigTable();
+    void wideTable();
     void sharedIndexAcrossReaders();
 private:
     QTemporaryDir tmp;
@@ -188,6 +189,33 @@ void RoundTripTest::bigTable()
     db.write(file);
     auto r = Database::open(file);
     checkTable(*r, db.tables()[0], 97);
+}
+
+void RoundTripTest::wideTable()
+{
+    // 250 columns: the table definition continues over several pages, rows are long.
+    jetwriter::Database db;
+    auto& t = db.table("Wide");
+    for (int c = 0; c < 250; ++c)
+        t.column("Column number " + std::to_string(c), c % 3 == 0 ? K::Long : c % 3 == 1 ? K::Text : K::Double, 20);
+    for (int r = 0; r < 40; ++r) {
+        jetwriter::Row row;
+        for (int c = 0; c < 250; ++c) {
+            if ((r + c) % 7 == 0)
+                row.push_back(nullptr);
+            else if (c % 3 == 0)
+                row.push_back(r * 1000 + c);
+            else if (c % 3 == 1)
+                row.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
+            else
+                row.push_back(r + c / 1000.0);
+        }
+        t.row(row);
+    }
+    const std::string file = tmp.filePath("wide.mdb").toStdString();
+    db.write(file);
+    auto r = Database::open(file);
+    checkTable(*r, db.tables()[0]);
 }
 
 void RoundTripTest::sharedIndexAcrossReaders()
