@@ -60,6 +60,10 @@ void Runner::nap()
     nanosleep(&ts, nullptr);
 }
 
+extern "C" void __asan_init() __attribute__((weak));
+
+static bool sanitized() { return &__asan_init != nullptr; }
+
 void Runner::startJob(const Job& job, Running& r)
 {
     int fds[2];
@@ -84,11 +88,13 @@ void Runner::startJob(const Job& job, Running& r)
         setrlimit(RLIMIT_CPU, &cpu);
         rlimit core{0, 0};
         setrlimit(RLIMIT_CORE, &core);
-#if !defined(__SANITIZE_ADDRESS__)
-        rlim_t as = rlim_t(limits.memoryBase + job.fileSize);
-        rlimit mem{as, as};
-        setrlimit(RLIMIT_AS, &mem);
-#endif
+        // Under AddressSanitizer (the fuzz build) the address-space limit cannot be used: the
+        // sanitizer reserves far more than it uses.
+        if (!sanitized()) {
+            rlim_t as = rlim_t(limits.memoryBase + job.fileSize);
+            rlimit mem{as, as};
+            setrlimit(RLIMIT_AS, &mem);
+        }
         if (job.viaJetcat)
             execl(jetcat.c_str(), jetcat.c_str(), "--scan", job.path.c_str(), (char*)nullptr);
         else
@@ -188,7 +194,11 @@ bool Runner::pollJob(Running& r, Result& out)
         case 1: out.outcome = oneLineError(r.err) ? Outcome::CleanError : Outcome::BadExit; break;
         case 3: out.outcome = Outcome::OutOfMemory; break;
         case 4: out.outcome = Outcome::StrayException; break;
-        default: out.outcome = Outcome::BadExit; break;
+        default:
+            out.outcome = Outcome::BadExit;
+            if (out.status == 127)
+                out.stderrText = "(the program could not be started) " + out.stderrText;
+            break;
         }
         // jetcat reports running out of memory or a stray exception its own way; a message that
         // says so is a failure whatever the exit code.

@@ -397,7 +397,10 @@ public:
             }
             ++failures;
             ++counts[f.result.outcome];
-            keepFailure(b, f.recipe, isFailure(again.outcome) ? again : f.result, viaJetcat);
+            if (failures <= 25)
+                keepFailure(b, f.recipe, isFailure(again.outcome) ? again : f.result, viaJetcat);
+            else if (failures == 26)
+                printf("more failures: counted, not kept\n");
         }
 
         printf("\n%zu mutants in %.1f s (seed %llu):", ran, elapsed, (unsigned long long)opt.seed);
