@@ -103,8 +103,8 @@ struct TableImpl {
 
     void load();                      // reads the table definition; throws Error
     void buildIndex();                // the row index; records damage instead of failing
-    void scanPages(const uint32_t* pages, size_t count, std::vector<RowLoc>& out, std::vector<std::string>& problems,
-                   size_t& moreProblems, size_t& badRows) const;
+    size_t scanPages(const uint32_t* pages, size_t count, RowLoc* out, size_t room, std::vector<std::string>& problems,
+                     size_t& moreProblems, size_t& badRows) const;
     [[noreturn]] void fail(const std::string& what) const;
 };
 

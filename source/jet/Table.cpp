@@ -142,9 +142,10 @@ void TableImpl::load()
     std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& c) { return a.number < c.number; });
 }
 
-void TableImpl::scanPages(const uint32_t* pages, size_t count, std::vector<RowLoc>& out,
-                          std::vector<std::string>& problems, size_t& moreProblems, size_t& badRows) const
+size_t TableImpl::scanPages(const uint32_t* pages, size_t count, RowLoc* out, size_t room,
+                            std::vector<std::string>& problems, size_t& moreProblems, size_t& badRows) const
 {
+    size_t used = 0;
     const FileImpl& f = *file;
     const Format& fmt = *f.fmt;
     auto note = [&](std::string s) {
@@ -245,9 +246,11 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, std::vector<RowLo
                 note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable");
                 continue;
             }
-            out.push_back({page, uint16_t(s), uint16_t(e - s)});
+            if (used < room)
+                out[used++] = {page, uint16_t(s), uint16_t(e - s)};
         }
     }
+    return used;
 }
 
 void TableImpl::buildIndex()
@@ -318,10 +321,12 @@ void TableImpl::buildIndex()
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
 
-    // The pages are read in slices, several at once for a big table; each slice keeps its rows in
-    // page order and the slices are joined in order.
+    // The pages are read in slices, several at once for a big table. Each slice writes its rows,
+    // in page order, into its own stretch of the index, sized by the row counts of its pages; the
+    // stretches are then closed up, so the index never needs more than its final room.
     struct Slice {
-        std::vector<RowLoc> rows;
+        size_t from = 0, to = 0;       // pages
+        size_t at = 0, room = 0, used = 0;
         std::vector<std::string> notes;
         size_t moreNotes = 0, badRows = 0;
     };
@@ -329,9 +334,26 @@ void TableImpl::buildIndex()
     if (pages.size() >= 1024)
         threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::vector<Slice> slices(threads);
+    size_t room = 0;
+    for (size_t k = 0; k < threads; ++k) {
+        Slice& sl = slices[k];
+        sl.from = pages.size() * k / threads;
+        sl.to = pages.size() * (k + 1) / threads;
+        sl.at = room;
+        for (size_t i = sl.from; i < sl.to; ++i) {
+            const uint8_t* pg = f.page(pages[i]);
+            if (pg[0] == kPageData && rd32(pg + fmt.dataTdefPage) == tdefPage)
+                sl.room += std::min<size_t>(rd16(pg + fmt.dataNumRows), (fmt.pageSize - fmt.dataRowTable) / 2);
+        }
+        room += sl.room;
+    }
+    rows.clear();
+    rows.shrink_to_fit();
+    rows.resize(room);
     auto work = [&](size_t k) {
-        size_t from = pages.size() * k / threads, to = pages.size() * (k + 1) / threads;
-        scanPages(pages.data() + from, to - from, slices[k].rows, slices[k].notes, slices[k].moreNotes, slices[k].badRows);
+        Slice& sl = slices[k];
+        sl.used = scanPages(pages.data() + sl.from, sl.to - sl.from, rows.data() + sl.at, sl.room, sl.notes,
+                            sl.moreNotes, sl.badRows);
     };
     if (threads == 1) {
         work(0);
@@ -350,17 +372,18 @@ void TableImpl::buildIndex()
             t.join();
     }
     size_t total = 0, badRows = 0;
-    for (auto& sl : slices)
-        total += sl.rows.size();
-    rows.clear();
-    rows.reserve(total);
     for (auto& sl : slices) {
-        rows.insert(rows.end(), sl.rows.begin(), sl.rows.end());
+        if (sl.at != total)
+            std::memmove(rows.data() + total, rows.data() + sl.at, sl.used * sizeof(RowLoc));
+        total += sl.used;
         for (auto& n : sl.notes)
             note(std::move(n));
         moreProblems += sl.moreNotes;
         badRows += sl.badRows;
     }
+    rows.resize(total);
+    if (rows.capacity() > total + total / 8 + 64)
+        rows.shrink_to_fit();
 
     damage.clear();
     if (!problems.empty()) {
