@@ -1,5 +1,6 @@
 // Engine benchmark probes, each run in a process of its own by bench/run.sh:
 //
+//   bench_engine tables FILE [REPEAT]                connection and the tables schema rowset, timed
 //   bench_engine open FILE TABLE [ROWS] [REPEAT]     connection, table recordset and its first ROWS
 //                                                    rows decoded to text (default 50), timed
 //   bench_engine find FILE TABLE CRITERIA [REPEAT]   Recordset::Find from the first row, timed
@@ -50,6 +51,25 @@ long statusKb(const char* key)
         if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
             return std::atol(line.c_str() + n + 1);
     return -1;
+}
+
+int tablesBench(const std::string& path, int repeat)
+{
+    std::vector<double> times;
+    int count = 0;
+    for (int r = 0; r < repeat; ++r) {
+        auto t0 = Clock::now();
+        ado::Connection c;
+        c.Open(connectionText(path));
+        ado::Recordset rs = c.OpenSchema(ado::adSchemaTables);
+        count = 0;
+        for (; !rs.Eof(); rs.MoveNext())
+            if (rs.Fields().Item("TABLE_TYPE").Value().toString() == QLatin1String("TABLE"))
+                ++count;
+        times.push_back(ms(t0, Clock::now()));
+    }
+    printf("first_ms=%.3f median_ms=%.3f tables=%d\n", times.front(), median(times), count);
+    return 0;
 }
 
 int openBench(const std::string& path, const std::string& table, int rows, int repeat)
@@ -126,12 +146,14 @@ int memoryBench(const std::string& path, const std::string& table)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 4) {
-        fprintf(stderr, "usage: bench_engine open|find|memory FILE TABLE [...]\n");
+    if (argc < 3 || (argc < 4 && std::string(argv[1]) != "tables")) {
+        fprintf(stderr, "usage: bench_engine tables FILE | bench_engine open|find|memory FILE TABLE [...]\n");
         return 2;
     }
-    std::string mode = argv[1], path = argv[2], table = argv[3];
+    std::string mode = argv[1], path = argv[2], table = argc > 3 ? argv[3] : "";
     try {
+        if (mode == "tables")
+            return tablesBench(path, argc > 3 ? atoi(argv[3]) : 5);
         if (mode == "open")
             return openBench(path, table, argc > 4 ? atoi(argv[4]) : 50, argc > 5 ? atoi(argv[5]) : 5);
         if (mode == "find" && argc > 4)

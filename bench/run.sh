@@ -43,7 +43,9 @@ row() { printf '  %-28s %12s %12s %9s   %s\n' "$@"; }
 
 declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB
 echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
-echo "Amount Currency, Paid Yes/No, Note Memo); files in $DATA; times are the best of several runs."
+echo "Amount Currency, Paid Yes/No, Note Memo); process times are the best of several runs; speed-up is"
+echo "the mdbtools time over ours. The process figures include starting the program."
+echo "BIN=$BIN"
 for n in $SIZES; do
     f=$DATA/orders-$n.mdb
     if [ ! -s "$f" ] || [ "$BIN/mkjet" -nt "$f" ]; then
@@ -53,30 +55,34 @@ for n in $SIZES; do
     reps=5; [ "$n" -ge 1000000 ] && reps=3
     echo
     echo "== $n rows, $f ($size_mb MB)"
-    row "" "quarvel" "mdbtools" "ratio" "command"
+    echo "   F=$f"
+    row "" "quarvel" "mdbtools" "speed-up" "command (BIN and F as printed)"
 
     a=$(best_ms "$reps" "$BIN/jetcat" "$f")
     b=-; [ $have_mdb = 1 ] && b=$(best_ms "$reps" mdb-tables "$f")
-    row "tables listed (ms)" "$a" "$b" "$(ratio "$a" "$b")" "$BIN/jetcat $f  vs  mdb-tables $f"
+    row "tables listed, process (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/jetcat \$F  vs  mdb-tables \$F"
+    o=$("$BIN/bench_engine" tables "$f" 5)
+    row "tables listed, in process" "$(field median_ms "$o")" "" "" "\$BIN/bench_engine tables \$F 5   (connection + schema rowset; first run $(field first_ms "$o") ms)"
 
     o=$("$BIN/bench_engine" open "$f" "$TABLE" 50 5)
     OPEN_MS[$n]=$(field median_ms "$o")
-    row "open + first 50 rows (ms)" "${OPEN_MS[$n]}" "" "" "$BIN/bench_engine open $f $TABLE 50 5   (first run $(field first_ms "$o") ms)"
+    row "open + first 50 rows (ms)" "${OPEN_MS[$n]}" "" "" "\$BIN/bench_engine open \$F $TABLE 50 5   (median of 5; first run $(field first_ms "$o") ms)"
 
     a=$(best_ms "$reps" "$BIN/jetcat" "$f" "$TABLE")
     b=-; [ $have_mdb = 1 ] && b=$(best_ms $(( n >= 1000000 ? 1 : 3 )) mdb-export "$f" "$TABLE")
     EXPORT_MS[$n]=$a; MDB_MS[$n]=$b
-    row "full export (ms)" "$a" "$b" "$(ratio "$a" "$b")" "$BIN/jetcat $f $TABLE >/dev/null  vs  mdb-export $f $TABLE >/dev/null"
+    row "full export (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/jetcat \$F $TABLE >/dev/null  vs  mdb-export \$F $TABLE >/dev/null"
 
     o=$("$BIN/bench_engine" find "$f" "$TABLE" "$CRITERIA" 5)
     FIND_MS[$n]=$(field median_ms "$o")
-    row "Find LIKE, no match (ms)" "${FIND_MS[$n]}" "" "" "$BIN/bench_engine find $f $TABLE \"$CRITERIA\" 5   (found=$(field found "$o"))"
+    row "Find LIKE, no match (ms)" "${FIND_MS[$n]}" "" "" "\$BIN/bench_engine find \$F $TABLE \"$CRITERIA\" 5   (median of 5; found=$(field found "$o"))"
 
     o=$("$BIN/bench_engine" memory "$f" "$TABLE")
     BEYOND_MB[$n]=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
     ANON_MB[$n]=$(awk -v k="$(field anon_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
     peak=$(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
-    row "recordset memory (MB)" "${BEYOND_MB[$n]}" "" "" "$BIN/bench_engine memory $f $TABLE   (peak RSS $peak MB less the $size_mb MB file; anonymous ${ANON_MB[$n]} MB)"
+    start=$(awk -v k="$(field start_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "recordset memory (MB)" "${BEYOND_MB[$n]}" "" "" "\$BIN/bench_engine memory \$F $TABLE   (peak RSS $peak MB less the $size_mb MB file; $start MB before opening; anonymous ${ANON_MB[$n]} MB)"
 done
 
 # Cost per row across the sizes: flat figures mean linear cost.
@@ -95,7 +101,7 @@ done
 # The targets, at the largest size.
 big=${SIZES##* }
 echo
-echo "== targets at $big rows"
+echo "== targets (set for 1,000,000 rows), at $big rows"
 check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x + 0 < t + 0) || (op == ">=" && x + 0 >= t + 0)) }'; then echo "  met     $1: $2 (target $4 $3)"; else echo "  MISSED  $1: $2 (target $4 $3)"; fi; }
 [ "${MDB_MS[$big]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$big]}" -v b="${MDB_MS[$big]}" 'BEGIN { printf "%.1f", b / a }')" 20 ">="
 check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
