@@ -25,6 +25,16 @@ const char* outcomeName(Outcome o)
     return "?";
 }
 
+const char* viaName(Via v)
+{
+    switch (v) {
+    case Via::Engine: return "engine scan";
+    case Via::Jetcat: return "jetcat --scan";
+    case Via::Ado: return "robust_scan_ado";
+    }
+    return "?";
+}
+
 std::string Result::describe() const
 {
     std::string s = outcomeName(outcome);
@@ -95,10 +105,11 @@ void Runner::startJob(const Job& job, Running& r)
             rlimit mem{as, as};
             setrlimit(RLIMIT_AS, &mem);
         }
-        if (job.viaJetcat)
-            execl(jetcat.c_str(), jetcat.c_str(), "--scan", job.path.c_str(), (char*)nullptr);
-        else
-            execl(self.c_str(), self.c_str(), "--child", job.path.c_str(), (char*)nullptr);
+        switch (job.via) {
+        case Via::Jetcat: execl(jetcat.c_str(), jetcat.c_str(), "--scan", job.path.c_str(), (char*)nullptr); break;
+        case Via::Ado: execl(adoScan.c_str(), adoScan.c_str(), job.path.c_str(), (char*)nullptr); break;
+        case Via::Engine: execl(self.c_str(), self.c_str(), "--child", job.path.c_str(), (char*)nullptr); break;
+        }
         _exit(127);
     }
     close(fds[1]);

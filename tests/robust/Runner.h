@@ -21,10 +21,18 @@ enum class Outcome {
 const char* outcomeName(Outcome);
 inline bool isFailure(Outcome o) { return o != Outcome::Read && o != Outcome::CleanError; }
 
+// Which reader a child runs.
+enum class Via {
+    Engine,   // this program's own child mode: the engine directly
+    Jetcat,   // `jetcat --scan FILE`
+    Ado       // robust_scan_ado FILE: the data-access layer, values written as text, CSV and JSON
+};
+const char* viaName(Via);
+
 struct Job {
     std::string path;
     uint64_t fileSize = 0;
-    bool viaJetcat = false;   // run `jetcat --scan FILE` instead of this program's own child mode
+    Via via = Via::Engine;
     size_t tag = 0;           // caller's index
 };
 
@@ -45,8 +53,9 @@ struct Limits {
 
 class Runner {
 public:
-    Runner(std::string self, std::string jetcat, Limits limits) : self(std::move(self)), jetcat(std::move(jetcat)), limits(limits) {}
-    bool hasJetcat() const { return !jetcat.empty(); }
+    Runner(std::string self, std::string jetcat, std::string adoScan, Limits limits)
+        : self(std::move(self)), jetcat(std::move(jetcat)), adoScan(std::move(adoScan)), limits(limits) {}
+    bool has(Via v) const { return v == Via::Engine || (v == Via::Jetcat ? !jetcat.empty() : !adoScan.empty()); }
     // Runs the jobs, `parallel` at a time; `prepare(i)` is called just before job i starts (it may
     // write the job's file) and `done(i, result)` as each one ends.
     template <class Prepare, class Done>
@@ -67,7 +76,7 @@ public:
     static void nap();
 
 private:
-    std::string self, jetcat;
+    std::string self, jetcat, adoScan;
     Limits limits;
 };
 

@@ -3,6 +3,7 @@
 set(_robust_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_robust_tools
   --mkjet ${CMAKE_BINARY_DIR}/bin/mkjet
+  --ado-scan ${CMAKE_BINARY_DIR}/tests/robust_scan_ado
   --jetcat ${CMAKE_BINARY_DIR}/bin/jetcat
   --fixtures ${_robust_dir}/fixtures
   --keep ${CMAKE_BINARY_DIR}/robust-failures)
@@ -13,6 +14,14 @@ quarvel_add_test(NAME robust_mutate
   ARGS ${_robust_tools}
   TIMEOUT 400)
 target_include_directories(robust_mutate PRIVATE ${_robust_dir})
+
+# The child that reads through the data-access layer and writes every value as text, CSV and JSON.
+if(TARGET ado)
+  add_executable(robust_scan_ado ${_robust_dir}/scan_ado.cpp)
+  set_target_properties(robust_scan_ado PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(robust_scan_ado PRIVATE ado)
+  add_dependencies(robust_mutate robust_scan_ado)
+endif()
 
 # The kept cases: every file and recipe under regressions/ must read cleanly.
 add_test(NAME robust_regressions COMMAND robust_mutate --replay ${_robust_dir}/regressions ${_robust_tools})

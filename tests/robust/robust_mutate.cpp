@@ -9,11 +9,11 @@
 //   robust_mutate --list N             show each base's pages and what its first N mutants do
 //   robust_mutate --child FILE         (internal) open, list and scan FILE; exit 0 read, 1 error
 //
-// Options: --mkjet PATH  --jetcat PATH  --corpus DIR  --fixtures DIR  --keep DIR  --work DIR
+// Options: --mkjet PATH  --jetcat PATH  --ado-scan PATH  --corpus DIR  --fixtures DIR  --keep DIR  --work DIR
 //          --mutants N  --seed S  --jobs J  --budget SECONDS
 // Environment (overrides the defaults, not explicit options): ROBUST_SEED (a number, or "random"),
-// ROBUST_MUTANTS, ROBUST_JOBS, ROBUST_BUDGET, ROBUST_JETCAT_EVERY (every n-th mutant through jetcat,
-// 0 for none).
+// ROBUST_MUTANTS, ROBUST_JOBS, ROBUST_BUDGET, ROBUST_READERS ("engine": every mutant through the
+// engine alone; by default every 4th goes through robust_scan_ado and every 4th through jetcat).
 #include "Mutate.h"
 #include "Runner.h"
 #include "ScanAll.h"
@@ -121,7 +121,9 @@ struct Options {
     std::string work, replay, recipe;
     uint64_t list = 0;
     uint64_t seed = 20261222, mutants = 6000;
-    int jobs = 2, jetcatEvery = 4;
+    std::string adoScan;
+    int jobs = 2;
+    bool rotate = true;   // every 4th mutant through robust_scan_ado, every 4th through jetcat
     double budget = 110;
 };
 
@@ -139,7 +141,7 @@ std::string extensionOf(const std::string& name)
 
 class Test {
 public:
-    explicit Test(Options o) : opt(std::move(o)), runner(opt.self, opt.jetcat, Limits{}) {}
+    explicit Test(Options o) : opt(std::move(o)), runner(opt.self, opt.jetcat, opt.adoScan, Limits{}) {}
 
     fs::path makeWorkDir()
     {
@@ -243,26 +245,26 @@ public:
         bases.push_back(std::move(b));
     }
 
-    Job jobFor(const fs::path& p, uint64_t size, bool viaJetcat, size_t tag)
+    Job jobFor(const fs::path& p, uint64_t size, Via via, size_t tag)
     {
         Job j;
         j.path = p.string();
         j.fileSize = size;
-        j.viaJetcat = viaJetcat && runner.hasJetcat();
+        j.via = runner.has(via) ? via : Via::Engine;
         j.tag = tag;
         return j;
     }
 
     // Runs one mutant alone, to confirm a failure and to shrink it.
-    Result runAlone(const Bytes& bytes, const std::string& ext, bool viaJetcat)
+    Result runAlone(const Bytes& bytes, const std::string& ext, Via via)
     {
         fs::path p = work / ("alone" + ext);
         writeFile(p, bytes);
-        return runner.runOne(jobFor(p, bytes.size(), viaJetcat, 0));
+        return runner.runOne(jobFor(p, bytes.size(), via, 0));
     }
 
     // Drops the edits that the failure does not need.
-    Recipe shrink(const Recipe& r, const Bytes& base, const std::string& ext, bool viaJetcat)
+    Recipe shrink(const Recipe& r, const Bytes& base, const std::string& ext, Via via)
     {
         Recipe best = r;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -271,7 +273,7 @@ public:
                 break;
             Recipe trial = best;
             trial.edits.erase(trial.edits.begin() + long(i));
-            if (isFailure(runAlone(applyEdits(base, trial.edits), ext, viaJetcat).outcome))
+            if (isFailure(runAlone(applyEdits(base, trial.edits), ext, via).outcome))
                 best = trial;
             else
                 ++i;
@@ -279,10 +281,10 @@ public:
         return best;
     }
 
-    void keepFailure(const Base& base, const Recipe& r, const Result& res, bool viaJetcat)
+    void keepFailure(const Base& base, const Recipe& r, const Result& res, Via via)
     {
         std::string ext = extensionOf(base.name);
-        Recipe small = shrink(r, base.bytes, ext, viaJetcat);
+        Recipe small = shrink(r, base.bytes, ext, via);
         Bytes mutant = applyEdits(base.bytes, small.edits);
         fs::create_directories(opt.keep);
         std::string stem = base.name.substr(base.name.find(':') + 1);
@@ -292,12 +294,11 @@ public:
         fs::path recipe = fs::path(opt.keep) / (stem + ".recipe");
         writeFile(file, mutant);
         Recipe out = small;
-        out.what.insert(out.what.begin(), std::string("failure: ") + res.describe() +
-                                              (viaJetcat ? " (through jetcat --scan)" : " (engine scan)"));
+        out.what.insert(out.what.begin(), std::string("failure: ") + res.describe() + " (" + viaName(via) + ")");
         std::ofstream(recipe) << recipeToText(out);
-        printf("FAIL %s mutant %llu (seed %llu): %s%s\n     kept %s\n     recipe %s\n", base.name.c_str(),
-               (unsigned long long)r.mutant, (unsigned long long)r.seed, res.describe().c_str(),
-               viaJetcat ? " [jetcat]" : "", file.c_str(), recipe.c_str());
+        printf("FAIL %s mutant %llu (seed %llu): %s [%s]\n     kept %s\n     recipe %s\n", base.name.c_str(),
+               (unsigned long long)r.mutant, (unsigned long long)r.seed, res.describe().c_str(), viaName(via),
+               file.c_str(), recipe.c_str());
         for (const auto& w : small.what)
             printf("       %s\n", w.c_str());
         fflush(stdout);
@@ -311,34 +312,34 @@ public:
             printf("nothing to mutate: neither mkjet nor the corpus is available\n");
             return 77;
         }
-        printf("seed %llu (set ROBUST_SEED to repeat or vary), %llu mutants over %zu base files, %d at a time%s\n",
+        printf("seed %llu (set ROBUST_SEED to repeat or vary), %llu mutants over %zu base files, %d at a time;"
+               " readers: engine%s%s\n",
                (unsigned long long)opt.seed, (unsigned long long)opt.mutants, bases.size(), opt.jobs,
-               runner.hasJetcat() && opt.jetcatEvery ? (", every " + std::to_string(opt.jetcatEvery) +
-                                                        "th through jetcat --scan").c_str()
-                                                     : "");
+               runner.has(Via::Ado) && opt.rotate ? ", robust_scan_ado (every 4th)" : "",
+               runner.has(Via::Jetcat) && opt.rotate ? ", jetcat --scan (every 4th)" : "");
         int failures = 0;
         // The undamaged files first: they must read.
         for (const auto& b : bases) {
-            for (bool viaJetcat : {false, true}) {
-                if (viaJetcat && !runner.hasJetcat())
+            for (Via via : {Via::Engine, Via::Ado, Via::Jetcat}) {
+                if (!runner.has(via))
                     continue;
-                Result r = runner.runOne(jobFor(b.path, b.bytes.size(), viaJetcat, 0));
+                Result r = runner.runOne(jobFor(b.path, b.bytes.size(), via, 0));
                 if (isFailure(r.outcome)) {
                     ++failures;
-                    printf("FAIL undamaged %s: %s%s\n", b.name.c_str(), r.describe().c_str(), viaJetcat ? " [jetcat]" : "");
+                    printf("FAIL undamaged %s: %s [%s]\n", b.name.c_str(), r.describe().c_str(), viaName(via));
                 } else if (r.outcome == Outcome::CleanError) {
-                    printf("note: undamaged %s gives an error: %s%s\n", b.name.c_str(), r.stderrText.c_str(),
-                           viaJetcat ? " [jetcat]" : "");
+                    printf("note: undamaged %s gives an error: %s [%s]\n", b.name.c_str(), r.stderrText.c_str(),
+                           viaName(via));
                 }
             }
         }
 
-        struct Planned { size_t base; uint64_t mutant; bool viaJetcat; };
+        struct Planned { size_t base; uint64_t mutant; Via via; };
         std::vector<Planned> plan;
         uint64_t perBase = std::max<uint64_t>(1, opt.mutants / bases.size());
         for (uint64_t m = 0; m < perBase; ++m)
             for (size_t b = 0; b < bases.size(); ++b)
-                plan.push_back({b, m, opt.jetcatEvery > 0 && (m % uint64_t(opt.jetcatEvery)) == uint64_t(opt.jetcatEvery - 1)});
+                plan.push_back({b, m, !opt.rotate ? Via::Engine : m % 4 == 1 ? Via::Ado : m % 4 == 3 ? Via::Jetcat : Via::Engine});
 
         std::map<Outcome, uint64_t> counts;
         std::vector<Recipe> slotRecipe(size_t(opt.jobs));
@@ -362,7 +363,7 @@ public:
                     Bytes m = applyEdits(b.bytes, recipes[from + i].edits);
                     fs::path path = work / ("slot" + std::to_string(slot) + extensionOf(b.name));
                     writeFile(path, m);
-                    return jobFor(path, m.size(), p.viaJetcat, from + i);
+                    return jobFor(path, m.size(), p.via, from + i);
                 },
                 [&](size_t i, const Result& r) {
                     ++ran;
@@ -386,8 +387,8 @@ public:
         for (const auto& f : failed) {
             const Planned& p = plan[f.plan];
             const Base& b = bases[p.base];
-            bool viaJetcat = p.viaJetcat && runner.hasJetcat();
-            Result again = runAlone(applyEdits(b.bytes, f.recipe.edits), extensionOf(b.name), viaJetcat);
+            Via via = runner.has(p.via) ? p.via : Via::Engine;
+            Result again = runAlone(applyEdits(b.bytes, f.recipe.edits), extensionOf(b.name), via);
             if (!isFailure(again.outcome) && f.result.outcome == Outcome::Timeout) {
                 ++slowOnce;
                 ++counts[again.outcome];
@@ -398,7 +399,7 @@ public:
             ++failures;
             ++counts[f.result.outcome];
             if (failures <= 25)
-                keepFailure(b, f.recipe, isFailure(again.outcome) ? again : f.result, viaJetcat);
+                keepFailure(b, f.recipe, isFailure(again.outcome) ? again : f.result, via);
             else if (failures == 26)
                 printf("more failures: counted, not kept\n");
         }
@@ -445,13 +446,12 @@ public:
             ext = p.extension().string() == ".accdb" ? ".accdb" : ".mdb";
         }
         int worst = 0;
-        for (bool viaJetcat : {false, true}) {
-            if (viaJetcat && !runner.hasJetcat())
+        for (Via via : {Via::Engine, Via::Ado, Via::Jetcat}) {
+            if (!runner.has(via))
                 continue;
-            Result r = runAlone(bytes, ext, viaJetcat);
+            Result r = runAlone(bytes, ext, via);
             bool bad = isFailure(r.outcome);
-            printf("%s %s%s: %s\n", bad ? "FAIL" : "ok  ", label.c_str(), viaJetcat ? " [jetcat]" : "",
-                   r.describe().c_str());
+            printf("%s %s [%s]: %s\n", bad ? "FAIL" : "ok  ", label.c_str(), viaName(via), r.describe().c_str());
             if (bad)
                 worst = 1;
         }
@@ -544,7 +544,7 @@ int main(int argc, char** argv)
     o.mutants = std::stoull(envOr("ROBUST_MUTANTS", std::to_string(o.mutants)));
     o.jobs = std::stoi(envOr("ROBUST_JOBS", std::to_string(o.jobs)));
     o.budget = std::stod(envOr("ROBUST_BUDGET", std::to_string(o.budget)));
-    o.jetcatEvery = std::stoi(envOr("ROBUST_JETCAT_EVERY", std::to_string(o.jetcatEvery)));
+    o.rotate = envOr("ROBUST_READERS", "all") != "engine";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -556,6 +556,7 @@ int main(int argc, char** argv)
         };
         if (a == "--mkjet") o.mkjet = value();
         else if (a == "--jetcat") o.jetcat = value();
+        else if (a == "--ado-scan") o.adoScan = value();
         else if (a == "--corpus") o.corpus = value();
         else if (a == "--fixtures") o.fixtures = value();
         else if (a == "--keep") o.keep = value();
@@ -574,6 +575,8 @@ int main(int argc, char** argv)
     }
     if (!o.jetcat.empty() && !fs::exists(o.jetcat))
         o.jetcat.clear();
+    if (!o.adoScan.empty() && !fs::exists(o.adoScan))
+        o.adoScan.clear();
     setvbuf(stdout, nullptr, _IOLBF, 0);
     Test t(o);
     if (!o.replay.empty())
