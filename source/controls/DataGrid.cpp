@@ -190,9 +190,6 @@ DataGrid::DataGrid(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setHighlightSections(false);
-    const QFont headFont(QStringLiteral("Tahoma"), 8);
-    horizontalHeader()->setFont(headFont);
-    verticalHeader()->setFont(headFont);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::onCurrentChanged);
     connect(m_font, &StdFont::Changed, this, &DataGrid::applyFont);
     applyFont();
@@ -259,7 +256,9 @@ void DataGrid::applyColors()
     pal.setColor(QPalette::Disabled, QPalette::Text,
                  QColor((fore.red() + back.red()) / 2, (fore.green() + back.green()) / 2,
                         (fore.blue() + back.blue()) / 2));
+    m_applyingColors = true;
     setPalette(pal);
+    m_applyingColors = false;
     viewport()->update();
 }
 
@@ -268,19 +267,31 @@ void DataGrid::applyFont()
     const QFont f = m_font->toQFont();
     viewport()->setFont(f);
     setFont(f);
-    // Headers keep their own font.
-    const QFont headFont(QStringLiteral("Tahoma"), 8);
+    // Headers keep their own font, every attribute of it.
+    QFont headFont(QStringLiteral("Tahoma"));
+    headFont.setPointSizeF(8.25);
+    headFont.setBold(false);
+    headFont.setItalic(false);
     horizontalHeader()->setFont(headFont);
     verticalHeader()->setFont(headFont);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
     viewport()->update();
 }
 
+bool DataGrid::event(QEvent* e)
+{
+    const bool done = QTableView::event(e);
+    if (e->type() == QEvent::ApplicationPaletteChange && !m_applyingColors)
+        applyColors();
+    return done;
+}
+
 void DataGrid::changeEvent(QEvent* e)
 {
     QTableView::changeEvent(e);
-    // System colours follow the scheme.
-    if (e->type() == QEvent::ApplicationPaletteChange)
+    // System colours follow the scheme: a new application palette reaches the grid as a
+    // palette change; the grid's own setPalette is told apart by the guard.
+    if ((e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::PaletteChange) && !m_applyingColors)
         applyColors();
 }
 

@@ -6,6 +6,7 @@
 // Appearance: ForeColor and BackColor (ordinary or system colour values), the row-divider
 // style, and one font object whose changes show at once.
 #include "controls/BoundRecordset.h"
+#include "controls/DataControl.h"
 #include "controls/StdFont.h"
 
 #include <QAbstractTableModel>
@@ -17,7 +18,6 @@
 
 namespace controls {
 
-class DataControl;
 class DataGrid;
 
 // Row-divider styles.
@@ -117,6 +117,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     friend class GridModel;
@@ -134,6 +135,7 @@ private:
     int32_t m_backColor;
     int32_t m_dividerStyle = dbgRaised;
     bool m_following = false;
+    bool m_applyingColors = false;
     bool m_errorPending = false;
     bool m_errorReported = false;
     friend class DividerDelegate;

@@ -1,0 +1,407 @@
+// The data grid bound to the data control: appearance, binding both ways, reading only the
+// rows on screen, and its events.
+#include "controls/DataControl.h"
+#include "controls/DataGrid.h"
+#include "controls/SystemColors.h"
+
+#include "platform/errors.h"
+#include "platform/testing/doubles.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using controls::DataControl;
+using controls::DataGrid;
+using controls::MemoryRecordset;
+
+namespace {
+
+// Rows made up on demand; remembers which rows were asked for.
+class GeneratedRows : public controls::BoundRecordset {
+public:
+    explicit GeneratedRows(int64_t rows) : m_rows(rows) {}
+    int FieldCount() const override { return 3; }
+    QString FieldName(int f) const override { return QStringLiteral("F%1").arg(f); }
+    bool FieldIsNumeric(int f) const override { return f == 0; }
+    int64_t RecordCount() const override { return m_rows; }
+    QString CellText(int64_t row, int field) override
+    {
+        ++reads;
+        lowest = std::min(lowest, row);
+        highest = std::max(highest, row);
+        return QStringLiteral("r%1c%2").arg(row).arg(field);
+    }
+    int64_t Position() const override { return m_pos; }
+    void SetPosition(int64_t row) override { m_pos = row; }
+    void Move(int64_t row)
+    {
+        m_pos = row;
+        NotifyMoved();
+    }
+    int64_t reads = 0, lowest = INT64_MAX, highest = -1;
+
+private:
+    int64_t m_rows;
+    int64_t m_pos = 0;
+};
+
+std::shared_ptr<MemoryRecordset> smallRows(int rows = 10)
+{
+    QVector<QStringList> data;
+    for (int i = 0; i < rows; ++i)
+        data.push_back({QString::number(i + 1), QStringLiteral("name %1").arg(i + 1)});
+    return std::make_shared<MemoryRecordset>(QStringList{"ID", "Name"}, data);
+}
+
+struct Bound {
+    DataControl dat;
+    DataGrid grid;
+    std::shared_ptr<MemoryRecordset> rs = smallRows();
+    Bound()
+    {
+        grid.setDataSource(&dat);
+        dat.setRecordset(rs);
+        grid.resize(300, 240);
+        grid.show();
+    }
+};
+
+QColor pixel(DataGrid& g, int x, int y)
+{
+    return g.viewport()->grab().toImage().pixelColor(x, y);
+}
+
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void colours();
+    void coloursFollowTheScheme();
+    void dividerStylesDrawnDistinctly();
+    void dividerStyleRefused();
+    void fontShowsAtOnce();
+    void readsOnlyRowsOnScreen();
+    void moveFromCodeScrolls();
+    void clickMovesTheRecordset();
+    void keyboardMoveIsARowChange();
+    void colProperty();
+    void clearFieldsAndReBind();
+    void refresh();
+    void mouseEvents();
+    void rightButtonLeavesTheCurrentCell();
+    void readErrorEvent_data();
+    void readErrorEvent();
+};
+
+void TestGrid::colours()
+{
+    Bound b;
+    b.grid.setForeColor(255);
+    b.grid.setBackColor(0xFFFF00);   // cyan: red 0, green 255, blue 255
+    QCOMPARE(b.grid.ForeColor(), 255);
+    QCOMPARE(b.grid.palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0));
+    QCOMPARE(b.grid.palette().color(QPalette::Active, QPalette::Base), QColor(0, 255, 255));
+    QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
+    // Drawn at once: the background far right of the last column.
+    QCOMPARE(pixel(b.grid, b.grid.viewport()->width() - 3, b.grid.viewport()->height() - 3), QColor(0, 255, 255));
+    // A refused value changes nothing.
+    QVERIFY_THROWS_EXCEPTION(platform::Error, b.grid.setForeColor(0x01000000));
+    QVERIFY_THROWS_EXCEPTION(platform::Error, b.grid.setBackColor(int(0x800000FF)));
+    QCOMPARE(b.grid.ForeColor(), 255);
+    QCOMPARE(b.grid.BackColor(), 0xFFFF00);
+}
+
+void TestGrid::coloursFollowTheScheme()
+{
+    Bound b;
+    QCOMPARE(b.grid.ForeColor(), int(controls::SysWindowText));
+    QCOMPARE(b.grid.BackColor(), int(controls::SysWindow));
+    const QPalette saved = QApplication::palette();
+    QPalette scheme = saved;
+    scheme.setColor(QPalette::Base, QColor(10, 20, 30));
+    scheme.setColor(QPalette::Text, QColor(200, 210, 220));
+    QApplication::setPalette(scheme);
+    QCoreApplication::processEvents();
+    QCOMPARE(b.grid.drawnBackColor(), QColor(10, 20, 30));
+    QCOMPARE(b.grid.palette().color(QPalette::Active, QPalette::Base), QColor(10, 20, 30));
+    QCOMPARE(b.grid.palette().color(QPalette::Active, QPalette::Text), QColor(200, 210, 220));
+    // The value stays the system colour's, to be saved as such.
+    QCOMPARE(b.grid.BackColor(), int(controls::SysWindow));
+    QApplication::setPalette(saved);
+}
+
+void TestGrid::dividerStylesDrawnDistinctly()
+{
+    Bound b;
+    b.grid.setBackColor(0xFFFFFF);
+    QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
+    const int x = b.grid.columnViewportPosition(1) + 20;
+    const int boundary = b.grid.rowViewportPosition(2);   // first line of row 2
+    struct Lines { QColor above, below; };
+    auto lines = [&](int style) {
+        b.grid.setRowDividerStyle(style);
+        const QImage img = b.grid.viewport()->grab().toImage();
+        return Lines{img.pixelColor(x, boundary - 1), img.pixelColor(x, boundary)};
+    };
+    const QColor white(255, 255, 255), dark(0x80, 0x80, 0x80), light(0xC0, 0xC0, 0xC0);
+    const Lines raised = lines(controls::dbgRaised);
+    const Lines inset = lines(controls::dbgInset);
+    const Lines grey = lines(controls::dbgLightGrayLine);
+    const Lines none = lines(controls::dbgNoDividers);
+    // Raised: dark under the row, light over the next; inset the other way round; a single
+    // light grey line; nothing without dividers.
+    QCOMPARE(raised.above, dark);
+    QCOMPARE(raised.below, white);
+    QCOMPARE(inset.above, white);
+    QCOMPARE(inset.below, dark);
+    QCOMPARE(grey.above, light);
+    QCOMPARE(grey.below, white);
+    QCOMPARE(none.above, white);
+    QCOMPARE(none.below, white);
+    QCOMPARE(b.grid.RowDividerStyle(), int(controls::dbgNoDividers));
+}
+
+void TestGrid::dividerStyleRefused()
+{
+    DataGrid g;
+    for (int bad : {-1, 7, 100}) {
+        try {
+            g.setRowDividerStyle(bad);
+            QFAIL("accepted");
+        } catch (const platform::Error& e) {
+            QCOMPARE(e.number(), 380);
+        }
+    }
+    QCOMPARE(g.RowDividerStyle(), 3);
+}
+
+void TestGrid::fontShowsAtOnce()
+{
+    Bound b;
+    QCOMPARE(b.grid.Font().Name(), QString("Tahoma"));
+    QCOMPARE(b.grid.Font().Size(), 8.25);
+    const int rowBefore = b.grid.verticalHeader()->defaultSectionSize();
+    b.grid.Font().setSize(QString("14.25"));
+    QCOMPARE(b.grid.font().pointSizeF(), 14.25);
+    QVERIFY(b.grid.verticalHeader()->defaultSectionSize() > rowBefore);
+    b.grid.Font().setBold(true);
+    QVERIFY(b.grid.font().bold());
+    b.grid.Font().setItalic(true);
+    QVERIFY(b.grid.font().italic());
+    b.grid.Font().setName("DejaVu Serif");
+    QCOMPARE(b.grid.font().family(), QString("DejaVu Serif"));
+    // The headers keep their own font.
+    QVERIFY(!b.grid.horizontalHeader()->font().bold());
+}
+
+void TestGrid::readsOnlyRowsOnScreen()
+{
+    DataControl dat;
+    DataGrid grid;
+    grid.setDataSource(&dat);
+    auto rs = std::make_shared<GeneratedRows>(1000000);
+    dat.setRecordset(rs);
+    grid.resize(320, 240);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.model()->rowCount(), 1000000);
+    QVERIFY(rs->reads > 0);
+    QVERIFY2(rs->highest < 100, qPrintable(QString::number(rs->highest)));
+    // To the end in one jump: only the last screen is read.
+    rs->reads = 0;
+    rs->lowest = INT64_MAX;
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    grid.viewport()->repaint();
+    QVERIFY(rs->reads > 0);
+    QVERIFY2(rs->reads < 1000, qPrintable(QString::number(rs->reads)));
+    QVERIFY(rs->lowest > 999000);
+    QCOMPARE(rs->highest, 999999);
+    QCOMPARE(grid.model()->data(grid.model()->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+             Qt::AlignRight);
+}
+
+void TestGrid::moveFromCodeScrolls()
+{
+    DataControl dat;
+    DataGrid grid;
+    grid.setDataSource(&dat);
+    auto rs = std::make_shared<GeneratedRows>(1000000);
+    dat.setRecordset(rs);
+    grid.resize(320, 240);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QSignalSpy changes(&grid, &DataGrid::RowColChange);
+    QCOMPARE(grid.Row(), 0);
+    rs->Move(999999);
+    QCOMPARE(grid.Row(), 999999);
+    QVERIFY(grid.viewport()->rect().intersects(grid.visualRect(grid.currentIndex())));
+    rs->Move(500000);
+    QCOMPARE(grid.Row(), 500000);
+    QVERIFY(grid.viewport()->rect().intersects(grid.visualRect(grid.currentIndex())));
+    // Off the rows (EOF) the grid stays where it was.
+    rs->Move(1000000);
+    QCOMPARE(grid.Row(), 500000);
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestGrid::clickMovesTheRecordset()
+{
+    Bound b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
+    QSignalSpy changes(&b.grid, &DataGrid::RowColChange);
+    const QRect cell = b.grid.visualRect(b.grid.model()->index(3, 1));
+    QTest::mouseClick(b.grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(b.rs->Position(), 3);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toLongLong(), 1LL);   // the former row's bookmark
+    QCOMPARE(changes.at(0).at(1).toInt(), 0);
+    // Another column of the same row is a change too; the same cell again is none.
+    const QRect other = b.grid.visualRect(b.grid.model()->index(3, 0));
+    QTest::mouseClick(b.grid.viewport(), Qt::LeftButton, {}, other.center());
+    QTest::mouseClick(b.grid.viewport(), Qt::LeftButton, {}, other.center());
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(b.rs->Position(), 3);
+}
+
+void TestGrid::keyboardMoveIsARowChange()
+{
+    Bound b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
+    b.grid.SetFocus();
+    QSignalSpy changes(&b.grid, &DataGrid::RowColChange);
+    QTest::keyClick(&b.grid, Qt::Key_Down);
+    QCOMPARE(b.rs->Position(), 1);
+    QCOMPARE(changes.count(), 1);
+}
+
+void TestGrid::colProperty()
+{
+    Bound b;
+    QSignalSpy changes(&b.grid, &DataGrid::RowColChange);
+    b.grid.setCol(1);
+    QCOMPARE(b.grid.Col(), 1);
+    b.grid.setCol(0);
+    QCOMPARE(b.grid.Col(), 0);
+    QCOMPARE(b.grid.Row(), 0);
+    QCOMPARE(changes.count(), 0);
+    QVERIFY_THROWS_EXCEPTION(platform::Error, b.grid.setCol(2));
+}
+
+void TestGrid::clearFieldsAndReBind()
+{
+    Bound b;
+    QCOMPARE(b.grid.ColumnsCount(), 2);
+    QCOMPARE(b.grid.ColumnCaption(1), QString("Name"));
+    auto next = std::make_shared<MemoryRecordset>(QStringList{"A", "B", "C"}, QVector<QStringList>{{"1", "2", "3"}});
+    b.dat.setRecordset(next);
+    b.grid.ClearFields();
+    QCOMPARE(b.grid.ColumnsCount(), 0);
+    b.grid.ReBind();
+    QCOMPARE(b.grid.ColumnsCount(), 3);
+    QCOMPARE(b.grid.ColumnCaption(2), QString("C"));
+    QCOMPARE(b.grid.model()->rowCount(), 1);
+    QCOMPARE(b.grid.Row(), 0);
+}
+
+void TestGrid::refresh()
+{
+    DataControl dat;
+    DataGrid grid;
+    grid.setDataSource(&dat);
+    // No data provider: the refresh fails and nothing changes.
+    QVERIFY_THROWS_EXCEPTION(platform::Error, dat.Refresh());
+    QVERIFY(!dat.Recordset());
+    QString seenSource;
+    dat.setOpener([&](const DataControl& d) -> std::shared_ptr<controls::BoundRecordset> {
+        seenSource = d.RecordSource();
+        if (d.RecordSource() == "[missing]")
+            throw platform::Error(int32_t(0x80040E37), "cannot find the input table");
+        return smallRows(4);
+    });
+    dat.setRecordSource("[Customers]");
+    dat.Refresh();
+    QCOMPARE(seenSource, QString("[Customers]"));
+    QCOMPARE(grid.ColumnsCount(), 2);
+    QCOMPARE(grid.model()->rowCount(), 4);
+    QCOMPARE(grid.Row(), 0);
+    auto kept = dat.Recordset();
+    dat.setRecordSource("[missing]");
+    QVERIFY_THROWS_EXCEPTION(platform::Error, dat.Refresh());
+    QCOMPARE(dat.Recordset(), kept);
+    QCOMPARE(grid.model()->rowCount(), 4);
+}
+
+void TestGrid::mouseEvents()
+{
+    Bound b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
+    QSignalSpy downs(&b.grid, &DataGrid::MouseDown);
+    QSignalSpy ups(&b.grid, &DataGrid::MouseUp);
+    QTest::mouseClick(b.grid.viewport(), Qt::MiddleButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(40, 30));
+    QCOMPARE(downs.count(), 1);
+    QCOMPARE(ups.count(), 1);
+    QCOMPARE(ups.at(0).at(0).toInt(), 4);
+    QCOMPARE(ups.at(0).at(1).toInt(), 3);
+    // Twips from the grid's own corner (the viewport lies right of and below the headers).
+    const QPoint inGrid = b.grid.viewport()->mapTo(&b.grid, QPoint(40, 30));
+    const float tpp = platform::Services::screen().twipsPerPixelX();
+    QCOMPARE(ups.at(0).at(2).toFloat(), inGrid.x() * tpp);
+    // A disabled grid takes no input.
+    b.grid.setEnabled(false);
+    QTest::mouseClick(b.grid.viewport(), Qt::RightButton, {}, QPoint(40, 30));
+    QCOMPARE(ups.count(), 1);
+}
+
+void TestGrid::rightButtonLeavesTheCurrentCell()
+{
+    Bound b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
+    const QRect cell = b.grid.visualRect(b.grid.model()->index(4, 1));
+    QTest::mouseClick(b.grid.viewport(), Qt::RightButton, {}, cell.center());
+    QCOMPARE(b.grid.Row(), 0);
+    QCOMPARE(b.rs->Position(), 0);
+}
+
+void TestGrid::readErrorEvent_data()
+{
+    QTest::addColumn<bool>("quiet");
+    QTest::newRow("handler sets the response to 0") << true;
+    QTest::newRow("response left alone") << false;
+}
+
+void TestGrid::readErrorEvent()
+{
+    QFETCH(bool, quiet);
+    platform::testing::ScopedDoubles fakes;
+    Bound b;
+    b.rs->failRow(1, 3021);
+    int raised = 0;
+    connect(&b.grid, &DataGrid::Error, this, [&](int number, int& response) {
+        ++raised;
+        QCOMPARE(number, 3021);
+        QCOMPARE(response, 1);
+        if (quiet)
+            response = 0;
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
+    b.grid.viewport()->repaint();
+    QTRY_COMPARE(raised, 1);
+    QCOMPARE(fakes.messageBox.calls.size(), size_t(quiet ? 0 : 1));
+    if (!quiet)
+        QCOMPARE(fakes.messageBox.last().icon, platform::MsgIcon::Critical);
+    // The cell shows it cannot be read; the others are drawn.
+    QCOMPARE(b.grid.model()->data(b.grid.model()->index(1, 0), Qt::DisplayRole).toString(), QString("#Error"));
+    QCOMPARE(b.grid.model()->data(b.grid.model()->index(2, 0), Qt::DisplayRole).toString(), QString("3"));
+    // Once per binding.
+    b.grid.viewport()->repaint();
+    QTest::qWait(20);
+    QCOMPARE(raised, 1);
+}
+
+QTEST_MAIN(TestGrid)
+#include "tst_controls_grid.moc"
