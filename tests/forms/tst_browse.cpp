@@ -1,0 +1,344 @@
+// Opening a database and listing its tables: File > Open with its dialog, the connection and
+// the data control's connection texts, the hourglass and the two yields, the tree of tables,
+// the status texts, and every way an open can fail.
+#include "tst_browse_fixture.h"
+
+#include "Ado.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace browse;
+using CS = frmMenu::CommandState;
+
+class BrowseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(QFileInfo(files().shop).size() > 0); }
+
+    void dialogSetUp();
+    void openListsTables();
+    void yieldsAndPointer();
+    void cancel_data();
+    void cancel();
+    void badFile_data();
+    void badFile();
+    void badFileAfterDatabase();
+    void reopenSameFile();
+    void openWhileTableShown();
+    void noUserTables();
+    void pathWithSeparators();
+    void damagedTable();
+    void corpusCatalogue_data();
+    void corpusCatalogue();
+};
+
+void BrowseTest::dialogSetUp()
+{
+    BrowseFixture f;
+    f.open(QString());
+    f.open(files().shop);
+    // A fresh dialog each time, set up in this order and released after use.
+    QCOMPARE(f.fakes.fileDialogs.dialogs.size(), size_t(2));
+    for (const auto& d : f.fakes.fileDialogs.dialogs) {
+        QCOMPARE(d->kind, platform::testing::FileDialogRecord::Open);
+        QCOMPARE(d->owner, static_cast<QWidget*>(f.menu.get()));
+        QCOMPARE(d->title, QStringLiteral("Open file"));
+        QCOMPARE(d->filterPattern, QStringLiteral("*.mdb"));
+        QCOMPARE(d->filterDescription, QStringLiteral("Microsoft Access databases (*.mdb)"));
+        QCOMPARE(d->sequence, QStringList({"owner", "title", "pattern", "description", "show", "fileName"}));
+        QVERIFY(d->released);
+    }
+}
+
+void BrowseTest::openListsTables()
+{
+    BrowseFixture f;
+    const QString before = f.commandStates();
+    f.open(files().shop);
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    frmMenu& m = *f.menu;
+
+    // The connection and the data control point at the file.
+    QCOMPARE(m.cnnDatabase->State(), ado::adStateOpen);
+    QCOMPARE(QString::fromStdString(m.cnnDatabase->Provider()),
+             "Microsoft.Jet.OLEDB.4.0;Data Source=" + files().shop + ";Persist Security Info=False");
+    QCOMPARE(m.dat->ConnectionString(),
+             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + files().shop + ";Persist Security Info=False");
+    QCOMPARE(rsWork.State(), ado::adStateClosed);
+
+    // Root, then one child per table in the rowset's order; the query and the link are left out.
+    controls::TreeView& tv = *m.tvTreeView;
+    QCOMPARE(tv.NodesCount(), 5);
+    controls::TreeNode* root = tv.Node(1);
+    QCOMPARE(root->Key(), QStringLiteral("root"));
+    QCOMPARE(root->Text(), files().shop);
+    QCOMPARE(root->Image(), 5);
+    QCOMPARE(root->SelectedImage(), 6);
+    QVERIFY(root->Parent() == nullptr);
+    QVERIFY(root->Expanded());
+    QVERIFY(root->Selected());
+    const QStringList names = {"Customers", "Empty", "Order Details", "Orders"};
+    for (int i = 0; i < names.size(); ++i) {
+        controls::TreeNode* n = tv.Node(i + 2);
+        QCOMPARE(n->Key(), QStringLiteral("child%1").arg(i + 1));
+        QCOMPARE(n->Text(), names[i]);
+        QCOMPARE(n->Image(), 8);
+        QCOMPARE(n->SelectedImage(), 7);
+        QCOMPARE(n->Parent(), root);
+        QVERIFY(!n->Selected());
+    }
+
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 4"));
+    QCOMPARE(f.panel(2), QStringLiteral("Fields: 0"));
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 0"));
+    // Opening applies no command state; selecting the root from code is no click.
+    QCOMPARE(f.commandStates(), before);
+    QVERIFY(m.dat->Recordset() == nullptr);
+}
+
+void BrowseTest::yieldsAndPointer()
+{
+    BrowseFixture f;
+    f.open(files().other);
+    f.fakes.journal.clear();
+    QList<int> nodesAtYield;
+    f.fakes.screen.onDoEvents = [&] { nodesAtYield << f.menu->tvTreeView->NodesCount(); };
+    f.open(files().shop);
+    // Hourglass, a yield before the connection is opened, a second one after the rowset is
+    // read and before the root is added (the tree is empty by then), the default pointer last.
+    QCOMPARE(f.fakes.journal,
+             QStringList({"filedialog open", "pointer Hourglass", "doEvents", "doEvents", "pointer Default"}));
+    QCOMPARE(nodesAtYield, QList<int>({3, 0}));
+    QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
+}
+
+void BrowseTest::cancel_data()
+{
+    QTest::addColumn<bool>("withDatabase");
+    QTest::newRow("nothing open") << false;
+    QTest::newRow("a table shown") << true;
+}
+
+void BrowseTest::cancel()
+{
+    QFETCH(bool, withDatabase);
+    BrowseFixture f;
+    if (withDatabase) {
+        f.open(files().shop);
+        f.click("Orders");
+    }
+    const QString states = f.commandStates();
+    const QStringList panels = {f.panel(1), f.panel(2), f.panel(3)};
+    const int nodes = f.menu->tvTreeView->NodesCount();
+    const auto shown = f.menu->dat->Recordset();
+    f.fakes.journal.clear();
+    f.open(QString());
+    // The hourglass shows while pending messages run once; nothing else happens.
+    QCOMPARE(f.fakes.journal, QStringList({"filedialog open", "pointer Hourglass", "doEvents", "pointer Default"}));
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.commandStates(), states);
+    QCOMPARE(QStringList({f.panel(1), f.panel(2), f.panel(3)}), panels);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), nodes);
+    QCOMPARE(f.menu->dat->Recordset(), shown);
+    QCOMPARE(f.menu->cnnDatabase->State(), withDatabase ? ado::adStateOpen : ado::adStateClosed);
+}
+
+void BrowseTest::badFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
+    const int fail = jet::err::Fail, pwd = jet::err::BadPassword;
+    QTest::newRow("not a database") << files().notDb << fail << "Unrecognized database format";
+    QTest::newRow("truncated to its header") << files().truncated << fail << "truncated";
+    QTest::newRow("password") << files().password << pwd << "Not a valid password.";
+    QTest::newRow("missing file") << files().missing << fail << "Could not find file";
+    QTest::newRow("a folder") << files().folder << fail << "";
+    QTest::newRow("empty file") << files().path("zero.mdb") << fail << "";
+    QTest::newRow("a device") << QStringLiteral("/dev/zero") << fail << "";
+}
+
+void BrowseTest::badFile()
+{
+    QFETCH(QString, path);
+    QFETCH(int, number);
+    QFETCH(QString, description);
+    if (path.endsWith("zero.mdb"))
+        writeAll(path, QByteArray());
+    BrowseFixture f;
+    const QString states = f.commandStates();
+    f.open(path);
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
+    const auto& box = f.fakes.messageBox.last();
+    QVERIFY2(box.text.startsWith(QStringLiteral("Error #: %1\r\nDescription: ").arg(number)), qPrintable(box.text));
+    QVERIFY2(box.text.contains(description), qPrintable(box.text));
+    QVERIFY(box.text.size() > QStringLiteral("Error #: %1\r\nDescription: ").arg(number).size());
+    QCOMPARE(box.icon, platform::MsgIcon::Critical);
+    QCOMPARE(box.title, QStringLiteral("Selwend Software Quarvel"));
+    QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
+    QCOMPARE(f.menu->cnnDatabase->State(), ado::adStateClosed);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 0);
+    QCOMPARE(f.commandStates(), states);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables:"));
+    // The window stays usable: the next open works.
+    f.open(files().shop);
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 5);
+}
+
+void BrowseTest::badFileAfterDatabase()
+{
+    // The earlier connection is closed by the failed open: its tree, its table and the table
+    // commands go with it.
+    BrowseFixture f;
+    f.open(files().shop);
+    f.click("Customers");
+    QCOMPARE(f.commandStates(), kTableShown);
+    f.open(files().notDb);
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
+    QCOMPARE(f.menu->cnnDatabase->State(), ado::adStateClosed);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 0);
+    QCOMPARE(f.menu->datGrid->ColumnsCount(), 0);
+    QCOMPARE(f.menu->datGrid->gridModel()->rowCount(), 0);
+    QCOMPARE(f.commandStates(), kNoTable);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables:"));
+    QCOMPARE(f.panel(2), QStringLiteral("Fields:"));
+    QCOMPARE(f.panel(3), QStringLiteral("Records:"));
+    // Opening another file works afterwards.
+    f.open(files().other);
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 2"));
+}
+
+void BrowseTest::reopenSameFile()
+{
+    BrowseFixture f;
+    f.open(files().shop);
+    QStringList first;
+    for (int i = 1; i <= f.menu->tvTreeView->NodesCount(); ++i)
+        first << f.menu->tvTreeView->Node(i)->Key() + "=" + f.menu->tvTreeView->Node(i)->Text();
+    f.open(files().shop);
+    QStringList second;
+    for (int i = 1; i <= f.menu->tvTreeView->NodesCount(); ++i)
+        second << f.menu->tvTreeView->Node(i)->Key() + "=" + f.menu->tvTreeView->Node(i)->Text();
+    QCOMPARE(second, first);
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.menu->cnnDatabase->State(), ado::adStateOpen);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 4"));
+}
+
+void BrowseTest::openWhileTableShown()
+{
+    BrowseFixture f;
+    f.open(files().shop);
+    f.click("Customers");
+    QCOMPARE(f.menu->datGrid->ColumnsCount(), 6);
+    f.open(files().other);
+    // No command works on a table of the closed file: the grid is cleared, no table applies,
+    // and the status bar reads as after any open.
+    QCOMPARE(f.menu->datGrid->ColumnsCount(), 0);
+    QCOMPARE(f.commandStates(), kNoTable);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 2"));
+    QCOMPARE(f.panel(2), QStringLiteral("Fields: 0"));
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 0"));
+    // The next click shows the new file's table of the same name.
+    f.click("Customers");
+    QCOMPARE(f.menu->datGrid->ColumnsCount(), 3);
+    QCOMPARE(f.menu->datGrid->ColumnCaption(1), QStringLiteral("Town"));
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 2"));
+    QCOMPARE(f.commandStates(), kTableShown);
+    QVERIFY(f.messages().isEmpty());
+}
+
+void BrowseTest::noUserTables()
+{
+    BrowseFixture f;
+    f.open(files().noTables);
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 1);
+    QCOMPARE(f.menu->tvTreeView->Node(1)->Key(), QStringLiteral("root"));
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 0"));
+}
+
+void BrowseTest::pathWithSeparators()
+{
+    // A path is one value of the connection text: its ";" and "=" cannot name another file.
+    const QString dir = files().path("odd;Data Source=x");
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + "/a;Jet OLEDB:Database Password=1;b.mdb";
+    QFile::remove(path);
+    QVERIFY(QFile::copy(files().other, path));
+    BrowseFixture f;
+    f.open(path);
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    QCOMPARE(f.menu->tvTreeView->Node(1)->Text(), path);
+    QCOMPARE(QString::fromStdString(f.menu->cnnDatabase->path()), path);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 2"));
+    f.click("Other");
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 3"));
+    QVERIFY(f.messages().isEmpty());
+}
+
+void BrowseTest::damagedTable()
+{
+    BrowseFixture f;
+    f.open(files().damaged);
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 2"));
+    f.click("Damaged");
+    // One report, naming the table; the rows that could be read are shown.
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
+    QVERIFY2(f.messages()[0].contains("'Damaged'"), qPrintable(f.messages()[0]));
+    QVERIFY(f.messages()[0].startsWith(QStringLiteral("Error #: %1\r\n").arg(jet::err::Fail)));
+    QCOMPARE(f.menu->datGrid->ColumnsCount(), 2);
+    const int rows = f.menu->datGrid->gridModel()->rowCount();
+    QVERIFY(rows > 0 && rows < 300);
+    QCOMPARE(f.panel(3), QStringLiteral("Records: %1").arg(rows));
+    QCOMPARE(f.commandStates(), kTableShown);
+    // The other table of the file opens as usual.
+    f.click("Good");
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 3"));
+    QCOMPARE(f.commandStates(), kTableShown);
+}
+
+void BrowseTest::corpusCatalogue_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir dir(QStringLiteral(QUARVEL_CORPUS_DIR));
+    if (!dir.exists())
+        QSKIP("no corpus");
+    for (const QString& name : dir.entryList({"*.mdb", "*.accdb"}, QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+void BrowseTest::corpusCatalogue()
+{
+    QFETCH(QString, file);
+    QFile expected(file + ".expected.jsonl");
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    const QJsonObject head = QJsonDocument::fromJson(expected.readLine()).object();
+    QStringList tables;
+    for (const auto& v : head.value("tables").toArray())
+        tables << v.toString();
+
+    BrowseFixture f;
+    f.open(file);
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    QStringList listed;
+    for (int i = 2; i <= f.menu->tvTreeView->NodesCount(); ++i) {
+        QCOMPARE(f.menu->tvTreeView->Node(i)->Key(), QStringLiteral("child%1").arg(i - 1));
+        listed << f.menu->tvTreeView->Node(i)->Text();
+    }
+    // Only local user tables: no system tables, saved queries or linked tables.
+    QCOMPARE(listed, tables);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: %1").arg(tables.size()));
+}
+
+QTEST_MAIN(BrowseTest)
+#include "tst_browse.moc"
