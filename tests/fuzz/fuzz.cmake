@@ -17,9 +17,21 @@ if(QUARVEL_FUZZ)
                                        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(jet INTERFACE -fsanitize=address,undefined)
 
+    # The same over the data-access layer, which writes every value as text.
+    if(TARGET ado)
+      add_executable(fuzz_ado ${CMAKE_CURRENT_LIST_DIR}/fuzz_ado.cpp)
+      set_target_properties(fuzz_ado PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      target_include_directories(fuzz_ado PRIVATE ${CMAKE_SOURCE_DIR}/tests/robust)
+      target_link_libraries(fuzz_ado PRIVATE ado)
+      target_compile_options(fuzz_ado PRIVATE ${_fuzz_flags})
+      target_link_options(fuzz_ado PRIVATE ${_fuzz_flags})
+      target_compile_options(ado PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    endif()
+
     # In the fuzz build itself: a short run over the seed corpus.
     add_test(NAME fuzz_scan_run
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh --run $<TARGET_FILE:fuzz_scan> ${CMAKE_BINARY_DIR}/fuzz-run
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh --run ${CMAKE_BINARY_DIR}/tests ${CMAKE_BINARY_DIR}/fuzz-run
                      ${CMAKE_BINARY_DIR}/bin/mkjet ${QUARVEL_CORPUS_DIR})
     set_tests_properties(fuzz_scan_run PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
   endif()
