@@ -7,6 +7,7 @@
 //   robust_mutate --replay DIR         read every kept regression case in DIR (files and recipes)
 //   robust_mutate --recipe FILE        read one recipe's mutant (and keep it, with --keep)
 //   robust_mutate --list N             show each base's pages and what its first N mutants do
+//   robust_mutate --emit BASE M        print the recipe of mutant M of BASE ("fixture:allkinds")
 //   robust_mutate --child FILE         (internal) open, list and scan FILE; exit 0 read, 1 error
 //
 // Options: --mkjet PATH  --jetcat PATH  --ado-scan PATH  --corpus DIR  --fixtures DIR  --keep DIR  --work DIR
@@ -120,6 +121,8 @@ struct Options {
     std::string keep = std::string(QUARVEL_BINARY_DIR) + "/robust-failures";
     std::string work, replay, recipe;
     uint64_t list = 0;
+    std::string emitBase;
+    uint64_t emitMutant = 0;
     uint64_t seed = 20261222, mutants = 6000;
     std::string adoScan;
     int jobs = 2;
@@ -218,7 +221,7 @@ public:
                     fprintf(stderr, "warning: mkjet could not write fixture '%s'\n", n.c_str());
             }
         } else {
-            printf("mkjet not built: no fixtures\n");
+            fprintf(stderr, "mkjet not built: no fixtures\n");
         }
         if (!opt.corpus.empty() && fs::exists(opt.corpus)) {
             std::vector<fs::path> files;
@@ -231,7 +234,7 @@ public:
             for (const auto& f : files)
                 addBase("corpus:" + f.filename().string(), f);
         } else {
-            printf("corpus folder absent: fixtures only\n");
+            fprintf(stderr, "corpus folder absent: fixtures only\n");
         }
     }
 
@@ -507,6 +510,20 @@ public:
         return 0;
     }
 
+    // Prints the recipe of mutant M of the named base (as the run with this seed makes it).
+    int emitRun(const std::string& baseName, uint64_t m)
+    {
+        makeWorkDir();
+        collectBases();
+        for (const auto& b : bases)
+            if (b.name == baseName) {
+                fputs(recipeToText(makeMutant(b.bytes, b.layout, b.name, opt.seed, m)).c_str(), stdout);
+                return 0;
+            }
+        fprintf(stderr, "no base file %s\n", baseName.c_str());
+        return 2;
+    }
+
     int recipeRun()
     {
         makeWorkDir();
@@ -568,6 +585,10 @@ int main(int argc, char** argv)
         else if (a == "--replay") o.replay = value();
         else if (a == "--recipe") o.recipe = value();
         else if (a == "--list") o.list = std::stoull(value());
+        else if (a == "--emit") {
+            o.emitBase = value();
+            o.emitMutant = std::stoull(value());
+        }
         else {
             fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
@@ -585,5 +606,7 @@ int main(int argc, char** argv)
         return t.recipeRun();
     if (o.list)
         return t.listRun(o.list);
+    if (!o.emitBase.empty())
+        return t.emitRun(o.emitBase, o.emitMutant);
     return t.mutationRun();
 }
