@@ -216,6 +216,67 @@ struct RowReader::Private {
         return {out, k};
     }
 
+    // The common fixed kinds, decoded in line; false leaves the value to decode().
+    bool quick(const Column& c, Value& v) const
+    {
+        const unsigned num = c.number;
+        const bool present = num < numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
+        if (c.type == ColumnType::Boolean) {
+            v.kind = Value::Kind::Bool;
+            v.b = present;
+            v.bytes = {};
+            return true;
+        }
+        if (!present) {
+            v.kind = Value::Kind::Null;
+            v.bytes = {};
+            return true;
+        }
+        if (!c.fixed)
+            return false;
+        const unsigned off = fmt->rowColCountSize + c.fixedOffset;
+        if (off + c.size > fixedLimit)
+            return false;
+        const uint8_t* p = r + off;
+        switch (c.type) {
+        case ColumnType::Long:
+        case ColumnType::Complex:
+            if (c.size < 4) return false;
+            v.kind = Value::Kind::Int;
+            v.i = int32_t(rd32(p));
+            break;
+        case ColumnType::Int:
+            if (c.size < 2) return false;
+            v.kind = Value::Kind::Int;
+            v.i = int16_t(rd16(p));
+            break;
+        case ColumnType::Byte:
+            if (c.size < 1) return false;
+            v.kind = Value::Kind::Int;
+            v.i = p[0];
+            break;
+        case ColumnType::Money:
+            if (c.size < 8) return false;
+            v.kind = Value::Kind::Money;
+            v.i = int64_t(rd64(p));
+            break;
+        case ColumnType::Double:
+            if (c.size < 8) return false;
+            v.kind = Value::Kind::Double;
+            std::memcpy(&v.d, p, 8);
+            break;
+        case ColumnType::DateTime:
+            if (c.size < 8) return false;
+            v.kind = Value::Kind::Date;
+            std::memcpy(&v.d, p, 8);
+            break;
+        default:
+            return false;
+        }
+        v.bytes = {};
+        return true;
+    }
+
     void decode(const Column& c, Value& v)
     {
         v.kind = Value::Kind::Null;
@@ -354,7 +415,8 @@ void RowReader::read(uint32_t row, std::vector<Value>& out)
     d->locate(row);
     out.resize(cols.size());
     for (size_t i = 0; i < cols.size(); ++i)
-        d->decode(cols[i], out[i]);
+        if (!d->quick(cols[i], out[i]))
+            d->decode(cols[i], out[i]);
 }
 
 void RowReader::read(uint32_t row, size_t column, Value& out)
