@@ -20,6 +20,14 @@
 #include "Ado.h"
 #define QUARVEL_HAVE_CONNECTION 1
 #endif
+#if __has_include("frmFind.h")
+#include "frmFind.h"
+#define QUARVEL_HAVE_FRMFIND 1
+#endif
+#if __has_include("cPrint.h")
+#include "cPrint.h"
+#define QUARVEL_HAVE_CPRINT 1
+#endif
 #if __has_include("frmAppear.h")
 #include "frmAppear.h"
 #define QUARVEL_HAVE_FRMAPPEAR 1
@@ -303,6 +311,13 @@ void frmMenu::wireCommands()
     m_commands.PrintTable = [this] { if (objTable) objTable->PrintTable(); };
     m_commands.MoveFirst = [this] { if (objTable) objTable->MoveFirst(); };
     m_commands.MoveLast = [this] { if (objTable) objTable->MoveLast(); };
+#endif
+#ifdef QUARVEL_HAVE_FRMFIND
+    m_commands.FindModal = [this] { frmFind::ShowModal(this); };
+    m_commands.FindModeless = [this] { frmFind::ShowModeless(this); };
+#endif
+#ifdef QUARVEL_HAVE_CPRINT
+    m_commands.PrintWithDialog = [this] { PrintWithPrinterDialog(*this); };
 #endif
 #ifdef QUARVEL_HAVE_FRMAPPEAR
     m_commands.ShowOptions = [] { frmAppear::ShowOptions(nullptr); };

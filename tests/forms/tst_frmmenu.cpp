@@ -4,6 +4,8 @@
 
 #include "controls/Twips.h"
 
+#include "Ado.h"
+
 #include <QAccessible>
 #include <QFrame>
 #include <QLabel>
@@ -36,6 +38,7 @@ private slots:
     void loadRunsOnce();
     void exitAndCloseAlike_data();
     void exitAndCloseAlike();
+    void minimiseAndRestoreLayOut();
     void focusOrder();
     void accessibleNames();
     void dataControlSettings();
@@ -249,6 +252,10 @@ void TestFrmMenu::loadOrder()
     QCOMPARE(f.menu->lifecycleTrace(),
              (QStringList{"LoadGridSettings", "SetParent", "place progress bar", "print tool tip", "new cTable",
                           "new Connection"}));
+    // The table object and the connection exist from now on, the connection closed.
+    QVERIFY(f.menu->objTable);
+    QVERIFY(f.menu->cnnDatabase);
+    QCOMPARE(f.menu->cnnDatabase->State(), 0);
     // The saved appearance is read first of all.
     QVERIFY(!f.fakes.journal.isEmpty());
     QVERIFY(f.fakes.journal.first().startsWith("getsetting ForeColor"));
@@ -280,6 +287,9 @@ void TestFrmMenu::exitAndCloseAlike()
     m->setAttribute(Qt::WA_DeleteOnClose);
     m->show();
     QVERIFY(QTest::qWaitForWindowExposed(m));
+    // Nothing else holds the connection: its release ends it (and so closes it).
+    const std::weak_ptr<ado::Connection> connection = m->cnnDatabase;
+    QVERIFY(!connection.expired());
     if (how == "exit")
         m->mnuFileExit->trigger();
     else
@@ -288,6 +298,7 @@ void TestFrmMenu::exitAndCloseAlike()
     QVERIFY(!m->isVisible());
     QVERIFY(!m->objTable);
     QVERIFY(!m->cnnDatabase);
+    QVERIFY(connection.expired());
     const QStringList t = m->lifecycleTrace();
     QCOMPARE(t.mid(t.size() - 2), (QStringList{"release objTable", "release cnnDatabase"}));
     QCOMPARE(t.count("release objTable"), 1);
@@ -295,6 +306,22 @@ void TestFrmMenu::exitAndCloseAlike()
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(0));
     QTRY_VERIFY(!m);
     QVERIFY(!frmMenu::instance());
+}
+
+void TestFrmMenu::minimiseAndRestoreLayOut()
+{
+    MenuFixture f;
+    auto& m = *f.menu;
+    m.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    // Move the grip by hand: the next size notification lays the window out around it.
+    controls::setLeft(m.imgSplitter, 4000);
+    m.showMinimized();
+    QTRY_COMPARE(place(m.tvTreeView).Width, 4000.0f);
+    controls::setLeft(m.imgSplitter, 3500);
+    m.showNormal();
+    QTRY_COMPARE(place(m.tvTreeView).Width, 3500.0f);
+    QCOMPARE(place(m.fraBorder).Left, 3560.0f);
 }
 
 void TestFrmMenu::focusOrder()

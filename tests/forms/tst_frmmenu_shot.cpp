@@ -2,6 +2,8 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/tst_frmmenu_shot OUTDIR
 // writes OUTDIR/frmmenu-start.png (the window as it opens) and OUTDIR/frmmenu-table.png
 // (a few table rows in the grid, table commands on, the Edit menu popped up over the grid).
+//   ... tst_frmmenu_shot OUTDIR PROGRAM
+// starts PROGRAM (the real quarvel) instead and writes OUTDIR/quarvel.png of the whole screen.
 #include "frmMenu.h"
 
 #include "controls/BoundRecordset.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -33,6 +36,17 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    if (argc > 2) {
+        QProcess program;
+        program.start(QString::fromLocal8Bit(argv[2]), {});
+        if (!program.waitForStarted())
+            return 1;
+        settle(1500);
+        const bool ok = grab(out + QStringLiteral("/quarvel.png"));
+        program.terminate();
+        program.waitForFinished();
+        return ok ? 0 : 1;
+    }
 
     frmMenu menu;
     menu.Show();
