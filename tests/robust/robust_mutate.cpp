@@ -399,6 +399,12 @@ public:
                        (unsigned long long)p.mutant, again.seconds);
                 continue;
             }
+            if (!isFailure(again.outcome) && f.result.outcome == Outcome::BadExit && f.result.status == 127) {
+                ++counts[again.outcome];
+                printf("note: %s mutant %llu: the reader could not be started (rebuilt during the run?); alone it passed\n",
+                       b.name.c_str(), (unsigned long long)p.mutant);
+                continue;
+            }
             ++failures;
             ++counts[f.result.outcome];
             if (failures <= 25)
