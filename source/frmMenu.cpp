@@ -704,10 +704,11 @@ void frmMenu::mnuHelpAbout_Click() { QUARVEL_RUN(ShowAbout); }
 
 // ---------------------------------------------------------------------------- grid events
 
-void frmMenu::datGrid_MouseUp(int Button, int, float, float)
+void frmMenu::datGrid_MouseUp(int Button, int, float X, float Y)
 {
+    // At the pointer: the event's place, in twips from the grid's corner.
     if (Button == 2)
-        mnuEdit->popup(QCursor::pos());
+        mnuEdit->popup(datGrid->mapToGlobal(QPoint(controls::toPixelsX(X), controls::toPixelsY(Y))));
 }
 
 void frmMenu::datGrid_RowColChange(const QVariant&, int)

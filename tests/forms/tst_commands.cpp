@@ -474,6 +474,8 @@ void TestCommands::contextMenuOnRightButtonOnly()
     QCOMPARE(ups.at(0).at(0).toInt(), button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4);
     QCOMPARE(f.menu->mnuEdit->isVisible(), pops);
     if (pops) {
+        // At the pointer.
+        QCOMPARE(f.menu->mnuEdit->pos(), vp->mapToGlobal(QPoint(30, 30)));
         // The Edit menu as in the menu bar, with its items' current states.
         QVERIFY(f.menu->mnuEditFind->isEnabled());
         QVERIFY(!f.menu->mnuEditFirst->isEnabled());
