@@ -74,6 +74,8 @@ extern "C" void __asan_init() __attribute__((weak));
 
 static bool sanitized() { return &__asan_init != nullptr; }
 
+bool memoryLimitApplies() { return !sanitized(); }
+
 void Runner::startJob(const Job& job, Running& r)
 {
     int fds[2];

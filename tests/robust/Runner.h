@@ -19,6 +19,8 @@ enum class Outcome {
 };
 
 const char* outcomeName(Outcome);
+// False under AddressSanitizer, where children run without the address-space limit.
+bool memoryLimitApplies();
 inline bool isFailure(Outcome o) { return o != Outcome::Read && o != Outcome::CleanError; }
 
 // Which reader a child runs.

@@ -29,3 +29,8 @@ set_tests_properties(robust_regressions PROPERTIES
   TIMEOUT 120
   SKIP_RETURN_CODE 77
   ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC")
+
+# The harness itself: stand-in readers that crash, hang, run out of memory or print a bad error
+# must each be classified as the failure they are.
+add_test(NAME robust_harness COMMAND robust_mutate --self-test)
+set_tests_properties(robust_harness PROPERTIES TIMEOUT 60 ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC")

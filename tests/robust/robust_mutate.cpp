@@ -8,6 +8,7 @@
 //   robust_mutate --recipe FILE        read one recipe's mutant (and keep it, with --keep)
 //   robust_mutate --list N             show each base's pages and what its first N mutants do
 //   robust_mutate --emit BASE M        print the recipe of mutant M of BASE ("fixture:allkinds")
+//   robust_mutate --self-test          check that crashes, hangs, memory and bad errors are caught
 //   robust_mutate --child FILE         (internal) open, list and scan FILE; exit 0 read, 1 error
 //
 // Options: --mkjet PATH  --jetcat PATH  --ado-scan PATH  --corpus DIR  --fixtures DIR  --keep DIR  --work DIR
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <sys/wait.h>
@@ -48,8 +50,61 @@ using namespace robust;
 
 namespace {
 
+// Stand-ins for a faulty reader, for --self-test: the child misbehaves as ROBUST_FAKE says.
+int fakeChild()
+{
+    std::string fake = getenv("ROBUST_FAKE");
+    if (fake == "segv") {
+        volatile int* p = nullptr;
+        return *p;
+    }
+    if (fake == "abort")
+        abort();
+    if (fake == "spin")
+        for (volatile uint64_t i = 0;; i = i + 1) {
+        }
+    if (fake == "sleep") {
+        sleep(10);
+        return 0;
+    }
+    try {
+        if (fake == "alloc") {
+            std::vector<std::unique_ptr<char[]>> hog;
+            for (;;) {
+                hog.emplace_back(new char[64 << 20]);
+                memset(hog.back().get(), 1, 64 << 20);
+            }
+        }
+        if (fake == "throw")
+            throw std::runtime_error("not the engine's error");
+    } catch (const std::bad_alloc&) {
+        fprintf(stderr, "std::bad_alloc\n");
+        return 3;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "exception: %s\n", e.what());
+        return 4;
+    }
+    if (fake == "twolines") {
+        fprintf(stderr, "-2147467259 first line\nsecond line\n");
+        return 1;
+    }
+    if (fake == "noerror")
+        return 1;
+    if (fake == "error") {
+        fprintf(stderr, "-2147467259 Unrecognized database format 'x'.\n");
+        return 1;
+    }
+    if (fake == "notes") {
+        fprintf(stderr, "jetcat: T: The table 'T' is damaged.\n-2147467259 The table 'U' is damaged.\n");
+        return 1;
+    }
+    return 0;
+}
+
 int childMain(const char* path)
 {
+    if (getenv("ROBUST_FAKE"))
+        return fakeChild();
     try {
         ScanResult r = scanDatabase(path);
         printf("%llu tables, %llu rows, %llu values, checksum %016llx\n", (unsigned long long)r.tables,
@@ -121,6 +176,7 @@ struct Options {
     std::string keep = std::string(QUARVEL_BINARY_DIR) + "/robust-failures";
     std::string work, replay, recipe;
     uint64_t list = 0;
+    bool selfTest = false;
     std::string emitBase;
     uint64_t emitMutant = 0;
     uint64_t seed = 20261222, mutants = 6000;
@@ -530,6 +586,41 @@ public:
         return 2;
     }
 
+    // The harness must see every kind of failure: runs stand-in readers that crash, hang, run out
+    // of memory, throw or print a malformed error, and checks how each one is classified.
+    int selfTest()
+    {
+        makeWorkDir();
+        fs::path p = work / "any.mdb";
+        writeFile(p, Bytes(4096, 0));
+        struct Case { const char* fake; Outcome expected; };
+        const Case cases[] = {{"ok", Outcome::Read},           {"error", Outcome::CleanError},
+                              {"notes", Outcome::CleanError},  {"segv", Outcome::Signal},
+                              {"abort", Outcome::Signal},      {"spin", Outcome::Signal},
+                              {"sleep", Outcome::Timeout},     {"alloc", Outcome::OutOfMemory},
+                              {"throw", Outcome::StrayException}, {"twolines", Outcome::BadExit},
+                              {"noerror", Outcome::BadExit}};
+        int bad = 0;
+        for (const auto& c : cases) {
+            if (c.expected == Outcome::OutOfMemory && !memoryLimitApplies()) {
+                printf("skip %-9s (no address-space limit under the sanitizer)\n", c.fake);
+                continue;
+            }
+            setenv("ROBUST_FAKE", c.fake, 1);
+            Result r = runner.runOne(jobFor(p, 4096, Via::Engine, 0));
+            bool ok = r.outcome == c.expected;
+            // A spinning child may be stopped by the CPU limit (a signal) or, on a loaded machine,
+            // by the wall clock first; either is a failure caught.
+            if (!ok && std::string(c.fake) == "spin" && r.outcome == Outcome::Timeout)
+                ok = true;
+            printf("%s %-9s -> %s (expected %s)\n", ok ? "ok  " : "FAIL", c.fake, r.describe().c_str(),
+                   outcomeName(c.expected));
+            bad += !ok;
+        }
+        unsetenv("ROBUST_FAKE");
+        return bad ? 1 : 0;
+    }
+
     int recipeRun()
     {
         makeWorkDir();
@@ -591,6 +682,7 @@ int main(int argc, char** argv)
         else if (a == "--replay") o.replay = value();
         else if (a == "--recipe") o.recipe = value();
         else if (a == "--list") o.list = std::stoull(value());
+        else if (a == "--self-test") o.selfTest = true;
         else if (a == "--emit") {
             o.emitBase = value();
             o.emitMutant = std::stoull(value());
@@ -612,6 +704,8 @@ int main(int argc, char** argv)
         return t.recipeRun();
     if (o.list)
         return t.listRun(o.list);
+    if (o.selfTest)
+        return t.selfTest();
     if (!o.emitBase.empty())
         return t.emitRun(o.emitBase, o.emitMutant);
     return t.mutationRun();
