@@ -1,0 +1,234 @@
+#include "TableExport.h"
+
+#include "cTable.h"
+#include "frmMenu.h"
+#include "mdlQuarvel.h"
+
+#include "CsvWriter.h"
+
+#include "platform/errors.h"
+#include "platform/filedialog.h"
+#include "platform/messagebox.h"
+#include "platform/screen.h"
+#include "platform/services.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The classic file errors for an errno value.
+platform::Error fileError(int e)
+{
+    switch (e) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+        return platform::Error(61, QStringLiteral("Disk full"));
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return platform::Error(70, QStringLiteral("Permission denied"));
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return platform::Error(76, QStringLiteral("Path not found"));
+    case EISDIR:
+        return platform::Error(75, QStringLiteral("Path/File access error"));
+    case EMFILE:
+    case ENFILE:
+        return platform::Error(67, QStringLiteral("Too many files"));
+    default:
+        return platform::Error(57, QStringLiteral("Device I/O error"));
+    }
+}
+
+[[noreturn]] void noObject()
+{
+    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------- the output file
+
+ExportFile::~ExportFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void ExportFile::create(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw fileError(errno);
+    m_fd = fd;
+    m_buf.clear();
+    m_buf.reserve(kBlock + (kBlock >> 2));
+}
+
+void ExportFile::write()
+{
+    if (m_fd < 0)
+        throw fileError(EBADF);
+    const char* p = m_buf.data();
+    size_t left = m_buf.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw fileError(errno);
+        }
+        if (n == 0)
+            throw fileError(ENOSPC);
+        p += n;
+        left -= size_t(n);
+    }
+    m_buf.clear();
+}
+
+void ExportFile::close()
+{
+    write();
+    const int fd = m_fd;
+    m_fd = -1;
+    // close() reports what a network or delayed-allocation file system could not write.
+    if (::close(fd) != 0 && errno != EINTR)
+        throw fileError(errno);
+}
+
+void ExportFile::abandon() noexcept
+{
+    if (m_fd < 0)
+        return;
+    try {
+        write();
+    } catch (...) {
+    }
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+// ---------------------------------------------------------------------------- the command
+
+QString ExportPath(const QString& chosen)
+{
+    return chosen.contains(QLatin1Char('.')) ? chosen : chosen + QStringLiteral(".txt");
+}
+
+void SaveTableAsTxt(frmMenu& m)
+{
+    platform::IScreen& screen = platform::Services::screen();
+    ExportFile file;
+    try {
+        // 1. The save dialog, fresh for every export.
+        QString strFile;
+        {
+            std::unique_ptr<platform::IFileDialog> dlg = platform::Services::fileDialogs().createSaveDialog();
+            dlg->setTitle(QStringLiteral("Save as "));
+            dlg->setFilterPattern(QStringLiteral("*.txt"));
+            dlg->setOwner(&m);
+            dlg->setFilterDescription(QStringLiteral("Text Documents (*.txt)"));
+            dlg->show();
+            strFile = dlg->fileName();
+        }
+        if (strFile.isEmpty())
+            return;
+
+        // 2. A path without any "." gets the extension.
+        strFile = ExportPath(strFile);
+
+        // 3. The overwrite question.
+        if (QFileInfo::exists(strFile)) {
+            const platform::MsgResult answer = platform::MsgBox(
+                &m, QStringLiteral("File '") + strFile + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
+                platform::MsgButtons::OKCancel, platform::MsgIcon::Question, AppTitle());
+            if (answer != platform::MsgResult::OK)
+                return;
+        }
+
+        // 4.
+        platform::DoEvents();
+        screen.setMousePointer(platform::MousePointer::Hourglass);
+
+        // 5. The file and its header line.
+        file.create(strFile);
+        AdoRows* rows = dynamic_cast<AdoRows*>(m.dat->Recordset().get());
+        if (!rows)
+            noObject();
+        const ado::Recordset& shown = rows->Recordset();
+        const ado::CsvWriter csv(ado::ValueFormat::system());
+        std::vector<std::string> names;
+        for (const ado::FieldInfo& f : shown.fieldInfo())
+            names.push_back(f.name);
+        csv.appendHeader(file.text(), names);
+
+        // 6. The row count, for the progress bar.
+        controls::TreeNode* node = m.tvTreeView->SelectedItem();
+        if (!node)
+            noObject();
+        if (rsWork.State() == ado::adStateOpen)
+            rsWork.Close();
+        rsWork.SetActiveConnection(m.cnnDatabase.get());
+        rsWork.Open((QStringLiteral("SELECT COUNT(*) FROM [") + node->Text() + QStringLiteral("]")).toStdString(),
+                    nullptr, -1, -1, -1);
+        const int32_t lngCount = int32_t(rsWork.Fields().Item(0).Value().toLongLong());
+        rsWork.Close();
+
+        // 7. The rows through a clone, so the grid's row stays where it is.
+        rsWork = shown.Clone(-1);
+        m.prgsBar->setVisible(true);
+
+        // 8. One line per row; the bar moves when its whole percentage does.
+        const uint32_t n = rsWork.rowCount();
+        std::unique_ptr<ado::RowAccess> access = rsWork.rowAccess();
+        std::vector<jet::Value> row;
+        int shownPercent = -1;
+        for (uint32_t k = 0; k < n;) {
+            access->read(k, row);
+            csv.appendRow(file.text(), row);
+            file.maybeWrite();
+            ++k;
+            int percent = lngCount > 0 ? int(float(double(int64_t(k) * 100) / double(lngCount))) : 100;
+            percent = std::clamp(percent, 0, 100);
+            if (percent != shownPercent) {
+                shownPercent = percent;
+                m.prgsBar->setValue(percent);
+                m.prgsBar->repaint();
+            }
+        }
+
+        // 9.
+        rsWork.Close();
+        file.close();
+        m.prgsBar->setVisible(false);
+        screen.setMousePointer(platform::MousePointer::Default);
+
+        // 10.
+        platform::MsgBox(&m, QStringLiteral("File '") + strFile + QStringLiteral("' has just succesfully created."),
+                         platform::MsgButtons::OK, platform::MsgIcon::Information, QStringLiteral("Done"));
+    } catch (const std::exception& e) {
+        // What was formatted so far stays in the file, as far as it can be written.
+        file.abandon();
+        if (rsWork.State() == ado::adStateOpen)
+            rsWork.Close();
+        m.prgsBar->setVisible(false);
+        screen.setMousePointer(platform::MousePointer::Default);
+        ReportFailure(e);
+    }
+}

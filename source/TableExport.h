@@ -1,0 +1,55 @@
+#pragma once
+// The export of the shown table to a comma-separated text file (cTable::SaveAsTxt runs it).
+//
+// The file is written with the same CSV writer as jetcat: the column names, then one line per
+// row in the grid's order, CR LF after every line, UTF-8. A field holding a ",", a double quote,
+// a CR or a LF is put in double quotes with its inner quotes doubled; every other field is
+// written as its value text. Every write and the close are checked; a failure goes to
+// ShowErrorMessage and never to the closing message.
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class frmMenu;
+
+// The whole command on the main window: save dialog, ".txt" rule, overwrite question,
+// writing with progress, closing message. Failures are reported through ShowErrorMessage.
+void SaveTableAsTxt(frmMenu& m);
+
+// The path as the export uses it: ".txt" appended when the chosen path holds no "." at all
+// (folder names included).
+QString ExportPath(const QString& chosen);
+
+// An output file written through one big buffer. Every failure throws platform::Error with the
+// number and description of the classic file errors (61 disk full, 70 permission denied,
+// 76 path not found, 57 device I/O error...).
+class ExportFile {
+public:
+    ExportFile() = default;
+    ~ExportFile();   // closes without checking (the failure path)
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    // Creates the file, or empties it when it exists.
+    void create(const QString& path);
+    bool isOpen() const { return m_fd >= 0; }
+    // The buffer to append text to; write() hands it to the file when it is full.
+    std::string& text() { return m_buf; }
+    void maybeWrite()
+    {
+        if (m_buf.size() >= kBlock)
+            write();
+    }
+    void write();
+    // Writes what is left and closes; both checked.
+    void close();
+    // Writes what it can and closes, ignoring failures (after another failure).
+    void abandon() noexcept;
+
+    static constexpr size_t kBlock = size_t(1) << 20;
+
+private:
+    int m_fd = -1;
+    std::string m_buf;
+};

@@ -1,0 +1,213 @@
+#include "cPrint.h"
+
+#include "cTable.h"
+#include "frmMenu.h"
+
+#include "ValueText.h"
+
+#include "controls/Toolbar.h"
+#include "controls/TreeView.h"
+
+#include "platform/commondialog.h"
+#include "platform/errors.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/services.h"
+
+#include <QDate>
+
+namespace {
+
+[[noreturn]] void noObject()
+{
+    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
+}
+
+frmMenu& mainWindow()
+{
+    if (frmMenu* m = frmMenu::instance())
+        return *m;
+    noObject();
+}
+
+controls::TreeNode& selectedNode(frmMenu& m)
+{
+    controls::TreeNode* node = m.tvTreeView->SelectedItem();
+    if (!node)
+        noObject();
+    return *node;
+}
+
+const QString kSeparator = QStringLiteral(" | ");
+
+} // namespace
+
+cPrint::cPrint() = default;
+cPrint::~cPrint() = default;
+
+void cPrint::setCopies(int32_t vData) { m_Copies = vData; }
+void cPrint::setPageOrientation(int32_t vData) { m_PageOrientation = vData; }
+void cPrint::setHeaderText(const QString& vData) { m_HeaderText = vData; }
+void cPrint::setMarginLeft(float nMargin) { m_MarginLeft = nMargin; }
+void cPrint::setMarginTop(float nMargin) { m_MarginTop = nMargin; }
+void cPrint::setMarginRight(float nMargin) { m_MarginRight = nMargin; }
+void cPrint::setMarginBottom(float nMargin) { m_MarginBottom = nMargin; }
+
+void cPrint::appendCell(QString& line, const QString& value, int width)
+{
+    const qsizetype at = line.size();
+    if (value.size() < width) {
+        line += value;
+        line += QString(width - value.size(), QLatin1Char(' '));
+    } else {
+        line += QStringView(value).left(width);
+        // Half of a surrogate pair would print as a box: a blank keeps the width.
+        if (width > 0 && line.back().isHighSurrogate())
+            line.back() = QLatin1Char(' ');
+    }
+    for (qsizetype i = at; i < line.size(); ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (c == u'\r' || c == u'\n' || c == u'\t' || c == u'\f' || c == u'\v')
+            line[i] = QLatin1Char(' ');
+    }
+    line += kSeparator;
+}
+
+void cPrint::PrintPageHeader(bool& blnNewPage)
+{
+    platform::IPrinter& p = platform::Services::printer();
+    if (blnNewPage)
+        p.NewPage();
+    p.setCurrentY(m_MarginTop);
+    p.setCurrentX(m_MarginLeft);
+    p.setFontBold(true);
+    // The selected node is the table's; its parent, the root, shows the database file.
+    controls::TreeNode* root = selectedNode(*m_menu).Parent();
+    if (!root)
+        noObject();
+    p.Print(QStringLiteral("MDB File - ") + root->Text());
+    p.setCurrentX(m_MarginLeft);
+    p.Print(m_HeaderText);
+    p.setCurrentX(m_MarginLeft);
+    p.Line(m_MarginLeft, p.CurrentY(), p.CurrentX() + p.Width(), p.CurrentY());
+    p.setCurrentX(m_MarginLeft);
+    p.Print(m_columnLine);
+    p.setCurrentX(m_MarginLeft);
+    p.Line(p.CurrentX(), p.CurrentY(), p.CurrentX() + p.Width(), p.CurrentY());
+
+    // The footer.
+    p.setCurrentX(m_MarginLeft);
+    p.setCurrentY(p.ScaleHeight() - m_MarginBottom / 2);
+    const QDate today = QDate::currentDate();
+    p.Print(ado::ValueFormat::system().shortDate(ado::secondsFromCivil(today.year(), today.month(), today.day())));
+    const QString strPage = QStringLiteral("Page ") + QString::number(p.Page());
+    p.setCurrentX(p.ScaleWidth() - (p.TextWidth(strPage) + m_MarginRight));
+    p.setCurrentY(p.ScaleHeight() - m_MarginBottom / 2);
+    p.Print(strPage);
+
+    // Where the page's first row goes.
+    p.setCurrentX(m_MarginLeft);
+    p.setCurrentY(m_MarginTop + 3 * p.TextHeight(m_HeaderText));
+}
+
+void cPrint::PrintText()
+{
+    platform::IScreen& screen = platform::Services::screen();
+    platform::IPrinter& p = platform::Services::printer();
+    try {
+        screen.setMousePointer(platform::MousePointer::Hourglass);
+        m_menu = &mainWindow();
+        AdoRows* rows = dynamic_cast<AdoRows*>(m_menu->dat->Recordset().get());
+        if (!rows)
+            noObject();
+        if (rsWork.State() == ado::adStateOpen)
+            rsWork.Close();
+        rsWork = rows->Recordset().Clone(-1);
+
+        p.setCopies(int16_t(m_Copies));
+        p.setFontName(QStringLiteral("Courier"));
+        p.setOrientation(int16_t(m_PageOrientation));
+        p.setCurrentX(m_MarginLeft);
+
+        // The column names with their widths.
+        const std::vector<ado::FieldInfo>& fields = rsWork.fieldInfo();
+        std::vector<int> widths;
+        m_columnLine.clear();
+        for (const ado::FieldInfo& f : fields) {
+            const QString name = QString::fromStdString(f.name);
+            widths.push_back(int(name.size()));
+            m_columnLine += name;
+            m_columnLine += kSeparator;
+        }
+
+        bool blnNewPage = false;
+        PrintPageHeader(blnNewPage);
+
+        const ado::ValueFormat& format = ado::ValueFormat::system();
+        std::string text;
+        QString line;
+        while (!rsWork.Eof()) {
+            if (p.CurrentY() > p.ScaleHeight() - m_MarginBottom) {
+                blnNewPage = true;
+                PrintPageHeader(blnNewPage);
+            } else {
+                p.setCurrentX(m_MarginLeft);
+            }
+            const std::vector<jet::Value>& values = rsWork.currentRow();
+            line.clear();
+            for (size_t i = 0; i < values.size() && i < widths.size(); ++i) {
+                text.clear();
+                format.append(text, values[i]);
+                appendCell(line, QString::fromUtf8(text.data(), qsizetype(text.size())), widths[i]);
+            }
+            p.Print(line);
+            p.setCurrentX(m_MarginLeft);
+            p.Line(p.CurrentX(), p.CurrentY(), p.CurrentX() + p.Width(), p.CurrentY());
+            rsWork.MoveNext();
+        }
+
+        rsWork.Close();
+        p.EndDoc();
+        screen.setMousePointer(platform::MousePointer::Default);
+    } catch (const std::exception&) {
+        // The pages made so far go to the printer; nothing is said.
+        try {
+            p.EndDoc();
+        } catch (const std::exception&) {
+        }
+        if (rsWork.State() == ado::adStateOpen)
+            rsWork.Close();
+        screen.setMousePointer(platform::MousePointer::Default);
+    }
+    m_menu = nullptr;
+}
+
+void PrintShownTable(frmMenu& m)
+{
+    // Printing ends silently, from the toolbar as from the menu.
+    try {
+        cPrint objPrint;
+        objPrint.setCopies(int16_t(m.cmnDialog.Copies()));
+        objPrint.setPageOrientation(int32_t(m.cmnDialog.Orientation()));
+        objPrint.setHeaderText(QStringLiteral("Table - ") + selectedNode(m).Text());
+        objPrint.PrintText();
+    } catch (const std::exception&) {
+    }
+}
+
+void PrintWithPrinterDialog(frmMenu& m)
+{
+    try {
+        m.cmnDialog.setCancelError(true);
+        m.cmnDialog.setFlags(platform::cdl::PDNoSelection | platform::cdl::PDUseDevModeCopies |
+                             platform::cdl::PDDisablePrintToFile);
+        m.cmnDialog.ShowPrinter();
+        m.tlbrAction->Button(QStringLiteral("ID_PRINT"))
+            ->setToolTipText(platform::Services::printer().DeviceName() + QStringLiteral(" (Ctrl-P)"));
+        platform::DoEvents();
+        if (!m.objTable)
+            noObject();
+        m.objTable->PrintTable();
+    } catch (const std::exception&) {
+    }
+}

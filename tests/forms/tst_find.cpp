@@ -1,0 +1,559 @@
+// The Find dialog: criteria by column kind, the Find/Next cycle with its summary, refused texts
+// and kinds, the cycle's reset, safe criteria for blanks and apostrophes, data failures, the
+// modal and the modeless dialog with their lifetimes, and the modeless one following the table.
+#include "tst_find_fixture.h"
+
+#include "frmFind.h"
+
+#include "ValueText.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+namespace {
+
+struct Files {
+    QTemporaryDir dir;
+    QString db;
+
+    Files()
+    {
+        db = dir.filePath(QStringLiteral("find.mdb"));
+        jetwriter::Database d;
+        auto& t = d.table("People");
+        t.column("ID", jetwriter::Kind::Long)
+            .column("Name", jetwriter::Kind::Text, 50)
+            .column("Born", jetwriter::Kind::DateTime)
+            .column("Qty", jetwriter::Kind::Integer)
+            .column("Small", jetwriter::Kind::Byte)
+            .column("Ratio", jetwriter::Kind::Double)
+            .column("Share", jetwriter::Kind::Single)
+            .column("Price", jetwriter::Kind::Currency)
+            .decimal("Exact", 10, 2)
+            .column("Active", jetwriter::Kind::YesNo)
+            .column("Photo", jetwriter::Kind::Ole)
+            .column("Tag", jetwriter::Kind::Guid)
+            .column("Raw", jetwriter::Kind::Binary, 8)
+            .column("Note", jetwriter::Kind::Memo)
+            .column("Unit price", jetwriter::Kind::Long);
+        using V = jetwriter::Value;
+        const char* guid = "{6F9619FF-8B86-D011-B42D-00C04FC964FF}";
+        t.row({1, "Berlin", V::date(2020, 1, 31), 12, 3, 2.5, 1.5, 12.5, "3.25", true, V::bytes("\x01\x02"), guid,
+               V::bytes("ab"), "first note", 9});
+        t.row({2, "Bern", nullptr, 7, 200, 0.1, 2.0, V::money(-12345), "-1.5", false, nullptr, nullptr, nullptr,
+               "O'Brien's note", 10});
+        t.row({3, "O'Brien", V::date(2020, 1, 31, 13, 0, 0), 12, 4, 3.0, 0.25, 7, "3.20", true, nullptr, nullptr,
+               nullptr, nullptr, 9});
+        t.row({4, "berlin west", V::date(2021, 5, 5), nullptr, 5, nullptr, nullptr, nullptr, nullptr, false, nullptr,
+               nullptr, nullptr, "second", nullptr});
+        t.row({5, nullptr, V::date(2020, 1, 31), 12, 6, -2.5, 1.5, 12.5, "3.25", true, nullptr, nullptr, nullptr,
+               "first again", 11});
+        t.row({6, "Paris", V::date(1999, 12, 31), -3, 0, 1e10, 3.5, 0, "0", false, nullptr, nullptr, nullptr, "x",
+               9});
+        d.table("Nothing").column("N", jetwriter::Kind::Long).column("T", jetwriter::Kind::Text, 10);
+        auto& o = d.table("Other");
+        o.column("Code", jetwriter::Kind::Text, 5).column("Rank", jetwriter::Kind::Integer);
+        o.row({"A1", 1});
+        o.row({"B2", 2});
+        d.write(db.toStdString());
+    }
+};
+
+Files& files()
+{
+    static Files f;
+    return f;
+}
+
+QString shortDate(int y, int m, int d)
+{
+    return ado::ValueFormat::system().shortDate(ado::secondsFromCivil(y, m, d));
+}
+
+// The dialog as the menu opens it, loaded, without its modal loop.
+struct FindDialog : ShownTable {
+    std::unique_ptr<frmFind> form;
+
+    explicit FindDialog(const QString& tableName = QStringLiteral("People"))
+    {
+        show(files().db, tableName);
+        form = std::make_unique<frmFind>(menu.get());
+        form->Form_Load();
+    }
+    ~FindDialog() { form.reset(); }
+
+    void search(const QString& column, const QString& text)
+    {
+        form->cboFields->setCurrentIndex(form->cboFields->findText(column));
+        form->txtFind->setText(text);
+    }
+    void click() { form->cmdOK->click(); }
+    int64_t gridRow() const { return rows().position(); }
+    QString caption() const { return form->cmdOK->text(); }
+};
+
+QString summary(const QString& column, int found)
+{
+    return QStringLiteral("The specified column '%1' has been searched.\r\nFound %2 record(s)").arg(column).arg(found);
+}
+
+} // namespace
+
+class TestFind : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(files().dir.isValid());
+        frmFind::setModalRunner({});
+    }
+
+    // The controls as designed.
+    void controls()
+    {
+        FindDialog f;
+        frmFind& d = *f.form;
+        QCOMPARE(d.windowTitle(), QStringLiteral("Find"));
+        QCOMPARE(d.Frame1->title(), QStringLiteral("&Critery:"));
+        QCOMPARE(d.Label1->text(), QStringLiteral("&Column:"));
+        QCOMPARE(d.Label2->text(), QStringLiteral("Find &What:"));
+        QCOMPARE(d.Label1->buddy(), d.cboFields);
+        QCOMPARE(d.Label2->buddy(), d.txtFind);
+        QCOMPARE(d.cmdOK->text(), QStringLiteral("&Find"));
+        QCOMPARE(d.cmdCancel->text(), QStringLiteral("Cancel"));
+        QCOMPARE(d.cmdHelp->text(), QStringLiteral("Help"));
+        QVERIFY(d.cmdOK->isDefault());
+        QCOMPARE(d.cmdOK->property("Tag").toString(), QStringLiteral("OK"));
+        QVERIFY(!d.cboFields->isEditable());
+        QVERIFY(!d.cboFields->accessibleName().isEmpty());
+        QVERIFY(!d.txtFind->accessibleName().isEmpty());
+        QVERIFY(!d.Image1->accessibleName().isEmpty());
+        QCOMPARE(d.Image1->pixmap().size(), QSize(32, 32));
+        QVERIFY(!(d.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(d.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(d.size(), QSize(303, 107));   // 4545 x 1605 twips at 15 twips a pixel
+        // Tab order: column list, text box, Find, Cancel, Help.
+        QWidget* w = d.cboFields;
+        QStringList order;
+        for (int i = 0; i < 5; ++i) {
+            order << w->objectName();
+            do
+                w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus);
+        }
+        QCOMPARE(order, (QStringList{"cboFields", "txtFind", "cmdOK", "cmdCancel", "cmdHelp"}));
+    }
+
+    // Load fills the list with the columns in order, selects the first, and makes the clone.
+    void load()
+    {
+        FindDialog f;
+        QCOMPARE(f.form->cboFields->count(), 15);
+        QCOMPARE(f.form->cboFields->itemText(0), QStringLiteral("ID"));
+        QCOMPARE(f.form->cboFields->itemText(14), QStringLiteral("Unit price"));
+        QCOMPARE(f.form->cboFields->currentIndex(), 0);
+        QVERIFY(f.form->hasClone());
+        QVERIFY(f.form->criteria().isEmpty());
+        QCOMPARE(f.form->found(), int16_t(0));
+        // The grid's row is the data control's own: the clone does not move it.
+        QCOMPARE(f.gridRow(), int64_t(0));
+    }
+
+    // Without text the main button is off; one character turns it on.
+    void emptyText()
+    {
+        FindDialog f;
+        QVERIFY(!f.form->cmdOK->isEnabled());
+        QTest::keyClick(f.form->txtFind, Qt::Key_B);
+        QVERIFY(f.form->cmdOK->isEnabled());
+        f.form->txtFind->clear();
+        QVERIFY(!f.form->cmdOK->isEnabled());
+        // Enter on a disabled default button searches nothing.
+        QTest::keyClick(f.form->txtFind, Qt::Key_Return);
+        QVERIFY(f.fakes.messageBox.calls.empty());
+    }
+
+    // Every kind searched, each match in turn, then the summary.
+    void cycle_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<std::vector<int>>("matches");
+
+        QTest::newRow("Integer") << "Qty" << "12" << "[Qty]=12" << std::vector<int>{0, 2, 4};
+        QTest::newRow("Integer negative") << "Qty" << "-3" << "[Qty]=-3" << std::vector<int>{5};
+        QTest::newRow("Long") << "ID" << "4" << "[ID]=4" << std::vector<int>{3};
+        QTest::newRow("Byte") << "Small" << "200" << "[Small]=200" << std::vector<int>{1};
+        QTest::newRow("Double") << "Ratio" << "2.5" << "[Ratio]=2.5" << std::vector<int>{0};
+        QTest::newRow("Double exponent") << "Ratio" << "1e10" << "[Ratio]=1e10" << std::vector<int>{5};
+        QTest::newRow("Single") << "Share" << "1.5" << "[Share]=1.5" << std::vector<int>{0, 4};
+        QTest::newRow("Currency") << "Price" << "12.5" << "[Price]=12.5" << std::vector<int>{0, 4};
+        QTest::newRow("Currency negative") << "Price" << "-1.2345" << "[Price]=-1.2345" << std::vector<int>{1};
+        QTest::newRow("Decimal") << "Exact" << "3.25" << "[Exact]=3.25" << std::vector<int>{0, 4};
+        QTest::newRow("Decimal trailing zero") << "Exact" << "3.2" << "[Exact]=3.2" << std::vector<int>{2};
+        // The day alone: a value with a time of day on that day is another value.
+        QTest::newRow("Date") << "Born" << shortDate(2020, 1, 31) << "[Born]=#" + shortDate(2020, 1, 31) + "#"
+                              << std::vector<int>{0, 4};
+        QTest::newRow("Date ISO typed") << "Born" << "1999-12-31" << "[Born]=#" + shortDate(1999, 12, 31) + "#"
+                                        << std::vector<int>{5};
+        QTest::newRow("Text prefix, any case") << "Name" << "ber" << "[Name] LIKE 'ber*'" << std::vector<int>{0, 1, 3};
+        QTest::newRow("Text whole value") << "Name" << "Paris" << "[Name] LIKE 'Paris*'" << std::vector<int>{5};
+        QTest::newRow("Text apostrophe") << "Name" << "O'B" << "[Name] LIKE 'O''B*'" << std::vector<int>{2};
+        QTest::newRow("Text apostrophe at end") << "Name" << "O'" << "[Name] LIKE 'O''*'" << std::vector<int>{2};
+        QTest::newRow("Memo") << "Note" << "first" << "[Note] LIKE 'first*'" << std::vector<int>{0, 4};
+        QTest::newRow("Memo apostrophes") << "Note" << "O'Brien's" << "[Note] LIKE 'O''Brien''s*'"
+                                          << std::vector<int>{1};
+        QTest::newRow("Blank in the column name") << "Unit price" << "9" << "[Unit price]=9"
+                                                  << std::vector<int>{0, 2, 5};
+        QTest::newRow("Only the first row") << "ID" << "1" << "[ID]=1" << std::vector<int>{0};
+        QTest::newRow("Only the last row") << "Name" << "Pa" << "[Name] LIKE 'Pa*'" << std::vector<int>{5};
+    }
+    void cycle()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, criteria);
+        QFETCH(std::vector<int>, matches);
+
+        FindDialog f;
+        f.search(column, text);
+        for (size_t i = 0; i < matches.size(); ++i) {
+            f.click();
+            QCOMPARE(f.form->criteria(), criteria);
+            QCOMPARE(f.gridRow(), int64_t(matches[i]));
+            QCOMPARE(f.caption(), QStringLiteral("&Next"));
+            QCOMPARE(f.form->found(), int16_t(i + 1));
+            QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(f.messages().join(" / ")));
+        }
+        // The step past the last match: the summary, a new cycle, the grid on the last match.
+        f.click();
+        QCOMPARE(f.messages(), QStringList{summary(column, int(matches.size()))});
+        QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
+        QCOMPARE(f.fakes.messageBox.last().buttons, platform::MsgButtons::OK);
+        QCOMPARE(f.fakes.messageBox.last().title, AppTitle());
+        QCOMPARE(f.caption(), QStringLiteral("&Find"));
+        QCOMPARE(f.form->found(), int16_t(0));
+        QCOMPARE(f.gridRow(), int64_t(matches.back()));
+        // And the next click starts over from the first row.
+        f.click();
+        QCOMPARE(f.gridRow(), int64_t(matches.front()));
+        QCOMPARE(f.form->found(), int16_t(1));
+    }
+
+    // Nothing matches: the message, and the cycle does not begin.
+    void noMatch_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text") << "People" << "Name" << "Zz";
+        QTest::newRow("number") << "People" << "Qty" << "99";
+        QTest::newRow("date") << "People" << "Born" << shortDate(2000, 1, 1);
+        QTest::newRow("a star is a wildcard, a quote is not") << "People" << "Name" << "'*";
+        QTest::newRow("table without rows, number") << "Nothing" << "N" << "1";
+        QTest::newRow("table without rows, text") << "Nothing" << "T" << "a";
+    }
+    void noMatch()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        FindDialog f(table);
+        f.search(column, text);
+        f.click();
+        QCOMPARE(f.messages(), QStringList{QStringLiteral("No records found.")});
+        QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
+        QCOMPARE(f.caption(), QStringLiteral("&Find"));
+        QCOMPARE(f.form->found(), int16_t(0));
+        if (f.rows().rowCount() > 0)
+            QCOMPARE(f.gridRow(), int64_t(0));
+    }
+
+    // Refused texts and kinds: the message, nothing searched, the cycle as it was.
+    void refused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString kind = QStringLiteral("Can not perform search in this type of column.");
+        QTest::newRow("Yes/No") << "Active" << "True" << kind;
+        QTest::newRow("OLE object") << "Photo" << "0x01" << kind;
+        QTest::newRow("GUID") << "Tag" << "{6F9619FF" << kind;
+        QTest::newRow("Binary") << "Raw" << "ab" << kind;
+        QTest::newRow("whole number, letters") << "Qty" << "abc" << "This is not a valid number.";
+        QTest::newRow("whole number, two numbers") << "Qty" << "1 2" << "This is not a valid number.";
+        QTest::newRow("Double, group separator") << "Ratio" << "1,000.5" << "This is not a valid number.";
+        QTest::newRow("Currency, criteria text") << "Price" << "1 OR 1=1" << "This is not a valid number.";
+        QTest::newRow("date, letters") << "Born" << "yesterday" << "This is not a valid date.";
+        QTest::newRow("date, no such day") << "Born" << "2021-02-30" << "This is not a valid date.";
+    }
+    void refused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+
+        FindDialog f;
+        // A cycle in progress on another column: one match so far.
+        f.search(QStringLiteral("Qty"), QStringLiteral("12"));
+        f.click();
+        QCOMPARE(f.form->found(), int16_t(1));
+        f.search(column, text);
+        QCOMPARE(f.caption(), QStringLiteral("&Find"));
+        const int64_t row = f.gridRow();
+        f.click();
+        QCOMPARE(f.messages(), QStringList{message});
+        QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
+        QCOMPARE(f.form->criteria(), QStringLiteral("[Qty]=12"));
+        QCOMPARE(f.caption(), QStringLiteral("&Find"));
+        QCOMPARE(f.gridRow(), row);
+    }
+
+    // Another column or another text ends the cycle; the next click starts from the first row.
+    void reset_data()
+    {
+        QTest::addColumn<bool>("changeColumn");
+        QTest::newRow("text changed") << false;
+        QTest::newRow("column changed") << true;
+    }
+    void reset()
+    {
+        QFETCH(bool, changeColumn);
+        FindDialog f;
+        f.search(QStringLiteral("Qty"), QStringLiteral("12"));
+        f.click();
+        f.click();
+        QCOMPARE(f.gridRow(), int64_t(2));
+        QCOMPARE(f.form->found(), int16_t(2));
+        if (changeColumn) {
+            f.form->cboFields->setCurrentIndex(f.form->cboFields->findText(QStringLiteral("Unit price")));
+            f.form->txtFind->setText(QStringLiteral("11"));
+        } else {
+            f.form->txtFind->setText(QStringLiteral("1"));
+        }
+        QCOMPARE(f.caption(), QStringLiteral("&Find"));
+        QCOMPARE(f.form->found(), int16_t(0));
+        f.click();
+        if (changeColumn) {
+            QCOMPARE(f.form->criteria(), QStringLiteral("[Unit price]=11"));
+            QCOMPARE(f.gridRow(), int64_t(4));
+        } else {
+            QCOMPARE(f.form->criteria(), QStringLiteral("[Qty]=1"));
+            QVERIFY(f.messages().contains(QStringLiteral("No records found.")));
+        }
+        // Choosing a column is enough on its own, even the same text.
+        f.form->cboFields->setCurrentIndex(f.form->cboFields->findText(QStringLiteral("Qty")));
+        f.form->txtFind->setText(QStringLiteral("12"));
+        f.click();
+        f.click();
+        f.form->cboFields->setCurrentIndex(f.form->cboFields->findText(QStringLiteral("ID")));
+        f.form->cboFields->setCurrentIndex(f.form->cboFields->findText(QStringLiteral("Qty")));
+        QCOMPARE(f.caption(), QStringLiteral("&Find"));
+        f.click();
+        QCOMPARE(f.gridRow(), int64_t(0));
+    }
+
+    // A failure of the data layer in a search is reported; the dialog stays usable.
+    void dataFailure()
+    {
+        FindDialog f;
+        f.search(QStringLiteral("Name"), QStringLiteral("Ber"));
+        // The data control loses its rows under the dialog's clone.
+        const auto rows = f.menu->dat->Recordset();
+        f.menu->dat->setRecordset(std::make_shared<controls::MemoryRecordset>(QStringList{"A"}, QVector<QStringList>{}));
+        f.click();
+        QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
+        QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Critical);
+        QVERIFY(f.fakes.messageBox.last().text.startsWith(QStringLiteral("Error #: 91\r\nDescription: ")));
+        f.menu->dat->setRecordset(rows);
+        f.form->txtFind->setText(QStringLiteral("Bern"));
+        f.click();
+        QCOMPARE(f.gridRow(), int64_t(1));
+        QCOMPARE(f.caption(), QStringLiteral("&Next"));
+    }
+
+    // A match moves the data control, and the main window takes the move as any other.
+    void matchMovesTheGrid()
+    {
+        FindDialog f;
+        f.menu->ApplyCommandState(frmMenu::CommandState::AtFirstRecord);
+        f.search(QStringLiteral("Name"), QStringLiteral("O'"));
+        f.click();
+        QCOMPARE(f.gridRow(), int64_t(2));
+        QCOMPARE(f.menu->datGrid->currentIndex().row(), 2);
+        QCOMPARE(f.menu->datGrid->currentIndex().column(), 0);
+    }
+
+    void help()
+    {
+        FindDialog f;
+        f.form->cmdHelp->click();
+        QCOMPARE(f.fakes.helpViewer.calls.size(), size_t(1));
+        QCOMPARE(f.fakes.helpViewer.calls[0].contextNumber, 20);
+        QVERIFY(f.fakes.helpViewer.calls[0].helpFilePath.endsWith(QStringLiteral("/quarvel.hlp")));
+    }
+
+    // From the menu: a fresh modal dialog each time, released when it closes.
+    void modal()
+    {
+        ShownTable f;
+        f.show(files().db, QStringLiteral("People"));
+        QPointer<frmFind> seen;
+        int runs = 0;
+        frmFind::setModalRunner([&](frmFind& d) {
+            ++runs;
+            seen = &d;
+            QCOMPARE(d.windowModality(), Qt::ApplicationModal);
+            QCOMPARE(d.parentWidget(), static_cast<QWidget*>(f.menu.get()));
+            QVERIFY(d.isLoaded());
+            QVERIFY(d.criteria().isEmpty());
+            QCOMPARE(d.cboFields->count(), 15);
+            d.cboFields->setCurrentIndex(d.cboFields->findText(QStringLiteral("Qty")));
+            d.txtFind->setText(QStringLiteral("12"));
+            d.cmdOK->click();
+            QCOMPARE(d.criteria(), QStringLiteral("[Qty]=12"));
+            d.cmdCancel->click();
+            QVERIFY(!d.hasClone());
+        });
+        frmFind::ShowModal(f.menu.get());
+        QCOMPARE(runs, 1);
+        QVERIFY(seen.isNull());
+        QCOMPARE(f.rows().position(), int64_t(0));
+        // The second opening is a new dialog: the criteria of the first is gone.
+        frmFind::ShowModal(f.menu.get());
+        QCOMPARE(runs, 2);
+        QVERIFY(seen.isNull());
+        frmFind::setModalRunner({});
+    }
+
+    // The commands run the dialogs: Edit > Find modal, the toolbar's Find modeless.
+    void wiring()
+    {
+        ShownTable f;
+        f.show(files().db, QStringLiteral("People"));
+        if (!f.menu->commands().FindModal || !f.menu->commands().FindModeless)
+            QSKIP("the main window does not run the Find dialog yet");
+        int runs = 0;
+        frmFind::setModalRunner([&](frmFind& d) {
+            ++runs;
+            QVERIFY(d.isLoaded());
+        });
+        f.menu->mnuEditFind->trigger();
+        frmFind::setModalRunner({});
+        QCOMPARE(runs, 1);
+        f.menu->tlbrAction->click(f.menu->tlbrAction->Button(QStringLiteral("ID_Find")));
+        QVERIFY(frmFind::modeless());
+        QVERIFY(frmFind::modeless()->isVisible());
+        QCOMPARE(frmFind::modeless()->parentWidget(), static_cast<QWidget*>(f.menu.get()));
+    }
+
+    // From the toolbar: one modeless dialog, kept; a click while it is open brings it forward.
+    void modeless()
+    {
+        ShownTable f;
+        f.show(files().db, QStringLiteral("People"));
+        frmFind::ShowModeless(f.menu.get());
+        QPointer<frmFind> d = frmFind::modeless();
+        QVERIFY(d);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->windowModality(), Qt::NonModal);
+        QCOMPARE(d->parentWidget(), static_cast<QWidget*>(f.menu.get()));
+        d->cboFields->setCurrentIndex(d->cboFields->findText(QStringLiteral("Name")));
+        d->txtFind->setText(QStringLiteral("Ber"));
+        d->cmdOK->click();
+        QCOMPARE(f.rows().position(), int64_t(0));
+
+        // Open: the same dialog, not loaded again.
+        frmFind::ShowModeless(f.menu.get());
+        QCOMPARE(frmFind::modeless(), d.data());
+        QCOMPARE(d->txtFind->text(), QStringLiteral("Ber"));
+        QCOMPARE(d->found(), int16_t(1));
+
+        // The menu's Find while it is open brings it forward instead of a second dialog.
+        int runs = 0;
+        frmFind::setModalRunner([&](frmFind&) { ++runs; });
+        frmFind::ShowModal(f.menu.get());
+        frmFind::setModalRunner({});
+        QCOMPARE(runs, 0);
+        QVERIFY(d->isVisible());
+
+        // Cancel releases the clone; the dialog object stays with its criteria.
+        d->cmdCancel->click();
+        QVERIFY(!d->isVisible());
+        QVERIFY(!d->hasClone());
+        QVERIFY(d);
+        QCOMPARE(d->criteria(), QStringLiteral("[Name] LIKE 'Ber*'"));
+
+        // Shown again: loaded afresh, the criteria carried over.
+        frmFind::ShowModeless(f.menu.get());
+        QCOMPARE(frmFind::modeless(), d.data());
+        QVERIFY(d->isVisible());
+        QVERIFY(d->hasClone());
+        QVERIFY(d->txtFind->text().isEmpty());
+        QCOMPARE(d->cboFields->currentIndex(), 0);
+        QCOMPARE(d->cmdOK->text(), QStringLiteral("&Find"));
+        QVERIFY(!d->cmdOK->isEnabled());
+    }
+
+    // The close box unloads without releasing the clone; Esc is Cancel.
+    void closing()
+    {
+        ShownTable f;
+        f.show(files().db, QStringLiteral("People"));
+        frmFind::ShowModeless(f.menu.get());
+        frmFind* d = frmFind::modeless();
+        d->close();
+        QVERIFY(!d->isVisible());
+        QVERIFY(!d->isLoaded());
+        QVERIFY(d->hasClone());
+        frmFind::ShowModeless(f.menu.get());
+        QVERIFY(d->isLoaded());
+        QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(!d->isVisible());
+        QVERIFY(!d->hasClone());
+    }
+
+    // The modeless dialog follows the main window: another table reloads its list and clone; no
+    // table disables its button.
+    void followsTheTable()
+    {
+        ShownTable f;
+        f.show(files().db, QStringLiteral("People"));
+        frmFind::ShowModeless(f.menu.get());
+        frmFind* d = frmFind::modeless();
+        d->cboFields->setCurrentIndex(d->cboFields->findText(QStringLiteral("Name")));
+        d->txtFind->setText(QStringLiteral("B"));
+        d->cmdOK->click();
+        QCOMPARE(d->cmdOK->text(), QStringLiteral("&Next"));
+
+        f.showAgain(QStringLiteral("Other"));
+        QCOMPARE(d->cboFields->count(), 2);
+        QCOMPARE(d->cboFields->itemText(0), QStringLiteral("Code"));
+        QCOMPARE(d->cboFields->currentIndex(), 0);
+        QCOMPARE(d->cmdOK->text(), QStringLiteral("&Find"));
+        QCOMPARE(d->txtFind->text(), QStringLiteral("B"));
+        d->cmdOK->click();
+        QCOMPARE(d->criteria(), QStringLiteral("[Code] LIKE 'B*'"));
+        QCOMPARE(f.rows().position(), int64_t(1));
+
+        f.menu->ResetTableView();
+        QVERIFY(!d->cmdOK->isEnabled());
+        d->txtFind->setText(QStringLiteral("A"));
+        QVERIFY(!d->cmdOK->isEnabled());
+        f.showAgain(QStringLiteral("People"));
+        QVERIFY(d->cmdOK->isEnabled());
+        QCOMPARE(d->cboFields->count(), 15);
+    }
+};
+
+QTEST_MAIN(TestFind)
+#include "tst_find.moc"
