@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -64,6 +65,10 @@ void TestFrmMenu::window()
     QCOMPARE(m.client->size(), QSize(560, 358));
     QCOMPARE(m.minimumSize(), m.maximumSize());
     QCOMPARE(m.client->mapTo(&m, QPoint(0, 0)).y(), m.menuBar()->height());
+    // Centred on the screen.
+    const QPoint centre = m.screen()->availableGeometry().center();
+    QVERIFY2((m.frameGeometry().center() - centre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(m.frameGeometry().center().x()).arg(m.frameGeometry().center().y())));
 }
 
 void TestFrmMenu::designedPlaces_data()
