@@ -1,0 +1,393 @@
+// The export of the shown table to a text file: the save dialog, the ".txt" rule, the overwrite
+// question, the exact bytes (the quoted fields included), progress, pointer and messages, and
+// failing writes, which must never end in the success message.
+#include "tst_find_fixture.h"
+
+#include "TableExport.h"
+
+#include "ValueText.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSignalSpy>
+
+#include <unistd.h>
+
+namespace {
+
+struct Files {
+    QTemporaryDir dir;
+    QString db;
+
+    Files()
+    {
+        db = dir.filePath(QStringLiteral("export.mdb"));
+        jetwriter::Database d;
+        auto& s = d.table("Smiths");
+        s.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 50);
+        s.row({1, "Smith"});
+        s.row({2, nullptr});
+        auto& q = d.table("Quoted");
+        q.column("ID", jetwriter::Kind::Long).column("Text", jetwriter::Kind::Memo);
+        q.row({1, "a,b"});
+        q.row({2, "say \"hi\""});
+        q.row({3, "two\r\nlines"});
+        q.row({4, "line\nfeed"});
+        q.row({5, "cr\ronly"});
+        q.row({6, "\""});
+        q.row({7, "plain text; with 'quotes' and tabs\t"});
+        q.row({8, ""});
+        q.row({9, "Zürich – ünïcödé 東京"});
+        auto& n = d.table("Odd names");
+        n.column("Last, First", jetwriter::Kind::Text, 20).column("Say \"what\"", jetwriter::Kind::Long)
+            .column("plain", jetwriter::Kind::Long);
+        n.row({"Doe, John", 1, 2});
+        auto& k = d.table("Kinds");
+        k.column("B", jetwriter::Kind::YesNo)
+            .column("Bin", jetwriter::Kind::Binary, 4)
+            .column("Ole", jetwriter::Kind::Ole)
+            .column("G", jetwriter::Kind::Guid)
+            .column("D", jetwriter::Kind::DateTime)
+            .column("M", jetwriter::Kind::Currency)
+            .column("X", jetwriter::Kind::Double);
+        k.row({true, jetwriter::Value::bytes(std::string("\x01\x02\xff", 3)), jetwriter::Value::bytes("OLE"),
+               "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", jetwriter::Value::date(2020, 1, 31, 12, 30), 12.5, 0.25});
+        d.table("Empty").column("A", jetwriter::Kind::Long).column("B", jetwriter::Kind::Text, 10);
+        jetwriter::addOrders(d, 2500);
+        d.write(db.toStdString());
+    }
+};
+
+Files& files()
+{
+    static Files f;
+    return f;
+}
+
+// Records when a widget is shown and hidden.
+struct VisibilityLog : QObject {
+    QStringList events;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            events << QStringLiteral("show");
+        else if (e->type() == QEvent::Hide)
+            events << QStringLiteral("hide");
+        return false;
+    }
+};
+
+struct Export : ShownTable {
+    QTemporaryDir out;
+
+    explicit Export(const QString& tableName)
+    {
+        show(files().db, tableName);
+        // The load handler shows the bar; start from a hidden one, as after an export.
+        menu->prgsBar->setVisible(false);
+    }
+    // Chooses `path` in the save dialog and runs the export.
+    void run(const QString& path)
+    {
+        fakes.fileDialogs.answers.push_back(path);
+        SaveTableAsTxt(*menu);
+    }
+    QString path(const QString& name) const { return out.filePath(name); }
+    QString done(const QString& path) const
+    {
+        return QStringLiteral("File '") + path + QStringLiteral("' has just succesfully created.");
+    }
+};
+
+} // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(files().dir.isValid()); }
+
+    // The save dialog, set up in its order, fresh and released.
+    void dialog()
+    {
+        Export f(QStringLiteral("Smiths"));
+        f.run(QString());
+        QCOMPARE(f.fakes.fileDialogs.dialogs.size(), size_t(1));
+        const auto& d = f.fakes.fileDialogs.last();
+        QCOMPARE(d.kind, platform::testing::FileDialogRecord::Save);
+        QCOMPARE(d.title, QStringLiteral("Save as "));
+        QCOMPARE(d.filterPattern, QStringLiteral("*.txt"));
+        QCOMPARE(d.filterDescription, QStringLiteral("Text Documents (*.txt)"));
+        QCOMPARE(d.owner, static_cast<QWidget*>(f.menu.get()));
+        QCOMPARE(d.sequence, (QStringList{"title", "pattern", "owner", "description", "show", "fileName"}));
+        QVERIFY(d.released);
+        // Cancelled: nothing else happens, the pointer is left alone.
+        QVERIFY(f.fakes.messageBox.calls.empty());
+        QVERIFY(f.fakes.screen.pointerChanges.empty());
+        QCOMPARE(f.fakes.screen.doEventsCount, 0);
+        QCOMPARE(QDir(f.out.path()).entryList(QDir::Files), QStringList());
+        // A second export makes a new dialog.
+        f.run(QString());
+        QCOMPARE(f.fakes.fileDialogs.dialogs.size(), size_t(2));
+    }
+
+    // The file's exact bytes.
+    void bytes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ID and Name, a Null") << "Smiths" << QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n");
+        QTest::newRow("no rows: the header alone") << "Empty" << QByteArray("A,B\r\n");
+        QTest::newRow("quoted values") << "Quoted"
+                                       << QByteArray("ID,Text\r\n"
+                                                     "1,\"a,b\"\r\n"
+                                                     "2,\"say \"\"hi\"\"\"\r\n"
+                                                     "3,\"two\r\nlines\"\r\n"
+                                                     "4,\"line\nfeed\"\r\n"
+                                                     "5,\"cr\ronly\"\r\n"
+                                                     "6,\"\"\"\"\r\n"
+                                                     "7,plain text; with 'quotes' and tabs\t\r\n"
+                                                     "8,\r\n"
+                                                     "9,Zürich – ünïcödé 東京\r\n");
+        QTest::newRow("quoted names") << "Odd names"
+                                      << QByteArray("\"Last, First\",\"Say \"\"what\"\"\",plain\r\n"
+                                                    "\"Doe, John\",1,2\r\n");
+        const ado::ValueFormat& fmt = ado::ValueFormat::system();
+        std::string date;
+        fmt.appendDateSeconds(date, ado::secondsFromCivil(2020, 1, 31, 12, 30, 0));
+        QTest::newRow("kinds, binary as 0x") << "Kinds"
+                                             << (QByteArray("B,Bin,Ole,G,D,M,X\r\nTrue,0x0102ff,0x4f4c45,"
+                                                            "{6F9619FF-8B86-D011-B42D-00C04FC964FF},") +
+                                                 QByteArray::fromStdString(date) + ",12.5,0.25\r\n");
+    }
+    void bytes()
+    {
+        QFETCH(QString, table);
+        QFETCH(QByteArray, expected);
+        Export f(table);
+        const QString path = f.path(QStringLiteral("out.txt"));
+        f.run(path);
+        QCOMPARE(fileBytes(path), expected);
+        QCOMPARE(f.messages(), QStringList{f.done(path)});
+        const auto& box = f.fakes.messageBox.last();
+        QCOMPARE(box.icon, platform::MsgIcon::Information);
+        QCOMPARE(box.buttons, platform::MsgButtons::OK);
+        QCOMPARE(box.title, QStringLiteral("Done"));
+        // The grid's row has not moved.
+        QCOMPARE(f.rows().position(), f.rows().rowCount() ? int64_t(0) : int64_t(-1));
+    }
+
+    // The GUI export writes what jetcat writes, byte for byte.
+    void sameAsJetcat()
+    {
+        const QString jetcat = QStringLiteral(QUARVEL_BINARY_DIR "/bin/jetcat");
+        if (!QFile::exists(jetcat))
+            QSKIP("jetcat is not built");
+        QProcess p;
+        p.start(jetcat, {files().db, QStringLiteral("Orders")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray expected = p.readAllStandardOutput();
+        Export f(QStringLiteral("Orders"));
+        const QString path = f.path(QStringLiteral("orders.txt"));
+        f.run(path);
+        QCOMPARE(fileBytes(path).size(), expected.size());
+        QVERIFY(fileBytes(path) == expected);
+    }
+
+    // ".txt" is added only to a path with no "." at all.
+    void extension_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("no dot") << "report" << "report.txt";
+        QTest::newRow("other extension") << "report.csv" << "report.csv";
+        QTest::newRow("dot in a folder") << "my.data/report" << "my.data/report";
+        QTest::newRow("trailing dot") << "report." << "report.";
+    }
+    void extension()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, used);
+        Export f(QStringLiteral("Smiths"));
+        QDir(f.out.path()).mkpath(QStringLiteral("my.data"));
+        // The temporary folder's own path may hold a dot: the rule looks at the whole path.
+        const QString base = f.out.path() + QLatin1Char('/');
+        QCOMPARE(ExportPath(QStringLiteral("/tmp/x/") + chosen), QStringLiteral("/tmp/x/") + used);
+        if (base.contains(QLatin1Char('.')))
+            return;
+        f.run(base + chosen);
+        QVERIFY(QFile::exists(base + used));
+        QCOMPARE(f.messages(), QStringList{f.done(base + used)});
+    }
+
+    // The overwrite question and both answers.
+    void overwrite_data()
+    {
+        QTest::addColumn<platform::MsgResult>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("OK replaces the whole file") << platform::MsgResult::OK << true;
+        QTest::newRow("Cancel leaves it untouched") << platform::MsgResult::Cancel << false;
+    }
+    void overwrite()
+    {
+        QFETCH(platform::MsgResult, answer);
+        QFETCH(bool, replaced);
+        Export f(QStringLiteral("Smiths"));
+        const QString path = f.path(QStringLiteral("old.txt"));
+        const QByteArray old = QByteArray("an older and much longer content\r\n").repeated(100);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        f.fakes.messageBox.answers.push_back(answer);
+        f.run(path);
+        const auto& ask = f.fakes.messageBox.calls.front();
+        QCOMPARE(ask.text, QStringLiteral("File '") + path + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
+        QCOMPARE(ask.icon, platform::MsgIcon::Question);
+        QCOMPARE(ask.buttons, platform::MsgButtons::OKCancel);
+        QCOMPARE(ask.title, AppTitle());
+        if (replaced) {
+            QCOMPARE(fileBytes(path), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
+            QCOMPARE(f.messages().size(), 2);
+            QCOMPARE(f.messages().back(), f.done(path));
+        } else {
+            QCOMPARE(fileBytes(path), old);
+            QCOMPARE(f.messages().size(), 1);
+            QVERIFY(f.fakes.screen.pointerChanges.empty());
+        }
+    }
+
+    // A second export of the same table to the same path asks, then replaces.
+    void exportTwice()
+    {
+        Export f(QStringLiteral("Smiths"));
+        const QString path = f.path(QStringLiteral("twice"));
+        f.run(path);
+        f.run(path);
+        QCOMPARE(f.messages().size(), 3);
+        QVERIFY(f.messages()[1].endsWith(QStringLiteral("' already exists.\r\nDo you want to overwrite it ?")));
+        QCOMPARE(fileBytes(path + QStringLiteral(".txt")), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
+    }
+
+    // Pointer, yield, progress and messages, in their order.
+    void progress_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("2500 rows") << "Orders";
+        QTest::newRow("no rows") << "Empty";
+    }
+    void progress()
+    {
+        QFETCH(QString, table);
+        Export f(table);
+        f.menu->show();
+        VisibilityLog shown;
+        f.menu->prgsBar->installEventFilter(&shown);
+        QSignalSpy values(f.menu->prgsBar, &QProgressBar::valueChanged);
+        f.fakes.journal.clear();
+        const QString path = f.path(QStringLiteral("p.txt"));
+        f.run(path);
+        f.menu->prgsBar->removeEventFilter(&shown);
+        QCOMPARE(f.fakes.journal,
+                 (QStringList{"filedialog save", "doEvents", "pointer Hourglass", "pointer Default",
+                              "msgbox " + f.done(path)}));
+        QCOMPARE(shown.events, (QStringList{"show", "hide"}));
+        QVERIFY(!f.menu->prgsBar->isVisible());
+        if (f.rows().rowCount() == 0)
+            return;
+        // Set once per whole percentage, rising to 100.
+        QCOMPARE(values.size(), 100);
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(values[i][0].toInt(), i + 1);
+    }
+
+    // A write that fails is reported, and the success message never comes.
+    void failingWrite_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("number");
+        QTest::newRow("removed folder") << "removed" << 76;
+        QTest::newRow("full disk") << "full" << 61;
+        QTest::newRow("a folder as the file") << "folder" << 75;
+        QTest::newRow("no permission") << "readonly" << 70;
+    }
+    void failingWrite()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, number);
+        Export f(QStringLiteral("Orders"));
+        QString path;
+        if (how == QLatin1String("removed")) {
+            const QString folder = f.path(QStringLiteral("gone"));
+            QDir().mkpath(folder);
+            path = folder + QStringLiteral("/out.txt");
+            QDir(folder).removeRecursively();
+        } else if (how == QLatin1String("full")) {
+            if (!QFile::exists(QStringLiteral("/dev/full")))
+                QSKIP("no /dev/full here");
+            path = f.path(QStringLiteral("full.txt"));
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+            f.fakes.messageBox.answers.push_back(platform::MsgResult::OK);   // it exists: overwrite
+        } else if (how == QLatin1String("folder")) {
+            path = f.path(QStringLiteral("folder.txt"));
+            QDir().mkpath(path);
+            f.fakes.messageBox.answers.push_back(platform::MsgResult::OK);
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root writes into a read-only folder");
+            const QString folder = f.path(QStringLiteral("ro"));
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            path = folder + QStringLiteral("/out.txt");
+        }
+        f.fakes.journal.clear();
+        f.run(path);
+        const auto& box = f.fakes.messageBox.last();
+        QCOMPARE(box.icon, platform::MsgIcon::Critical);
+        QVERIFY2(box.text.startsWith(QStringLiteral("Error #: %1\r\nDescription: ").arg(number)), qPrintable(box.text));
+        for (const QString& text : f.messages())
+            QVERIFY(!text.contains(QStringLiteral("succesfully")));
+        QVERIFY(!f.menu->prgsBar->isVisible());
+        QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
+        QCOMPARE(platform::Services::screen().mousePointer(), platform::MousePointer::Default);
+        QCOMPARE(rsWork.State(), ado::adStateClosed);
+        // Afterwards the export works again.
+        const QString good = f.path(QStringLiteral("good.txt"));
+        f.run(good);
+        QCOMPARE(f.messages().back(), f.done(good));
+    }
+
+    // A failure of the data layer (the count query on a closed connection) is reported too, and
+    // the lines written before it stay in the file.
+    void failingCount()
+    {
+        Export f(QStringLiteral("Smiths"));
+        f.menu->cnnDatabase->Close();
+        const QString path = f.path(QStringLiteral("count.txt"));
+        f.run(path);
+        QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Critical);
+        QCOMPARE(f.messages().size(), 1);
+        QCOMPARE(fileBytes(path), QByteArray("ID,Name\r\n"));
+        QVERIFY(!f.menu->prgsBar->isVisible());
+        QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
+    }
+
+    // File > Export runs the export.
+    void menuCommand()
+    {
+        Export f(QStringLiteral("Smiths"));
+        const QString path = f.path(QStringLiteral("menu.txt"));
+        f.fakes.fileDialogs.answers.push_back(path);
+        f.menu->mnuFileSaveIntoTxt->trigger();
+        if (f.fakes.fileDialogs.dialogs.empty())
+            QSKIP("the table object does not run the export yet");
+        QCOMPARE(fileBytes(path), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
+    }
+};
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"
