@@ -1,5 +1,7 @@
 #include "cTable.h"
 
+#include "TableExport.h"
+#include "cPrint.h"
 #include "frmMenu.h"
 #include "mdlQuarvel.h"
 
@@ -244,7 +246,15 @@ void cTable::GoToRecord(int32_t lngMove)
     m.ApplyCommandState(frmMenu::CommandState::RowReached);
 }
 
-// The export and the printing of the shown table are not part of browsing; they come with
-// their own units.
-void cTable::SaveAsTxt() {}
-void cTable::PrintTable() {}
+// The export and the printing live in their own units.
+void cTable::SaveAsTxt()
+{
+    if (frmMenu* m = frmMenu::instance())
+        SaveTableAsTxt(*m);
+}
+
+void cTable::PrintTable()
+{
+    if (frmMenu* m = frmMenu::instance())
+        PrintShownTable(*m);
+}

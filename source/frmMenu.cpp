@@ -2,10 +2,12 @@
 
 #include "mdlQuarvel.h"
 
+#include "controls/Convert.h"
 #include "controls/SystemColors.h"
 #include "controls/Twips.h"
 
 #include "platform/errors.h"
+#include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/services.h"
@@ -723,10 +725,121 @@ void frmMenu::datGrid_Error(int, int& Response)
 
 // ---------------------------------------------------------------------------- the catalogue and the table view
 
-void frmMenu::GetTables() {}
+void frmMenu::GetTables()
+{
+    platform::IScreen& screen = platform::Services::screen();
+    try {
+        QString path;
+        {
+            std::unique_ptr<platform::IFileDialog> dialog = platform::Services::fileDialogs().createOpenDialog();
+            dialog->setOwner(this);
+            dialog->setTitle(QStringLiteral("Open file"));
+            dialog->setFilterPattern(QStringLiteral("*.mdb"));
+            dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
+            dialog->show();
+            path = dialog->fileName();
+        }
+        screen.setMousePointer(platform::MousePointer::Hourglass);
+        screen.doEvents();
+        if (!path.isEmpty()) {
+            // What the window showed of an earlier database (its tree, or a table in the grid).
+            const bool hadDatabase = tvTreeView->NodesCount() > 0 || dat->Recordset() != nullptr;
+            if (!OpenDB(path)) {
+                // The earlier connection is closed by now: nothing of that file may stay
+                // reachable from the window.
+                if (hadDatabase) {
+                    tvTreeView->NodesClear();
+                    dat->setRecordset(nullptr);
+                    ResetTableView();
+                    ssBar->Panel(1)->setText(QStringLiteral("Tables:"));
+                }
+            } else {
+                // A table of the closed file must not stay usable.
+                if (dat->Recordset()) {
+                    dat->setRecordset(nullptr);
+                    ResetTableView();
+                }
+                if (tvTreeView->NodesCount() > 0)
+                    tvTreeView->NodesClear();
+                rsWork = cnnDatabase->OpenSchema(ado::adSchemaTables);
+                screen.doEvents();
+                tvTreeView->Add(QStringLiteral("root"), path, 5, 6);
+                int n = 1;
+                const int type = rsWork.Fields().indexOf("TABLE_TYPE");
+                const int name = rsWork.Fields().indexOf("TABLE_NAME");
+                while (!rsWork.Eof()) {
+                    if (rsWork.Fields().Item(type).Value().toString() == QLatin1String("TABLE")) {
+                        tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("child") + QString::number(n),
+                                        rsWork.Fields().Item(name).Value().toString(), 8, 7);
+                        ++n;
+                    }
+                    rsWork.MoveNext();
+                }
+                tvTreeView->Node(1)->setExpanded(true);
+                tvTreeView->Node(1)->setSelected(true);
+                rsWork.Close();
+                ssBar->Panel(1)->setText(QStringLiteral("Tables: ") + QString::number(tvTreeView->NodesCount() - 1));
+                ssBar->Panel(2)->setText(QStringLiteral("Fields: 0"));
+                ssBar->Panel(3)->setText(QStringLiteral("Records: 0"));
+            }
+        }
+        screen.setMousePointer(platform::MousePointer::Default);
+    } catch (const std::exception& e) {
+        if (rsWork.State() == ado::adStateOpen)
+            rsWork.Close();
+        screen.setMousePointer(platform::MousePointer::Default);
+        ReportFailure(e);
+    }
+}
 
-bool frmMenu::OpenDB(const QString&) { return false; }
+bool frmMenu::OpenDB(const QString& MDBName)
+{
+    try {
+        if (cnnDatabase->State() == ado::adStateOpen)
+            cnnDatabase->Close();
+        // The path goes in as one value: a ";" or a quote in it cannot add keys of its own.
+        const std::string path = MDBName.toStdString();
+        cnnDatabase->SetProvider(ado::makeConnectionText(path, false));
+        cnnDatabase->Open(std::string(), std::string(), std::string(), -1);
+        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true)));
+        return true;
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+        return false;
+    }
+}
 
-void frmMenu::tvTreeView_NodeClick(controls::TreeNode*) {}
+void frmMenu::tvTreeView_NodeClick(controls::TreeNode* Node)
+{
+    try {
+        if (!Node)
+            return;
+        if (Node->Key() == QLatin1String("root")) {
+            ResetTableView();
+            return;
+        }
+        objTable->setTableName(Node->Text());
+        objTable->DisplayData();
+        if (datGrid->ColumnsCount() < 1)
+            return;
+        ApplyCommandState(CommandState::TableShown);
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
+}
 
-void frmMenu::txtGoto_KeyPress(int&) {}
+void frmMenu::txtGoto_KeyPress(int& KeyAscii)
+{
+    try {
+        if (KeyAscii == 13) {
+            objTable->GoToRecord(controls::textToLong(txtGoto->Text()));
+            return;
+        }
+        static const QString keep = QStringLiteral("1234567890") + QChar(8);
+        if (KeyAscii <= 0 || KeyAscii > 0xFFFF || !keep.contains(QChar(char16_t(KeyAscii))))
+            KeyAscii = 0;
+    } catch (const std::exception&) {
+        platform::MsgBox(this, QStringLiteral("Too big value."), platform::MsgButtons::OK, platform::MsgIcon::Warning,
+                         AppTitle());
+    }
+}
