@@ -69,7 +69,7 @@ for n in $SIZES; do
     row "open + first 50 rows (ms)" "${OPEN_MS[$n]}" "" "" "\$BIN/bench_engine open \$F $TABLE 50 5   (median of 5; first run $(field first_ms "$o") ms)"
 
     a=$(best_ms "$reps" "$BIN/jetcat" "$f" "$TABLE")
-    b=-; [ $have_mdb = 1 ] && b=$(best_ms $(( n >= 1000000 ? 1 : 3 )) mdb-export "$f" "$TABLE")
+    b=-; [ $have_mdb = 1 ] && b=$(best_ms $(( n >= 1000000 ? 2 : 3 )) mdb-export "$f" "$TABLE")
     EXPORT_MS[$n]=$a; MDB_MS[$n]=$b
     row "full export (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/jetcat \$F $TABLE >/dev/null  vs  mdb-export \$F $TABLE >/dev/null"
 
