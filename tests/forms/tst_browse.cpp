@@ -156,11 +156,26 @@ void BrowseTest::badFile_data()
     const int fail = jet::err::Fail, pwd = jet::err::BadPassword;
     QTest::newRow("not a database") << files().notDb << fail << "Unrecognized database format";
     QTest::newRow("truncated to its header") << files().truncated << fail << "truncated";
+    QTest::newRow("truncated inside a page") << files().halfPage << fail << "truncated";
     QTest::newRow("password") << files().password << pwd << "Not a valid password.";
     QTest::newRow("missing file") << files().missing << fail << "Could not find file";
     QTest::newRow("a folder") << files().folder << fail << "";
     QTest::newRow("empty file") << files().path("zero.mdb") << fail << "";
     QTest::newRow("a device") << QStringLiteral("/dev/zero") << fail << "";
+    // Real files, damaged here the same ways.
+    for (const char* name : {"testV1997.mdb", "testV2000.mdb"}) {
+        const QByteArray data = readAll(corpus(name));
+        if (data.isEmpty())
+            continue;
+        QByteArray locked = data;
+        locked[0x42] = char(locked[0x42] ^ 0x01);
+        const QString pwdFile = files().path(QStringLiteral("password-") + name);
+        writeAll(pwdFile, locked);
+        QTest::newRow(qPrintable(QStringLiteral("password, corpus ") + name)) << pwdFile << pwd << "Not a valid password.";
+        const QString cut = files().path(QStringLiteral("cut-") + name);
+        writeAll(cut, data.left(data.size() / 2 + 100));
+        QTest::newRow(qPrintable(QStringLiteral("truncated, corpus ") + name)) << cut << fail << "truncated";
+    }
 }
 
 void BrowseTest::badFile()
