@@ -19,6 +19,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -35,6 +36,13 @@ public:
     {
         if (buf.size() >= (1 << 20) - 4096)
             flush();
+    }
+    // Writes text straight through (after what is buffered).
+    void write(std::string_view text)
+    {
+        flush();
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
+            throw WriteFailed{errno};
     }
     void flush()
     {
@@ -100,13 +108,10 @@ void writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
         names.push_back(f.name);
     csv.appendHeader(out.text(), names);
     out.flush();
-    // JETCAT_THREADS=n formats the rows on n threads (one by default: the engine's readers do not
-    // scale on one table yet).
+    // The rows are formatted on one thread per core (at most 8); JETCAT_THREADS=n sets the number.
     const char* threads = std::getenv("JETCAT_THREADS");
-    ado::writeCsvRows(rs, csv, [&](const std::string& block) {
-        out.text() = block;
-        out.flush();
-    }, threads ? unsigned(std::max(1, std::atoi(threads))) : 1u);
+    ado::writeCsvRows(rs, csv, [&](std::string_view block) { out.write(block); },
+                      threads ? unsigned(std::max(1, std::atoi(threads))) : 0u);
     reportDamage(rs);
 }
 

@@ -1,8 +1,13 @@
 #include "CsvWriter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace ado {
@@ -23,16 +28,102 @@ bool anySpecial(std::string_view s)
     return false;
 }
 
+// Whether any of the eight bytes of w is one of the four that need quotes (exact: a byte is zero
+// after the xor only where it equalled the character).
+inline bool wordHasSpecial(uint64_t w)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto zeroByte = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    return (zeroByte(w ^ (ones * ',')) | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\r')) |
+            zeroByte(w ^ (ones * '\n'))) != 0;
+}
+
+// The field of s with its inner quotes doubled, in quotes. Room: 2 * size + 2.
+char* putQuoted(char* p, std::string_view s)
+{
+    *p++ = '"';
+    for (char c : s) {
+        if (c == '"')
+            *p++ = '"';
+        *p++ = c;
+    }
+    *p++ = '"';
+    return p;
+}
+
+// Copies s to p and looks for the characters that need quotes on the way, eight bytes a step; in
+// the rare case it finds one, the field is written again, quoted. Room: 2 * size + 2.
+char* putField(char* p, std::string_view s)
+{
+    const char* src = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, src + i, 8);
+        std::memcpy(p + i, &w, 8);
+        if (wordHasSpecial(w))
+            return putQuoted(p, s);
+    }
+    for (; i < n; ++i) {
+        const char c = src[i];
+        if (table.special[uint8_t(c)])
+            return putQuoted(p, s);
+        p[i] = c;
+    }
+    return p + n;
+}
+
+// A value whose text was written at p + 1 .. end (one byte of room kept in front) becomes its field:
+// moved down to p when it needs no quotes, else quoted in place. Room: 2 * (end - p) + 2.
+char* settleField(char* p, char* end)
+{
+    const std::string_view text(p + 1, size_t(end - p - 1));
+    if (!anySpecial(text)) {
+        std::memmove(p, p + 1, text.size());
+        return end - 1;
+    }
+    if (text.find('"') == std::string_view::npos) {
+        *p = '"';
+        *end = '"';
+        return end + 1;
+    }
+    char tmp[512];
+    std::string copy;
+    std::string_view from = text;
+    if (text.size() <= sizeof tmp) {
+        std::memcpy(tmp, text.data(), text.size());
+        from = std::string_view(tmp, text.size());
+    } else {
+        copy.assign(text);
+        from = copy;
+    }
+    return putQuoted(p, from);
+}
+
+// "0x" and lowercase hex. Room: 2 * size + 2.
+char* putHex(char* p, std::string_view bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    *p++ = '0';
+    *p++ = 'x';
+    for (unsigned char c : bytes) {
+        *p++ = hex[c >> 4];
+        *p++ = hex[c & 15];
+    }
+    return p;
+}
+
 } // namespace
 
 bool CsvWriter::needsQuotes(std::string_view f)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(f.data());
     const auto* end = p + f.size();
-    // Eight bytes per step, one branch for all of them.
     while (end - p >= 8) {
-        if (table.special[p[0]] | table.special[p[1]] | table.special[p[2]] | table.special[p[3]] |
-            table.special[p[4]] | table.special[p[5]] | table.special[p[6]] | table.special[p[7]])
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (wordHasSpecial(w))
             return true;
         p += 8;
     }
@@ -66,62 +157,114 @@ CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
 
 void CsvWriter::appendField(std::string& out, std::string_view f)
 {
-    if (!needsQuotes(f)) {
-        out += f;
-        return;
+    const size_t at = out.size();
+    out.resize(at + 2 * f.size() + 2);
+    char* end = putField(out.data() + at, f);
+    out.resize(size_t(end - out.data()));
+}
+
+size_t CsvWriter::fieldRoom(const jet::Value& v) const
+{
+    using K = jet::Value::Kind;
+    switch (v.kind) {
+    case K::Null:
+        return 0;
+    case K::Bool:
+        return 5;
+    case K::Int:
+        return 20;
+    case K::Float:
+    case K::Double:
+    case K::Money:
+        return 2 * fmt.numberRoom() + 2;
+    case K::Decimal:
+        return 2 * fmt.decimalRoom(v) + 2;
+    case K::Date:
+        return 2 * fmt.dateRoom() + 2;
+    case K::ExtDate:
+        return 2 * std::max(fmt.dateRoom(), v.bytes.size()) + 2;
+    case K::Text:
+        return 2 * v.bytes.size() + 2;
+    case K::Binary:
+    case K::Guid:
+        return 2 * v.bytes.size() + 40;
     }
-    out.push_back('"');
-    for (char c : f) {
-        if (c == '"')
-            out.push_back('"');
-        out.push_back(c);
+    return 2 * v.bytes.size() + 64;
+}
+
+char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) const
+{
+    using K = jet::Value::Kind;
+    switch (v.kind) {
+    case K::Text:
+        return putField(p, v.bytes);
+    case K::Null:
+        return p;
+    case K::Bool:
+        if (v.b) {
+            std::memcpy(p, "True", 4);
+            return p + 4;
+        }
+        std::memcpy(p, "False", 5);
+        return p + 5;
+    case K::Int:
+        return std::to_chars(p, p + 20, v.i).ptr;
+    case K::Binary:
+        return putHex(p, v.bytes);   // never a special character
+    case K::Guid: {
+        if (v.bytes.size() != 16)
+            return putHex(p, v.bytes);
+        // The first three groups are stored little-endian, as Windows keeps a GUID.
+        static const char hex[] = "0123456789ABCDEF";
+        const auto* u = reinterpret_cast<const unsigned char*>(v.bytes.data());
+        static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+        *p++ = '{';
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                *p++ = '-';
+            *p++ = hex[u[order[i]] >> 4];
+            *p++ = hex[u[order[i]] & 15];
+        }
+        *p++ = '}';
+        return p;
     }
-    out.push_back('"');
+    case K::Float:
+        if (!numbersMayNeedQuotes)
+            return fmt.writeSingle(p, v.f);
+        return settleField(p, fmt.writeSingle(p + 1, v.f));
+    case K::Double:
+        if (!numbersMayNeedQuotes)
+            return fmt.writeDouble(p, v.d);
+        return settleField(p, fmt.writeDouble(p + 1, v.d));
+    case K::Money:
+        if (!numbersMayNeedQuotes)
+            return fmt.writeCurrency(p, v.i);
+        return settleField(p, fmt.writeCurrency(p + 1, v.i));
+    case K::Decimal:
+        if (!numbersMayNeedQuotes)
+            return fmt.writeDecimal(p, v);
+        return settleField(p, fmt.writeDecimal(p + 1, v));
+    case K::Date:
+        if (!datesMayNeedQuotes)
+            return fmt.writeDate(p, v.d, cache);
+        return settleField(p, fmt.writeDate(p + 1, v.d, cache));
+    case K::ExtDate:
+        if (auto s = extDateToSeconds(v.bytes)) {
+            if (!datesMayNeedQuotes)
+                return fmt.writeDateSeconds(p, *s, cache);
+            return settleField(p, fmt.writeDateSeconds(p + 1, *s, cache));
+        }
+        return putField(p, v.bytes);
+    }
+    return p;
 }
 
 void CsvWriter::appendValue(std::string& out, const jet::Value& v) const
 {
-    if (v.kind == jet::Value::Kind::Text) {
-        appendField(out, v.bytes);
-        return;
-    }
-    using K = jet::Value::Kind;
-    switch (v.kind) {
-    case K::Null:
-        return;
-    case K::Bool:
-    case K::Int:
-    case K::Binary:
-    case K::Guid:
-        fmt.append(out, v);   // never a special character
-        return;
-    case K::Float:
-    case K::Double:
-    case K::Money:
-    case K::Decimal:
-        if (!numbersMayNeedQuotes) {
-            fmt.append(out, v);
-            return;
-        }
-        break;
-    case K::Date:
-        if (!datesMayNeedQuotes) {
-            fmt.append(out, v);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    // Write in place, then quote in the rare case the text needs it (a "," as decimal sign, say).
     const size_t at = out.size();
-    fmt.append(out, v);
-    const std::string_view written(out.data() + at, out.size() - at);
-    if (needsQuotes(written)) {
-        const std::string copy(written);
-        out.resize(at);
-        appendField(out, copy);
-    }
+    out.resize(at + fieldRoom(v));
+    char* end = writeValue(out.data() + at, v);
+    out.resize(size_t(end - out.data()));
 }
 
 void CsvWriter::appendHeader(std::string& out, const std::vector<std::string>& names) const
@@ -134,65 +277,238 @@ void CsvWriter::appendHeader(std::string& out, const std::vector<std::string>& n
     out += "\r\n";
 }
 
-void CsvWriter::appendRow(std::string& out, const std::vector<jet::Value>& row) const
+size_t CsvWriter::rowRoom(const std::vector<jet::Value>& row) const
+{
+    size_t n = row.size() + 2;
+    for (const jet::Value& v : row)
+        n += fieldRoom(v);
+    return n;
+}
+
+char* CsvWriter::writeRow(char* p, const std::vector<jet::Value>& row, DateTextCache* cache) const
 {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i)
-            out.push_back(',');
-        appendValue(out, row[i]);
+            *p++ = ',';
+        p = writeValue(p, row[i], cache);
     }
-    out += "\r\n";
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
 }
 
-void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function<void(const std::string&)>& sink,
+void CsvWriter::appendRow(std::string& out, const std::vector<jet::Value>& row) const
+{
+    const size_t at = out.size();
+    out.resize(at + rowRoom(row));
+    char* end = writeRow(out.data() + at, row);
+    out.resize(size_t(end - out.data()));
+}
+
+// ---- whole tables --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kMaxBlockRows = 16384;
+// Below this many rows the threads cost more than they save.
+constexpr uint32_t kThreadedRows = 65536;
+
+// A growing text buffer that is never cleared to zeros.
+class TextBlock {
+public:
+    void clear() { used = 0; }
+    std::string_view text() const { return {data.get(), used}; }
+
+    // Makes room for need more bytes after p (a position in this block); returns p's new place.
+    char* room(char* p, size_t need)
+    {
+        const size_t at = p ? size_t(p - data.get()) : 0;
+        if (cap - at >= need)
+            return p ? p : data.get();
+        const size_t size = std::max({cap * 2, at + need, size_t(1) << 20});
+        std::unique_ptr<char[]> bigger(new char[size]);
+        if (at)
+            std::memcpy(bigger.get(), data.get(), at);
+        data = std::move(bigger);
+        cap = size;
+        return data.get() + at;
+    }
+    void setEnd(char* p) { used = size_t(p - data.get()); }
+    char* begin()
+    {
+        if (!data)
+            room(nullptr, 1);
+        return data.get();
+    }
+
+private:
+    std::unique_ptr<char[]> data;
+    size_t cap = 0, used = 0;
+};
+
+// The rows [from, to) appended to out. On a failure, out holds the rows before the bad one.
+void formatRows(const CsvWriter& csv, RowAccess& reader, uint32_t from, uint32_t to, std::vector<jet::Value>& row,
+                TextBlock& out, DateTextCache& cache)
+{
+    char* p = out.begin();
+    for (uint32_t r = from; r < to; ++r) {
+        reader.read(r, row);
+        p = out.room(p, csv.rowRoom(row));
+        p = csv.writeRow(p, row, &cache);
+        out.setEnd(p);
+    }
+}
+
+// The blocks one after another on this thread.
+void writeInline(const Recordset& rs, const CsvWriter& csv, const std::vector<uint32_t>& ends,
+                 const std::function<void(std::string_view)>& sink, const std::function<void(uint32_t)>& progress)
+{
+    auto reader = rs.rowAccess();
+    TextBlock text;
+    DateTextCache cache;
+    std::vector<jet::Value> row;
+    uint32_t from = 0;
+    for (uint32_t end : ends) {
+        text.clear();
+        try {
+            formatRows(csv, *reader, from, end, row, text, cache);
+        } catch (...) {
+            if (!text.text().empty())
+                sink(text.text());
+            throw;
+        }
+        sink(text.text());
+        if (progress)
+            progress(end);
+        from = end;
+    }
+}
+
+// Where the blocks end: at most kMaxBlockRows rows each, and every whole percentage of n is an end.
+std::vector<uint32_t> blockEnds(uint32_t n)
+{
+    std::vector<uint32_t> ends;
+    uint32_t at = 0;
+    for (unsigned pc = 1; pc <= 100; ++pc) {
+        const auto mark = uint32_t((uint64_t(n) * pc + 99) / 100);
+        while (mark - at > kMaxBlockRows) {
+            at += kMaxBlockRows;
+            ends.push_back(at);
+        }
+        if (mark > at) {
+            ends.push_back(mark);
+            at = mark;
+        }
+    }
+    return ends;
+}
+
+// Stops and joins the workers however the writing loop is left.
+struct Workers {
+    std::mutex m;
+    std::condition_variable work, done;
+    bool stop = false;
+    std::vector<std::thread> threads;
+
+    ~Workers()
+    {
+        {
+            std::lock_guard lock(m);
+            stop = true;
+        }
+        work.notify_all();
+        for (auto& t : threads)
+            t.join();
+    }
+};
+
+} // namespace
+
+void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function<void(std::string_view)>& sink,
                   unsigned threads, const std::function<void(uint32_t)>& progress)
 {
     const uint32_t n = rs.rowCount();
+    const std::vector<uint32_t> ends = blockEnds(n);
+    const size_t blocks = ends.size();
     if (threads == 0)
-        threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    constexpr uint32_t kBlock = 8192;
-    const uint32_t blocks = (n + kBlock - 1) / kBlock;
-    threads = std::max(1u, std::min<unsigned>(threads, std::max(blocks, 1u)));
+        threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (n < kThreadedRows)
+        threads = 1;
+    threads = unsigned(std::min<size_t>(threads, blocks));
+
+    if (threads <= 1)
+        return writeInline(rs, csv, ends, sink, progress);
+
+    // Each worker takes the next block, formats it into the buffer that block's number picks from a
+    // ring of 2 x threads and marks it ready; this thread hands the ready blocks to the sink in order.
+    // A worker starts a block only once the block that last used its buffer was handed over.
+    const size_t ring = 2 * size_t(threads);
+    std::vector<TextBlock> buffers(ring);
+    std::vector<char> ready(blocks, 0);
+    std::vector<std::exception_ptr> failure(blocks);
     std::vector<std::unique_ptr<RowAccess>> readers(threads);
     for (auto& r : readers)
         r = rs.rowAccess();
-    std::vector<std::string> text(threads);
-    std::vector<std::exception_ptr> failure(threads);
-    auto work = [&](unsigned k, uint32_t block) {
-        try {
-            std::vector<jet::Value> row;
-            std::string& out = text[k];
-            out.clear();
-            const uint32_t from = block * kBlock, to = std::min(n, from + kBlock);
-            for (uint32_t r = from; r < to; ++r) {
-                readers[k]->read(r, row);
-                csv.appendRow(out, row);
+    size_t next = 0, handed = 0;
+
+    Workers w;
+    auto work = [&](unsigned k) {
+        DateTextCache cache;
+        std::vector<jet::Value> row;
+        for (;;) {
+            size_t b;
+            {
+                std::unique_lock lock(w.m);
+                w.work.wait(lock, [&] { return w.stop || next >= blocks || next < handed + ring; });
+                if (w.stop || next >= blocks)
+                    return;
+                b = next++;
             }
-        } catch (...) {
-            failure[k] = std::current_exception();
+            TextBlock& text = buffers[b % ring];
+            text.clear();
+            std::exception_ptr e;
+            try {
+                formatRows(csv, *readers[k], b ? ends[b - 1] : 0, ends[b], row, text, cache);
+            } catch (...) {
+                e = std::current_exception();
+            }
+            {
+                std::lock_guard lock(w.m);
+                failure[b] = e;
+                ready[b] = 1;
+            }
+            w.done.notify_one();
         }
     };
-    for (uint32_t first = 0; first < blocks; first += threads) {
-        const unsigned count = unsigned(std::min<uint32_t>(threads, blocks - first));
-        std::vector<std::thread> pool;
+    for (unsigned k = 0; k < threads; ++k) {
         try {
-            for (unsigned k = 1; k < count; ++k)
-                pool.emplace_back(work, k, first + k);
+            w.threads.emplace_back(work, k);
         } catch (const std::system_error&) {
-            // No threads to be had: the blocks are formatted here.
+            break;   // no more threads to be had: those running share the blocks
         }
-        work(0, first);
-        for (unsigned k = unsigned(pool.size()) + 1; k < count; ++k)
-            work(k, first + k);
-        for (auto& t : pool)
-            t.join();
-        for (unsigned k = 0; k < count; ++k) {
-            if (failure[k])
-                std::rethrow_exception(failure[k]);
-            sink(text[k]);
+    }
+    if (w.threads.empty())
+        return writeInline(rs, csv, ends, sink, progress);
+
+    for (size_t b = 0; b < blocks; ++b) {
+        {
+            std::unique_lock lock(w.m);
+            w.done.wait(lock, [&] { return ready[b] != 0; });
         }
+        const std::string_view text = buffers[b % ring].text();
+        if (failure[b]) {
+            if (!text.empty())
+                sink(text);
+            std::rethrow_exception(failure[b]);
+        }
+        sink(text);
         if (progress)
-            progress(std::min(n, (first + count) * kBlock));
+            progress(ends[b]);
+        {
+            std::lock_guard lock(w.m);
+            ++handed;
+        }
+        w.work.notify_all();
     }
 }
 

@@ -57,31 +57,54 @@ int daysInMonth(int y, int m)
     return dm[m - 1];
 }
 
-void append2(std::string& out, int v)
+// Two digits of v (0..99).
+char* put2(char* p, int v)
 {
-    out.push_back(char('0' + (v / 10) % 10));
-    out.push_back(char('0' + v % 10));
+    p[0] = char('0' + (v / 10) % 10);
+    p[1] = char('0' + v % 10);
+    return p + 2;
 }
 
-void appendUnpadded(std::string& out, int v)
+char* putUnpadded(char* p, int v)
 {
     if (v >= 10)
-        append2(out, v);
-    else
-        out.push_back(char('0' + v));
+        return put2(p, v);
+    *p = char('0' + v);
+    return p + 1;
 }
 
-void appendYear4(std::string& out, int y)
+char* putYear4(char* p, int y)
 {
+    if (y >= 1000 && y <= 9999) {
+        p = put2(p, y / 100);
+        return put2(p, y % 100);
+    }
     if (y < 0) {
-        out.push_back('-');
+        *p++ = '-';
         y = -y;
     }
     char buf[12];
     auto r = std::to_chars(buf, buf + sizeof buf, y);
     for (ptrdiff_t n = r.ptr - buf; n < 4; ++n)
-        out.push_back('0');
-    out.append(buf, r.ptr);
+        *p++ = '0';
+    std::memcpy(p, buf, size_t(r.ptr - buf));
+    return p + (r.ptr - buf);
+}
+
+char* put(char* p, const std::string& s)
+{
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+// Runs a raw writer on room bytes at the end of out.
+template <typename F>
+void appendWith(std::string& out, size_t room, F&& write)
+{
+    const size_t at = out.size();
+    out.resize(at + room);
+    char* end = write(out.data() + at);
+    out.resize(size_t(end - out.data()));
 }
 
 std::string utf8(const QString& s)
@@ -161,15 +184,9 @@ struct Rounded {
     int exponent = 0;
 };
 
-template <typename F>
-bool roundTo(F x, int sig, Rounded& r)
+// Reads "[-]d[.ddd]e[+-]xx" as to_chars writes it in scientific form.
+bool readScientific(const char* p, const char* end, Rounded& r)
 {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, sig - 1);
-    if (res.ec != std::errc())
-        return false;
-    const char* p = buf;
-    const char* end = res.ptr;
     if (p < end && *p == '-') {
         r.negative = true;
         ++p;
@@ -178,7 +195,7 @@ bool roundTo(F x, int sig, Rounded& r)
     for (; p < end && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9' && n < int(sizeof r.digits))
             r.digits[n++] = *p;
-    if (p >= end)
+    if (p >= end || n == 0)
         return false;
     ++p;
     int e = 0;
@@ -190,51 +207,158 @@ bool roundTo(F x, int sig, Rounded& r)
     return true;
 }
 
-void appendFloating(std::string& out, const Rounded& r, const std::string& dec)
+// Exact rounding of the binary value, by to_chars with a precision.
+template <typename F>
+bool roundTo(F x, int sig, Rounded& r)
+{
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, sig - 1);
+    if (res.ec != std::errc())
+        return false;
+    return readScientific(buf, res.ptr, r);
+}
+
+// The same rounding of a finite double to sig (at most 15) significant digits, from its shortest
+// round-trip digits S, which is much cheaper than rounding the exact binary value. S is the decimal
+// of its length nearest to x, less than half a unit of its last digit away, so when S has at most
+// sig digits it is the rounded value itself, and otherwise rounding S gives the rounding of x unless
+// the digits dropped from S are exactly a half ("5": x may lie on either side of the midpoint). A
+// power of two has a narrower interval below it, where S need not be the nearest; both cases, rare,
+// take the exact path.
+bool roundDouble(double x, int sig, Rounded& r)
+{
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    if (res.ec != std::errc() || !readScientific(buf, res.ptr, r)) {
+        r = Rounded{};
+        return roundTo(x, sig, r);
+    }
+    if (r.count <= sig)
+        return true;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    if ((r.count == sig + 1 && r.digits[sig] == '5') || (bits & ((uint64_t(1) << 52) - 1)) == 0) {
+        r = Rounded{};
+        return roundTo(x, sig, r);
+    }
+    const bool up = r.digits[sig] >= '5';
+    int n = sig;
+    if (up) {
+        int i = sig - 1;
+        while (i >= 0 && r.digits[i] == '9')
+            --i;
+        if (i < 0) {
+            // 99...9 rounds up to 1 followed by zeros: one digit, the next power of ten.
+            r.digits[0] = '1';
+            r.count = 1;
+            ++r.exponent;
+            return true;
+        }
+        ++r.digits[i];
+        n = i + 1;   // the nines after it became zeros
+    }
+    while (n > 1 && r.digits[n - 1] == '0')
+        --n;
+    r.count = n;
+    return true;
+}
+
+char* putFloating(char* p, const Rounded& r, const std::string& dec)
 {
     if (r.count == 1 && r.digits[0] == '0') {
-        out.push_back('0');
-        return;
+        *p = '0';
+        return p + 1;
     }
     if (r.negative)
-        out.push_back('-');
+        *p++ = '-';
     const int e = r.exponent;
     if (e >= -5 && e < 15) {
         if (e >= 0) {
-            for (int i = 0; i <= e; ++i)
-                out.push_back(i < r.count ? r.digits[i] : '0');
             if (r.count > e + 1) {
-                out += dec;
-                out.append(r.digits + e + 1, size_t(r.count - e - 1));
+                std::memcpy(p, r.digits, size_t(e + 1));
+                p += e + 1;
+                p = put(p, dec);
+                std::memcpy(p, r.digits + e + 1, size_t(r.count - e - 1));
+                return p + (r.count - e - 1);
             }
-        } else {
-            out.push_back('0');
-            out += dec;
-            out.append(size_t(-e - 1), '0');
-            out.append(r.digits, size_t(r.count));
+            std::memcpy(p, r.digits, size_t(r.count));
+            p += r.count;
+            for (int i = r.count; i <= e; ++i)
+                *p++ = '0';
+            return p;
         }
-        return;
+        *p++ = '0';
+        p = put(p, dec);
+        for (int i = 0; i < -e - 1; ++i)
+            *p++ = '0';
+        std::memcpy(p, r.digits, size_t(r.count));
+        return p + r.count;
     }
-    out.push_back(r.digits[0]);
+    *p++ = r.digits[0];
     if (r.count > 1) {
-        out += dec;
-        out.append(r.digits + 1, size_t(r.count - 1));
+        p = put(p, dec);
+        std::memcpy(p, r.digits + 1, size_t(r.count - 1));
+        p += r.count - 1;
     }
-    out.push_back('E');
-    out.push_back(e < 0 ? '-' : '+');
+    *p++ = 'E';
+    *p++ = e < 0 ? '-' : '+';
     const int a = e < 0 ? -e : e;
     if (a < 10)
-        out.push_back('0');
-    appendInt(out, a);
+        *p++ = '0';
+    return std::to_chars(p, p + 8, a).ptr;
 }
 
 template <typename F>
-void appendNonFinite(std::string& out, F x)
+char* putNonFinite(char* p, F x)
 {
-    if (std::isnan(x))
-        out += "NaN";
-    else
-        out += x < 0 ? "-Inf" : "Inf";
+    const char* s = std::isnan(x) ? "NaN" : (x < 0 ? "-Inf" : "Inf");
+    const size_t n = std::strlen(s);
+    std::memcpy(p, s, n);
+    return p + n;
+}
+
+char* putDecimalDigits(char* p, const jet::Value& v, std::string_view dec)
+{
+    uint32_t w[3] = {v.dec.words[0], v.dec.words[1], v.dec.words[2]};
+    char digits[32];
+    int n = 0;
+    while ((w[0] | w[1] | w[2]) != 0 && n < 32) {
+        uint64_t rem = 0;
+        for (int i = 2; i >= 0; --i) {
+            const uint64_t cur = (rem << 32) | w[i];
+            w[i] = uint32_t(cur / 10);
+            rem = cur % 10;
+        }
+        digits[n++] = char('0' + rem);
+    }
+    const int scale = v.dec.scale;
+    const bool zero = n == 0;
+    if (v.dec.negative && !zero)
+        *p++ = '-';
+    auto putDec = [&] {
+        std::memcpy(p, dec.data(), dec.size());
+        p += dec.size();
+    };
+    // digits[] holds the magnitude least significant first.
+    if (n <= scale) {
+        *p++ = '0';
+        if (scale > 0) {
+            putDec();
+            for (int i = 0; i < scale - n; ++i)
+                *p++ = '0';
+            for (int i = n - 1; i >= 0; --i)
+                *p++ = digits[i];
+        }
+        return p;
+    }
+    for (int i = n - 1; i >= scale; --i)
+        *p++ = digits[i];
+    if (scale > 0) {
+        putDec();
+        for (int i = scale - 1; i >= 0; --i)
+            *p++ = digits[i];
+    }
+    return p;
 }
 
 } // namespace
@@ -504,6 +628,7 @@ ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
         dayShort[i] = utf8(loc.dayName(i + 1, QLocale::ShortFormat));
         dayLong[i] = utf8(loc.dayName(i + 1, QLocale::LongFormat));
     }
+    measure();
 }
 
 ValueFormat::ValueFormat(const QLocale& locale, const QString& shortDate, const QString& longTime)
@@ -511,6 +636,7 @@ ValueFormat::ValueFormat(const QLocale& locale, const QString& shortDate, const 
 {
     datePattern = parseDatePattern(shortDate);
     timePattern = parseDatePattern(longTime);
+    measure();
 }
 
 const ValueFormat& ValueFormat::system()
@@ -642,112 +768,175 @@ QString ValueFormat::toQString(const QVariant& v) const
 
 void ValueFormat::appendDouble(std::string& out, double x) const
 {
-    if (!std::isfinite(x))
-        return appendNonFinite(out, x);
-    Rounded r;
-    if (roundTo(x, 15, r))
-        appendFloating(out, r, dec);
+    appendWith(out, numberRoomBytes, [&](char* p) { return writeDouble(p, x); });
 }
 
 void ValueFormat::appendSingle(std::string& out, float x) const
 {
-    if (!std::isfinite(x))
-        return appendNonFinite(out, x);
-    Rounded r;
-    if (roundTo(x, 7, r))
-        appendFloating(out, r, dec);
+    appendWith(out, numberRoomBytes, [&](char* p) { return writeSingle(p, x); });
 }
 
 void ValueFormat::appendCurrency(std::string& out, int64_t scaled) const
 {
-    uint64_t mag = scaled < 0 ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
-    if (scaled < 0)
-        out.push_back('-');
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, mag / 10000);
-    out.append(buf, r.ptr);
-    unsigned frac = unsigned(mag % 10000);
-    if (frac == 0)
-        return;
-    char f[4];
-    for (int i = 3; i >= 0; --i) {
-        f[i] = char('0' + frac % 10);
-        frac /= 10;
-    }
-    int len = 4;
-    while (len > 0 && f[len - 1] == '0')
-        --len;
-    out += dec;
-    out.append(f, size_t(len));
+    appendWith(out, numberRoomBytes, [&](char* p) { return writeCurrency(p, scaled); });
 }
 
 void ValueFormat::appendDecimal(std::string& out, const jet::Value& v) const
 {
-    appendDecimalDigits(out, v, dec);
+    appendWith(out, decimalRoom(v), [&](char* p) { return writeDecimal(p, v); });
 }
 
 void ValueFormat::appendDate(std::string& out, double oleDate) const
 {
-    if (auto s = dateToSeconds(oleDate))
-        appendDateSeconds(out, *s);
-    else
-        appendDouble(out, oleDate);
-}
-
-void ValueFormat::appendPattern(std::string& out, const std::vector<Token>& pattern, const CivilTime& t,
-                                int weekday) const
-{
-    for (const Token& tok : pattern) {
-        switch (tok.kind) {
-        case Token::Literal: out += tok.text; break;
-        case Token::Day: appendUnpadded(out, t.day); break;
-        case Token::Day2: append2(out, t.day); break;
-        case Token::DayShortName: out += dayShort[weekday]; break;
-        case Token::DayLongName: out += dayLong[weekday]; break;
-        case Token::Month: appendUnpadded(out, t.month); break;
-        case Token::Month2: append2(out, t.month); break;
-        case Token::MonthShortName: out += monthShort[t.month - 1]; break;
-        case Token::MonthLongName: out += monthLong[t.month - 1]; break;
-        case Token::Year: appendYear4(out, t.year); break;
-        case Token::Hour: appendUnpadded(out, t.hour); break;
-        case Token::Hour2: append2(out, t.hour); break;
-        case Token::Hour12: appendUnpadded(out, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
-        case Token::Hour12_2: append2(out, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
-        case Token::Minute: appendUnpadded(out, t.minute); break;
-        case Token::Minute2: append2(out, t.minute); break;
-        case Token::Second: appendUnpadded(out, t.second); break;
-        case Token::Second2: append2(out, t.second); break;
-        case Token::Millis: out.push_back('0'); break;
-        case Token::Millis3: out += "000"; break;
-        case Token::AmPmUpper: out += t.hour < 12 ? amUpper : pmUpper; break;
-        case Token::AmPmLower: out += t.hour < 12 ? amLower : pmLower; break;
-        case Token::AmPmAsIs: out += t.hour < 12 ? am : pm; break;
-        }
-    }
+    appendWith(out, dateRoomBytes, [&](char* p) { return writeDate(p, oleDate); });
 }
 
 void ValueFormat::appendDateSeconds(std::string& out, DateSeconds s) const
 {
-    const int64_t days = floorDiv(s, kSecondsPerDay);
-    const int64_t sod = s - days * kSecondsPerDay;
-    const CivilTime t = civilFromSeconds(s);
-    const int weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7);   // 1970-01-01 was a Thursday
-    if (sod == 0) {
-        appendPattern(out, datePattern, t, weekday);
-    } else if (days == 0) {
-        appendPattern(out, timePattern, t, weekday);
-    } else {
-        appendPattern(out, datePattern, t, weekday);
-        out.push_back(' ');
-        appendPattern(out, timePattern, t, weekday);
+    appendWith(out, dateRoomBytes, [&](char* p) { return writeDateSeconds(p, s); });
+}
+
+char* ValueFormat::writeDouble(char* p, double x) const
+{
+    if (!std::isfinite(x))
+        return putNonFinite(p, x);
+    Rounded r;
+    if (!roundDouble(x, 15, r))
+        return p;
+    return putFloating(p, r, dec);
+}
+
+char* ValueFormat::writeSingle(char* p, float x) const
+{
+    if (!std::isfinite(x))
+        return putNonFinite(p, x);
+    Rounded r;
+    if (!roundTo(x, 7, r))
+        return p;
+    return putFloating(p, r, dec);
+}
+
+char* ValueFormat::writeCurrency(char* p, int64_t scaled) const
+{
+    const uint64_t mag = scaled < 0 ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
+    if (scaled < 0)
+        *p++ = '-';
+    p = std::to_chars(p, p + 24, mag / 10000).ptr;
+    unsigned frac = unsigned(mag % 10000);
+    if (frac == 0)
+        return p;
+    p = put(p, dec);
+    // Up to four decimals, without the trailing zeros.
+    int len = 4;
+    while (frac % 10 == 0) {
+        frac /= 10;
+        --len;
     }
+    for (int i = len - 1; i >= 0; --i) {
+        p[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    return p + len;
+}
+
+char* ValueFormat::writeDecimal(char* p, const jet::Value& v) const
+{
+    return putDecimalDigits(p, v, dec);
+}
+
+char* ValueFormat::writeDate(char* p, double oleDate, DateTextCache* cache) const
+{
+    if (auto s = dateToSeconds(oleDate))
+        return writeDateSeconds(p, *s, cache);
+    return writeDouble(p, oleDate);
+}
+
+char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday) const
+{
+    for (const Token& tok : pattern) {
+        switch (tok.kind) {
+        case Token::Literal: p = put(p, tok.text); break;
+        case Token::Day: p = putUnpadded(p, t.day); break;
+        case Token::Day2: p = put2(p, t.day); break;
+        case Token::DayShortName: p = put(p, dayShort[weekday]); break;
+        case Token::DayLongName: p = put(p, dayLong[weekday]); break;
+        case Token::Month: p = putUnpadded(p, t.month); break;
+        case Token::Month2: p = put2(p, t.month); break;
+        case Token::MonthShortName: p = put(p, monthShort[t.month - 1]); break;
+        case Token::MonthLongName: p = put(p, monthLong[t.month - 1]); break;
+        case Token::Year: p = putYear4(p, t.year); break;
+        case Token::Hour: p = putUnpadded(p, t.hour); break;
+        case Token::Hour2: p = put2(p, t.hour); break;
+        case Token::Hour12: p = putUnpadded(p, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+        case Token::Hour12_2: p = put2(p, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+        case Token::Minute: p = putUnpadded(p, t.minute); break;
+        case Token::Minute2: p = put2(p, t.minute); break;
+        case Token::Second: p = putUnpadded(p, t.second); break;
+        case Token::Second2: p = put2(p, t.second); break;
+        case Token::Millis: *p++ = '0'; break;
+        case Token::Millis3: std::memcpy(p, "000", 3); p += 3; break;
+        case Token::AmPmUpper: p = put(p, t.hour < 12 ? amUpper : pmUpper); break;
+        case Token::AmPmLower: p = put(p, t.hour < 12 ? amLower : pmLower); break;
+        case Token::AmPmAsIs: p = put(p, t.hour < 12 ? am : pm); break;
+        }
+    }
+    return p;
+}
+
+char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache) const
+{
+    const int64_t days = floorDiv(s, kSecondsPerDay);
+    const int sod = int(s - days * kSecondsPerDay);
+    CivilTime t;
+    int weekday;
+    DateTextCache local;
+    DateTextCache& c = cache ? *cache : local;
+    if (c.day != days || !c.valid) {
+        civilFromDays(days - kEpochShift, t.year, t.month, t.day);
+        c.day = days;
+        c.valid = true;
+        c.year = t.year;
+        c.month = t.month;
+        c.dayOfMonth = t.day;
+        c.weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7);   // 1970-01-01 was a Thursday
+        c.length = -1;
+    } else {
+        t.year = c.year;
+        t.month = c.month;
+        t.day = c.dayOfMonth;
+    }
+    weekday = c.weekday;
+    t.hour = sod / 3600;
+    t.minute = sod / 60 % 60;
+    t.second = sod % 60;
+    auto date = [&] {
+        if (c.length >= 0) {
+            std::memcpy(p, c.text, size_t(c.length));
+            return p + c.length;
+        }
+        char* end = writePattern(p, datePattern, t, weekday);
+        // The short date's text depends on the day alone unless its pattern shows the time.
+        if (!dateShowsTime && size_t(end - p) <= sizeof c.text) {
+            c.length = int(end - p);
+            std::memcpy(c.text, p, size_t(c.length));
+        }
+        return end;
+    };
+    if (sod == 0)
+        return date();
+    if (days == 0)
+        return writePattern(p, timePattern, t, weekday);
+    p = date();
+    *p++ = ' ';
+    return writePattern(p, timePattern, t, weekday);
 }
 
 void ValueFormat::appendShortDate(std::string& out, DateSeconds s) const
 {
     const int64_t days = floorDiv(s, kSecondsPerDay);
     const int weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7);
-    appendPattern(out, datePattern, civilFromSeconds(s), weekday);
+    const CivilTime t = civilFromSeconds(s);
+    appendWith(out, dateRoomBytes, [&](char* p) { return writePattern(p, datePattern, t, weekday); });
 }
 
 QString ValueFormat::shortDate(DateSeconds s) const
@@ -755,6 +944,44 @@ QString ValueFormat::shortDate(DateSeconds s) const
     std::string out;
     appendShortDate(out, s);
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+size_t ValueFormat::patternRoom(const std::vector<Token>& pattern) const
+{
+    auto longest = [](const std::string* names, int count) {
+        size_t n = 0;
+        for (int i = 0; i < count; ++i)
+            n = std::max(n, names[i].size());
+        return n;
+    };
+    const size_t ampm = std::max({am.size(), pm.size(), amLower.size(), pmLower.size(), amUpper.size(), pmUpper.size()});
+    size_t n = 0;
+    for (const Token& tok : pattern) {
+        switch (tok.kind) {
+        case Token::Literal: n += tok.text.size(); break;
+        case Token::DayShortName: n += longest(dayShort, 7); break;
+        case Token::DayLongName: n += longest(dayLong, 7); break;
+        case Token::MonthShortName: n += longest(monthShort, 12); break;
+        case Token::MonthLongName: n += longest(monthLong, 12); break;
+        case Token::Year: n += 12; break;
+        case Token::Millis3: n += 3; break;
+        case Token::AmPmUpper:
+        case Token::AmPmLower:
+        case Token::AmPmAsIs: n += ampm; break;
+        default: n += 2; break;
+        }
+    }
+    return n;
+}
+
+void ValueFormat::measure()
+{
+    // Sign, 17 digits, up to five leading zeros or an exponent, and the decimal sign.
+    numberRoomBytes = 40 + dec.size();
+    dateRoomBytes = std::max(numberRoomBytes, patternRoom(datePattern) + 1 + patternRoom(timePattern));
+    dateShowsTime = false;
+    for (const Token& tok : datePattern)
+        dateShowsTime |= tok.kind >= Token::Hour;
 }
 
 // ---- reading back --------------------------------------------------------------------------------
@@ -1040,40 +1267,7 @@ void appendGuid(std::string& out, std::string_view b)
 
 void appendDecimalDigits(std::string& out, const jet::Value& v, std::string_view decimalSign)
 {
-    uint32_t w[3] = {v.dec.words[0], v.dec.words[1], v.dec.words[2]};
-    char digits[32];
-    int n = 0;
-    while ((w[0] | w[1] | w[2]) != 0 && n < 32) {
-        uint64_t rem = 0;
-        for (int i = 2; i >= 0; --i) {
-            const uint64_t cur = (rem << 32) | w[i];
-            w[i] = uint32_t(cur / 10);
-            rem = cur % 10;
-        }
-        digits[n++] = char('0' + rem);
-    }
-    const int scale = v.dec.scale;
-    const bool zero = n == 0;
-    if (v.dec.negative && !zero)
-        out.push_back('-');
-    // digits[] holds the magnitude least significant first.
-    if (n <= scale) {
-        out.push_back('0');
-        if (scale > 0) {
-            out += decimalSign;
-            out.append(size_t(scale - n), '0');
-            for (int i = n - 1; i >= 0; --i)
-                out.push_back(digits[i]);
-        }
-        return;
-    }
-    for (int i = n - 1; i >= scale; --i)
-        out.push_back(digits[i]);
-    if (scale > 0) {
-        out += decimalSign;
-        for (int i = scale - 1; i >= 0; --i)
-            out.push_back(digits[i]);
-    }
+    appendWith(out, 34 + decimalSign.size() + v.dec.scale, [&](char* p) { return putDecimalDigits(p, v, decimalSign); });
 }
 
 } // namespace ado

@@ -4,7 +4,9 @@
 // one module, so a value reads the same everywhere. A ValueFormat reads the locale once (decimal
 // sign, short date and long time patterns, month and day names, AM/PM texts) and afterwards writes
 // values without calling into QLocale or building a QString: append() adds UTF-8 text to a
-// std::string, which is what the export and jetcat use on their hot path.
+// std::string, and the write*() functions put the same text at a raw pointer, which is what the
+// export and jetcat use on their hot path. A ValueFormat holds no mutable state once made, so any
+// number of threads may write through one.
 //
 // The rules:
 //   Null               empty text
@@ -52,6 +54,16 @@ struct CivilTime { int year, month, day, hour, minute, second; };
 CivilTime civilFromSeconds(DateSeconds s);
 DateSeconds secondsFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
+// The calendar date and the short date text of the last day a writer wrote, so that the rows of one
+// day (consecutive rows often share one) compute them once. One per writer thread; never shared.
+struct DateTextCache {
+    int64_t day = 0;
+    bool valid = false;
+    int year = 0, month = 0, dayOfMonth = 0, weekday = 0;
+    int length = -1;   // of text, -1 while not kept
+    char text[120];
+};
+
 class ValueFormat {
 public:
     ValueFormat();                          // QLocale::system()
@@ -80,6 +92,20 @@ public:
     void appendShortDate(std::string& out, DateSeconds s) const;
     QString shortDate(DateSeconds s) const;
 
+    // Raw writers, for the export's hot path: each writes the same text as its append* counterpart at
+    // p and returns the end of what it wrote. The caller provides the room: numberRoom() bytes for
+    // Double, Single and Currency, decimalRoom(v) for a Decimal, dateRoom() for dates. The cache,
+    // when given, belongs to the calling thread.
+    char* writeDouble(char* p, double x) const;
+    char* writeSingle(char* p, float x) const;
+    char* writeCurrency(char* p, int64_t scaled) const;
+    char* writeDecimal(char* p, const jet::Value& v) const;
+    char* writeDate(char* p, double oleDate, DateTextCache* cache = nullptr) const;
+    char* writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache = nullptr) const;
+    size_t numberRoom() const { return numberRoomBytes; }
+    size_t dateRoom() const { return dateRoomBytes; }
+    size_t decimalRoom(const jet::Value& v) const { return numberRoomBytes + 32 + v.dec.scale; }
+
     // Reading text back, under the same settings.
     // A date, a date and a time, or a time alone, in the locale's short date and long time forms (a
     // two-digit year counts 30..99 as 1930..1999 and 00..29 as 2000..2029; separators and the
@@ -105,7 +131,9 @@ public:
     const std::vector<Token>& longTimePattern() const { return timePattern; }
 
 private:
-    void appendPattern(std::string& out, const std::vector<Token>& pattern, const CivilTime& t, int weekday) const;
+    char* writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday) const;
+    size_t patternRoom(const std::vector<Token>& pattern) const;
+    void measure();   // the room sizes, once the patterns and names are known
     bool parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d,
                       int& h, int& mi, int& sec, bool& sawDate, bool& sawTime) const;
 
@@ -114,6 +142,8 @@ private:
     std::vector<Token> datePattern, timePattern;
     std::string am, pm, amLower, pmLower, amUpper, pmUpper;
     std::string monthShort[12], monthLong[12], dayShort[7], dayLong[7];   // days from Monday
+    size_t numberRoomBytes = 64, dateRoomBytes = 64;
+    bool dateShowsTime = false;   // the short date pattern holds time fields
 };
 
 // Splits a QDateTime-style pattern into tokens. A two-digit year becomes a four-digit one, and a
