@@ -407,6 +407,7 @@ public:
         auto t0 = std::chrono::steady_clock::now();
         size_t ran = 0;
         long maxRss = 0;
+        double slowest = 0;
         bool outOfTime = false;
         std::vector<Recipe> recipes(plan.size());
         size_t total = plan.size();
@@ -427,6 +428,8 @@ public:
                 [&](size_t i, const Result& r) {
                     ++ran;
                     maxRss = std::max(maxRss, r.maxRssKb);
+                    if (!isFailure(r.outcome))
+                        slowest = std::max(slowest, r.seconds);
                     if (isFailure(r.outcome))
                         failed.push_back({from + i, recipes[from + i], r});
                     else
@@ -472,7 +475,7 @@ public:
         printf("\n%zu mutants in %.1f s (seed %llu):", ran, elapsed, (unsigned long long)opt.seed);
         for (const auto& [o, n] : counts)
             printf(" %s %llu,", outcomeName(o), (unsigned long long)n);
-        printf(" largest child RSS %ld KB\n", maxRss);
+        printf(" largest child RSS %ld KB, slowest passing child %.3f s\n", maxRss, slowest);
         if (slowOnce)
             printf("%llu mutant(s) were slow only under load\n", (unsigned long long)slowOnce);
         if (failures) {
