@@ -4,11 +4,14 @@
 //   bench_engine open FILE TABLE [ROWS] [REPEAT]     connection, table recordset and its first ROWS
 //                                                    rows decoded to text (default 50), timed
 //   bench_engine find FILE TABLE CRITERIA [REPEAT]   Recordset::Find from the first row, timed
+//   bench_engine threads FILE TABLE [MAX]            every row decoded (and written as CSV) by 1, 2, 4 ...
+//                                                    MAX threads, each with its own reader and buffer
 //   bench_engine memory FILE TABLE                   peak memory of opening the recordset and
 //                                                    reading its last row
 //
 // Each prints one line "key=value ..." that run.sh reads.
 #include <Ado.h>
+#include <CsvWriter.h>
 
 #include <QCoreApplication>
 
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -121,6 +125,52 @@ int findBench(const std::string& path, const std::string& table, const std::stri
     return 0;
 }
 
+// How the engine's readers and the CSV writer scale over threads: contiguous slices of the rows,
+// one RowAccess and one output buffer per thread, nothing shared but the table.
+int threadsBench(const std::string& path, const std::string& table, unsigned maxThreads)
+{
+    ado::Connection c;
+    c.Open(connectionText(path));
+    ado::Recordset rs = c.OpenTable(table);
+    const uint32_t n = rs.rowCount();
+    const ado::CsvWriter csv(ado::ValueFormat::system());
+    for (int withCsv = 0; withCsv < 2; ++withCsv) {
+        for (unsigned t = 1; t <= maxThreads; t *= 2) {
+            std::vector<std::unique_ptr<ado::RowAccess>> readers;
+            for (unsigned k = 0; k < t; ++k)
+                readers.push_back(rs.rowAccess());
+            std::vector<uint64_t> sizes(t * 8);   // one cache line apart
+            auto t0 = Clock::now();
+            std::vector<std::thread> pool;
+            for (unsigned k = 0; k < t; ++k)
+                pool.emplace_back([&, k] {
+                    std::vector<jet::Value> row;
+                    std::string out;
+                    uint64_t bytes = 0;
+                    const uint32_t from = uint32_t(uint64_t(n) * k / t), to = uint32_t(uint64_t(n) * (k + 1) / t);
+                    for (uint32_t r = from; r < to; ++r) {
+                        readers[k]->read(r, row);
+                        if (withCsv) {
+                            csv.appendRow(out, row);
+                            if (out.size() > (1 << 20)) {
+                                bytes += out.size();
+                                out.clear();
+                            }
+                        } else {
+                            bytes += row.size();
+                        }
+                    }
+                    sizes[k * 8] = bytes + out.size();
+                });
+            for (auto& th : pool)
+                th.join();
+            double elapsed = ms(t0, Clock::now());
+            printf("%s threads=%u ms=%.1f rows=%u\n", withCsv ? "decode+csv" : "decode", t, elapsed, n);
+        }
+    }
+    return 0;
+}
+
 int memoryBench(const std::string& path, const std::string& table)
 {
     struct stat st{};
@@ -158,6 +208,8 @@ int main(int argc, char** argv)
             return openBench(path, table, argc > 4 ? atoi(argv[4]) : 50, argc > 5 ? atoi(argv[5]) : 5);
         if (mode == "find" && argc > 4)
             return findBench(path, table, argv[4], argc > 5 ? atoi(argv[5]) : 5);
+        if (mode == "threads")
+            return threadsBench(path, table, argc > 4 ? unsigned(atoi(argv[4])) : 4u);
         if (mode == "memory")
             return memoryBench(path, table);
     } catch (const jet::Error& e) {

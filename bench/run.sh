@@ -4,6 +4,8 @@
 #   tables listed              jetcat FILE            vs  mdb-tables FILE
 #   open + first 50 rows       bench_engine open      (connection, table recordset, 50 rows to text)
 #   full export to /dev/null   jetcat FILE Orders     vs  mdb-export FILE Orders
+#   rows to CSV in process     bench_engine threads   (decode and CSV text on 1 and 4 threads: what the
+#                                                      export could reach)
 #   Find, LIKE, no match       bench_engine find      ([City] LIKE 'zzzz*' from the first row)
 #   recordset memory           bench_engine memory    (peak RSS after reading the last row, less the file)
 # The files are made in BUILD/bench and kept for the next run.
@@ -39,7 +41,7 @@ best_ms() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED") printf "%.1fx", b / a; else print "-" }'; }
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-row() { printf '  %-28s %12s %12s %9s   %s\n' "$@"; }
+row() { printf '  %-28s %15s %12s %9s   %s\n' "$@"; }
 
 declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB
 echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
@@ -72,6 +74,11 @@ for n in $SIZES; do
     b=-; [ $have_mdb = 1 ] && b=$(best_ms $(( n >= 1000000 ? 2 : 3 )) mdb-export "$f" "$TABLE")
     EXPORT_MS[$n]=$a; MDB_MS[$n]=$b
     row "full export (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/jetcat \$F $TABLE >/dev/null  vs  mdb-export \$F $TABLE >/dev/null"
+
+    o=$("$BIN/bench_engine" threads "$f" "$TABLE" 4)
+    c1=$(sed -n 's/^decode+csv threads=1 ms=\([^ ]*\).*/\1/p' <<<"$o"); c4=$(sed -n 's/^decode+csv threads=4 ms=\([^ ]*\).*/\1/p' <<<"$o")
+    d1=$(sed -n 's/^decode threads=1 ms=\([^ ]*\).*/\1/p' <<<"$o"); d4=$(sed -n 's/^decode threads=4 ms=\([^ ]*\).*/\1/p' <<<"$o")
+    row "rows to CSV, 1 / 4 threads" "$c1 / $c4" "" "" "\$BIN/bench_engine threads \$F $TABLE 4   (in process, no output; decode alone $d1 / $d4 ms)"
 
     o=$("$BIN/bench_engine" find "$f" "$TABLE" "$CRITERIA" 5)
     FIND_MS[$n]=$(field median_ms "$o")
