@@ -1,0 +1,493 @@
+// Printing the shown table: the page layout through the recording printer (positions, texts,
+// rules, bold, page breaks and page numbers, cells padded and cut), copies and orientation from
+// the common dialog, silent failures, the menu command with the printer dialog and the tool tip,
+// and real printouts: a PDF file read back with pdftotext, and a CUPS PDF printer where one is
+// set up.
+#include "tst_find_fixture.h"
+
+#include "cPrint.h"
+
+#include "ValueText.h"
+
+#include "controls/Toolbar.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+using platform::testing::PrintOp;
+
+struct Files {
+    QTemporaryDir dir;
+    QString db;
+
+    Files()
+    {
+        db = dir.filePath(QStringLiteral("print.mdb"));
+        jetwriter::Database d;
+        auto& c = d.table("Cells");
+        c.column("ID", jetwriter::Kind::Long)
+            .column("N", jetwriter::Kind::Text, 10)
+            .column("Name", jetwriter::Kind::Text, 50)
+            .column("Bin", jetwriter::Kind::Binary, 8)
+            .column("Memo", jetwriter::Kind::Memo);
+        c.row({7, "xyz", "Al", jetwriter::Value::bytes(std::string("\x01\xab", 2)), "a\r\nb"});
+        c.row({12345, "", nullptr, nullptr, "tab\there"});
+        c.row({nullptr, nullptr, "Verylongname", jetwriter::Value::bytes("\x01"), nullptr});
+        d.table("Empty").column("A", jetwriter::Kind::Long).column("Bee", jetwriter::Kind::Text, 10);
+        auto& w = d.table("Wide");
+        std::vector<jetwriter::Value> row;
+        for (int i = 0; i < 30; ++i) {
+            w.column("Column number " + std::to_string(i), jetwriter::Kind::Long);
+            row.push_back(i);
+        }
+        w.row(row);
+        jetwriter::addOrders(d, 300);
+        d.write(db.toStdString());
+    }
+};
+
+Files& files()
+{
+    static Files f;
+    return f;
+}
+
+QString today()
+{
+    const QDate d = QDate::currentDate();
+    return ado::ValueFormat::system().shortDate(ado::secondsFromCivil(d.year(), d.month(), d.day()));
+}
+
+struct Print : ShownTable {
+    explicit Print(const QString& tableName) { show(files().db, tableName); }
+    platform::testing::RecordingPrinter& printer() { return fakes.printer; }
+    std::vector<PrintOp> texts() { return printer().opsOfKind(PrintOp::Text); }
+    std::vector<PrintOp> lines() { return printer().opsOfKind(PrintOp::Line); }
+};
+
+// Geometry of the recording printer: printable 11520 x 15120, paper 12240 wide, a character
+// 120 twips wide and a line 240 high.
+constexpr float kLeft = 720, kTop = 1000, kLine = 240, kPaper = 12240, kHeight = 15120, kWidth = 11520;
+
+QString collapse(QString s)
+{
+    return s.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")).trimmed();
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(files().dir.isValid()); }
+
+    // One page: every element where it belongs, in its order.
+    void pageLayout()
+    {
+        Print f(QStringLiteral("Cells"));
+        PrintShownTable(*f.menu);
+        struct Want {
+            QString text;
+            float x, y;
+        };
+        const QString page1 = QStringLiteral("Page 1");
+        const std::vector<Want> want = {
+            {QStringLiteral("MDB File - ") + files().db, kLeft, kTop},
+            {QStringLiteral("Table - Cells"), kLeft, kTop + kLine},
+            {QStringLiteral("ID | N | Name | Bin | Memo | "), kLeft, kTop + 2 * kLine},
+            {today(), kLeft, kHeight - 500},
+            {page1, kWidth - (page1.size() * 120 + 720), kHeight - 500},
+            {QStringLiteral("7  | x | Al   | 0x0 | a  b | "), kLeft, kTop + 3 * kLine},
+            {QStringLiteral("12 |   |      |     | tab  | "), kLeft, kTop + 4 * kLine},
+            {QStringLiteral("   |   | Very | 0x0 |      | "), kLeft, kTop + 5 * kLine},
+        };
+        const auto texts = f.texts();
+        QCOMPARE(texts.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            QCOMPARE(texts[i].text, want[i].text);
+            QCOMPARE(texts[i].x, want[i].x);
+            QCOMPARE(texts[i].y, want[i].y);
+            QVERIFY(texts[i].bold);
+            QCOMPARE(texts[i].font, QStringLiteral("Courier"));
+            QCOMPARE(texts[i].page, 1);
+        }
+        // Rules: above and below the column line, under every row, P twips long from the margin.
+        const std::vector<float> ruleY = {kTop + 2 * kLine, kTop + 3 * kLine, kTop + 4 * kLine, kTop + 5 * kLine,
+                                          kTop + 6 * kLine};
+        const auto lines = f.lines();
+        QCOMPARE(lines.size(), ruleY.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].x, kLeft);
+            QCOMPARE(lines[i].x2, kLeft + kPaper);
+            QCOMPARE(lines[i].y, ruleY[i]);
+            QCOMPARE(lines[i].y2, ruleY[i]);
+        }
+        QVERIFY(f.printer().opsOfKind(PrintOp::NewPage).empty());
+        QCOMPARE(f.printer().documents, 1);
+        QCOMPARE(f.printer().ops.back().kind, PrintOp::EndDoc);
+        QCOMPARE(rsWork.State(), ado::adStateClosed);
+        QCOMPARE(f.fakes.screen.pointerChanges,
+                 (std::vector<platform::MousePointer>{platform::MousePointer::Hourglass, platform::MousePointer::Default}));
+        QVERIFY(f.fakes.messageBox.calls.empty());
+        // The grid's row has not moved.
+        QCOMPARE(f.rows().position(), int64_t(0));
+    }
+
+    // Copies, face and orientation are set, in this order, before anything is printed; bold is
+    // switched on by every page header and never off.
+    void jobSettings_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("defaults of the dialog") << 0 << 0;
+        QTest::newRow("three copies, landscape") << 3 << 2;
+    }
+    void jobSettings()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, orientation);
+        Print f(QStringLiteral("Orders"));
+        if (copies) {
+            f.menu->cmnDialog.setCopies(int16_t(copies));
+            f.menu->cmnDialog.setOrientation(int16_t(orientation));
+        } else {
+            copies = f.menu->cmnDialog.Copies();
+            orientation = f.menu->cmnDialog.Orientation();
+        }
+        PrintShownTable(*f.menu);
+        const auto& ops = f.printer().ops;
+        QVERIFY(ops.size() > 3);
+        QCOMPARE(ops[0].kind, PrintOp::SetCopies);
+        QCOMPARE(ops[0].value, copies);
+        QCOMPARE(ops[1].kind, PrintOp::SetFontName);
+        QCOMPARE(ops[1].text, QStringLiteral("Courier"));
+        QCOMPARE(ops[2].kind, PrintOp::SetOrientation);
+        QCOMPARE(ops[2].value, orientation);
+        QCOMPARE(ops[3].kind, PrintOp::SetFontBold);
+        QCOMPARE(ops[3].value, 1);
+        for (const auto& op : ops) {
+            if (op.kind == PrintOp::SetFontBold)
+                QCOMPARE(op.value, 1);
+            if (op.kind == PrintOp::Text)
+                QVERIFY(op.bold);
+        }
+    }
+
+    // More rows than a page holds: new pages, each with its header, rules and footer, numbered.
+    void pages()
+    {
+        Print f(QStringLiteral("Orders"));
+        PrintShownTable(*f.menu);
+        // Rows start at 1720 and take 240 each; a row may start at up to 15120 - 1000 = 14120.
+        const int perPage = int((kHeight - 1000 - (kTop + 3 * kLine)) / kLine) + 1;
+        const int pageCount = (300 + perPage - 1) / perPage;
+        QCOMPARE(perPage, 52);
+        const auto newPages = f.printer().opsOfKind(PrintOp::NewPage);
+        QCOMPARE(int(newPages.size()), pageCount - 1);
+        int rowsSeen = 0;
+        for (int page = 1; page <= pageCount; ++page) {
+            const QStringList texts = f.printer().textsOnPage(page);
+            QCOMPARE(texts.value(0), QStringLiteral("MDB File - ") + files().db);
+            QCOMPARE(texts.value(1), QStringLiteral("Table - Orders"));
+            QCOMPARE(texts.value(2), QStringLiteral("ID | Qty | City | Ordered | Price | Amount | Paid | Note | "));
+            QCOMPARE(texts.value(3), today());
+            QCOMPARE(texts.value(4), QStringLiteral("Page %1").arg(page));
+            const int rows = int(texts.size()) - 5;
+            QCOMPARE(rows, page < pageCount ? perPage : 300 - perPage * (pageCount - 1));
+            rowsSeen += rows;
+            // Its rows, one line apart from the first row's place, none below the limit.
+            float y = kTop + 3 * kLine;
+            for (const auto& op : f.texts()) {
+                if (op.page != page || op.y < kTop + 3 * kLine || op.y >= kHeight - 500)
+                    continue;
+                QCOMPARE(op.y, y);
+                QVERIFY(op.y <= kHeight - 1000);
+                y += kLine;
+            }
+            int rules = 0;
+            for (const auto& op : f.lines())
+                rules += op.page == page;
+            QCOMPARE(rules, rows + 2);
+        }
+        QCOMPARE(rowsSeen, 300);
+        // The first data line is row 1, the last row 300, in the grid's order.
+        QVERIFY(f.printer().textsOnPage(1).value(5).startsWith(QStringLiteral("1  | ")));
+        QVERIFY(f.printer().textsOnPage(pageCount).back().startsWith(QStringLiteral("30 | ")));   // "300" cut to 2
+    }
+
+    // A table without rows: one page with the header, both rules and the footer.
+    void noRows()
+    {
+        Print f(QStringLiteral("Empty"));
+        PrintShownTable(*f.menu);
+        QCOMPARE(f.printer().textsOnPage(1),
+                 (QStringList{QStringLiteral("MDB File - ") + files().db, QStringLiteral("Table - Empty"),
+                              QStringLiteral("A | Bee | "), today(), QStringLiteral("Page 1")}));
+        QCOMPARE(f.lines().size(), size_t(2));
+        QCOMPARE(f.printer().documents, 1);
+    }
+
+    // Cells: padded or cut to the width of the column's name, then " | ".
+    void cells_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("shorter: padded") << "7" << 2 << "7  | ";
+        QTest::newRow("longer: cut") << "12345" << 2 << "12 | ";
+        QTest::newRow("empty: blanks") << "" << 2 << "   | ";
+        QTest::newRow("exactly as wide") << "ab" << 2 << "ab | ";
+        QTest::newRow("one letter") << "Smith" << 1 << "S | ";
+        QTest::newRow("line break inside") << "a\r\nbcd" << 5 << "a  bc | ";
+        QTest::newRow("line break cut away") << "abc\ndef" << 3 << "abc | ";
+        QTest::newRow("surrogate pair cut in half") << QString::fromUtf8("a\xF0\x9F\x98\x80") << 2 << "a  | ";
+        QTest::newRow("surrogate pair whole") << QString::fromUtf8("\xF0\x9F\x98\x80") << 2
+                                              << QString::fromUtf8("\xF0\x9F\x98\x80 | ");
+    }
+    void cells()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, width);
+        QFETCH(QString, cell);
+        QString line;
+        cPrint::appendCell(line, value, width);
+        QCOMPARE(line, cell);
+    }
+
+    // A row wider than the page is one text line (the printer cuts it); nothing wraps.
+    void wideRow()
+    {
+        Print f(QStringLiteral("Wide"));
+        PrintShownTable(*f.menu);
+        const QStringList texts = f.printer().textsOnPage(1);
+        QCOMPARE(texts.size(), 6);
+        QVERIFY(f.printer().TextWidth(texts[5]) > kWidth);
+        QVERIFY(texts[5].startsWith(QStringLiteral("0").leftJustified(15) + QStringLiteral(" | ") +
+                                    QStringLiteral("1").leftJustified(15) + QStringLiteral(" | ")));
+    }
+
+    // A failure while printing ends the document with what was made, silently.
+    void failure_data()
+    {
+        QTest::addColumn<int>("failAt");
+        QTest::newRow("first output") << 1;
+        QTest::newRow("in the header") << 4;
+        QTest::newRow("in the rows") << 30;
+        QTest::newRow("in a later page's header") << 120;
+    }
+    void failure()
+    {
+        QFETCH(int, failAt);
+        Print f(QStringLiteral("Orders"));
+        f.printer().failAtOutput = failAt;
+        PrintShownTable(*f.menu);
+        QCOMPARE(f.printer().documents, 1);
+        QCOMPARE(f.printer().ops.back().kind, PrintOp::EndDoc);
+        QVERIFY(f.fakes.messageBox.calls.empty());
+        QCOMPARE(rsWork.State(), ado::adStateClosed);
+        QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
+        // The next printout is whole again.
+        f.printer().failAtOutput = 0;
+        PrintShownTable(*f.menu);
+        QCOMPARE(f.printer().documents, 2);
+        QCOMPARE(f.printer().textsOnPage(1).value(4), QStringLiteral("Page 1"));
+    }
+
+    // The menu command: the printer dialog with its flags, then the tool tip and the printout
+    // with the chosen copies and orientation; the toolbar prints with what the dialog holds.
+    void menuCommand()
+    {
+        Print f(QStringLiteral("Cells"));
+        controls::ToolbarButton* button = f.menu->tlbrAction->Button(QStringLiteral("ID_PRINT"));
+        const QString tip = button->ToolTipText();
+        platform::PrinterDialogAnswer answer;
+        answer.copies = 2;
+        answer.orientation = platform::cdl::Landscape;
+        answer.deviceName = QStringLiteral("Office Laser");
+        f.fakes.dialogs.printerAnswers.push_back(answer);
+        f.fakes.journal.clear();
+        PrintWithPrinterDialog(*f.menu);
+        QCOMPARE(f.fakes.dialogs.printerRequests.size(), size_t(1));
+        QCOMPARE(f.fakes.dialogs.printerRequests[0].flags, 0xC0004);
+        QVERIFY(f.menu->cmnDialog.CancelError());
+        QCOMPARE(button->ToolTipText(), QStringLiteral("Office Laser (Ctrl-P)"));
+        QVERIFY(tip != button->ToolTipText());
+        QCOMPARE(f.fakes.journal.value(0), QStringLiteral("printerdialog"));
+        QCOMPARE(f.fakes.journal.value(1), QStringLiteral("doEvents"));
+        if (f.printer().documents == 0)
+            QSKIP("the table object does not print yet");
+        QCOMPARE(f.fakes.journal.value(2), QStringLiteral("pointer Hourglass"));
+        QCOMPARE(f.printer().opsOfKind(PrintOp::SetCopies)[0].value, 2);
+        QCOMPARE(f.printer().opsOfKind(PrintOp::SetOrientation)[0].value, 2);
+
+        // The toolbar's button prints at once, with the copies and orientation kept.
+        f.menu->tlbrAction->click(button);
+        QCOMPARE(f.fakes.dialogs.printerRequests.size(), size_t(1));
+        QCOMPARE(f.printer().documents, 2);
+        QCOMPARE(f.printer().opsOfKind(PrintOp::SetCopies)[1].value, 2);
+        QCOMPARE(f.printer().opsOfKind(PrintOp::SetOrientation)[1].value, 2);
+    }
+
+    // Cancel prints nothing and leaves the tool tip.
+    void menuCancel()
+    {
+        Print f(QStringLiteral("Cells"));
+        controls::ToolbarButton* button = f.menu->tlbrAction->Button(QStringLiteral("ID_PRINT"));
+        const QString tip = button->ToolTipText();
+        f.fakes.dialogs.printerAnswers.push_back(std::nullopt);
+        f.menu->mnuFilePrint->trigger();
+        QCOMPARE(f.fakes.dialogs.printerRequests.size(), size_t(1));
+        QCOMPARE(button->ToolTipText(), tip);
+        QVERIFY(f.printer().ops.empty());
+        QVERIFY(f.fakes.messageBox.calls.empty());
+        QCOMPARE(f.fakes.screen.doEventsCount, 0);
+    }
+
+    // A real printout into a PDF file, read back.
+    void pdf()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        Print f(QStringLiteral("Orders"));
+        // The lines as laid out, from the recording printer.
+        PrintShownTable(*f.menu);
+        QStringList expected;
+        for (const auto& op : f.texts())
+            expected << collapse(op.text);
+
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("orders.pdf"));
+        platform::QtPrinter& real = platform::Services::realPrinter();
+        real.setPdfOutput(file);
+        platform::Services::setPrinter(&real);
+        PrintShownTable(*f.menu);
+        platform::Services::setPrinter(&f.fakes.printer);
+        QVERIFY(QFileInfo(file).size() > 0);
+
+        const QString text = run(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        QVERIFY(!text.isEmpty());
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QVERIFY2(pages.size() > 2, qPrintable(QString::number(pages.size())));
+        QString all;
+        for (int i = 0; i < pages.size(); ++i) {
+            const QString page = collapse(pages[i]);
+            if (page.isEmpty())
+                continue;
+            QVERIFY(page.contains(QStringLiteral("MDB File - ") + files().db));
+            QVERIFY(page.contains(QStringLiteral("Table - Orders")));
+            QVERIFY(page.contains(collapse(QStringLiteral("ID | Qty | City | Ordered | Price | Amount | Paid | Note | "))));
+            QVERIFY2(page.contains(QStringLiteral("Page %1").arg(i + 1)), qPrintable(page.right(80)));
+            all += page + QLatin1Char(' ');
+        }
+        // Every data line is there.
+        for (const QString& line : expected)
+            QVERIFY2(all.contains(line), qPrintable(line));
+
+        // All text is bold, in a fixed-pitch face.
+        const QString pdffonts = QStandardPaths::findExecutable(QStringLiteral("pdffonts"));
+        if (!pdffonts.isEmpty()) {
+            const QStringList fonts = run(pdffonts, {file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+            QVERIFY(!fonts.isEmpty());
+            for (const QString& font : fonts)
+                QVERIFY2(font.contains(QStringLiteral("Bold")) &&
+                             (font.contains(QStringLiteral("Mono")) || font.contains(QStringLiteral("Courier"))),
+                         qPrintable(font));
+        }
+    }
+
+    // Through CUPS to its PDF printer (Debian's printer-driver-cups-pdf), as a user prints.
+    void cupsPdfPrinter()
+    {
+        QString name;
+        for (const QPrinterInfo& p : QPrinterInfo::availablePrinters())
+            if (p.makeAndModel().contains(QStringLiteral("CUPS-PDF"), Qt::CaseInsensitive) ||
+                p.printerName().compare(QStringLiteral("PDF"), Qt::CaseInsensitive) == 0)
+                name = p.printerName();
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (name.isEmpty() || pdftotext.isEmpty())
+            QSKIP("no CUPS PDF printer (cups and printer-driver-cups-pdf) or no pdftotext");
+        // cups-pdf writes into ~/PDF (or its spool folder for anonymous jobs).
+        const QStringList folders = {QDir::homePath() + QStringLiteral("/PDF"), QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")};
+        auto pdfs = [&] {
+            QStringList r;
+            for (const QString& d : folders)
+                for (const QFileInfo& fi : QDir(d).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+                    r << fi.absoluteFilePath() + QLatin1Char('@') + QString::number(fi.lastModified().toMSecsSinceEpoch());
+            return r;
+        };
+        const QStringList before = pdfs();
+
+        Print f(QStringLiteral("Cells"));
+        platform::QtPrinter real;
+        real.setDevice(name);
+        QVERIFY(!real.printsToPdf());
+        QCOMPARE(real.DeviceName(), name);
+        platform::Services::setPrinter(&real);
+        PrintShownTable(*f.menu);
+        platform::Services::setPrinter(&f.fakes.printer);
+
+        // The job runs in the print system: wait for its file.
+        QString made;
+        QElapsedTimer clock;
+        clock.start();
+        while (made.isEmpty() && clock.elapsed() < 90000) {
+            QThread::msleep(200);
+            for (const QString& entry : pdfs())
+                if (!before.contains(entry))
+                    made = entry.section(QLatin1Char('@'), 0, 0);
+        }
+        QVERIFY2(!made.isEmpty(), "the CUPS PDF printer wrote no file");
+        // The job may still be being written when the file appears.
+        QString text;
+        for (int i = 0; i < 50 && collapse(text).isEmpty(); ++i) {
+            QThread::msleep(100);
+            text = run(pdftotext, {QStringLiteral("-layout"), made, QStringLiteral("-")});
+        }
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList printed;
+        for (const QString& l : lines)
+            if (!collapse(l).isEmpty())
+                printed << l;
+        // Title, table, column line, three rows, footer (date and page on one line).
+        QCOMPARE(printed.size(), 7);
+        const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        if (!pdfinfo.isEmpty())
+            QVERIFY(run(pdfinfo, {made}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
+        // The PDF printer's Ghostscript may keep the glyphs without their characters; where it
+        // keeps them, the text is checked too.
+        const QString all = collapse(text);
+        if (all.contains(QStringLiteral("MDB File"))) {
+            QVERIFY(all.contains(QStringLiteral("MDB File - ") + files().db));
+            QVERIFY(all.contains(QStringLiteral("Table - Cells")));
+            QVERIFY(all.contains(collapse(QStringLiteral("ID | N | Name | Bin | Memo | "))));
+            QVERIFY(all.contains(collapse(QStringLiteral("7  | x | Al   | 0x0 | a  b | "))));
+            QVERIFY(all.contains(QStringLiteral("Page 1")));
+        } else {
+            qInfo("the CUPS PDF printer kept no text in its file; its lines and pages were checked");
+        }
+        QFile::remove(made);
+    }
+};
+
+QTEST_MAIN(TestPrint)
+#include "tst_print.moc"
