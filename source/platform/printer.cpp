@@ -62,6 +62,8 @@ struct QtPrinter::Impl {
             // A printable area inside the paper, as a real printer has.
             printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
         } else {
+            // A file name left from PDF output would send the printer's job into that file.
+            printer.setOutputFileName(QString());
             printer.setOutputFormat(QPrinter::NativeFormat);
             if (!device.isEmpty()) printer.setPrinterName(device);
         }
