@@ -40,7 +40,7 @@ int main(int argc, char** argv)
 
     std::printf("Printing benchmark: table Orders printed to a PDF file through QPrinter; best of %d runs\n\n", reps);
     std::printf("  %8s %7s %12s %16s %10s\n", "rows", "pages", "ms", "ms per 1000 rows", "vs first");
-    double firstPerRow = 0, worst = 0;
+    double firstPerRow = 0, worst = 0, last = 0;
     for (long n : sizes) {
         const QString file = bench::ordersFile(n);
         bench::ShownOrders shown(file);
@@ -53,10 +53,12 @@ int main(int argc, char** argv)
         if (firstPerRow == 0)
             firstPerRow = perRow;
         worst = std::max(worst, perRow / firstPerRow);
+        last = perRow / firstPerRow;
         std::printf("  %8ld %7d %12.1f %16.1f %9.2fx\n", n, pdfPages(pdf), ms, perRow, perRow / firstPerRow);
     }
-    std::printf("\nlinear: the time per row at %ld rows is %.2fx that at %ld rows (target about 1x, at most 1.3x) %s\n",
-                maxRows, worst, sizes.front(), worst <= 1.3 ? "ok" : "OVER");
+    std::printf("\nlinear: the time per row at %ld rows is %.2fx that at %ld rows; the largest over all sizes %.2fx"
+                " (target about 1x, at most 1.3x) %s\n",
+                maxRows, last, sizes.front(), worst, worst <= 1.3 ? "ok" : "OVER");
     std::printf("reproduce: %s/bench_print %ld %d\n", qPrintable(bench::binDir()), maxRows, reps);
     return 0;
 }

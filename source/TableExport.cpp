@@ -83,10 +83,28 @@ void ExportFile::create(const QString& path)
 
 void ExportFile::write()
 {
+    writeAll(m_buf);
+    m_buf.clear();
+}
+
+void ExportFile::write(std::string_view text)
+{
+    if (!m_buf.empty())
+        write();
+    if (text.size() < kBlock / 4) {
+        m_buf.append(text);
+        maybeWrite();
+        return;
+    }
+    writeAll(text);
+}
+
+void ExportFile::writeAll(std::string_view text)
+{
     if (m_fd < 0)
         throw fileError(EBADF);
-    const char* p = m_buf.data();
-    size_t left = m_buf.size();
+    const char* p = text.data();
+    size_t left = text.size();
     while (left > 0) {
         const ssize_t n = ::write(m_fd, p, left);
         if (n < 0) {
@@ -99,7 +117,6 @@ void ExportFile::write()
         p += n;
         left -= size_t(n);
     }
-    m_buf.clear();
 }
 
 void ExportFile::close()
@@ -194,16 +211,10 @@ void SaveTableAsTxt(frmMenu& m)
         rsWork = shown.Clone(-1);
         m.prgsBar->setVisible(true);
 
-        // 8. One line per row; the bar moves when its whole percentage does.
-        const uint32_t n = rsWork.rowCount();
-        std::unique_ptr<ado::RowAccess> access = rsWork.rowAccess();
-        std::vector<jet::Value> row;
+        // 8. One line per row, formatted by the same writer as jetcat's; the bar moves when its
+        //    whole percentage does (the writer reports every whole percentage of the rows).
         int shownPercent = -1;
-        for (uint32_t k = 0; k < n;) {
-            access->read(k, row);
-            csv.appendRow(file.text(), row);
-            file.maybeWrite();
-            ++k;
+        auto showProgress = [&](uint32_t k) {
             int percent = lngCount > 0 ? int(float(double(int64_t(k) * 100) / double(lngCount))) : 100;
             percent = std::clamp(percent, 0, 100);
             if (percent != shownPercent) {
@@ -211,7 +222,9 @@ void SaveTableAsTxt(frmMenu& m)
                 m.prgsBar->setValue(percent);
                 m.prgsBar->repaint();
             }
-        }
+        };
+        file.write();   // the header line
+        ado::writeCsvRows(rsWork, csv, [&](std::string_view block) { file.write(block); }, 0, showProgress);
 
         // 9.
         rsWork.Close();

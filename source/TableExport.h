@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class frmMenu;
 
@@ -42,6 +43,8 @@ public:
             write();
     }
     void write();
+    // Writes what the buffer holds, then the text (small texts are buffered).
+    void write(std::string_view text);
     // Writes what is left and closes; both checked.
     void close();
     // Writes what it can and closes, ignoring failures (after another failure).
@@ -50,6 +53,7 @@ public:
     static constexpr size_t kBlock = size_t(1) << 20;
 
 private:
+    void writeAll(std::string_view text);
     int m_fd = -1;
     std::string m_buf;
 };
