@@ -223,8 +223,8 @@ bool roundTo(F x, int sig, Rounded& r)
 // of its length nearest to x, less than half a unit of its last digit away, so when S has at most
 // sig digits it is the rounded value itself, and otherwise rounding S gives the rounding of x unless
 // the digits dropped from S are exactly a half ("5": x may lie on either side of the midpoint). A
-// power of two has a narrower interval below it, where S need not be the nearest; both cases, rare,
-// take the exact path.
+// power of two has a narrower interval below it, where S need not be the nearest, and a subnormal
+// has fewer digits of its own than sig; these cases, rare, take the exact path.
 bool roundDouble(double x, int sig, Rounded& r)
 {
     char buf[40];
@@ -233,11 +233,12 @@ bool roundDouble(double x, int sig, Rounded& r)
         r = Rounded{};
         return roundTo(x, sig, r);
     }
-    if (r.count <= sig)
-        return true;
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    if ((r.count == sig + 1 && r.digits[sig] == '5') || (bits & ((uint64_t(1) << 52) - 1)) == 0) {
+    if (r.count <= sig && (bits & (uint64_t(0x7FF) << 52)) != 0)
+        return true;
+    const bool subnormal = (bits & (uint64_t(0x7FF) << 52)) == 0;
+    if (subnormal || (r.count == sig + 1 && r.digits[sig] == '5') || (bits & ((uint64_t(1) << 52) - 1)) == 0) {
         r = Rounded{};
         return roundTo(x, sig, r);
     }
@@ -257,6 +258,28 @@ bool roundDouble(double x, int sig, Rounded& r)
         ++r.digits[i];
         n = i + 1;   // the nines after it became zeros
     }
+    while (n > 1 && r.digits[n - 1] == '0')
+        --n;
+    r.count = n;
+    return true;
+}
+
+// The common case of a double that is a decimal of at most four decimals below 1E11 (prices,
+// quantities, measures): m / 10^4 for a whole m below 10^15. When that decimal reads back as x it
+// lies within half a unit in the last place of x, closer than any other decimal of 15 significant
+// digits, so it is x rounded to 15 digits; no digit generation is needed.
+bool roundShortDecimal(double x, Rounded& r)
+{
+    const double a = std::fabs(x);
+    if (!(a < 1e11))
+        return false;
+    const auto m = uint64_t(a * 1e4 + 0.5);
+    if (m >= 1000000000000000ull || double(m) / 1e4 != a)
+        return false;
+    r.negative = std::signbit(x);
+    auto res = std::to_chars(r.digits, r.digits + sizeof r.digits, m);
+    int n = int(res.ptr - r.digits);
+    r.exponent = n - 1 - 4;
     while (n > 1 && r.digits[n - 1] == '0')
         --n;
     r.count = n;
@@ -801,7 +824,7 @@ char* ValueFormat::writeDouble(char* p, double x) const
     if (!std::isfinite(x))
         return putNonFinite(p, x);
     Rounded r;
-    if (!roundDouble(x, 15, r))
+    if (!roundShortDecimal(x, r) && !roundDouble(x, 15, r))
         return p;
     return putFloating(p, r, dec);
 }

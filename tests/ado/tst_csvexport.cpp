@@ -1,0 +1,439 @@
+// The export's fast path: numbers rounded from their shortest digits against an exact rounding, the
+// raw writers against the appending ones and their room, and whole tables written on worker threads
+// against a row-by-row loop (order, progress steps, a row that cannot be read, a failing sink).
+#include "CsvWriter.h"
+#include "ValueText.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+using K = jet::Value::Kind;
+
+jet::Value number(K kind, double x)
+{
+    jet::Value v;
+    v.kind = kind;
+    v.d = x;
+    v.f = float(x);
+    return v;
+}
+
+// x rounded to sig significant digits by the C library (exact), read back; and the writer's text of
+// x read back. Two decimals of at most 15 (or 7) digits that read back alike are the same decimal.
+double exactRounding(double x, int sig)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", sig - 1, x);
+    return std::strtod(buf, nullptr);
+}
+
+double written(const ado::ValueFormat& fmt, const jet::Value& v)
+{
+    return std::strtod(fmt.text(v).c_str(), nullptr);
+}
+
+// Rows of every kind the export writes, with fields that need quotes and Nulls among them.
+std::vector<ado::FieldInfo> mixedFields()
+{
+    std::vector<ado::FieldInfo> f(9);
+    const char* names[] = {"ID", "Name", "When", "Price", "Amount", "Ok", "Ratio", "Blob", "Exact"};
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i].name = names[i];
+    return f;
+}
+
+std::vector<jet::Value> mixedRow(uint32_t r, std::string& textStore, std::string& blobStore)
+{
+    std::vector<jet::Value> row(9);
+    row[0].kind = K::Int;
+    row[0].i = int64_t(r) * 7 - 1000;
+    switch (r % 5) {
+    case 0: textStore = "plain " + std::to_string(r); break;
+    case 1: textStore = "comma, " + std::to_string(r); break;
+    case 2: textStore = "say \"" + std::to_string(r) + "\" twice, eight-byte steps"; break;
+    case 3: textStore = "Zürich\r\nline " + std::to_string(r); break;
+    default: textStore.clear(); break;
+    }
+    row[1].kind = r % 11 == 0 ? K::Null : K::Text;
+    row[1].bytes = row[1].kind == K::Text ? std::string_view(textStore) : std::string_view();
+    row[2].kind = K::Date;
+    row[2].d = -700 + double(r / 3) + (r % 4) * 0.25 + (r % 7 == 0 ? 0.000011574 : 0.0);   // days repeat
+    row[3].kind = K::Double;
+    row[3].d = r % 13 == 0 ? 1.0 / double(r + 3) : double(r % 100000) / 100.0 - 250.0;
+    row[4].kind = K::Money;
+    row[4].i = int64_t(r) * 12345 - 500000000;
+    row[5].kind = K::Bool;
+    row[5].b = r % 2 == 0;
+    row[6].kind = r % 17 == 0 ? K::Null : K::Float;
+    row[6].f = float(r) / 7.0f;
+    blobStore.assign(size_t(r % 5), char(r & 0xFF));
+    row[7].kind = K::Binary;
+    row[7].bytes = blobStore;
+    row[8].kind = K::Decimal;
+    row[8].dec.negative = r % 3 == 0;
+    row[8].dec.scale = uint8_t(r % 6);
+    row[8].dec.words[0] = r * 2654435761u;
+    return row;
+}
+
+// Rows made on demand (mixed kinds, or one whole number), so that big tables cost no memory; reading
+// the row `bad`, when set, fails as a damaged row does.
+class GeneratedRows : public ado::RowSource {
+public:
+    GeneratedRows(uint32_t n, bool mixed, int64_t bad = -1)
+        : count(n), badRow(bad), cols(mixed ? mixedFields() : std::vector<ado::FieldInfo>(1)), isMixed(mixed)
+    {
+    }
+    const std::vector<ado::FieldInfo>& fields() const override { return cols; }
+    uint32_t rowCount() override { return count; }
+    std::unique_ptr<ado::RowAccess> newAccess() override
+    {
+        class Access : public ado::RowAccess {
+        public:
+            explicit Access(const GeneratedRows& r) : rows(r) {}
+            void read(uint32_t row, std::vector<jet::Value>& out) override
+            {
+                if (row >= rows.count)
+                    throw std::out_of_range("no such row");
+                if (int64_t(row) == rows.badRow)
+                    jet::err::raise(jet::err::Fail, "row " + std::to_string(row + 1) + " is damaged");
+                if (rows.isMixed) {
+                    out = mixedRow(row, text, blob);
+                    return;
+                }
+                out.resize(1);
+                out[0].kind = K::Int;
+                out[0].i = row;
+            }
+            void read(uint32_t row, size_t column, jet::Value& out) override
+            {
+                std::vector<jet::Value> all;
+                read(row, all);
+                out = all.at(column);
+            }
+
+        private:
+            const GeneratedRows& rows;
+            std::string text, blob;
+        };
+        return std::make_unique<Access>(*this);
+    }
+
+private:
+    uint32_t count;
+    int64_t badRow;
+    std::vector<ado::FieldInfo> cols;
+    bool isMixed;
+};
+
+ado::Recordset generated(uint32_t n, bool mixed, int64_t bad = -1)
+{
+    return ado::Recordset::fromSource(std::make_shared<GeneratedRows>(n, mixed, bad));
+}
+
+// The text a plain loop over the rows writes.
+std::string rowByRow(const ado::Recordset& rs, const ado::CsvWriter& csv, uint32_t upTo)
+{
+    std::string out;
+    auto access = rs.rowAccess();
+    std::vector<jet::Value> row;
+    for (uint32_t r = 0; r < upTo; ++r) {
+        access->read(r, row);
+        csv.appendRow(out, row);
+    }
+    return out;
+}
+
+} // namespace
+
+class CsvExportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void doubleCases_data();
+    void doubleCases();
+    void roundingMatchesExact();
+    void rawWriters_data();
+    void rawWriters();
+    void wholeTable_data();
+    void wholeTable();
+    void progressSteps_data();
+    void progressSteps();
+    void damagedRow_data();
+    void damagedRow();
+    void failingSink();
+};
+
+void CsvExportTest::doubleCases_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("expected");
+    // Values where the shortest digits and the 15-digit rounding part ways, or nearly do.
+    QTest::newRow("price") << 4357.86 << "4357.86";
+    QTest::newRow("negative price") << -0.05 << "-0.05";
+    QTest::newRow("four decimals below 1E11") << 99999999999.9999 << "99999999999.9999";
+    QTest::newRow("at 1E11") << 1e11 << "100000000000";
+    QTest::newRow("sixteenth digit 5, exact value below") << 0.1234567890123455 << "0.123456789012345";
+    QTest::newRow("sixteenth digit 5, exact value above") << 0.1710549243647405 << "0.171054924364741";
+    QTest::newRow("seventeen digits") << 0.30000000000000004 << "0.3";
+    QTest::newRow("nines carry") << 0.99999999999999994 << "1";
+    QTest::newRow("nines carry to exponent") << 999999999999999.94 << "1E+15";
+    QTest::newRow("power of two") << 1152921504606846976.0 << "1.15292150460685E+18";
+    QTest::newRow("power of two, small") << std::ldexp(1.0, -60) << "8.67361737988404E-19";
+    QTest::newRow("subnormal") << 1.7150620675830284e-311 << "1.71506206758303E-311";
+    QTest::newRow("smallest subnormal") << 5e-324 << "4.94065645841247E-324";
+    QTest::newRow("largest") << 1.7976931348623157e308 << "1.79769313486232E+308";
+    QTest::newRow("just below 1E-5") << 9.99999999999999e-6 << "9.99999999999999E-06";
+}
+
+void CsvExportTest::doubleCases()
+{
+    QFETCH(double, x);
+    QFETCH(QString, expected);
+    const ado::ValueFormat fmt{QLocale::c()};
+    QCOMPARE(QString::fromStdString(fmt.text(number(K::Double, x))), expected);
+    // The same digits with another decimal sign.
+    const ado::ValueFormat de{QLocale(QLocale::German, QLocale::Germany)};
+    QCOMPARE(QString::fromStdString(de.text(number(K::Double, x))), QString(expected).replace(u'.', u','));
+}
+
+void CsvExportTest::roundingMatchesExact()
+{
+    const ado::ValueFormat fmt{QLocale::c()};
+    std::mt19937_64 rng(20240601);
+    int bad = 0;
+    auto check = [&](double x) {
+        if (!std::isfinite(x))
+            return;
+        const double got = written(fmt, number(K::Double, x)), want = exactRounding(x, 15);
+        if (got != want && bad++ < 5)
+            qWarning("Double %.17g: written %s", x, fmt.text(number(K::Double, x)).c_str());
+        const float f = float(x);
+        if (std::isfinite(f)) {
+            const double gotF = written(fmt, number(K::Float, f)), wantF = exactRounding(double(f), 7);
+            if (gotF != wantF && bad++ < 5)
+                qWarning("Single %.9g: written %s", double(f), fmt.text(number(K::Float, f)).c_str());
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        uint64_t bits = rng();
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        check(x);                                                             // any bit pattern
+        check(double(int64_t(rng() % 2000000000000ull) - 1000000000000ll) / 10000.0);   // four decimals
+        check(double(int64_t(rng() % 100000000000000000ull)) * std::pow(10.0, int(rng() % 40) - 30));
+        // Fifteen digits and a 5, and its neighbours: the ties of the shortest digits.
+        const double tie = (double(rng() % 100000000000000ull) * 10 + 5) * std::pow(10.0, int(rng() % 30) - 20);
+        check(tie);
+        check(std::nextafter(tie, 0.0));
+        check(std::nextafter(tie, 1e300));
+        check(std::ldexp(1.0, int(rng() % 2100) - 1074));                     // powers of two
+    }
+    QCOMPARE(bad, 0);
+}
+
+void CsvExportTest::rawWriters_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char* l : {"C", "en_US", "de_DE", "fr_FR", "ja_JP", "ko_KR", "fa_IR", "ar_EG", "bg_BG", "zh_CN", "ru_RU",
+                          "pt_BR", "fi_FI", "vi_VN"})
+        QTest::newRow(l) << QString::fromLatin1(l);
+}
+
+void CsvExportTest::rawWriters()
+{
+    // writeValue gives appendValue's field and stays inside fieldRoom; writeRow inside rowRoom.
+    QFETCH(QString, locale);
+    const ado::ValueFormat fmt{QLocale(locale)};
+    const ado::CsvWriter csv(fmt);
+    std::vector<jet::Value> values;
+    std::vector<std::string> store;
+    store.reserve(16);
+    auto add = [&](jet::Value v) { values.push_back(v); };
+    for (int m = 0; m < 12; ++m)   // each month and weekday, morning and afternoon, and the time alone
+        for (double t : {0.0, 0.3, 0.8})
+            add(number(K::Date, 27293 + m * 31 + m % 7 + t));
+    for (double x : {0.0, 0.25, 0.75, -0.5, -657434.0, 2958465.999988, 1e300})
+        add(number(K::Date, x));
+    for (double x : {-1.234567890123456e-300, -123456789012345.6, 1.5, 1e-5, 0.1 + 0.2})
+        add(number(K::Double, x)), add(number(K::Float, x));
+    jet::Value money;
+    money.kind = K::Money;
+    money.i = std::numeric_limits<int64_t>::min();
+    add(money);
+    jet::Value dec;
+    dec.kind = K::Decimal;
+    dec.dec = {true, 255, 28, {4294967295u, 4294967295u, 4294967295u}};
+    add(dec);
+    dec.dec.scale = 28;
+    add(dec);
+    for (const char* s : {"", "a,b", "\"\"\"\"\"\"\"\"\"", "0123456789abcdef\n", "1974-09-21 12:00:00.0000000", "not a date, no"}) {
+        store.emplace_back(s);
+        jet::Value t;
+        t.kind = K::Text;
+        t.bytes = store.back();
+        add(t);
+        t.kind = K::ExtDate;
+        add(t);
+        t.kind = K::Binary;
+        add(t);
+    }
+    store.emplace_back("0123456789abcdef");
+    jet::Value g;
+    g.kind = K::Guid;
+    g.bytes = store.back();
+    add(g);
+    add(jet::Value{});
+
+    ado::DateTextCache cache;
+    for (const jet::Value& v : values) {
+        std::string want;
+        csv.appendValue(want, v);
+        std::string plain;
+        fmt.append(plain, v);
+        QCOMPARE(want == plain, !ado::CsvWriter::needsQuotes(plain));
+        const size_t room = csv.fieldRoom(v);
+        std::vector<char> buf(room + 64, '\x7F');
+        for (ado::DateTextCache* c : {static_cast<ado::DateTextCache*>(nullptr), &cache, &cache}) {
+            std::fill(buf.begin(), buf.end(), '\x7F');
+            const char* end = csv.writeValue(buf.data(), v, c);
+            QCOMPARE(std::string(static_cast<const char*>(buf.data()), end), want);
+            QVERIFY(size_t(end - buf.data()) <= room);
+            for (size_t i = room; i < buf.size(); ++i)
+                QCOMPARE(buf[i], '\x7F');
+        }
+    }
+    std::string row;
+    csv.appendRow(row, values);
+    std::vector<char> buf(csv.rowRoom(values));
+    const char* end = csv.writeRow(buf.data(), values, &cache);
+    QCOMPARE(std::string(static_cast<const char*>(buf.data()), end), row);
+}
+
+void CsvExportTest::wholeTable_data()
+{
+    QTest::addColumn<uint32_t>("rows");
+    QTest::addColumn<unsigned>("threads");
+    QTest::newRow("empty") << 0u << 4u;
+    QTest::newRow("one row") << 1u << 4u;
+    QTest::newRow("small, one thread") << 1000u << 1u;
+    QTest::newRow("big, one thread") << 100003u << 1u;
+    QTest::newRow("big, two threads") << 100003u << 2u;
+    QTest::newRow("big, three threads") << 100003u << 3u;
+    QTest::newRow("big, eight threads") << 100003u << 8u;
+    QTest::newRow("big, one per core") << 100003u << 0u;
+}
+
+void CsvExportTest::wholeTable()
+{
+    QFETCH(uint32_t, rows);
+    QFETCH(unsigned, threads);
+    const ado::ValueFormat de{QLocale(QLocale::German, QLocale::Germany)};   // numbers need quotes there
+    const ado::CsvWriter csv(de);
+    ado::Recordset rs = generated(rows, true);
+    if (rows > 0)
+        rs.Move(rows / 2);
+    std::string got;
+    ado::writeCsvRows(rs, csv, [&](std::string_view text) { got += text; }, threads);
+    QCOMPARE(got.size(), rowByRow(rs, csv, rows).size());
+    QVERIFY(got == rowByRow(rs, csv, rows));
+    if (rows > 0)
+        QCOMPARE(rs.Bookmark(), int64_t(rows / 2 + 1));   // the cursor stayed where it was
+}
+
+void CsvExportTest::progressSteps_data()
+{
+    QTest::addColumn<uint32_t>("rows");
+    QTest::addColumn<unsigned>("threads");
+    QTest::newRow("fewer rows than percents") << 37u << 4u;
+    QTest::newRow("a few hundred") << 333u << 1u;
+    QTest::newRow("threaded") << 100003u << 4u;
+    QTest::newRow("blocks within a percent") << 2000001u << 4u;
+}
+
+void CsvExportTest::progressSteps()
+{
+    // Every whole percentage is reported, after the rows it counts were handed over, in order.
+    QFETCH(uint32_t, rows);
+    QFETCH(unsigned, threads);
+    const ado::ValueFormat fmt{QLocale::c()};
+    const ado::CsvWriter csv(fmt);
+    ado::Recordset rs = generated(rows, false);
+    uint32_t linesSeen = 0;
+    std::vector<uint32_t> reported;
+    ado::writeCsvRows(
+        rs, csv, [&](std::string_view text) { linesSeen += uint32_t(std::count(text.begin(), text.end(), '\n')); },
+        threads, [&](uint32_t done) {
+            QCOMPARE(done, linesSeen);
+            reported.push_back(done);
+        });
+    QCOMPARE(reported.back(), rows);
+    QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+    QVERIFY(std::adjacent_find(reported.begin(), reported.end()) == reported.end());
+    for (uint32_t p = 1; p <= 100; ++p) {
+        const auto first = uint32_t((uint64_t(rows) * p + 99) / 100);   // the first count at p percent
+        QVERIFY2(std::binary_search(reported.begin(), reported.end(), first), qPrintable(QString::number(p)));
+    }
+    for (size_t i = 1; i < reported.size(); ++i)
+        QVERIFY(reported[i] - reported[i - 1] <= std::max<uint32_t>(16384, rows / 100 + 1));
+}
+
+void CsvExportTest::damagedRow_data()
+{
+    QTest::addColumn<uint32_t>("bad");
+    QTest::addColumn<unsigned>("threads");
+    QTest::newRow("first row") << 0u << 4u;
+    QTest::newRow("inside a block, one thread") << 70001u << 1u;
+    QTest::newRow("inside a block, threads") << 70001u << 4u;
+    QTest::newRow("first of a block") << 10001u << 3u;
+    QTest::newRow("last row") << 100002u << 8u;
+}
+
+void CsvExportTest::damagedRow()
+{
+    // The rows before the bad one are written, then its error comes out; nothing after it.
+    QFETCH(uint32_t, bad);
+    QFETCH(unsigned, threads);
+    const ado::ValueFormat fmt{QLocale(QLocale::English, QLocale::UnitedStates)};
+    const ado::CsvWriter csv(fmt);
+    ado::Recordset rs = generated(100003, true, bad);
+    std::string got;
+    try {
+        ado::writeCsvRows(rs, csv, [&](std::string_view text) { got += text; }, threads);
+        QFAIL("no error");
+    } catch (const jet::Error& e) {
+        QCOMPARE(e.number, jet::err::Fail);
+        QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("row %1 is damaged").arg(bad + 1));
+    }
+    QVERIFY(got == rowByRow(generated(100003, true), csv, bad));
+}
+
+void CsvExportTest::failingSink()
+{
+    // A write failure stops the workers and comes out of the call (no hang, no lost exception).
+    const ado::ValueFormat fmt{QLocale::c()};
+    const ado::CsvWriter csv(fmt);
+    ado::Recordset rs = generated(200000, true);
+    for (unsigned threads : {1u, 4u}) {
+        int calls = 0;
+        try {
+            ado::writeCsvRows(rs, csv, [&](std::string_view) {
+                if (++calls == 3)
+                    throw std::runtime_error("disk full");
+            }, threads);
+            QFAIL("no error");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("disk full"));
+        }
+        QCOMPARE(calls, 3);
+    }
+}
+
+QTEST_GUILESS_MAIN(CsvExportTest)
+#include "tst_csvexport.moc"
