@@ -54,7 +54,7 @@ for n in $SIZES; do
         "$BIN/mkjet" --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
     fi
     size_mb=$(awk -v b="$(stat -c %s "$f")" 'BEGIN { printf "%.1f", b / 1048576 }')
-    reps=5; [ "$n" -ge 1000000 ] && reps=3
+    reps=5
     echo
     echo "== $n rows, $f ($size_mb MB)"
     echo "   F=$f"
