@@ -262,6 +262,17 @@ void frmFind::followTable()
     // A dialog that is closed loads the new table when it is shown again.
     if (!m_loaded || !isVisible())
         return;
+    // The main window shows no rows at all (another database was opened): nothing to search.
+    if (!m_owner || !dynamic_cast<AdoRows*>(m_owner->dat->Recordset().get())) {
+        {
+            const QSignalBlocker block(cboFields);
+            cboFields->clear();
+        }
+        cboFields_Click();
+        rsSearch.reset();
+        updateButton();
+        return;
+    }
     try {
         fillColumns();
         AdoRows* rows = dynamic_cast<AdoRows*>(m_owner->dat->Recordset().get());

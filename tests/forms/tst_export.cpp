@@ -4,10 +4,14 @@
 #include "tst_find_fixture.h"
 
 #include "TableExport.h"
+#include "frmFind.h"
 
 #include "ValueText.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QEvent>
 #include <QFile>
 #include <QProcess>
@@ -386,6 +390,51 @@ private slots:
         if (f.fakes.fileDialogs.dialogs.empty())
             QSKIP("the table object does not run the export yet");
         QCOMPARE(fileBytes(path), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
+    }
+
+    // The road of a user: File > Open, a click on the table's node, then Export (Ctrl+S), Print
+    // from the toolbar, Find from the toolbar and from the menu.
+    void userRoad()
+    {
+        MenuFixture f;
+        f.fakes.fileDialogs.answers.push_back(files().db);
+        f.menu->mnuFileOpen->trigger();
+        controls::TreeNode* node = nullptr;
+        for (int i = 1; i <= f.menu->tvTreeView->NodesCount(); ++i)
+            if (f.menu->tvTreeView->Node(i)->Text() == QLatin1String("Smiths"))
+                node = f.menu->tvTreeView->Node(i);
+        QVERIFY(node);
+        node->setSelected(true);
+        f.menu->tvTreeView_NodeClick(node);
+        QVERIFY(f.menu->mnuFileSaveIntoTxt->isEnabled());
+
+        QTemporaryDir out;
+        f.fakes.fileDialogs.answers.push_back(out.filePath(QStringLiteral("smiths")));
+        f.menu->mnuFileSaveIntoTxt->trigger();
+        QCOMPARE(fileBytes(out.filePath(QStringLiteral("smiths.txt"))), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
+
+        f.menu->tlbrAction->click(f.menu->tlbrAction->Button(QStringLiteral("ID_PRINT")));
+        QCOMPARE(f.fakes.printer.documents, 1);
+        QCOMPARE(f.fakes.printer.textsOnPage(1).value(1), QStringLiteral("Table - Smiths"));
+        QCOMPARE(f.fakes.printer.textsOnPage(1).value(5), QStringLiteral("1  | Smit | "));
+        QVERIFY(f.fakes.dialogs.printerRequests.empty());
+
+        f.menu->tlbrAction->click(f.menu->tlbrAction->Button(QStringLiteral("ID_Find")));
+        frmFind* find = frmFind::modeless();
+        QVERIFY(find && find->isVisible());
+        find->cboFields->setCurrentIndex(1);
+        find->txtFind->setText(QStringLiteral("sm"));
+        find->cmdOK->click();
+        QCOMPARE(find->criteria(), QStringLiteral("[Name] LIKE 'sm*'"));
+        find->cmdCancel->click();
+
+        int modal = 0;
+        frmFind::setModalRunner([&](frmFind& d) { modal += d.cboFields->count(); });
+        f.menu->mnuEditFind->trigger();
+        frmFind::setModalRunner({});
+        QCOMPARE(modal, 2);
+        for (const auto& c : f.fakes.messageBox.calls)
+            QVERIFY2(c.icon != platform::MsgIcon::Critical, qPrintable(c.text));
     }
 };
 

@@ -552,6 +552,20 @@ private slots:
         f.showAgain(QStringLiteral("People"));
         QVERIFY(d->cmdOK->isEnabled());
         QCOMPARE(d->cboFields->count(), 15);
+
+        // Another database opened: the rows are gone; nothing to search, and nothing to report.
+        f.menu->dat->setRecordset(nullptr);
+        f.menu->ResetTableView();
+        QCOMPARE(d->cboFields->count(), 0);
+        QVERIFY(!d->hasClone());
+        QVERIFY(!d->cmdOK->isEnabled());
+        QVERIFY(f.fakes.messageBox.calls.empty());
+        f.showAgain(QStringLiteral("Other"));
+        QCOMPARE(d->cboFields->count(), 2);
+        QVERIFY(d->hasClone());
+        d->cmdOK->click();
+        QCOMPARE(d->criteria(), QStringLiteral("[Code] LIKE 'A*'"));
+        QCOMPARE(f.rows().position(), int64_t(0));
     }
 };
 
