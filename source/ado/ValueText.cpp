@@ -878,7 +878,12 @@ char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, cons
 {
     for (const Token& tok : pattern) {
         switch (tok.kind) {
-        case Token::Literal: p = put(p, tok.text); break;
+        case Token::Literal:
+            if (tok.text.size() == 1)
+                *p++ = tok.text[0];   // the usual separator: no copy call
+            else
+                p = put(p, tok.text);
+            break;
         case Token::Day: p = putUnpadded(p, t.day); break;
         case Token::Day2: p = put2(p, t.day); break;
         case Token::DayShortName: p = put(p, dayShort[weekday]); break;
