@@ -114,3 +114,14 @@ check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x 
 check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
 check "full Find, ms" "${FIND_MS[$big]}" 200 "<"
 check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
+
+# The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
+# File > Export against jetcat with Find over the whole table, and printing to PDF.
+echo
+bash "$(dirname "$0")/browse.sh" "$BUILD"
+for b in "bench_export 1000000 5" "bench_print 10000 3"; do
+    set -- $b
+    echo
+    echo "== $1 (command: $BIN/$b)"
+    if [ -x "$BIN/$1" ]; then "$BIN"/$b; else echo "  $1 not built"; fi
+done
