@@ -312,6 +312,9 @@ namespace {
 constexpr uint32_t kMaxBlockRows = 16384;
 // Below this many rows the threads cost more than they save.
 constexpr uint32_t kThreadedRows = 65536;
+// A block whose text grows past this (long memos) hands it over in pieces, so that the export's
+// memory stays bounded whatever the values hold.
+constexpr size_t kPieceBytes = 4u << 20;
 
 // A growing text buffer that is never cleared to zeros.
 class TextBlock {
@@ -347,8 +350,10 @@ private:
 };
 
 // The rows [from, to) appended to out. On a failure, out holds the rows before the bad one.
+// When out holds kPieceBytes or more after a row, handOver(out) is called and must empty it.
+template <typename HandOver>
 void formatRows(const CsvWriter& csv, RowAccess& reader, uint32_t from, uint32_t to, std::vector<jet::Value>& row,
-                TextBlock& out, DateTextCache& cache)
+                TextBlock& out, DateTextCache& cache, HandOver&& handOver)
 {
     char* p = out.begin();
     for (uint32_t r = from; r < to; ++r) {
@@ -356,6 +361,10 @@ void formatRows(const CsvWriter& csv, RowAccess& reader, uint32_t from, uint32_t
         p = out.room(p, csv.rowRoom(row));
         p = csv.writeRow(p, row, &cache);
         out.setEnd(p);
+        if (out.text().size() >= kPieceBytes) {
+            handOver(out);
+            p = out.begin();
+        }
     }
 }
 
@@ -371,7 +380,10 @@ void writeInline(const Recordset& rs, const CsvWriter& csv, const std::vector<ui
     for (uint32_t end : ends) {
         text.clear();
         try {
-            formatRows(csv, *reader, from, end, row, text, cache);
+            formatRows(csv, *reader, from, end, row, text, cache, [&](TextBlock& piece) {
+                sink(piece.text());
+                piece.clear();
+            });
         } catch (...) {
             if (!text.text().empty())
                 sink(text.text());
@@ -408,6 +420,7 @@ struct Workers {
     std::mutex m;
     std::condition_variable work, done;
     bool stop = false;
+    bool piece = false;   // the block being handed over has a piece of its text ready
     std::vector<std::thread> threads;
 
     ~Workers()
@@ -441,7 +454,8 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
 
     // Each worker takes the next block, formats it into the buffer that block's number picks from a
     // ring of 2 x threads and marks it ready; this thread hands the ready blocks to the sink in order.
-    // A worker starts a block only once the block that last used its buffer was handed over.
+    // A worker starts a block only once the block that last used its buffer was handed over. A block
+    // that grows too big waits until it is the one being handed over, then passes its text in pieces.
     const size_t ring = 2 * size_t(threads);
     std::vector<TextBlock> buffers(ring);
     std::vector<char> ready(blocks, 0);
@@ -467,8 +481,22 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
             TextBlock& text = buffers[b % ring];
             text.clear();
             std::exception_ptr e;
+            struct Stopped {};
             try {
-                formatRows(csv, *readers[k], b ? ends[b - 1] : 0, ends[b], row, text, cache);
+                formatRows(csv, *readers[k], b ? ends[b - 1] : 0, ends[b], row, text, cache, [&](TextBlock& piece) {
+                    std::unique_lock lock(w.m);
+                    w.work.wait(lock, [&] { return w.stop || (handed == b && !w.piece); });
+                    if (w.stop)
+                        throw Stopped{};
+                    w.piece = true;
+                    w.done.notify_one();
+                    w.work.wait(lock, [&] { return w.stop || !w.piece; });
+                    if (w.stop)
+                        throw Stopped{};
+                    piece.clear();
+                });
+            } catch (const Stopped&) {
+                return;
             } catch (...) {
                 e = std::current_exception();
             }
@@ -491,9 +519,18 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
         return writeInline(rs, csv, ends, sink, progress);
 
     for (size_t b = 0; b < blocks; ++b) {
-        {
+        for (;;) {
             std::unique_lock lock(w.m);
-            w.done.wait(lock, [&] { return ready[b] != 0; });
+            w.done.wait(lock, [&] { return ready[b] != 0 || w.piece; });
+            if (ready[b])
+                break;
+            // A piece of block b, whose worker waits until it was handed over.
+            lock.unlock();
+            sink(buffers[b % ring].text());
+            lock.lock();
+            w.piece = false;
+            lock.unlock();
+            w.work.notify_all();
         }
         const std::string_view text = buffers[b % ring].text();
         if (failure[b]) {

@@ -49,7 +49,7 @@ std::vector<ado::FieldInfo> mixedFields()
     return f;
 }
 
-std::vector<jet::Value> mixedRow(uint32_t r, std::string& textStore, std::string& blobStore)
+std::vector<jet::Value> mixedRow(uint32_t r, std::string& textStore, std::string& blobStore, size_t padTo = 0)
 {
     std::vector<jet::Value> row(9);
     row[0].kind = K::Int;
@@ -61,6 +61,8 @@ std::vector<jet::Value> mixedRow(uint32_t r, std::string& textStore, std::string
     case 3: textStore = "Zürich\r\nline " + std::to_string(r); break;
     default: textStore.clear(); break;
     }
+    if (textStore.size() < padTo)
+        textStore.append(padTo - textStore.size(), 'x');
     row[1].kind = r % 11 == 0 ? K::Null : K::Text;
     row[1].bytes = row[1].kind == K::Text ? std::string_view(textStore) : std::string_view();
     row[2].kind = K::Date;
@@ -87,8 +89,9 @@ std::vector<jet::Value> mixedRow(uint32_t r, std::string& textStore, std::string
 // the row `bad`, when set, fails as a damaged row does.
 class GeneratedRows : public ado::RowSource {
 public:
-    GeneratedRows(uint32_t n, bool mixed, int64_t bad = -1)
-        : count(n), badRow(bad), cols(mixed ? mixedFields() : std::vector<ado::FieldInfo>(1)), isMixed(mixed)
+    GeneratedRows(uint32_t n, bool mixed, int64_t bad = -1, size_t textBytes = 0)
+        : count(n), badRow(bad), cols(mixed ? mixedFields() : std::vector<ado::FieldInfo>(1)), isMixed(mixed),
+          padTo(textBytes)
     {
     }
     const std::vector<ado::FieldInfo>& fields() const override { return cols; }
@@ -105,7 +108,7 @@ public:
                 if (int64_t(row) == rows.badRow)
                     jet::err::raise(jet::err::Fail, "row " + std::to_string(row + 1) + " is damaged");
                 if (rows.isMixed) {
-                    out = mixedRow(row, text, blob);
+                    out = mixedRow(row, text, blob, rows.padTo);
                     return;
                 }
                 out.resize(1);
@@ -131,12 +134,25 @@ private:
     int64_t badRow;
     std::vector<ado::FieldInfo> cols;
     bool isMixed;
+    size_t padTo;
 };
 
-ado::Recordset generated(uint32_t n, bool mixed, int64_t bad = -1)
+ado::Recordset generated(uint32_t n, bool mixed, int64_t bad = -1, size_t textBytes = 0)
 {
-    return ado::Recordset::fromSource(std::make_shared<GeneratedRows>(n, mixed, bad));
+    return ado::Recordset::fromSource(std::make_shared<GeneratedRows>(n, mixed, bad, textBytes));
 }
+
+// Length and FNV-1a hash of a text handed over in parts.
+struct Digest {
+    uint64_t size = 0, hash = 1469598103934665603ull;
+    void add(std::string_view s)
+    {
+        size += s.size();
+        for (unsigned char c : s)
+            hash = (hash ^ c) * 1099511628211ull;
+    }
+    bool operator==(const Digest&) const = default;
+};
 
 // The text a plain loop over the rows writes.
 std::string rowByRow(const ado::Recordset& rs, const ado::CsvWriter& csv, uint32_t upTo)
@@ -168,6 +184,8 @@ private slots:
     void damagedRow_data();
     void damagedRow();
     void failingSink();
+    void longValues_data();
+    void longValues();
 };
 
 void CsvExportTest::doubleCases_data()
@@ -433,6 +451,53 @@ void CsvExportTest::failingSink()
         }
         QCOMPARE(calls, 3);
     }
+}
+
+void CsvExportTest::longValues_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<int64_t>("bad");
+    QTest::newRow("one thread") << 1u << int64_t(-1);
+    QTest::newRow("threads") << 4u << int64_t(-1);
+    QTest::newRow("threads, a damaged row after pieces") << 4u << int64_t(45678);
+}
+
+void CsvExportTest::longValues()
+{
+    // Blocks of long texts reach the sink in pieces of bounded size, still in order and complete.
+    QFETCH(unsigned, threads);
+    QFETCH(int64_t, bad);
+    const ado::ValueFormat fmt{QLocale::c()};
+    const ado::CsvWriter csv(fmt);
+    constexpr uint32_t rows = 70000;
+    constexpr size_t textBytes = 8000;   // 700 rows a percent: 5.6 MB blocks
+    Digest got;
+    size_t biggest = 0, calls = 0;
+    try {
+        ado::writeCsvRows(generated(rows, true, bad, textBytes), csv, [&](std::string_view text) {
+            got.add(text);
+            biggest = std::max(biggest, text.size());
+            ++calls;
+        }, threads);
+        QCOMPARE(bad, int64_t(-1));
+    } catch (const jet::Error&) {
+        QVERIFY(bad >= 0);
+    }
+    Digest want;
+    ado::Recordset whole = generated(rows, true, -1, textBytes);
+    auto access = whole.rowAccess();
+    std::vector<jet::Value> row;
+    std::string line;
+    for (uint32_t r = 0; r < (bad >= 0 ? uint32_t(bad) : rows); ++r) {
+        access->read(r, row);
+        line.clear();
+        csv.appendRow(line, row);
+        want.add(line);
+    }
+    QVERIFY(got == want);
+    QVERIFY(biggest < (4u << 20) + 2 * textBytes + 1000);   // a piece, and the row that filled it
+    if (bad < 0)
+        QVERIFY(calls > 100);   // more than one a block: the blocks came in pieces
 }
 
 QTEST_GUILESS_MAIN(CsvExportTest)
