@@ -120,13 +120,10 @@ void writeJson(ado::Connection& cnn, const std::string& table, Output& out)
     ado::Recordset rs = cnn.OpenTable(table);
     const uint32_t n = rs.rowCount();
     ado::appendJsonHeader(out.text(), rs.table() ? rs.table()->name() : table, n, rs.fieldInfo());
-    auto access = rs.rowAccess();
-    std::vector<jet::Value> row;
-    for (uint32_t r = 0; r < n; ++r) {
-        access->read(r, row);
-        ado::appendJsonRow(out.text(), row);
-        out.maybeFlush();
-    }
+    const char* threads = std::getenv("JETCAT_THREADS");
+    ado::writeRowLines(
+        rs, [](const std::vector<jet::Value>& row, std::string& line) { ado::appendJsonRow(line, row); },
+        [&](std::string_view block) { out.write(block); }, threads ? unsigned(std::max(1, std::atoi(threads))) : 0u);
     reportDamage(rs);
 }
 

@@ -350,16 +350,38 @@ private:
 };
 
 // The rows [from, to) appended to out. On a failure, out holds the rows before the bad one.
+using LineFormat = std::function<void(const std::vector<jet::Value>&, std::string&)>;
+
+// Writes the lines of rows into a block, as CSV or through a line format; one per thread.
+struct RowLines {
+    const CsvWriter* csv = nullptr;
+    const LineFormat* format = nullptr;
+    DateTextCache cache;
+    std::string line;
+    std::vector<jet::Value> row;
+
+    char* write(TextBlock& out, char* p)
+    {
+        if (csv) {
+            p = out.room(p, csv->rowRoom(row));
+            return csv->writeRow(p, row, &cache);
+        }
+        line.clear();
+        (*format)(row, line);
+        p = out.room(p, line.size());
+        std::memcpy(p, line.data(), line.size());
+        return p + line.size();
+    }
+};
+
 // When out holds kPieceBytes or more after a row, handOver(out) is called and must empty it.
 template <typename HandOver>
-void formatRows(const CsvWriter& csv, RowAccess& reader, uint32_t from, uint32_t to, std::vector<jet::Value>& row,
-                TextBlock& out, DateTextCache& cache, HandOver&& handOver)
+void formatRows(RowLines& lines, RowAccess& reader, uint32_t from, uint32_t to, TextBlock& out, HandOver&& handOver)
 {
     char* p = out.begin();
     for (uint32_t r = from; r < to; ++r) {
-        reader.read(r, row);
-        p = out.room(p, csv.rowRoom(row));
-        p = csv.writeRow(p, row, &cache);
+        reader.read(r, lines.row);
+        p = lines.write(out, p);
         out.setEnd(p);
         if (out.text().size() >= kPieceBytes) {
             handOver(out);
@@ -369,18 +391,17 @@ void formatRows(const CsvWriter& csv, RowAccess& reader, uint32_t from, uint32_t
 }
 
 // The blocks one after another on this thread.
-void writeInline(const Recordset& rs, const CsvWriter& csv, const std::vector<uint32_t>& ends,
+void writeInline(const Recordset& rs, const RowLines& how, const std::vector<uint32_t>& ends,
                  const std::function<void(std::string_view)>& sink, const std::function<void(uint32_t)>& progress)
 {
     auto reader = rs.rowAccess();
     TextBlock text;
-    DateTextCache cache;
-    std::vector<jet::Value> row;
+    RowLines lines{how.csv, how.format, {}, {}, {}};
     uint32_t from = 0;
     for (uint32_t end : ends) {
         text.clear();
         try {
-            formatRows(csv, *reader, from, end, row, text, cache, [&](TextBlock& piece) {
+            formatRows(lines, *reader, from, end, text, [&](TextBlock& piece) {
                 sink(piece.text());
                 piece.clear();
             });
@@ -435,10 +456,9 @@ struct Workers {
     }
 };
 
-} // namespace
-
-void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function<void(std::string_view)>& sink,
-                  unsigned threads, const std::function<void(uint32_t)>& progress)
+// Every row of rs through how, in blocks on threads; see writeCsvRows.
+void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<void(std::string_view)>& sink,
+                 unsigned threads, const std::function<void(uint32_t)>& progress)
 {
     const uint32_t n = rs.rowCount();
     const std::vector<uint32_t> ends = blockEnds(n);
@@ -450,7 +470,7 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
     threads = unsigned(std::min<size_t>(threads, blocks));
 
     if (threads <= 1)
-        return writeInline(rs, csv, ends, sink, progress);
+        return writeInline(rs, how, ends, sink, progress);
 
     // Each worker takes the next block, formats it into the buffer that block's number picks from a
     // ring of 2 x threads and marks it ready; this thread hands the ready blocks to the sink in order.
@@ -467,8 +487,7 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
 
     Workers w;
     auto work = [&](unsigned k) {
-        DateTextCache cache;
-        std::vector<jet::Value> row;
+        RowLines lines{how.csv, how.format, {}, {}, {}};
         for (;;) {
             size_t b;
             {
@@ -483,7 +502,7 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
             std::exception_ptr e;
             struct Stopped {};
             try {
-                formatRows(csv, *readers[k], b ? ends[b - 1] : 0, ends[b], row, text, cache, [&](TextBlock& piece) {
+                formatRows(lines, *readers[k], b ? ends[b - 1] : 0, ends[b], text, [&](TextBlock& piece) {
                     std::unique_lock lock(w.m);
                     w.work.wait(lock, [&] { return w.stop || (handed == b && !w.piece); });
                     if (w.stop)
@@ -516,7 +535,7 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
         }
     }
     if (w.threads.empty())
-        return writeInline(rs, csv, ends, sink, progress);
+        return writeInline(rs, how, ends, sink, progress);
 
     for (size_t b = 0; b < blocks; ++b) {
         for (;;) {
@@ -547,6 +566,20 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
         }
         w.work.notify_all();
     }
+}
+
+} // namespace
+
+void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function<void(std::string_view)>& sink,
+                  unsigned threads, const std::function<void(uint32_t)>& progress)
+{
+    writeBlocks(rs, RowLines{&csv, nullptr, {}, {}, {}}, sink, threads, progress);
+}
+
+void writeRowLines(const Recordset& rs, const LineFormat& line, const std::function<void(std::string_view)>& sink,
+                   unsigned threads, const std::function<void(uint32_t)>& progress)
+{
+    writeBlocks(rs, RowLines{nullptr, &line, {}, {}, {}}, sink, threads, progress);
 }
 
 } // namespace ado

@@ -15,7 +15,7 @@
 //     ado::writeCsvRows(recordset, csv,
 //                       [&](std::string_view text) { file.write(text); },          // rows, in order
 //                       0,                                                         // threads: one per core
-//                       [&](uint32_t done) { showPercent(done * 100 / total); });  // optional
+//                       [&](uint32_t done) { showPercent(uint64_t(done) * 100 / total); });  // optional
 //
 // writeCsvRows formats blocks of rows on worker threads, each with a row reader of its own, and hands
 // the text to the sink on the calling thread, in row order; the recordset's cursor is not moved.
@@ -74,5 +74,12 @@ private:
 // order; see the top of this file. threads 0: one per core, at most 8; small tables use one.
 void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function<void(std::string_view)>& sink,
                   unsigned threads = 0, const std::function<void(uint32_t rowsDone)>& progress = {});
+
+// The same blocks, threads, order, progress and failures for any line format: line(row, out) appends
+// the text of one row to out (jetcat's JSON lines). It runs on several threads at once, so it must
+// not change shared state.
+void writeRowLines(const Recordset& rs, const std::function<void(const std::vector<jet::Value>& row, std::string& out)>& line,
+                   const std::function<void(std::string_view)>& sink, unsigned threads = 0,
+                   const std::function<void(uint32_t rowsDone)>& progress = {});
 
 } // namespace ado

@@ -2,6 +2,7 @@
 // raw writers against the appending ones and their room, and whole tables written on worker threads
 // against a row-by-row loop (order, progress steps, a row that cannot be read, a failing sink).
 #include "CsvWriter.h"
+#include "JsonWriter.h"
 #include "ValueText.h"
 
 #include <QtTest>
@@ -363,6 +364,18 @@ void CsvExportTest::wholeTable()
     QVERIFY(got == rowByRow(rs, csv, rows));
     if (rows > 0)
         QCOMPARE(rs.Bookmark(), int64_t(rows / 2 + 1));   // the cursor stayed where it was
+
+    // Any line format through the same blocks: jetcat's JSON lines.
+    std::string json, jsonByRow;
+    ado::writeRowLines(rs, [](const std::vector<jet::Value>& row, std::string& line) { ado::appendJsonRow(line, row); },
+                       [&](std::string_view text) { json += text; }, threads);
+    auto access = rs.rowAccess();
+    std::vector<jet::Value> row;
+    for (uint32_t r = 0; r < rows; ++r) {
+        access->read(r, row);
+        ado::appendJsonRow(jsonByRow, row);
+    }
+    QVERIFY(json == jsonByRow);
 }
 
 void CsvExportTest::progressSteps_data()
