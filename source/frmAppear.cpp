@@ -97,6 +97,7 @@ frmAppear::frmAppear(QWidget *parent, controls::DataGrid *grid, platform::Common
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(PaletteIcon());
+    Image1->setAccessibleName(QStringLiteral("Palette"));
     Image1->setGeometry(X(120), Y(180), 32, 32);
 
     auto makeFrame = [&](const QString &name, const QString &caption, QRect r) {
@@ -184,7 +185,6 @@ frmAppear::frmAppear(QWidget *parent, controls::DataGrid *grid, platform::Common
         b->setObjectName(name);
         b->setFont(textFont);
         b->setGeometry(Twips(4740, top, 1395, 375));
-        b->setAutoDefault(false);
         return b;
     };
     cmdOK = makeButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), 150);
@@ -338,6 +338,10 @@ void frmAppear::SetSwatch(int32_t color)
     QPalette p = txtColor->palette();
     p.setColor(QPalette::Base, controls::resolveColor(color).value_or(QColor(Qt::white)));
     txtColor->setPalette(p);
+    // The swatch shows its colour and no text: assistive tools read the colour here.
+    const QColor shown = p.color(QPalette::Base);
+    txtColor->setAccessibleDescription(
+        QStringLiteral("Red %1, green %2, blue %3").arg(shown.red()).arg(shown.green()).arg(shown.blue()));
 }
 
 // ------------------------------------------------------------------ handlers

@@ -9,6 +9,8 @@ int main(int argc, char* argv[])
     // The command line is not read.
     auto* menu = new frmMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Unloading the main window ends the program, whatever other windows are open.
+    QObject::connect(menu, &QObject::destroyed, &app, &QCoreApplication::quit);
     menu->Show();
     return app.exec();
 }

@@ -1,4 +1,5 @@
 #include "platform/help.h"
+#include "platform/accessible.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -42,6 +43,7 @@ std::vector<std::pair<int, int>> topicStarts(const QTextDocument* doc) {
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(tr("Help"));
     setObjectName(QStringLiteral("helpWindow"));
+    platform::setAccessibleRole(this, QAccessible::Window);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_browser = new QTextBrowser(this);
@@ -114,6 +116,8 @@ void QtHelpViewer::showHelp(const QString& helpFilePath, int contextNumber, QWid
     if (!m_window) {
         m_window = new HelpWindow(nullptr);
         m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        // The viewer never keeps the program running once the main window is gone.
+        m_window->setAttribute(Qt::WA_QuitOnClose, false);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_window, &QObject::deleteLater);
     }
     // A modal dialog blocks every window outside it; while one is open the viewer goes inside

@@ -3,10 +3,31 @@
 #include "platform/services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace platform {
+
+namespace {
+// The text after "key=" in the group [section] of an INI file, or a null string.
+QString rawValue(const QString& path, const QString& section, const QString& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    const QString wantedGroup = QLatin1Char('[') + section + QLatin1Char(']');
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line.compare(wantedGroup, Qt::CaseInsensitive) == 0;
+        } else if (inGroup) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0 && line.left(eq).trimmed() == key) return line.mid(eq + 1).trimmed();
+        }
+    }
+    return {};
+}
+}  // namespace
 
 QString IniSettings::filePath(const QString& appName) {
     QString name = appName;
@@ -23,8 +44,12 @@ QString IniSettings::GetSetting(const QString& appName, const QString& section, 
     store.beginGroup(section);
     if (!store.contains(key)) return defaultValue;
     const QVariant v = store.value(key);
-    // An unquoted value with commas in a hand-edited file reads as a list.
-    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
+    // An unquoted value with commas in a hand-edited file reads as a list, which loses the
+    // blanks around the commas; the line as it stands in the file is the value meant.
+    if (v.typeId() == QMetaType::QStringList) {
+        const QString raw = rawValue(filePath(appName), section, key);
+        return raw.isNull() ? v.toStringList().join(QStringLiteral(",")) : raw;
+    }
     return v.toString();
 }
 

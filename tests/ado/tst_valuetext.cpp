@@ -19,12 +19,12 @@ struct Made {
     std::string storage;
 };
 
-Made make(const QString& spec)
+Made make(const QString& recipe)
 {
     Made m;
-    const qsizetype colon = spec.indexOf(u':');
-    const QString kind = colon < 0 ? spec : spec.left(colon);
-    const QString arg = colon < 0 ? QString() : spec.mid(colon + 1);
+    const qsizetype colon = recipe.indexOf(u':');
+    const QString kind = colon < 0 ? recipe : recipe.left(colon);
+    const QString arg = colon < 0 ? QString() : recipe.mid(colon + 1);
     using K = jet::Value::Kind;
     if (kind == "null") {
         m.v.kind = K::Null;

@@ -104,6 +104,7 @@ private slots:
     void okWritesTheSixKeys();
     void okWhenTheStoreCannotBeWritten();
     void enterAtOnceDoesNothing();
+    void enterOnAFocusedButtonPressesThatButton();
     void cancelRestoresTheSavedAppearance_data();
     void cancelRestoresTheSavedAppearance();
     void closeBoxRunsNeither();
@@ -548,6 +549,23 @@ void tst_appear::enterAtOnceDoesNothing()
     QTest::keyClick(&d, Qt::Key_Return);
     QVERIFY(d.isVisible());
     QCOMPARE(f.saves(), 0);
+}
+
+void tst_appear::enterOnAFocusedButtonPressesThatButton()
+{
+    // After a change OK is the default button, but Enter on Cancel cancels: nothing is saved.
+    Fixture f;
+    frmAppear &d = f.open();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    Choose(d.cboFontStyle, 1);
+    QVERIFY(d.cmdOK->isEnabled());
+    f.fakes.settings.calls.clear();
+    d.cmdCancel->setFocus();
+    QTest::keyClick(d.cmdCancel, Qt::Key_Return);
+    QCOMPARE(f.saves(), 0);
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(!d.isVisible());
 }
 
 void tst_appear::cancelRestoresTheSavedAppearance_data()

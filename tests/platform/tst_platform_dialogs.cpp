@@ -72,7 +72,7 @@ void TestDialogs::colourValues() {
 void TestDialogs::colourIgnoresTheTopByte() {
     QVERIFY(isSystemColor(int32_t(0x80000008)));
     QCOMPARE(rgbToColor(int32_t(0x80000008)), QColor(8, 0, 0));
-    QCOMPARE(colorToRgb(QColor::fromHsv(120, 255, 255)), 65280);   // any spec converts to RGB first
+    QCOMPARE(colorToRgb(QColor::fromHsv(120, 255, 255)), 65280);   // any colour model converts to RGB first
 }
 
 // ------------------------------------------------------------------ common dialog

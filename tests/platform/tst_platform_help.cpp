@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 using namespace platform;
@@ -37,6 +38,7 @@ private slots:
     void linksBetweenTopicsAndToTheWeb();
     void usableBesideAModalDialog();
     void survivesTheDialogBeingDeleted();
+    void closingTheLastOtherWindowStillEndsTheProgram();
     void theProgramsHelpFileHasItsTopics_data();
     void theProgramsHelpFileHasItsTopics();
 
@@ -160,6 +162,25 @@ void TestHelp::usableBesideAModalDialog() {
     QVERIFY(w->isVisible());
     QCOMPARE(w->currentContext(), 30);
     delete w;
+}
+
+void TestHelp::closingTheLastOtherWindowStillEndsTheProgram() {
+    // An open viewer must not keep the program alive once the main window has closed.
+    QtHelpViewer viewer;
+    QWidget main;
+    main.show();
+    viewer.showHelp(m_file, 10, &main);
+    QVERIFY(viewer.window() && viewer.window()->isVisible());
+    QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    // Run the program's event loop as main() does; it must end by itself when main closes
+    // (exit code 0), not by the guard (exit code 1).
+    QTimer::singleShot(0, &main, &QWidget::close);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    delete viewer.window();
 }
 
 void TestHelp::survivesTheDialogBeingDeleted() {

@@ -117,11 +117,13 @@ void TestSettings::handEditedListReadsAsText() {
     const QString app = QStringLiteral("handedited");
     QFile file(IniSettings::filePath(app));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[Setting]\nFontName=Courier New, Bold\nFontSize=9.75\n");
+    file.write("[Setting]\nFontName=Courier New, Bold\nFontSize=9.75\nZoom=8,25\n");
     file.close();
     IniSettings store;
     QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("FontName")), QStringLiteral("Courier New, Bold"));
     QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("FontSize")), QStringLiteral("9.75"));
+    // A fraction written by hand with a decimal comma stays one number.
+    QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("Zoom")), QStringLiteral("8,25"));
 }
 
 void TestSettings::unwritableStoreThrows() {
