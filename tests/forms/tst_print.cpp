@@ -1,8 +1,8 @@
 // Printing the shown table: the page layout through the recording printer (positions, texts,
 // rules, bold, page breaks and page numbers, cells padded and cut), copies and orientation from
 // the common dialog, silent failures, the menu command with the printer dialog and the tool tip,
-// and real printouts: a PDF file read back with pdftotext, and a CUPS PDF printer where one is
-// set up.
+// and real printouts: a PDF file read back with pdftotext, and a CUPS PDF printer, the system's
+// or a private one started for the test.
 #include "tst_find_fixture.h"
 
 #include "cPrint.h"
@@ -11,6 +11,7 @@
 
 #include "controls/Toolbar.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -415,19 +416,34 @@ private slots:
         }
     }
 
-    // Through CUPS to its PDF printer (Debian's printer-driver-cups-pdf), as a user prints.
+    // Through CUPS to its PDF printer (Debian's printer-driver-cups-pdf), as a user prints: to
+    // a PDF queue of the system's print server where there is one, and otherwise to a private
+    // server that cups_pdf_printer.sh starts for one run of this case in a child process.
     void cupsPdfPrinter()
     {
-        QString name;
-        for (const QPrinterInfo& p : QPrinterInfo::availablePrinters())
-            if (p.makeAndModel().contains(QStringLiteral("CUPS-PDF"), Qt::CaseInsensitive) ||
-                p.printerName().compare(QStringLiteral("PDF"), Qt::CaseInsensitive) == 0)
-                name = p.printerName();
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (name.isEmpty() || pdftotext.isEmpty())
-            QSKIP("no CUPS PDF printer (cups and printer-driver-cups-pdf) or no pdftotext");
-        // cups-pdf writes into ~/PDF (or its spool folder for anonymous jobs).
-        const QStringList folders = {QDir::homePath() + QStringLiteral("/PDF"), QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")};
+        if (pdftotext.isEmpty())
+            QSKIP("no pdftotext (poppler-utils)");
+        QString name;
+        QStringList folders;
+        const QString privateQueue = qEnvironmentVariable("QUARVEL_CUPS_PDF_QUEUE");
+        if (!privateQueue.isEmpty()) {
+            // The child: the private server's queue and its output folder.
+            name = privateQueue;
+            folders = {qEnvironmentVariable("QUARVEL_CUPS_PDF_OUT")};
+            QVERIFY2(!QPrinterInfo::printerInfo(name).isNull(), qPrintable(name));
+        } else {
+            for (const QPrinterInfo& p : QPrinterInfo::availablePrinters())
+                if (p.makeAndModel().contains(QStringLiteral("CUPS-PDF"), Qt::CaseInsensitive) ||
+                    p.printerName().compare(QStringLiteral("PDF"), Qt::CaseInsensitive) == 0)
+                    name = p.printerName();
+            if (name.isEmpty()) {
+                printThroughPrivateServer();
+                return;
+            }
+            // cups-pdf writes into ~/PDF (or its spool folder for anonymous jobs).
+            folders = {QDir::homePath() + QStringLiteral("/PDF"), QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")};
+        }
         auto pdfs = [&] {
             QStringList r;
             for (const QString& d : folders)
@@ -450,7 +466,7 @@ private slots:
         QString made;
         QElapsedTimer clock;
         clock.start();
-        while (made.isEmpty() && clock.elapsed() < 90000) {
+        while (made.isEmpty() && clock.elapsed() < 30000) {
             QThread::msleep(200);
             for (const QString& entry : pdfs())
                 if (!before.contains(entry))
@@ -476,6 +492,9 @@ private slots:
         // The PDF printer's Ghostscript may keep the glyphs without their characters; where it
         // keeps them, the text is checked too.
         const QString all = collapse(text);
+        // The private queue renders with poppler's Cairo, which keeps the characters.
+        if (!privateQueue.isEmpty())
+            QVERIFY2(all.contains(QStringLiteral("MDB File")), qPrintable(all));
         if (all.contains(QStringLiteral("MDB File"))) {
             QVERIFY(all.contains(QStringLiteral("MDB File - ") + files().db));
             QVERIFY(all.contains(QStringLiteral("Table - Cells")));
@@ -486,6 +505,48 @@ private slots:
             qInfo("the CUPS PDF printer kept no text in its file; its lines and pages were checked");
         }
         QFile::remove(made);
+    }
+
+private:
+    // No PDF queue on the system's print server: the case runs again in a child process against
+    // a private cupsd with a CUPS-PDF queue (cups_pdf_printer.sh), which never touches the
+    // system's server. The child's verdict is this case's.
+    void printThroughPrivateServer()
+    {
+        const QString script = QStringLiteral(QUARVEL_SOURCE_DIR "/tests/forms/cups_pdf_printer.sh");
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        if (bash.isEmpty() || !QFileInfo::exists(script))
+            QSKIP("no CUPS PDF printer, and no bash or cups_pdf_printer.sh to start a private one");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(bash, {script, QCoreApplication::applicationFilePath(), QStringLiteral("cupsPdfPrinter")});
+        QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+        // The child waits at most 30 s for its file; the server starts in a second or two.
+        if (!child.waitForFinished(120000)) {
+            child.terminate();   // the script stops its server on SIGTERM
+            if (!child.waitForFinished(15000)) {
+                child.kill();
+                child.waitForFinished(5000);
+            }
+            QFAIL(qPrintable(QStringLiteral("the print through the private CUPS server did not end:\n") +
+                             QString::fromUtf8(child.readAll())));
+        }
+        const QString output = QString::fromUtf8(child.readAll());
+        auto lineWith = [&](const QString& what) {
+            for (const QString& l : output.split(QLatin1Char('\n')))
+                if (l.contains(what))
+                    return l.trimmed();
+            return QString();
+        };
+        if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77)
+            QSKIP(qPrintable(QStringLiteral("no CUPS PDF printer: ") + lineWith(QStringLiteral("cups_pdf_printer:"))));
+        const QString skipped = lineWith(QStringLiteral("SKIP   : TestPrint::cupsPdfPrinter()"));
+        if (!skipped.isEmpty())
+            QSKIP(qPrintable(skipped));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                     !lineWith(QStringLiteral("PASS   : TestPrint::cupsPdfPrinter()")).isEmpty(),
+                 qPrintable(output));
+        qInfo("printed through a private cupsd to its CUPS-PDF queue");
     }
 };
 
