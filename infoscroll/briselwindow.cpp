@@ -2,6 +2,8 @@
 
 #include "cp437.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -22,6 +24,24 @@ constexpr char kBanner[] = "-_-=-_-=-[\xAD"
                            "Press 'Space' 2 paus!]-=-_-=-_-";
 constexpr int kBannerLength = 78;
 static_assert(sizeof kBanner - 1 == kBannerLength);
+
+// Assistive tools see the scroller as a window of its own (a plain widget would read as a
+// bare client area).
+QAccessibleInterface *accessibleFactory(const QString &, QObject *object)
+{
+    if (auto *window = dynamic_cast<BriselWindow *>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
+void installAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&accessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
 
 } // namespace
 
@@ -61,6 +81,8 @@ BriselWindow::BriselWindow(LineTable table, std::unique_ptr<TickTimer> timer, QW
       m_scroller(*m_timer, m_table.lastIndex()),
       m_font(oemFixedFont())
 {
+    // Before the title and the name, which make the window's interface.
+    installAccessibleFactory();
     setObjectName(QString::fromLatin1(kClassName));
     setWindowRole(QString::fromLatin1(kClassName));
     setWindowTitle(QString::fromLatin1(kWindowTitle));

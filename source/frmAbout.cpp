@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 
+#include "platform/accessible.h"
 #include "platform/app.h"
 #include "platform/screen.h"
 #include "platform/services.h"
@@ -57,6 +58,7 @@ QLabel *MakeLabel(const QString &name, const QString &caption, QWidget *parent)
 cRuleLine::cRuleLine(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    platform::setAccessibleRole(this, QAccessible::Separator);
 }
 
 void cRuleLine::paintEvent(QPaintEvent *)
@@ -107,7 +109,11 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     lbl_2->setWordWrap(true);
     lbl_2->setGeometry(left, Y(900), textWidth, lbl_2->heightForWidth(textWidth));
 
-    Label1 = MakeLabel(QStringLiteral("Label1"), QStringLiteral("Selwend Software"), this);
+    // A link for assistive tools, whose press action opens the site as a click does; the role
+    // is set before the text, which makes the label's interface.
+    Label1 = MakeLabel(QStringLiteral("Label1"), QString(), this);
+    platform::setAccessibleRole(Label1, QAccessible::Link, [this] { Label1_Click(); });
+    Label1->setText(QStringLiteral("Selwend Software"));
     Label1->setWordWrap(true);
     {
         QFont f = Label1->font();

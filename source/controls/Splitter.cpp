@@ -2,6 +2,8 @@
 
 #include "controls/Twips.h"
 
+#include "platform/accessible.h"
+
 #include <QMouseEvent>
 #include <cmath>
 
@@ -22,6 +24,7 @@ SplitterGrip::SplitterGrip(QWidget* parent) : QWidget(parent)
 {
     setCursor(Qt::SizeHorCursor);
     setAttribute(Qt::WA_NoSystemBackground);
+    platform::setAccessibleRole(this, QAccessible::Grip);
     setAccessibleName(QStringLiteral("Splitter"));
 }
 
@@ -48,6 +51,8 @@ void SplitterGrip::mouseReleaseEvent(QMouseEvent* e)
 
 ColorBar::ColorBar(QColor color, QWidget* parent) : QWidget(parent)
 {
+    // A plain line on the screen (the splitter's bar while it is dragged).
+    platform::setAccessibleRole(this, QAccessible::Separator);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, color);

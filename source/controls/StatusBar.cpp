@@ -2,6 +2,8 @@
 
 #include "controls/Twips.h"
 
+#include "platform/accessible.h"
+
 #include <QLabel>
 
 namespace controls {
@@ -28,6 +30,7 @@ float StatusPanel::Left() const
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent)
 {
+    platform::setAccessibleRole(this, QAccessible::StatusBar);
     setAccessibleName(QStringLiteral("Status bar"));
     setFocusPolicy(Qt::NoFocus);
 }

@@ -2,6 +2,8 @@
 
 #include "controls/ImageList.h"
 
+#include "platform/accessible.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -49,6 +51,7 @@ void ToolbarButton::setEnabled(bool enabled)
 
 Toolbar::Toolbar(QWidget* parent) : QWidget(parent)
 {
+    platform::setAccessibleRole(this, QAccessible::ToolBar);
     setAccessibleName(QStringLiteral("Toolbar"));
     setFocusPolicy(Qt::NoFocus);
 }
@@ -71,6 +74,7 @@ ToolbarButton* Toolbar::Add(const QString& key, const QString& caption, int imag
     b->m_index = int(m_buttons.size()) + 1;
     if (style == tbrSeparator) {
         auto* sep = new SeparatorWidget(this);
+        platform::setAccessibleRole(sep, QAccessible::Separator);
         sep->setAccessibleName(QStringLiteral("Separator"));
         sep->installEventFilter(this);
         b->m_widget = sep;

@@ -41,9 +41,9 @@ std::vector<std::pair<int, int>> topicStarts(const QTextDocument* doc) {
 } // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    platform::setAccessibleRole(this, QAccessible::Window);
     setWindowTitle(tr("Help"));
     setObjectName(QStringLiteral("helpWindow"));
-    platform::setAccessibleRole(this, QAccessible::Window);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_browser = new QTextBrowser(this);
