@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QPainter>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -92,6 +93,8 @@ BriselWindow::BriselWindow(LineTable table, std::unique_ptr<TickTimer> timer, QW
     setFocusPolicy(Qt::StrongFocus);
     setFont(m_font);
     setCursor(Qt::ArrowCursor);
+    // The desktop's standard application icon, for the title bar and the task bar alike.
+    setWindowIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
 
     const QFontMetrics metrics(m_font);
     m_charWidth = metrics.averageCharWidth();

@@ -362,6 +362,7 @@ void TestWindow::startUp()
     QCOMPARE(timer->calls, QStringList{"start 100"});
     QVERIFY(!window->isVisible()); // shown by the caller
     QCOMPARE(window->objectName(), QStringLiteral("[BRISEL]"));
+    QVERIFY(!window->windowIcon().isNull());
     QCOMPARE(window->windowRole(), QStringLiteral("[BRISEL]"));
     QCOMPARE(window->windowTitle(),
              QStringLiteral("[BRISEL] One Hundred Percent Quality One Hundred Percent of the Time [BRISEL]"));
