@@ -93,12 +93,10 @@ private:
     void updateButton();
     bool tableShown() const;
     void fillColumns();
-    void centreOnOwner();
 
     frmMenu* m_owner = nullptr;
     std::unique_ptr<ado::Recordset> rsSearch;
     QString strCriteria;
     int16_t intFound = 0;
     bool m_loaded = false;
-    bool m_centred = false;
 };

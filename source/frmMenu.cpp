@@ -276,6 +276,7 @@ void frmMenu::buildControls()
 
     picSplitter = new controls::ColorBar(QColor(0x80, 0x80, 0x80), client);
     picSplitter->setObjectName(QStringLiteral("picSplitter"));
+    picSplitter->setAccessibleName(QStringLiteral("Splitter bar"));
     setPlace(picSplitter, 3075, 330, 72, 3930);
     picSplitter->hide();
 
