@@ -54,6 +54,18 @@ template <class F> void Step(F &&step)
     }
 }
 
+// The Font Style list's entries: Normal, Bold, Italic. Any other index leaves
+// the font as it is.
+void ApplyFontStyle(controls::StdFont &font, int index)
+{
+    switch (index) {
+    case 0: font.setBold(false); font.setItalic(false); break;
+    case 1: font.setBold(true); font.setItalic(false); break;
+    case 2: font.setBold(false); font.setItalic(true); break;
+    default: break;
+    }
+}
+
 constexpr int32_t kDividerCodes[3] = {controls::dbgRaised, controls::dbgInset, controls::dbgLightGrayLine};
 
 // The icon at the top left: a small palette.
@@ -391,15 +403,7 @@ void frmAppear::cboFontSize_Click()
 
 void frmAppear::cboFontStyle_Click()
 {
-    Step([&] {
-        controls::StdFont &font = Grid().Font();
-        switch (cboFontStyle->currentIndex()) {
-        case 0: font.setBold(false); font.setItalic(false); break;
-        case 1: font.setBold(true); font.setItalic(false); break;
-        case 2: font.setBold(false); font.setItalic(true); break;
-        default: break;
-        }
-    });
+    Step([&] { ApplyFontStyle(Grid().Font(), cboFontStyle->currentIndex()); });
     cmdOK->setEnabled(true);
 }
 
@@ -410,15 +414,7 @@ void frmAppear::cboFontName_Click()
     // the grid keeps its size.
     if (cboFontSize->currentIndex() >= 0)
         Step([&] { Grid().Font().setSize(cboFontSize->currentText()); });
-    Step([&] {
-        controls::StdFont &font = Grid().Font();
-        switch (cboFontStyle->currentIndex()) {
-        case 0: font.setBold(false); font.setItalic(false); break;
-        case 1: font.setBold(true); font.setItalic(false); break;
-        case 2: font.setBold(false); font.setItalic(true); break;
-        default: break;
-        }
-    });
+    Step([&] { ApplyFontStyle(Grid().Font(), cboFontStyle->currentIndex()); });
     cmdOK->setEnabled(true);
 }
 
