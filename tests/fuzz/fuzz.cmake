@@ -4,29 +4,27 @@ if(QUARVEL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(WARNING "QUARVEL_FUZZ needs clang (configure with CC=clang CXX=clang++): no fuzz target")
   elseif(TARGET jet)
-    set(_fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    add_executable(fuzz_scan ${CMAKE_CURRENT_LIST_DIR}/fuzz_scan.cpp)
-    set_target_properties(fuzz_scan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_include_directories(fuzz_scan PRIVATE ${CMAKE_SOURCE_DIR}/tests/robust)
-    target_link_libraries(fuzz_scan PRIVATE jet)
-    target_compile_options(fuzz_scan PRIVATE ${_fuzz_flags})
-    target_link_options(fuzz_scan PRIVATE ${_fuzz_flags})
-    # The engine is built with the coverage and the sanitizers too, so the fuzzer sees its branches
-    # and its faults. Only in this build.
-    target_compile_options(jet PRIVATE -fsanitize=fuzzer-no-link,address,undefined
-                                       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # A fuzz target NAME (NAME.cpp here) over the library LIB. The library is built with the
+    # coverage and the sanitizers too, so the fuzzer sees its branches and its faults. Only in
+    # this build.
+    function(_quarvel_fuzz_target name lib)
+      set(_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+      add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.cpp)
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/robust)
+      target_link_libraries(${name} PRIVATE ${lib})
+      target_compile_options(${name} PRIVATE ${_flags})
+      target_link_options(${name} PRIVATE ${_flags})
+      target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                                            -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    endfunction()
+
+    _quarvel_fuzz_target(fuzz_scan jet)
     target_link_options(jet INTERFACE -fsanitize=address,undefined)
 
     # The same over the data-access layer, which writes every value as text.
     if(TARGET ado)
-      add_executable(fuzz_ado ${CMAKE_CURRENT_LIST_DIR}/fuzz_ado.cpp)
-      set_target_properties(fuzz_ado PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-      target_include_directories(fuzz_ado PRIVATE ${CMAKE_SOURCE_DIR}/tests/robust)
-      target_link_libraries(fuzz_ado PRIVATE ado)
-      target_compile_options(fuzz_ado PRIVATE ${_fuzz_flags})
-      target_link_options(fuzz_ado PRIVATE ${_fuzz_flags})
-      target_compile_options(ado PRIVATE -fsanitize=fuzzer-no-link,address,undefined
-                                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+      _quarvel_fuzz_target(fuzz_ado ado)
     endif()
 
     # In the fuzz build itself: a short run over the seed corpus.
