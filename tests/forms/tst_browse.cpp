@@ -164,7 +164,7 @@ void BrowseTest::badFile_data()
     QTest::newRow("a device") << QStringLiteral("/dev/zero") << fail << "";
     // Real files, damaged here the same ways.
     for (const char* name : {"testV1997.mdb", "testV2000.mdb"}) {
-        const QByteArray data = readAll(corpus(name));
+        const QByteArray data = fileBytes(corpus(name));
         if (data.isEmpty())
             continue;
         QByteArray locked = data;

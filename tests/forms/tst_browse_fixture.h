@@ -7,6 +7,8 @@
 //   f.click("Order Details");              // a user's click on the table's node
 #include "tst_frmmenu_fixture.h"
 
+#include "tst_files.h"
+
 #include "cTable.h"
 
 #include "JetWriter.h"
@@ -20,12 +22,6 @@ namespace browse {
 
 // Jet 4 pages are 4096 bytes.
 constexpr qsizetype kPage = 4096;
-
-inline QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 inline bool writeAll(const QString& path, const QByteArray& data)
 {
@@ -113,7 +109,7 @@ struct Files {
             db.write(damaged.toStdString());
             damageTable(damaged, "DMGMARK");
         }
-        const QByteArray good = readAll(shop);
+        const QByteArray good = fileBytes(shop);
         notDb = path("notes.mdb");
         writeAll(notDb, QByteArray("This is a plain text file, not a database.\r\n").repeated(200));
         truncated = path("truncated.mdb");
@@ -137,7 +133,7 @@ struct Files {
     // end of its page (two rows of each such page become unreadable).
     static void damageTable(const QString& file, const QByteArray& marker)
     {
-        QByteArray data = readAll(file);
+        QByteArray data = fileBytes(file);
         const qsizetype at = data.indexOf(marker);
         QVERIFY(at > 0);
         const uint32_t tdef = u32(data, (at / kPage) * kPage + 4);
@@ -192,13 +188,6 @@ struct BrowseFixture : MenuFixture {
     AdoRows* rows() const { return dynamic_cast<AdoRows*>(menu->dat->Recordset().get()); }
     // 0-based current row of the data control's recordset (-1 BOF, count EOF).
     int64_t position() const { return rows() ? rows()->Position() : -2; }
-    QStringList messages() const
-    {
-        QStringList r;
-        for (const auto& c : fakes.messageBox.calls)
-            r << c.text;
-        return r;
-    }
     // Enabled states of the table commands, as "<name>=0|1" in a fixed order.
     QString commandStates() const
     {

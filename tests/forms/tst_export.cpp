@@ -22,14 +22,9 @@
 
 namespace {
 
-struct Files {
-    QTemporaryDir dir;
-    QString db;
-
-    Files()
-    {
-        db = dir.filePath(QStringLiteral("export.mdb"));
-        jetwriter::Database d;
+const FixtureDatabase& files()
+{
+    static const FixtureDatabase f(QStringLiteral("export.mdb"), [](jetwriter::Database& d) {
         auto& s = d.table("Smiths");
         s.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 50);
         s.row({1, "Smith"});
@@ -61,13 +56,7 @@ struct Files {
                "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", jetwriter::Value::date(2020, 1, 31, 12, 30), 12.5, 0.25});
         d.table("Empty").column("A", jetwriter::Kind::Long).column("B", jetwriter::Kind::Text, 10);
         jetwriter::addOrders(d, 2500);
-        d.write(db.toStdString());
-    }
-};
-
-Files& files()
-{
-    static Files f;
+    });
     return f;
 }
 

@@ -20,14 +20,9 @@ Q_DECLARE_METATYPE(std::vector<int>)
 
 namespace {
 
-struct Files {
-    QTemporaryDir dir;
-    QString db;
-
-    Files()
-    {
-        db = dir.filePath(QStringLiteral("find.mdb"));
-        jetwriter::Database d;
+const FixtureDatabase& files()
+{
+    static const FixtureDatabase f(QStringLiteral("find.mdb"), [](jetwriter::Database& d) {
         auto& t = d.table("People");
         t.column("ID", jetwriter::Kind::Long)
             .column("Name", jetwriter::Kind::Text, 50)
@@ -63,13 +58,7 @@ struct Files {
         o.column("Code", jetwriter::Kind::Text, 5).column("Rank", jetwriter::Kind::Integer);
         o.row({"A1", 1});
         o.row({"B2", 2});
-        d.write(db.toStdString());
-    }
-};
-
-Files& files()
-{
-    static Files f;
+    });
     return f;
 }
 

@@ -7,17 +7,15 @@
 //   ShownTable f;
 //   f.show(files.shop, "Customers");
 //   f.rows().position()                // the data control's current row, 0-based
+#include "tst_files.h"
 #include "tst_frmmenu_fixture.h"
 
 #include "cTable.h"
 
 #include "Ado.h"
-#include "JetWriter.h"
 
 #include "controls/TreeView.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 struct ShownTable : MenuFixture {
@@ -65,19 +63,4 @@ struct ShownTable : MenuFixture {
         return *r;
     }
     ado::Recordset& rows() const { return shownRows().Recordset(); }
-
-    // The texts of the message boxes shown so far.
-    QStringList messages() const
-    {
-        QStringList r;
-        for (const auto& c : fakes.messageBox.calls)
-            r << c.text;
-        return r;
-    }
 };
-
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}

@@ -13,6 +13,8 @@
 #include "platform/app.h"
 #include "platform/testing/doubles.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -38,5 +40,14 @@ struct MenuFixture {
     std::optional<QString> storedSetting(const QString& key) const
     {
         return fakes.settings.stored(platform::appExeName(), QStringLiteral("Setting"), key);
+    }
+
+    // The texts of the message boxes shown so far.
+    QStringList messages() const
+    {
+        QStringList r;
+        for (const auto& c : fakes.messageBox.calls)
+            r << c.text;
+        return r;
     }
 };

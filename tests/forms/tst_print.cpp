@@ -27,14 +27,9 @@ namespace {
 
 using platform::testing::PrintOp;
 
-struct Files {
-    QTemporaryDir dir;
-    QString db;
-
-    Files()
-    {
-        db = dir.filePath(QStringLiteral("print.mdb"));
-        jetwriter::Database d;
+const FixtureDatabase& files()
+{
+    static const FixtureDatabase f(QStringLiteral("print.mdb"), [](jetwriter::Database& d) {
         auto& c = d.table("Cells");
         c.column("ID", jetwriter::Kind::Long)
             .column("N", jetwriter::Kind::Text, 10)
@@ -53,13 +48,7 @@ struct Files {
         }
         w.row(row);
         jetwriter::addOrders(d, 300);
-        d.write(db.toStdString());
-    }
-};
-
-Files& files()
-{
-    static Files f;
+    });
     return f;
 }
 
