@@ -98,7 +98,10 @@ void readHeader(FileImpl& f, const std::string& given)
     default: err::raise(err::Fail, err::unrecognized(path));
     }
     const Format& fmt = *f.fmt;
-    if (f.size % fmt.pageSize != 0 || f.size < size_t(fmt.pageSize) * 3)
+    if (f.size < size_t(fmt.pageSize) * 3)
+        err::raise(err::Fail, "The database file '" + path + "' is truncated: it holds " + std::to_string(f.size) +
+                                  " bytes, less than the three pages every database has.");
+    if (f.size % fmt.pageSize != 0)
         err::raise(err::Fail, "The database file '" + path + "' is truncated: its size (" + std::to_string(f.size) +
                                   " bytes) is not a whole number of " + std::to_string(fmt.pageSize) + "-byte pages.");
     f.pageCount = uint32_t(std::min<size_t>(f.size / fmt.pageSize, 0xFFFFFFu));

@@ -62,7 +62,7 @@ QString readEverything(const QString& path, QString* damage = nullptr)
     return {};
 }
 
-enum Patch { None, Missing, TextFile, Empty, Directory, BadVersion, HalfPage, Password, AceCrypto, DbKey, ShortFile };
+enum Patch { None, Missing, TextFile, Empty, Directory, BadVersion, HalfPage, Password, AceCrypto, DbKey, ShortFile, TwoPages };
 
 } // namespace
 
@@ -115,8 +115,12 @@ void FailureTest::openFails_data()
     QTest::newRow("text file") << "" << int(TextFile) << fail << "Unrecognized database format '%1'.";
     QTest::newRow("empty file") << "" << int(Empty) << fail << "Unrecognized database format '%1'.";
     QTest::newRow("unknown version") << "fixture" << int(BadVersion) << fail << "Unrecognized database format '%1'.";
-    QTest::newRow("truncated inside a page") << "fixture" << int(HalfPage) << fail << "is truncated";
-    QTest::newRow("truncated to its header") << "fixture" << int(ShortFile) << fail << "is truncated";
+    QTest::newRow("truncated inside a page") << "fixture" << int(HalfPage) << fail
+                                             << "is truncated: its size (";
+    QTest::newRow("truncated to its header") << "fixture" << int(ShortFile) << fail
+                                             << "'%1' is truncated: it holds 4196 bytes, less than the three pages every database has.";
+    QTest::newRow("two whole pages") << "fixture" << int(TwoPages) << fail
+                                     << "'%1' is truncated: it holds 8192 bytes, less than the three pages every database has.";
     QTest::newRow("password, Jet 4") << "fixture" << int(Password) << pwd << "Not a valid password.";
     QTest::newRow("password, Jet 3 corpus") << "testV1997.mdb" << int(Password) << pwd << "Not a valid password.";
     QTest::newRow("password, Jet 4 corpus") << "testV2000.mdb" << int(Password) << pwd << "Not a valid password.";
@@ -148,6 +152,7 @@ void FailureTest::openFails()
     case BadVersion: data[0x14] = char(0x42); break;
     case HalfPage: data.chop(kPage / 2); break;
     case ShortFile: data.truncate(kPage + 100); break;
+    case TwoPages: data.truncate(2 * kPage); break;
     case Password: data[0x42] = char(data[0x42] ^ 0x01); break;   // a non-zero byte in the masked password
     case AceCrypto: data[0x299] = 0x10; break;                     // an Office encryption description
     case DbKey: data[0x3E] = char(data[0x3E] ^ 0x5A); break;       // a non-zero database key
