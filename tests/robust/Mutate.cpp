@@ -255,6 +255,35 @@ public:
         return out;
     }
 
+    // A row, long enough for a 4-byte pointer at its start, of one of `pages`: its page, its
+    // number and its (start, end). False when the page picked has no such row.
+    bool pickRow(const std::vector<uint32_t>& pages, uint32_t& p, uint32_t& i, std::pair<size_t, size_t>& row)
+    {
+        p = pick(pages);
+        auto r = rows(p);
+        if (r.empty())
+            return false;
+        i = uint32_t(below(r.size()));
+        row = r[i];
+        return row.second >= row.first + 4;
+    }
+
+    // Flags row i of data page p as moved: its first 4 bytes become a pointer to the row's data.
+    void markOverflow(uint32_t p, uint32_t i)
+    {
+        size_t e = pageAt(p) + l.rowTableAt() + 2 * i;
+        write(e, le16((rd16(f, e) & 0x1FFF) | 0x4000),
+              "data page " + std::to_string(p) + " row " + std::to_string(i) + " made an overflow pointer");
+    }
+
+    // Points the part of a long value at `at` (row i of page p) on to row `toRow` of page `toPage`.
+    void linkPart(size_t at, uint32_t p, uint32_t i, uint32_t toPage, uint32_t toRow)
+    {
+        write(at, le32((toPage << 8) | toRow), "long value page " + std::to_string(p) + " row " + std::to_string(i) +
+                                                   " next part -> page " + std::to_string(toPage) + " row " +
+                                                   std::to_string(toRow));
+    }
+
     // --- the mutations ---
 
     void truncate()
@@ -453,19 +482,13 @@ public:
 
     bool overflowLoop()
     {
-        if (l.dataPages.empty())
+        uint32_t p, i;
+        std::pair<size_t, size_t> row;
+        if (l.dataPages.empty() || !pickRow(l.dataPages, p, i, row))
             return false;
-        uint32_t p = pick(l.dataPages);
-        auto r = rows(p);
-        if (r.empty())
-            return false;
-        uint32_t i = uint32_t(below(r.size()));
-        if (r[i].second < r[i].first + 4)
-            return false;
-        size_t e = pageAt(p) + l.rowTableAt() + 2 * i;
-        write(e, le16((rd16(f, e) & 0x1FFF) | 0x4000), "data page " + std::to_string(p) + " row " + std::to_string(i) + " made an overflow pointer");
+        markOverflow(p, i);
         uint32_t v = chance(50) ? (p << 8) | i : badRowPointer(p, i);
-        write(r[i].first, le32(v), "  ... to page " + std::to_string(v >> 8) + " row " + std::to_string(v & 0xFF));
+        write(row.first, le32(v), "  ... to page " + std::to_string(v >> 8) + " row " + std::to_string(v & 0xFF));
         return true;
     }
 
@@ -510,14 +533,9 @@ public:
     // Chained long values: each row of an LVAL page starts with the pointer to the next part.
     bool lvalChain()
     {
-        if (l.lvalPages.empty())
-            return false;
-        uint32_t p = pick(l.lvalPages);
-        auto r = rows(p);
-        if (r.empty())
-            return false;
-        uint32_t i = uint32_t(below(r.size()));
-        if (r[i].second < r[i].first + 4)
+        uint32_t p, i;
+        std::pair<size_t, size_t> row;
+        if (l.lvalPages.empty() || !pickRow(l.lvalPages, p, i, row))
             return false;
         uint32_t v;
         if (chance(40))
@@ -526,8 +544,7 @@ public:
             v = (pick(l.lvalPages) << 8) | uint32_t(below(4)); // into another chain, maybe back
         else
             v = badRowPointer(p, i);
-        write(r[i].first, le32(v), "long value page " + std::to_string(p) + " row " + std::to_string(i) +
-                                       " next part -> page " + std::to_string(v >> 8) + " row " + std::to_string(v & 0xFF));
+        linkPart(row.first, p, i, v >> 8, v & 0xFF);
         return true;
     }
 
@@ -583,10 +600,8 @@ public:
             uint32_t i = uint32_t(below(rp.size())), j = uint32_t(below(rq.size()));
             if (rp[i].second < rp[i].first + 4 || rq[j].second < rq[j].first + 4)
                 return false;
-            write(rp[i].first, le32((q << 8) | j), "long value page " + std::to_string(p) + " row " + std::to_string(i) +
-                                                      " next part -> page " + std::to_string(q) + " row " + std::to_string(j));
-            write(rq[j].first, le32((p << 8) | i), "long value page " + std::to_string(q) + " row " + std::to_string(j) +
-                                                      " next part -> page " + std::to_string(p) + " row " + std::to_string(i));
+            linkPart(rp[i].first, p, i, q, j);
+            linkPart(rq[j].first, q, j, p, i);
             return true;
         }
         default: {
@@ -599,10 +614,9 @@ public:
             uint32_t i = uint32_t(below(rp.size())), j = uint32_t(below(rq.size()));
             if ((p == q && i == j) || rp[i].second < rp[i].first + 4 || rq[j].second < rq[j].first + 4)
                 return false;
-            size_t ep = pageAt(p) + l.rowTableAt() + 2 * i, eq = pageAt(q) + l.rowTableAt() + 2 * j;
-            write(ep, le16((rd16(f, ep) & 0x1FFF) | 0x4000), "data page " + std::to_string(p) + " row " + std::to_string(i) + " made an overflow pointer");
+            markOverflow(p, i);
             write(rp[i].first, le32((q << 8) | j), "  ... to page " + std::to_string(q) + " row " + std::to_string(j));
-            write(eq, le16((rd16(f, eq) & 0x1FFF) | 0x4000), "data page " + std::to_string(q) + " row " + std::to_string(j) + " made an overflow pointer");
+            markOverflow(q, j);
             write(rq[j].first, le32((p << 8) | i), "  ... back to page " + std::to_string(p) + " row " + std::to_string(i));
             return true;
         }
