@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,18 @@ enum class Outcome {
 };
 
 const char* outcomeName(Outcome);
+
+// For a child that caught an exception other than the engine's error: prints it on stderr and
+// returns the exit code it is classified by (3 out of memory, 4 any other).
+inline int strayExit(const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e)) {
+        fprintf(stderr, "std::bad_alloc\n");
+        return 3;
+    }
+    fprintf(stderr, "exception: %s\n", e.what());
+    return 4;
+}
 // False under AddressSanitizer, where children run without the address-space limit.
 bool memoryLimitApplies();
 inline bool isFailure(Outcome o) { return o != Outcome::Read && o != Outcome::CleanError; }

@@ -77,12 +77,8 @@ int fakeChild()
         }
         if (fake == "throw")
             throw std::runtime_error("not the engine's error");
-    } catch (const std::bad_alloc&) {
-        fprintf(stderr, "std::bad_alloc\n");
-        return 3;
     } catch (const std::exception& e) {
-        fprintf(stderr, "exception: %s\n", e.what());
-        return 4;
+        return strayExit(e);
     }
     if (fake == "twolines") {
         fprintf(stderr, "-2147467259 first line\nsecond line\n");
@@ -115,12 +111,8 @@ int childMain(const char* path)
             return r.tables == 0 ? 1 : 0;
         }
         return 0;
-    } catch (const std::bad_alloc&) {
-        fprintf(stderr, "std::bad_alloc\n");
-        return 3;
     } catch (const std::exception& e) {
-        fprintf(stderr, "exception: %s\n", e.what());
-        return 4;
+        return strayExit(e);
     } catch (...) {
         fprintf(stderr, "unknown exception\n");
         return 5;

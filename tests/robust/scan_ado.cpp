@@ -1,10 +1,10 @@
 // Child of the damaged-file test that reads through the data-access layer (ScanAdo.h).
 // Exit 0: read (or partly read); 1: "<number> <description>" on stderr; 3: out of memory;
 // 4: an exception that is not the engine's error.
+#include "Runner.h"
 #include "ScanAdo.h"
 
 #include <cstdio>
-#include <new>
 
 int main(int argc, char** argv)
 {
@@ -23,11 +23,7 @@ int main(int argc, char** argv)
     } catch (const jet::Error& e) {
         fprintf(stderr, "%d %s\n", e.number, e.what());
         return 1;
-    } catch (const std::bad_alloc&) {
-        fprintf(stderr, "std::bad_alloc\n");
-        return 3;
     } catch (const std::exception& e) {
-        fprintf(stderr, "exception: %s\n", e.what());
-        return 4;
+        return robust::strayExit(e);
     }
 }
