@@ -199,13 +199,7 @@ void SaveTableAsTxt(frmMenu& m)
         controls::TreeNode* node = m.tvTreeView->SelectedItem();
         if (!node)
             noObject();
-        if (rsWork.State() == ado::adStateOpen)
-            rsWork.Close();
-        rsWork.SetActiveConnection(m.cnnDatabase.get());
-        rsWork.Open((QStringLiteral("SELECT COUNT(*) FROM [") + node->Text() + QStringLiteral("]")).toStdString(),
-                    nullptr, -1, -1, -1);
-        const int32_t lngCount = int32_t(rsWork.Fields().Item(0).Value().toLongLong());
-        rsWork.Close();
+        const int32_t lngCount = int32_t(CountRows(m.cnnDatabase.get(), node->Text()).toLongLong());
 
         // 7. The rows through a clone, so the grid's row stays where it is.
         rsWork = shown.Clone(-1);

@@ -131,6 +131,18 @@ std::shared_ptr<controls::BoundRecordset> OpenDataControlRows(const controls::Da
     }
 }
 
+QVariant CountRows(ado::Connection* connection, const QString& table)
+{
+    if (rsWork.State() == ado::adStateOpen)
+        rsWork.Close();
+    rsWork.SetActiveConnection(connection);
+    rsWork.Open((QStringLiteral("SELECT COUNT(*) FROM [") + table + QStringLiteral("]")).toStdString(), nullptr, -1,
+                -1, -1);
+    const QVariant count = rsWork.Fields().Item(0).Value();
+    rsWork.Close();
+    return count;
+}
+
 // ---------------------------------------------------------------------------- cTable
 
 namespace {
@@ -164,8 +176,6 @@ void cTable::DisplayData()
 {
     try {
         frmMenu& m = mainWindow();
-        const QString strSQL = QStringLiteral("SELECT COUNT(*) FROM [") + m_TableName + QStringLiteral("]");
-
         m.dat->setRecordSource(QStringLiteral("[") + m_TableName + QStringLiteral("]"));
         m.dat->Refresh();
 
@@ -173,13 +183,7 @@ void cTable::DisplayData()
         m.datGrid->ReBind();
         m.ssBar->Panel(2)->setText(QStringLiteral("Fields: ") + QString::number(m.datGrid->ColumnsCount()));
 
-        // A count left open by an earlier failure would refuse this one.
-        if (rsWork.State() == ado::adStateOpen)
-            rsWork.Close();
-        rsWork.SetActiveConnection(m.cnnDatabase.get());
-        rsWork.Open(strSQL.toStdString(), nullptr, -1, -1, -1);
-        m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + rsWork.Fields().Item(0).Value().toString());
-        rsWork.Close();
+        m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + CountRows(m.cnnDatabase.get(), m_TableName).toString());
 
         // A table with damaged pages shows the rows that could be read; say what was lost.
         if (AdoRows* rows = shownRows(m)) {

@@ -70,6 +70,10 @@ void ReportFailure(const std::exception& e);
 extern ado::Recordset rsWork;
 extern QVariant vntBookmark;
 
+// The table's row count from "SELECT COUNT(*) FROM [table]" on rsWork over the connection,
+// with rsWork closed again (and closed first when an earlier failure left it open).
+QVariant CountRows(ado::Connection* connection, const QString& table);
+
 class cTable {
 public:
     cTable();
