@@ -24,6 +24,10 @@ constexpr int32_t BadArgument     = int32_t(0x800A0BB9);
 // The descriptions, in the words the provider uses.
 inline std::string fileNotFound(const std::string& path) { return "Could not find file '" + path + "'."; }
 inline std::string unrecognized(const std::string& path) { return "Unrecognized database format '" + path + "'."; }
+inline std::string fileChanged(const std::string& path)
+{
+    return "The database file '" + path + "' was changed while it was open.";
+}
 inline std::string badPassword() { return "Not a valid password."; }
 inline std::string noSuchTable(const std::string& name)
 {

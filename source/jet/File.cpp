@@ -3,8 +3,11 @@
 #include "Internal.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +15,123 @@
 namespace jet {
 
 namespace {
+
+// ---- the fault guard ---------------------------------------------------------------------------
+//
+// A mapped file that is cut short while open (or copied over in place) makes every read of a page
+// past its new end raise SIGBUS. One process-wide handler catches those faults inside our maps: it
+// puts a page of zeros over the faulting page, so the read goes on and gives zeros, and sets the
+// map's "changed" flag, which every reader checks when it is done and turns into an error. Faults
+// anywhere else go to the handler that was there before, or end the process as they would have.
+//
+// The handler reads a fixed table of ranges and nothing else: no locks, no allocation.
+namespace guard {
+
+constexpr int kSlots = 1024;
+enum : int { Free = 0, Claimed = 1, Live = 2, Closing = 3 };
+
+struct Slot {
+    std::atomic<int> state{Free};
+    std::atomic<int> users{0};          // handlers looking at this slot right now
+    std::atomic<uintptr_t> begin{0}, end{0};
+    std::atomic<bool> changed{false};
+};
+
+Slot slots[kSlots];
+struct sigaction previous;
+uintptr_t systemPageSize = 4096;
+std::once_flag installOnce;
+
+void onBus(int sig, siginfo_t* info, void* context)
+{
+    const uintptr_t at = uintptr_t(info->si_addr);
+    for (Slot& s : slots) {
+        if (s.state.load(std::memory_order_acquire) != Live)
+            continue;
+        s.users.fetch_add(1, std::memory_order_acq_rel);
+        bool handled = false;
+        if (s.state.load(std::memory_order_acquire) == Live && at >= s.begin.load(std::memory_order_relaxed) &&
+            at < s.end.load(std::memory_order_relaxed)) {
+            void* page = reinterpret_cast<void*>(at & ~(systemPageSize - 1));
+            void* m = ::mmap(page, systemPageSize, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m != MAP_FAILED) {
+                s.changed.store(true, std::memory_order_release);
+                handled = true;
+            }
+        }
+        s.users.fetch_sub(1, std::memory_order_acq_rel);
+        if (handled)
+            return;
+    }
+    // Not ours: whoever handled SIGBUS before us, or the default action (the fault recurs on return).
+    if (previous.sa_flags & SA_SIGINFO) {
+        if (previous.sa_sigaction) {
+            previous.sa_sigaction(sig, info, context);
+            return;
+        }
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(sig);
+        return;
+    }
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGBUS, &dfl, nullptr);
+}
+
+void install()
+{
+    std::call_once(installOnce, [] {
+        const long ps = ::sysconf(_SC_PAGESIZE);
+        if (ps > 0)
+            systemPageSize = uintptr_t(ps);
+        ::sigaction(SIGBUS, nullptr, &previous);
+        struct sigaction sa {};
+        sa.sa_sigaction = onBus;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGBUS, &sa, nullptr);
+    });
+}
+
+// Registers a map; -1 when the table is full.
+int add(const void* data, size_t size)
+{
+    install();
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = Free;
+        if (!slots[i].state.compare_exchange_strong(expected, Claimed, std::memory_order_acq_rel))
+            continue;
+        const uintptr_t b = uintptr_t(data);
+        slots[i].begin.store(b, std::memory_order_relaxed);
+        slots[i].end.store(b + (size + systemPageSize - 1) / systemPageSize * systemPageSize,
+                           std::memory_order_relaxed);
+        slots[i].changed.store(false, std::memory_order_relaxed);
+        slots[i].state.store(Live, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+// Takes a map out of the guard before it is unmapped; waits for any handler still looking at it.
+void remove(int i)
+{
+    if (i < 0 || i >= kSlots)
+        return;
+    slots[i].state.store(Closing, std::memory_order_release);
+    while (slots[i].users.load(std::memory_order_acquire) != 0)
+        sched_yield();
+}
+
+void release(int i)
+{
+    if (i >= 0 && i < kSlots)
+        slots[i].state.store(Free, std::memory_order_release);
+}
+
+const std::atomic<bool> never{false};
+
+} // namespace guard
 
 // The RC4 key that masks the database definition page.
 constexpr uint8_t kHeaderKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
@@ -169,24 +289,33 @@ void decryptPages(FileImpl& f)
         err::raise(err::Fail, "The database file '" + f.path + "' is encrypted and too big to decrypt in memory.");
     }
     std::memcpy(plain.get(), f.data, f.size);
+    f.checkChanged();
     for (uint32_t p = 1; p < f.pageCount; ++p) {
         uint32_t k = f.databaseKey ^ p;
         uint8_t key[4];
         std::memcpy(key, &k, 4);
         rc4(key, 4, plain.get() + size_t(p) * ps, ps);
     }
-    munmap(const_cast<uint8_t*>(f.data), f.size);
+    f.unmap();
     f.owned = std::move(plain);
     f.data = f.owned.get();
 }
 
 } // namespace
 
-FileImpl::~FileImpl()
+void FileImpl::unmap()
 {
-    if (data && !owned)
-        munmap(const_cast<uint8_t*>(data), size);
+    if (data && !owned) {
+        guard::remove(guardSlot);
+        ::munmap(const_cast<uint8_t*>(data), size);
+        guard::release(guardSlot);
+    }
+    guardSlot = -1;
+    changedFlag = &guard::never;
+    data = nullptr;
 }
+
+FileImpl::~FileImpl() { unmap(); }
 
 static void readCatalog(const std::shared_ptr<FileImpl>& f)
 {
@@ -207,6 +336,7 @@ static void readCatalog(const std::shared_ptr<FileImpl>& f)
     int cId = find("Id"), cParent = find("ParentId"), cName = find("Name"), cType = find("Type"), cFlags = find("Flags");
     if (cId < 0 || cName < 0 || cType < 0)
         err::raise(err::Fail, err::unrecognized(f->path));
+    f->checkChanged();
     RowReader reader(table);
     Value v;
     for (uint32_t r = 0; r < n; ++r) {
@@ -229,6 +359,7 @@ static void readCatalog(const std::shared_ptr<FileImpl>& f)
                 o.flags = uint32_t(v.kind == Value::Kind::Int ? v.i : 0);
             }
         } catch (const Error&) {
+            f->checkChanged();
             continue;   // a damaged catalog row: the other objects stay usable
         }
         o.type = schemaType(o);
@@ -237,6 +368,7 @@ static void readCatalog(const std::shared_ptr<FileImpl>& f)
         f->catalog.push_back({o.name, o.type});
         f->objects.push_back(std::move(o));
     }
+    f->checkChanged();
 }
 
 struct Database::Private {
@@ -255,9 +387,15 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         err::raise(err::Fail, err::fileNotFound(path));
+    // The size of the file that was opened (the path may name another one by now).
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        err::raise(err::Fail, err::unrecognized(path));
+    }
     auto f = std::make_shared<FileImpl>();
     f->path = path;
     f->size = size_t(st.st_size);
+    f->changedFlag = &guard::never;
     if (f->size > 0) {
         void* m = ::mmap(nullptr, f->size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (m == MAP_FAILED) {
@@ -265,12 +403,45 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
             err::raise(err::Fail, "The database file '" + path + "' could not be read.");
         }
         f->data = static_cast<const uint8_t*>(m);
-        ::madvise(m, f->size, MADV_WILLNEED);
+        f->guardSlot = guard::add(m, f->size);
+        if (f->guardSlot >= 0) {
+            f->changedFlag = &guard::slots[f->guardSlot].changed;
+            ::madvise(m, f->size, MADV_WILLNEED);
+        } else {
+            // No room left in the guard: the file is read into memory of our own instead.
+            f->unmap();
+            try {
+                f->owned.reset(new uint8_t[f->size]);
+            } catch (const std::bad_alloc&) {
+                ::close(fd);
+                err::raise(err::Fail, "The database file '" + path + "' could not be read.");
+            }
+            size_t got = 0;
+            while (got < f->size) {
+                const ssize_t k = ::pread(fd, f->owned.get() + got, f->size - got, off_t(got));
+                if (k < 0 && errno == EINTR)
+                    continue;
+                if (k <= 0)
+                    break;
+                got += size_t(k);
+            }
+            if (got < f->size) {
+                ::close(fd);
+                err::raise(err::Fail, err::fileChanged(path));
+            }
+            f->data = f->owned.get();
+        }
     }
     ::close(fd);
     if (!f->data)
         err::raise(err::Fail, err::unrecognized(path));
-    readHeader(*f, password);
+    try {
+        readHeader(*f, password);
+    } catch (const Error&) {
+        f->checkChanged();
+        throw;
+    }
+    f->checkChanged();
     decryptPages(*f);
     readCatalog(f);
     return std::make_shared<Database>(f);

@@ -76,7 +76,21 @@ struct FileImpl {
     std::vector<CatalogObject> objects;
     std::vector<CatalogEntry> catalog;
 
+    // Set when a page of the map could no longer be read (the file was cut short or replaced in place
+    // while open): the pages that faulted now read as zeros. Points to a flag that stays false for a
+    // file read into memory of our own.
+    const std::atomic<bool>* changedFlag = nullptr;
+    int guardSlot = -1;                     // the map's entry in the fault guard, or -1
+
     ~FileImpl();
+    void unmap();                           // ends the map (and its entry in the fault guard)
+    bool changed() const { return changedFlag && changedFlag->load(std::memory_order_acquire); }
+    // Throws the "changed while it was open" error when changed() is true.
+    void checkChanged() const
+    {
+        if (changed()) [[unlikely]]
+            err::raise(err::Fail, err::fileChanged(path));
+    }
     const uint8_t* page(uint32_t n) const { return n < pageCount ? data + size_t(n) * fmt->pageSize : nullptr; }
 };
 
@@ -102,6 +116,7 @@ struct TableImpl {
     std::string damage;
 
     void load();                      // reads the table definition; throws Error
+    void loadDefinition();
     void buildIndex();                // the row index; records damage instead of failing
     size_t scanPages(const uint32_t* pages, size_t count, RowLoc* out, size_t room, std::vector<std::string>& problems,
                      size_t& moreProblems, size_t& badRows) const;

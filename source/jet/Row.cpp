@@ -91,16 +91,28 @@ struct RowReader::Private {
             __builtin_prefetch(q);
             __builtin_prefetch(q + next.length - 1);
         }
+        // The index checked the row's structure when it was built; the few bounds that keep every
+        // later read inside the row are checked again, as the file's bytes may differ by now.
         const unsigned ccs = fmt->rowColCountSize;
+        if (n < ccs + 1)
+            damaged("is cut short");
         numCols = ccs == 1 ? r[0] : rd16(r);
         unsigned nullLen = (numCols + 7) / 8;
+        if (ccs + nullLen > n)
+            damaged("has a bad column count");
         nullMask = r + n - nullLen;
         varLen = 0;
         fixedLimit = n - nullLen;
         if (t->numVarCols > 0) {
-            varPos = n - nullLen - fmt->rowVarCountSize;
-            varLen = fmt->rowVarCountSize == 1 ? r[varPos] : rd16(r + varPos);
+            const unsigned vcs = fmt->rowVarCountSize;
+            if (ccs + nullLen + vcs > n)
+                damaged("has a bad column count");
+            varPos = n - nullLen - vcs;
+            varLen = vcs == 1 ? r[varPos] : rd16(r + varPos);
             jumps = fmt->rowJumpTables ? (n - 1) / 256 : 0;
+            const unsigned table = fmt->rowJumpTables ? jumps + varLen + 1 : 2 * (varLen + 1);
+            if (varPos < ccs + table)
+                damaged("has a bad variable column count");
             fixedLimit = varPos;
         }
         arena.reset();
@@ -409,14 +421,22 @@ RowReader::RowReader(std::shared_ptr<Table> t) : tbl(std::move(t)), d(std::make_
 
 RowReader::~RowReader() = default;
 
+// Every read ends by asking whether the file changed under it: pages cut off while the file was
+// open read as zeros, and whatever was decoded from them is thrown away for the error.
 void RowReader::read(uint32_t row, std::vector<Value>& out)
 {
     const auto& cols = d->t->columns;
-    d->locate(row);
-    out.resize(cols.size());
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (!d->quick(cols[i], out[i]))
-            d->decode(cols[i], out[i]);
+    try {
+        d->locate(row);
+        out.resize(cols.size());
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (!d->quick(cols[i], out[i]))
+                d->decode(cols[i], out[i]);
+    } catch (const Error&) {
+        d->f->checkChanged();
+        throw;
+    }
+    d->f->checkChanged();
 }
 
 void RowReader::read(uint32_t row, size_t column, Value& out)
@@ -424,8 +444,14 @@ void RowReader::read(uint32_t row, size_t column, Value& out)
     const auto& cols = d->t->columns;
     if (column >= cols.size())
         err::raise(err::BadArgument, err::badArgument());
-    d->locate(row);
-    d->decode(cols[column], out);
+    try {
+        d->locate(row);
+        d->decode(cols[column], out);
+    } catch (const Error&) {
+        d->f->checkChanged();
+        throw;
+    }
+    d->f->checkChanged();
 }
 
 } // namespace jet

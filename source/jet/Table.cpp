@@ -60,6 +60,17 @@ unsigned fixedSize(ColumnType t, unsigned stored)
 
 void TableImpl::load()
 {
+    try {
+        loadDefinition();
+    } catch (const Error&) {
+        file->checkChanged();   // a definition read from pages that were cut off is no damage of the table
+        throw;
+    }
+    file->checkChanged();
+}
+
+void TableImpl::loadDefinition()
+{
     const FileImpl& f = *file;
     const Format& fmt = *f.fmt;
     const uint8_t* pg = f.page(tdefPage);
@@ -384,6 +395,12 @@ void TableImpl::buildIndex()
     rows.resize(total);
     if (rows.capacity() > total + total / 8 + 64)
         rows.shrink_to_fit();
+    if (f.changed()) {
+        // Pages read as zeros; the index would be wrong. Leave it empty so that a retry fails again.
+        rows.clear();
+        rows.shrink_to_fit();
+        f.checkChanged();
+    }
 
     damage.clear();
     if (!problems.empty()) {

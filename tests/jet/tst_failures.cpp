@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 
 using namespace jet;
 
@@ -81,10 +82,13 @@ private slots:
     void encryptedPages();
     void passwordGiven_data();
     void passwordGiven();
+    void changedWhileOpen_data();
+    void changedWhileOpen();
 
 private:
     QTemporaryDir tmp;
     QString fixture;       // a small writer-made Jet 4 file
+    QString bigFixture;    // a table of some thousand pages, indexed on several threads
     QString path(const QString& name) const { return tmp.filePath(name); }
 };
 
@@ -100,6 +104,10 @@ void FailureTest::initTestCase()
     fixture = path("fixture.mdb");
     db.write(fixture.toStdString());
     QCOMPARE(readEverything(fixture), QString());
+    jetwriter::Database big;
+    jetwriter::addGenerated(big.table("Numbers"), "numbers", 200000);
+    bigFixture = path("bigfixture.mdb");
+    big.write(bigFixture.toStdString());
 }
 
 void FailureTest::openFails_data()
@@ -428,6 +436,117 @@ void FailureTest::passwordGiven()
     }
     auto db = Database::open(file.toStdString(), pwd.toStdString());
     QCOMPARE(db->table("Table1")->rowCount(), 2u);
+}
+
+enum Stage { BeforeTable, BeforeIndex, AfterIndex };
+enum Change { Truncate, CopyOver };
+
+void FailureTest::changedWhileOpen_data()
+{
+    QTest::addColumn<QString>("source");   // "fixture", "big" or a corpus file name
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("stage");        // what was done before the file changed
+    QTest::addColumn<int>("change");
+    QTest::addColumn<qint64>("cutTo");
+
+    QTest::newRow("corpus, cut to two pages under a reader") << "testV2000.mdb" << "Table1" << int(AfterIndex)
+                                                              << int(Truncate) << qint64(8192);
+    QTest::newRow("cut under a reader") << "fixture" << "Damaged" << int(AfterIndex) << int(Truncate) << qint64(8192);
+    QTest::newRow("cut to nothing under a reader") << "fixture" << "Damaged" << int(AfterIndex) << int(Truncate)
+                                                   << qint64(0);
+    QTest::newRow("cut before the row index") << "fixture" << "Damaged" << int(BeforeIndex) << int(Truncate)
+                                              << qint64(3 * kPage);
+    QTest::newRow("cut before the definition is read") << "fixture" << "Damaged" << int(BeforeTable) << int(Truncate)
+                                                       << qint64(2 * kPage);
+    QTest::newRow("big table cut before its index") << "big" << "Numbers" << int(BeforeIndex) << int(Truncate)
+                                                    << qint64(100 * kPage);
+    QTest::newRow("big table cut under a reader") << "big" << "Numbers" << int(AfterIndex) << int(Truncate)
+                                                  << qint64(500 * kPage + 123);
+    QTest::newRow("a shorter file copied over it in place") << "fixture" << "Damaged" << int(AfterIndex)
+                                                            << int(CopyOver) << qint64(5 * kPage);
+}
+
+void FailureTest::changedWhileOpen()
+{
+    // The file is cut short, or overwritten in place by a shorter one, while the database is open:
+    // reading what lay past the new end gives the "changed" error, never a bus error.
+    QFETCH(QString, source);
+    QFETCH(QString, table);
+    QFETCH(int, stage);
+    QFETCH(int, change);
+    QFETCH(qint64, cutTo);
+
+    QByteArray data;
+    if (source == "fixture") {
+        data = readAll(fixture);
+    } else if (source == "big") {
+        data = readAll(bigFixture);
+    } else {
+        const QString p = QDir(QStringLiteral(QUARVEL_CORPUS_DIR)).filePath(source);
+        if (!QFile::exists(p))
+            QSKIP("The corpus folder is absent.");
+        data = readAll(p);
+    }
+    const QString file = path("changing.mdb");
+    QVERIFY(writeAll(file, data));
+    const std::string want = err::fileChanged(file.toStdString());
+
+    auto db = Database::open(file.toStdString());
+    std::shared_ptr<Table> t;
+    std::unique_ptr<RowReader> reader;
+    if (stage >= BeforeIndex)
+        t = db->table(table.toStdString());
+    if (stage >= AfterIndex) {
+        QVERIFY(t->rowCount() > 0);
+        QCOMPARE(QString::fromStdString(t->damage()), QString());
+        reader = std::make_unique<RowReader>(t);
+    }
+
+    if (change == Truncate) {
+        QVERIFY(::truncate(file.toLocal8Bit().constData(), off_t(cutTo)) == 0);
+    } else {
+        QFile f(file);   // opened for writing with truncation: the same file, new and shorter contents
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(f.write(data.left(cutTo)) == cutTo);
+    }
+
+    // True when the step fails with the "changed" error; any other error is recorded as wrong.
+    QStringList wrong;
+    auto expectChanged = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const Error& e) {
+            if (e.number != err::Fail || e.what() != want)
+                wrong << QString::number(e.number) + " " + e.what();
+            return true;
+        }
+        return false;
+    };
+    bool failed = false;
+    if (stage == BeforeTable) {
+        failed = expectChanged([&] { db->table(table.toStdString()); });
+    } else if (stage == BeforeIndex) {
+        failed = expectChanged([&] { t->rowCount(); });
+        // Asked again, the index is not made from the zeros.
+        if (failed)
+            QVERIFY(expectChanged([&] { t->rowCount(); }));
+    } else {
+        std::vector<Value> v;
+        Value one;
+        const uint32_t n = t->rowCount();
+        failed = expectChanged([&] {
+            for (uint32_t r = 0; r < n; ++r)
+                reader->read(r, v);
+        });
+        // Once changed, every later read says so, one column or the whole row.
+        if (failed) {
+            QVERIFY(expectChanged([&] { reader->read(0, v); }));
+            QVERIFY(expectChanged([&] { reader->read(n - 1, 0, one); }));
+            QVERIFY(expectChanged([&] { RowReader(t).read(0, v); }));
+        }
+    }
+    QCOMPARE(wrong, QStringList());
+    QVERIFY2(failed, "the change went unnoticed");
 }
 
 QTEST_GUILESS_MAIN(FailureTest)
