@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace ado {
 
@@ -768,11 +769,18 @@ void Connection::Open(const std::string& cs, const std::string&, const std::stri
     if (!ct.hasDataSource || ct.dataSource.empty())
         raise(err::Fail, jet::err::fileNotFound(ct.dataSource));
 
+    // The file is shared while it is the same file: same path, device, inode, size and modification
+    // time. A file replaced or rewritten since gets a database object of its own, so reopening it
+    // shows what it holds now even while rows of the old one are still on screen.
     std::string key;
     std::error_code ec;
     const auto canon = std::filesystem::canonical(std::filesystem::path(ct.dataSource), ec);
-    if (!ec)
-        key = canon.string() + '\0' + ct.password;
+    struct stat st;
+    if (!ec && ::stat(canon.c_str(), &st) == 0) {
+        key = canon.string() + '\0' + ct.password + '\0' + std::to_string(st.st_dev) + ':' +
+              std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+              std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    }
 
     std::shared_ptr<Shared> sh;
     if (!key.empty()) {

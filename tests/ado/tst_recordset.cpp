@@ -4,9 +4,13 @@
 
 #include <JetWriter.h>
 
+#include <QFile>
 #include <QtTest>
 
 #include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +71,29 @@ int32_t errorOf(const std::function<void()>& f)
 
 long idOf(const ado::Recordset& rs) { return rs.Fields().Item("ID").Value().toInt(); }
 
+// A database with one table, "Fruit", of `rows` rows whose names start with `prefix`.
+void writeFruit(const std::string& file, int rows, const std::string& prefix)
+{
+    jetwriter::Database db;
+    auto& t = db.table("Fruit");
+    t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 50);
+    for (int i = 1; i <= rows; ++i)
+        t.row({i, prefix + std::to_string(i)});
+    db.write(file);
+}
+
+QByteArray fileBytes(const std::string& file)
+{
+    QFile f(QString::fromStdString(file));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ado::Recordset openFruit(ado::Connection& cnn, const std::string& file)
+{
+    cnn.Open(ado::makeConnectionText(file, true));
+    return cnn.OpenTable("Fruit");
+}
+
 } // namespace
 
 class RecordsetTest : public QObject {
@@ -93,6 +120,9 @@ private slots:
     void findRefused_data();
     void findRefused();
     void memoryRows();
+    void replacedFile_data();
+    void replacedFile();
+    void fileCutWhileOpen();
 
 private:
     QTemporaryDir dir;
@@ -552,6 +582,87 @@ void RecordsetTest::memoryRows()
     auto access = rs.rowAccess();
     rs.Close();
     QCOMPARE(access->row(2)[0].i, int64_t(30));   // the reader keeps the rows alive
+}
+
+enum Replace { RenamedOver, RewrittenInPlace, SameSizeInPlace };
+
+void RecordsetTest::replacedFile_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("another file renamed over it") << int(RenamedOver);
+    QTest::newRow("rewritten in place, longer") << int(RewrittenInPlace);
+    QTest::newRow("rewritten in place, same size") << int(SameSizeInPlace);
+}
+
+void RecordsetTest::replacedFile()
+{
+    // The main window opens a file again while the grid still holds rows of the old one (and with
+    // them a connection): the new connection must show the file as it is now.
+    QFETCH(int, how);
+    const std::string file = path("replaced.mdb"), other = path("replacement.mdb");
+    writeFruit(file, 3, "old ");
+    // An old modification time, so that a rewrite within the same clock tick still differs.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+
+    ado::Connection shown;
+    ado::Recordset grid = openFruit(shown, file);
+    QCOMPARE(grid.rowCount(), 3u);
+
+    writeFruit(other, how == SameSizeInPlace ? 3 : 500, "new ");
+    if (how == RenamedOver) {
+        QCOMPARE(::rename(other.c_str(), file.c_str()), 0);
+    } else {
+        const QByteArray bytes = fileBytes(other);
+        if (how == SameSizeInPlace)
+            QCOMPARE(bytes.size(), fileBytes(file).size());
+        QFile f(QString::fromStdString(file));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+    ado::Connection reopened;
+    ado::Recordset rs = openFruit(reopened, file);
+    QCOMPARE(rs.rowCount(), how == SameSizeInPlace ? 3u : 500u);
+    QCOMPARE(rs.Fields().Item("Name").Value().toString(), QStringLiteral("new 1"));
+    ado::Recordset count;
+    count.Open("SELECT COUNT(*) FROM [Fruit]", &reopened);
+    QCOMPARE(count.Fields().Item(0).Value().toInt(), how == SameSizeInPlace ? 3 : 500);
+    QVERIFY(reopened.table("Fruit") != shown.table("Fruit"));
+
+    // The unchanged file is still shared: one table object, one row index.
+    ado::Connection third;
+    openFruit(third, file);
+    QVERIFY(third.table("Fruit") == reopened.table("Fruit"));
+
+    // The old rows read on from the old file, or say that it changed; they never crash.
+    try {
+        grid.MoveLast();
+        (void)grid.Fields().Item("Name").Value();
+    } catch (const ado::Error& e) {
+        QCOMPARE(e.number, ado::err::Fail);
+    }
+}
+
+void RecordsetTest::fileCutWhileOpen()
+{
+    // A file cut short while its table is shown: the next read fails with a clear error.
+    const std::string file = path("cut.mdb");
+    writeFruit(file, 3000, "fruit ");
+    ado::Connection cnn;
+    ado::Recordset rs = openFruit(cnn, file);
+    QCOMPARE(rs.rowCount(), 3000u);
+    QCOMPARE(rs.Fields().Item("Name").Value().toString(), QStringLiteral("fruit 1"));
+    QCOMPARE(::truncate(file.c_str(), 8192), 0);
+    rs.MoveLast();
+    try {
+        (void)rs.Fields().Item("Name").Value();
+        QFAIL("a row past the end of the file was read");
+    } catch (const ado::Error& e) {
+        QCOMPARE(e.number, ado::err::Fail);
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QString("The database file '%1' was changed while it was open.").arg(QString::fromStdString(file)));
+    }
 }
 
 QTEST_GUILESS_MAIN(RecordsetTest)
