@@ -469,8 +469,10 @@ void Recordset::Open(const std::string& source, Connection* connection, int, int
     if (!c || c->State() != adStateOpen)
         raise(err::NoConnection, err::noConnection());
     if (options == adCmdTable) {
+        const ValueFormat* f = st->fmt;
         *this = c->OpenTable(stripBrackets(source));
         st->active = c;
+        st->fmt = f;
         return;
     }
     const auto sel = parseSelect(source);

@@ -123,6 +123,8 @@ private slots:
     void replacedFile_data();
     void replacedFile();
     void fileCutWhileOpen();
+    void formatKeptByOpen_data();
+    void formatKeptByOpen();
 
 private:
     QTemporaryDir dir;
@@ -663,6 +665,36 @@ void RecordsetTest::fileCutWhileOpen()
         QCOMPARE(QString::fromUtf8(e.what()),
                  QString("The database file '%1' was changed while it was open.").arg(QString::fromStdString(file)));
     }
+}
+
+void RecordsetTest::formatKeptByOpen_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("options");
+    QTest::newRow("table name") << "Cities" << int(ado::adCmdTable);
+    QTest::newRow("table name in brackets") << "[Cities]" << int(ado::adCmdTable);
+    QTest::newRow("select all") << "SELECT * FROM [Cities]" << int(ado::adCmdText);
+}
+
+void RecordsetTest::formatKeptByOpen()
+{
+    // A value format set before Open is the one Find reads its literals with, however the
+    // recordset is opened.
+    QFETCH(QString, source);
+    QFETCH(int, options);
+    const ado::ValueFormat german{QLocale(QLocale::German, QLocale::Germany)};
+    ado::Connection cnn;
+    openCities(cnn);
+    ado::Recordset rs;
+    rs.SetActiveConnection(&cnn);
+    rs.setValueFormat(&german);
+    rs.Open(source.toStdString(), nullptr, -1, -1, options);
+    rs.Find("Price=-2,5");
+    QVERIFY(!rs.Eof());
+    QCOMPARE(idOf(rs), 6L);
+    rs.MoveFirst();
+    rs.Find("Ordered=#21.09.1974#");
+    QCOMPARE(idOf(rs), 1L);
 }
 
 QTEST_GUILESS_MAIN(RecordsetTest)
