@@ -1,6 +1,7 @@
 #include "Ado.h"
 #include "Criteria.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -848,15 +849,32 @@ Recordset Connection::OpenSchema(int schema)
         raise(err::ObjectClosed, err::objectClosed());
     if (schema != adSchemaTables)
         raise(err::NotSupported, err::notSupported());
-    std::vector<jet::CatalogEntry> entries;
+    // By type, then by name in the provider's sort order: letters with accents beside the plain
+    // ones (Äpfel by apfel2, not after Zebra), case and accents only breaking ties of the letters,
+    // and the exact text last, so the order is total. The collation is fixed, not the user's.
+    struct Entry {
+        const jet::CatalogEntry* e;
+        QCollatorSortKey key;
+    };
+    QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    collator.setIgnorePunctuation(false);
+    std::vector<Entry> sorted;
     for (const jet::CatalogEntry& e : shared->db->catalog())
         if (!e.type.empty() && !e.name.empty())
-            entries.push_back(e);
-    std::stable_sort(entries.begin(), entries.end(), [](const jet::CatalogEntry& a, const jet::CatalogEntry& b) {
-        if (!equalNoCase(a.type, b.type))
-            return lessNoCase(a.type, b.type);
-        return lessNoCase(a.name, b.name);
+            sorted.push_back({&e, collator.sortKey(qs(e.name))});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+        if (!equalNoCase(a.e->type, b.e->type))
+            return lessNoCase(a.e->type, b.e->type);
+        if (const int c = a.key.compare(b.key); c != 0)
+            return c < 0;
+        return a.e->name < b.e->name;
     });
+    std::vector<jet::CatalogEntry> entries;
+    entries.reserve(sorted.size());
+    for (const Entry& s : sorted)
+        entries.push_back(*s.e);
     std::vector<FieldInfo> f(4);
     const char* names[] = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
     for (int i = 0; i < 4; ++i) {

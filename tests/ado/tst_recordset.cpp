@@ -123,6 +123,7 @@ private slots:
     void replacedFile_data();
     void replacedFile();
     void fileCutWhileOpen();
+    void accentedNamesOrder();
     void formatKeptByOpen_data();
     void formatKeptByOpen();
 
@@ -665,6 +666,36 @@ void RecordsetTest::fileCutWhileOpen()
         QCOMPARE(QString::fromUtf8(e.what()),
                  QString("The database file '%1' was changed while it was open.").arg(QString::fromStdString(file)));
     }
+}
+
+void RecordsetTest::accentedNamesOrder()
+{
+    // Names with accents sort beside the same letters without them, case and accents breaking
+    // only ties, whatever the order the tables were made in.
+    const std::string file = path("accents.mdb");
+    {
+        jetwriter::Database db;
+        for (const char* name : {"Zebra", "apfel2", "Öl", "Birnen", "Élan", "Äpfel", "elf", "ober", "Eis", "Ähre"})
+            db.table(name).column("X", jetwriter::Kind::Long);
+        db.query("Über alles", "SELECT * FROM [Zebra]", "Zebra");
+        db.query("Abfrage", "SELECT * FROM [Zebra]", "Zebra");
+        db.write(file);
+    }
+    ado::Connection cnn;
+    cnn.Open(ado::makeConnectionText(file, true));
+    ado::Recordset rs = cnn.OpenSchema(ado::adSchemaTables);
+    QStringList tables, views;
+    while (!rs.Eof()) {
+        const QString type = rs.Fields().Item("TABLE_TYPE").Value().toString();
+        const QString name = rs.Fields().Item("TABLE_NAME").Value().toString();
+        if (type == "TABLE")
+            tables << name;
+        else if (type == "VIEW")
+            views << name;
+        rs.MoveNext();
+    }
+    QCOMPARE(tables, (QStringList{"Ähre", "Äpfel", "apfel2", "Birnen", "Eis", "Élan", "elf", "ober", "Öl", "Zebra"}));
+    QCOMPARE(views, (QStringList{"Abfrage", "Über alles"}));
 }
 
 void RecordsetTest::formatKeptByOpen_data()
