@@ -118,7 +118,7 @@ struct TableImpl {
     void load();                      // reads the table definition; throws Error
     void loadDefinition();
     void buildIndex();                // the row index; records damage instead of failing
-    size_t scanPages(const uint32_t* pages, size_t count, RowLoc* out, size_t room, std::vector<std::string>& problems,
+    size_t scanPages(const uint32_t* pages, size_t count, bool fromMap, RowLoc* out, size_t room, std::vector<std::string>& problems,
                      size_t& moreProblems, size_t& badRows) const;
     [[noreturn]] void fail(const std::string& what) const;
 };

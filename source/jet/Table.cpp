@@ -56,6 +56,12 @@ unsigned fixedSize(ColumnType t, unsigned stored)
     }
 }
 
+// A page of type 0 holds nothing: it was never used, or it was freed.
+bool freePage(const uint8_t* pg)
+{
+    return pg[0] == 0;
+}
+
 } // namespace
 
 void TableImpl::load()
@@ -153,7 +159,7 @@ void TableImpl::loadDefinition()
     std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& c) { return a.number < c.number; });
 }
 
-size_t TableImpl::scanPages(const uint32_t* pages, size_t count, RowLoc* out, size_t room,
+size_t TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, RowLoc* out, size_t room,
                             std::vector<std::string>& problems, size_t& moreProblems, size_t& badRows) const
 {
     size_t used = 0;
@@ -216,8 +222,13 @@ size_t TableImpl::scanPages(const uint32_t* pages, size_t count, RowLoc* out, si
     for (size_t k = 0; k < count; ++k) {
         const uint32_t p = pages[k];
         const uint8_t* pg = f.page(p);
-        if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage)
+        if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) {
+            // A page the usage map gives the table that holds none of its rows. Maps keep stale bits
+            // for pages that were freed (blank pages); any other page means rows may be missing.
+            if (fromMap && !freePage(pg))
+                note("page " + std::to_string(p) + " in the usage map is not a data page of this table");
             continue;
+        }
         const unsigned numRows = rd16(pg + fmt.dataNumRows);
         const unsigned tableEnd = fmt.dataRowTable + 2 * numRows;
         if (tableEnd > pageSize) {
@@ -363,7 +374,7 @@ void TableImpl::buildIndex()
     rows.resize(room);
     auto work = [&](size_t k) {
         Slice& sl = slices[k];
-        sl.used = scanPages(pages.data() + sl.from, sl.to - sl.from, rows.data() + sl.at, sl.room, sl.notes,
+        sl.used = scanPages(pages.data() + sl.from, sl.to - sl.from, mapOk, rows.data() + sl.at, sl.room, sl.notes,
                             sl.moreNotes, sl.badRows);
     };
     if (threads == 1) {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <unistd.h>
 
 using namespace jet;
@@ -76,6 +77,8 @@ private slots:
     void truncatedAtPageBoundary();
     void tdefChainLoops();
     void longValueChainLoops();
+    void usageMapStrayPage_data();
+    void usageMapStrayPage();
     void overflowPointerLoops();
     void usageMapLoops();
     void rowOffsetPastPage();
@@ -251,6 +254,69 @@ void FailureTest::longValueChainLoops()
     // The other rows stay readable.
     r.read(1, v);
     QCOMPARE(std::string(v[1].bytes), std::string("row 2"));
+}
+
+void FailureTest::usageMapStrayPage_data()
+{
+    QTest::addColumn<int>("pageType");      // what the first data page of one table becomes
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("a data page of the other table") << 0x01 << true;
+    QTest::newRow("an index page") << 0x04 << true;
+    QTest::newRow("a table definition page") << 0x02 << true;
+    QTest::newRow("a blank page (a stale bit)") << 0x00 << false;
+}
+
+void FailureTest::usageMapStrayPage()
+{
+    // A page that a table's usage map lists but that holds none of the table's rows: its rows are
+    // lost, and the table's damage says so, unless the page is blank (maps keep stale bits for
+    // freed pages). The other table is not affected.
+    QFETCH(int, pageType);
+    QFETCH(bool, reported);
+    jetwriter::Database db;
+    for (const char* name : {"First", "Second"}) {
+        auto& t = db.table(name);
+        t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 100);
+        for (int i = 0; i < 600; ++i)
+            t.row({i, std::string(name) + " row " + std::to_string(i) + std::string(60, '.')});
+    }
+    const QString file = path("stray.mdb");
+    db.write(file.toStdString());
+    QByteArray data = readAll(file);
+    // Data pages by the table definition they belong to.
+    std::map<uint32_t, std::vector<qsizetype>> byTable;
+    for (qsizetype p = 3; p * kPage < data.size(); ++p)
+        if (data[p * kPage] == 0x01 && data.mid(p * kPage + 4, 4) != "LVAL")
+            byTable[u32(data, p * kPage + 4)].push_back(p);
+    // The two user tables have many pages, the system tables one each.
+    std::vector<uint32_t> big;
+    for (const auto& [tdef, pages] : byTable)
+        if (pages.size() >= 4)
+            big.push_back(tdef);
+    QCOMPARE(big.size(), size_t(2));
+    const uint32_t victim = big[0], other = big[1];
+    const qsizetype page = byTable[victim].front();
+    if (pageType == 0x01)
+        put32(data, page * kPage + 4, other);
+    else
+        data[page * kPage] = char(pageType);
+    QVERIFY(writeAll(file, data));
+
+    auto d = Database::open(file.toStdString());
+    auto first = d->table("First"), second = d->table("Second");
+    const bool firstHit = first->rowCount() < 600;
+    QVERIFY(firstHit != (second->rowCount() < 600));
+    auto hit = firstHit ? first : second, spared = firstHit ? second : first;
+    QCOMPARE(spared->rowCount(), 600u);
+    QCOMPARE(QString::fromStdString(spared->damage()), QString());
+    const QString note = QString("page %1 in the usage map is not a data page of this table").arg(page);
+    if (reported) {
+        QVERIFY2(QString::fromStdString(hit->damage()).contains("The table '" + QString::fromStdString(hit->name()) +
+                                                                "' is damaged: " + note),
+                 hit->damage().c_str());
+    } else {
+        QCOMPARE(QString::fromStdString(hit->damage()), QString());
+    }
 }
 
 void FailureTest::overflowPointerLoops()
