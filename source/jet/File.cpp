@@ -492,7 +492,7 @@ uint32_t Table::rowCount()
 const std::string& Table::damage()
 {
     rowCount();
-    return t->damage;
+    return t->damageText();
 }
 
 } // namespace jet

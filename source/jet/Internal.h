@@ -5,6 +5,7 @@
 #include "Jet.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <cstring>
 #include <mutex>
@@ -113,7 +114,20 @@ struct TableImpl {
 
     std::once_flag indexed;
     std::vector<RowLoc> rows;
-    std::string damage;
+
+    // What was found damaged: by the row index (pages and rows skipped) and, later, by readers
+    // (long values read as Null). The texts handed out stay as they are: a change makes a new one.
+    std::mutex damageMutex;
+    std::vector<std::string> indexNotes;
+    size_t indexMoreNotes = 0, indexBadRows = 0;
+    std::vector<std::string> valueNotes;  // at most kValueNotes
+    bool valueMoreNotes = false;
+    bool damageStale = true;
+    std::deque<std::string> damageTexts;
+    static constexpr size_t kValueNotes = 5;
+
+    const std::string& damageText();
+    void noteValue(std::string what);     // a damaged value that reads as Null
 
     void load();                      // reads the table definition; throws Error
     void loadDefinition();

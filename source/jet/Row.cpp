@@ -172,52 +172,67 @@ struct RowReader::Private {
         return true;
     }
 
+    // A long value that cannot be read: it reads as Null, and the table's damage says so. The row
+    // and its other values stay readable. (Pages cut off while open are no damage: that is the
+    // "changed" error.)
+    bool lost(const Column& c, const std::string& what)
+    {
+        f->checkChanged();
+        t->noteValue("column '" + c.name + "' of row " + std::to_string(rowNumber + 1) + " " + what +
+                     ", so it reads as Null");
+        return false;
+    }
+
     // The bytes of a memo or OLE value: inline, on one long value page, or along a chain of them.
-    std::string_view longValue(const uint8_t* p, unsigned len)
+    // False when the value is damaged (noted by lost()).
+    bool longValue(const Column& c, const uint8_t* p, unsigned len, std::string_view& out)
     {
         if (len < 12)
-            damaged("has a long value header that is cut short");
+            return lost(c, "has a long value header that is cut short");
         uint32_t hdr = rd32(p);
         size_t total = hdr & 0x3FFFFFFFu;
         uint32_t kind = hdr & 0xC0000000u;
         if (kind == 0x80000000u) {
             if (total > len - 12)
-                damaged("has an inline long value longer than its row");
-            return {reinterpret_cast<const char*>(p + 12), total};
+                return lost(c, "has an inline long value longer than its row");
+            out = {reinterpret_cast<const char*>(p + 12), total};
+            return true;
         }
         uint32_t ptr = rd32(p + 4);
         if (total > f->size)
-            damaged("has a long value longer than the file");
+            return lost(c, "has a long value longer than the file");
         if (kind == 0x40000000u) {
             const uint8_t* lp;
             unsigned ll;
             if (!lvalRow(ptr, lp, ll))
-                damaged("points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
+                return lost(c, "points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
             if (total > ll)
-                damaged("has a long value longer than its page");
-            return {reinterpret_cast<const char*>(lp), total};
+                return lost(c, "has a long value longer than its page");
+            out = {reinterpret_cast<const char*>(lp), total};
+            return true;
         }
         if (kind != 0)
-            damaged("has an unknown long value kind");
-        char* out = arena.alloc(total);
+            return lost(c, "has an unknown long value kind");
+        char* buf = arena.alloc(total);
         size_t got = 0;
         seen.clear();
         while (got < total) {
             if (ptr == 0)
-                damaged("has a long value chain that ends early");
+                return lost(c, "has a long value chain that ends early");
             if (!seen.insert(ptr).second || seen.size() > f->pageCount * 2u + 2)
-                damaged("has a long value chain that loops");
+                return lost(c, "has a long value chain that loops");
             const uint8_t* lp;
             unsigned ll;
             if (!lvalRow(ptr, lp, ll) || ll < fmt->lvalChunkHeader)
-                damaged("points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
+                return lost(c, "points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
             uint32_t next = rd32(lp);
             size_t piece = std::min<size_t>(ll - fmt->lvalChunkHeader, total - got);
-            std::memcpy(out + got, lp + fmt->lvalChunkHeader, piece);
+            std::memcpy(buf + got, lp + fmt->lvalChunkHeader, piece);
             got += piece;
             ptr = next;
         }
-        return {out, total};
+        out = {buf, total};
+        return true;
     }
 
     std::string_view extDate(const uint8_t* p, unsigned len)
@@ -387,15 +402,21 @@ struct RowReader::Private {
             v.bytes = text(p, len);
             break;
         case ColumnType::Memo: {
-            std::string_view raw = longValue(p, len);
+            std::string_view raw;
+            if (!longValue(c, p, len, raw))
+                break;   // Null
             v.kind = Value::Kind::Text;
             v.bytes = text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
             break;
         }
-        case ColumnType::Ole:
+        case ColumnType::Ole: {
+            std::string_view raw;
+            if (!longValue(c, p, len, raw))
+                break;   // Null
             v.kind = Value::Kind::Binary;
-            v.bytes = longValue(p, len);
+            v.bytes = raw;
             break;
+        }
         case ColumnType::ExtDateTime:
             v.kind = Value::Kind::ExtDate;
             v.bytes = extDate(p, len);

@@ -413,17 +413,54 @@ void TableImpl::buildIndex()
         f.checkChanged();
     }
 
-    damage.clear();
-    if (!problems.empty()) {
-        damage = "The table '" + name + "' is damaged: ";
-        for (size_t i = 0; i < problems.size(); ++i)
-            damage += (i ? "; " : "") + problems[i];
-        if (moreProblems)
-            damage += "; and " + std::to_string(moreProblems) + " more";
-        if (badRows)
-            damage += ". " + std::to_string(badRows) + " rows could not be read";
-        damage += ".";
+    std::lock_guard lock(damageMutex);
+    indexNotes = std::move(problems);
+    indexMoreNotes = moreProblems;
+    indexBadRows = badRows;
+    damageStale = true;
+}
+
+void TableImpl::noteValue(std::string what)
+{
+    std::lock_guard lock(damageMutex);
+    if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
+        return;   // the same value read again
+    if (valueNotes.size() < kValueNotes) {
+        valueNotes.push_back(std::move(what));
+        damageStale = true;
+    } else if (!valueMoreNotes) {
+        valueMoreNotes = true;
+        damageStale = true;
     }
+}
+
+const std::string& TableImpl::damageText()
+{
+    std::lock_guard lock(damageMutex);
+    if (damageStale || damageTexts.empty()) {
+        std::string d;
+        if (!indexNotes.empty() || !valueNotes.empty()) {
+            d = "The table '" + name + "' is damaged: ";
+            size_t parts = 0;
+            auto add = [&](const std::string& part) { d += (parts++ ? "; " : "") + part; };
+            for (const std::string& n : indexNotes)
+                add(n);
+            if (indexMoreNotes)
+                add("and " + std::to_string(indexMoreNotes) + " more");
+            for (const std::string& n : valueNotes)
+                add(n);
+            if (valueMoreNotes)
+                add("and further long values read as Null");
+            if (indexBadRows)
+                d += ". " + std::to_string(indexBadRows) + " rows could not be read";
+            d += ".";
+        }
+        // Earlier texts stay valid for whoever holds them; a table has only a few.
+        if (damageTexts.empty() || damageTexts.back() != d)
+            damageTexts.push_back(std::move(d));
+        damageStale = false;
+    }
+    return damageTexts.back();
 }
 
 } // namespace jet

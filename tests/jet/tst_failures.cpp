@@ -77,6 +77,8 @@ private slots:
     void truncatedAtPageBoundary();
     void tdefChainLoops();
     void longValueChainLoops();
+    void longValueDamage_data();
+    void longValueDamage();
     void usageMapStrayPage_data();
     void usageMapStrayPage();
     void overflowPointerLoops();
@@ -242,18 +244,81 @@ void FailureTest::longValueChainLoops()
     auto db = Database::open(file.toStdString());
     auto t = db->table("Damaged");
     QCOMPARE(t->rowCount(), 300u);
+    QCOMPARE(QString::fromStdString(t->damage()), QString());
+    // The looping value reads as Null; the row's other values and the other rows stay readable,
+    // and the table's damage names the value.
     RowReader r(t);
     std::vector<Value> v;
-    try {
-        r.read(0, v);
-        QFAIL("a looping long value chain was read");
-    } catch (const Error& e) {
-        QCOMPARE(e.number, err::Fail);
-        QVERIFY2(QString(e.what()).contains("'Damaged'") && QString(e.what()).contains("loops"), e.what());
-    }
-    // The other rows stay readable.
+    r.read(0, v);
+    QCOMPARE(v[0].i, int64_t(1));
+    QCOMPARE(std::string(v[1].bytes), std::string("first"));
+    QVERIFY(v[2].kind == Value::Kind::Null);
+    const std::string noted = t->damage();
+    QCOMPARE(QString::fromStdString(noted),
+             QString("The table 'Damaged' is damaged: column 'Note' of row 1 has a long value chain that loops, "
+                     "so it reads as Null."));
+    Value one;
+    r.read(0, 2, one);
+    QVERIFY(one.kind == Value::Kind::Null);
     r.read(1, v);
     QCOMPARE(std::string(v[1].bytes), std::string("row 2"));
+    QCOMPARE(std::string(v[2].bytes), std::string("short"));
+    // Read again, by another reader too, the value is noted once.
+    RowReader(t).read(0, v);
+    QCOMPARE(t->damage(), noted);
+    QCOMPARE(readEverything(file), QString());
+}
+
+void FailureTest::longValueDamage_data()
+{
+    QTest::addColumn<int>("patch");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("chain ends early") << 0 << "has a long value chain that ends early";
+    QTest::newRow("missing page") << 1 << "points to a missing long value page";
+    QTest::newRow("unknown kind") << 2 << "has an unknown long value kind";
+    QTest::newRow("longer than the file") << 3 << "has a long value longer than the file";
+}
+
+void FailureTest::longValueDamage()
+{
+    // The long value header in row 1 (ID 1, the long memo) is damaged in several ways; each time
+    // the value reads as Null, the damage says why, and every other value reads as before.
+    QFETCH(int, patch);
+    QFETCH(QString, what);
+    QByteArray data = readAll(fixture);
+    // The memo's header in the row: its length word, with the chain's kind bits clear, then the
+    // pointer to the first piece. Found by its length: 800 times the 41-character piece, stored
+    // compressed (with the two-byte marker) or as UCS-2.
+    uint32_t total = 0;
+    qsizetype at = -1;
+    for (qsizetype i = 3 * kPage; at < 0 && i + 12 <= data.size(); ++i) {
+        const uint32_t n = u32(data, i);
+        if ((n == 800 * 41 + 2 || n == 2 * 800 * 41) && data[i / kPage * kPage] == 0x01 &&
+            data.mid(i / kPage * kPage + 4, 4) != "LVAL") {
+            at = i;
+            total = n;
+        }
+    }
+    QVERIFY2(at > 0, "the memo's header was not found");
+    switch (patch) {
+    case 0: put32(data, at, total + 2000); break;                     // longer than its chain
+    case 1: put32(data, at + 4, uint32_t(data.size() / kPage + 5) << 8); break;   // past the file
+    case 2: put32(data, at, total | 0xC0000000u); break;
+    case 3: put32(data, at, 0x3FFFFFFFu); break;
+    }
+    const QString file = path("lvaldamage.mdb");
+    QVERIFY(writeAll(file, data));
+    QString damage;
+    QCOMPARE(readEverything(file, &damage), QString());
+    QVERIFY2(damage.contains("column 'Note' of row 1 " + what), qPrintable(damage));
+    auto db = Database::open(file.toStdString());
+    auto t = db->table("Damaged");
+    RowReader r(t);
+    std::vector<Value> v;
+    r.read(0, v);
+    QVERIFY(v[2].kind == Value::Kind::Null);
+    QCOMPARE(std::string(v[1].bytes), std::string("first"));
+    QCOMPARE(t->rowCount(), 300u);
 }
 
 void FailureTest::usageMapStrayPage_data()
