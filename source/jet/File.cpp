@@ -64,6 +64,13 @@ void onBus(int sig, siginfo_t* info, void* context)
             return;
     }
     // Not ours: whoever handled SIGBUS before us, or the default action (the fault recurs on return).
+    if (previous.sa_flags & SA_RESETHAND) {
+        // That handler asked to be called once: as the kernel would have, put the default back first.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(SIGBUS, &dfl, nullptr);
+    }
     if (previous.sa_flags & SA_SIGINFO) {
         if (previous.sa_sigaction) {
             previous.sa_sigaction(sig, info, context);
