@@ -58,10 +58,10 @@ std::string writeFixture(const std::string& dir)
 }
 
 // Maps a file of four pages, cuts it to nothing and reads past the end: a bus error outside the
-// engine's maps. Returns false when the read came back (the fault was swallowed).
-bool foreignFault(const std::string& dir)
+// engine's maps. Returns false when the read came back (the fault was swallowed). Nothing here
+// needs destroying, as the handler may jump out of it.
+bool foreignFault(const std::string& file)
 {
-    const std::string file = dir + "/foreign.bin";
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || ::ftruncate(fd, 4 * 4096) != 0)
         return true;
@@ -81,7 +81,7 @@ int child(const std::string& dir)
         auto db = jet::Database::open(writeFixture(dir));
         (void)db->table("Rows")->rowCount();
     }
-    foreignFault(dir);
+    foreignFault(dir + "/foreign.bin");
     return 0;   // reached only when the fault was swallowed
 }
 
@@ -127,8 +127,9 @@ int main(int argc, char** argv)
     }
 
     // Outside the engine's maps the earlier handler is called.
+    const std::string foreign = dir + "/foreign.bin";
     if (sigsetjmp(back, 1) == 0)
-        foreignFault(dir);
+        foreignFault(foreign);
     CHECK(userHandlerCalls == 1);
 
     // Without an earlier handler the process still ends (by the signal, or by a sanitizer's report).
