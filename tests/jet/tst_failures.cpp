@@ -2,6 +2,7 @@
 // header, an encrypted file and page chains that loop. Each damaged file is a patched copy in a
 // temporary folder; the corpus itself is never touched.
 #include "Jet.h"
+#include "FilePatch.h"
 #include "JetWriter.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
 #include <functional>
 #include <map>
 #include <unistd.h>
@@ -18,28 +18,14 @@ using namespace jet;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using filepatch::kPage;
+using filepatch::put32;
+using filepatch::readAll;
+using filepatch::u32;
+using filepatch::writeAll;
 
-bool writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-uint32_t u32(const QByteArray& b, qsizetype at)
-{
-    uint32_t v;
-    std::memcpy(&v, b.constData() + at, 4);
-    return v;
-}
-
-void put32(QByteArray& b, qsizetype at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-
-constexpr int kPage = 4096;   // the writer's files are Jet 4
+// Every table's pages but the system tables' (their definitions lie on pages 0 to 2).
+bool userTable(uint32_t tdef) { return tdef >= 3; }
 
 // Reads everything a viewer would: the catalog, every table's rows and every value. Returns the
 // first error, or an empty string; records damage reports.
@@ -388,21 +374,16 @@ void FailureTest::overflowPointerLoops()
 {
     // Row slot 0 of every data page of the table becomes a moved row pointing to itself.
     QByteArray data = readAll(fixture);
-    int patched = 0;
-    for (qsizetype p = 3; p * kPage < data.size(); ++p) {
-        const qsizetype pg = p * kPage;
-        if (data[pg] != 0x01 || data.mid(pg + 4, 4) == "LVAL" || u32(data, pg + 4) < 3)
-            continue;
-        const unsigned rows = uint8_t(data[pg + 12]) | (uint8_t(data[pg + 13]) << 8);
+    const int patched = filepatch::patchDataPages(data, userTable, [&data](qsizetype pg, unsigned rows) {
         if (rows == 0)
-            continue;
-        unsigned off = (uint8_t(data[pg + 14]) | (uint8_t(data[pg + 15]) << 8)) & 0x1FFF;
-        put32(data, pg + off, uint32_t(p << 8));
+            return false;
+        unsigned off = filepatch::u16(data, pg + 14) & 0x1FFF;
+        put32(data, pg + off, uint32_t((pg / kPage) << 8));
         off |= 0x4000;
         data[pg + 14] = char(off & 0xFF);
         data[pg + 15] = char(off >> 8);
-        ++patched;
-    }
+        return true;
+    });
     QVERIFY(patched > 0);
     const QString file = path("overflowloop.mdb");
     QVERIFY(writeAll(file, data));
@@ -453,18 +434,7 @@ void FailureTest::rowOffsetPastPage()
     // The first row offset of every data page of the table points past the page's end, so the
     // first row and the end of the second lie outside it. Both are skipped as damage.
     QByteArray data = readAll(fixture);
-    int patched = 0;
-    for (qsizetype p = 3; p * kPage < data.size(); ++p) {
-        const qsizetype pg = p * kPage;
-        if (data[pg] != 0x01 || data.mid(pg + 4, 4) == "LVAL" || u32(data, pg + 4) < 3)
-            continue;
-        const unsigned rows = uint8_t(data[pg + 12]) | (uint8_t(data[pg + 13]) << 8);
-        if (rows < 2)
-            continue;
-        data[pg + 14] = char(0xF0);
-        data[pg + 15] = char(0x1F);
-        ++patched;
-    }
+    const int patched = filepatch::pointFirstRowsPastPage(data, userTable);
     QVERIFY(patched > 0);
     const QString file = path("pastpage.mdb");
     QVERIFY(writeAll(file, data));
