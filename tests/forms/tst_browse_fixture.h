@@ -11,6 +11,7 @@
 
 #include "cTable.h"
 
+#include "FilePatch.h"
 #include "JetWriter.h"
 
 #include <QByteArray>
@@ -20,19 +21,9 @@
 
 namespace browse {
 
-// Jet 4 pages are 4096 bytes.
-constexpr qsizetype kPage = 4096;
-
-inline bool writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-inline uint32_t u32(const QByteArray& d, qsizetype at)
-{
-    return uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8) | (uint8_t(d[at + 2]) << 16) | (uint32_t(uint8_t(d[at + 3])) << 24);
-}
+using filepatch::kPage;
+using filepatch::u32;
+using filepatch::writeAll;
 
 // The fixture files, made once per test program.
 struct Files {
@@ -137,17 +128,7 @@ struct Files {
         const qsizetype at = data.indexOf(marker);
         QVERIFY(at > 0);
         const uint32_t tdef = u32(data, (at / kPage) * kPage + 4);
-        int patched = 0;
-        for (qsizetype pg = 3 * kPage; pg + kPage <= data.size(); pg += kPage) {
-            if (data[pg] != 0x01 || u32(data, pg + 4) != tdef)
-                continue;
-            const unsigned rows = uint8_t(data[pg + 12]) | (uint8_t(data[pg + 13]) << 8);
-            if (rows < 2)
-                continue;
-            data[pg + 14] = char(0xF0);
-            data[pg + 15] = char(0x1F);
-            ++patched;
-        }
+        const int patched = filepatch::pointFirstRowsPastPage(data, [tdef](uint32_t owner) { return owner == tdef; });
         QVERIFY(patched > 0);
         QVERIFY(writeAll(file, data));
     }
