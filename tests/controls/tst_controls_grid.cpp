@@ -69,6 +69,20 @@ struct Bound {
     }
 };
 
+// A shown grid bound to a million generated rows.
+struct BoundMillion {
+    DataControl dat;
+    DataGrid grid;
+    std::shared_ptr<GeneratedRows> rs = std::make_shared<GeneratedRows>(1000000);
+    BoundMillion()
+    {
+        grid.setDataSource(&dat);
+        dat.setRecordset(rs);
+        grid.resize(320, 240);
+        grid.show();
+    }
+};
+
 QColor pixel(DataGrid& g, int x, int y)
 {
     return g.viewport()->grab().toImage().pixelColor(x, y);
@@ -200,52 +214,40 @@ void TestGrid::fontShowsAtOnce()
 
 void TestGrid::readsOnlyRowsOnScreen()
 {
-    DataControl dat;
-    DataGrid grid;
-    grid.setDataSource(&dat);
-    auto rs = std::make_shared<GeneratedRows>(1000000);
-    dat.setRecordset(rs);
-    grid.resize(320, 240);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    BoundMillion m;
+    QVERIFY(QTest::qWaitForWindowExposed(&m.grid));
     QCoreApplication::processEvents();
-    QCOMPARE(grid.model()->rowCount(), 1000000);
-    QVERIFY(rs->reads > 0);
-    QVERIFY2(rs->highest < 100, qPrintable(QString::number(rs->highest)));
+    QCOMPARE(m.grid.model()->rowCount(), 1000000);
+    QVERIFY(m.rs->reads > 0);
+    QVERIFY2(m.rs->highest < 100, qPrintable(QString::number(m.rs->highest)));
     // To the end in one jump: only the last screen is read.
-    rs->reads = 0;
-    rs->lowest = INT64_MAX;
-    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
-    grid.viewport()->repaint();
-    QVERIFY(rs->reads > 0);
-    QVERIFY2(rs->reads < 1000, qPrintable(QString::number(rs->reads)));
-    QVERIFY(rs->lowest > 999000);
-    QCOMPARE(rs->highest, 999999);
-    QCOMPARE(grid.model()->data(grid.model()->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+    m.rs->reads = 0;
+    m.rs->lowest = INT64_MAX;
+    m.grid.verticalScrollBar()->setValue(m.grid.verticalScrollBar()->maximum());
+    m.grid.viewport()->repaint();
+    QVERIFY(m.rs->reads > 0);
+    QVERIFY2(m.rs->reads < 1000, qPrintable(QString::number(m.rs->reads)));
+    QVERIFY(m.rs->lowest > 999000);
+    QCOMPARE(m.rs->highest, 999999);
+    QCOMPARE(m.grid.model()->data(m.grid.model()->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
              Qt::AlignRight);
 }
 
 void TestGrid::moveFromCodeScrolls()
 {
-    DataControl dat;
-    DataGrid grid;
-    grid.setDataSource(&dat);
-    auto rs = std::make_shared<GeneratedRows>(1000000);
-    dat.setRecordset(rs);
-    grid.resize(320, 240);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    QSignalSpy changes(&grid, &DataGrid::RowColChange);
-    QCOMPARE(grid.Row(), 0);
-    rs->Move(999999);
-    QCOMPARE(grid.Row(), 999999);
-    QVERIFY(grid.viewport()->rect().intersects(grid.visualRect(grid.currentIndex())));
-    rs->Move(500000);
-    QCOMPARE(grid.Row(), 500000);
-    QVERIFY(grid.viewport()->rect().intersects(grid.visualRect(grid.currentIndex())));
+    BoundMillion m;
+    QVERIFY(QTest::qWaitForWindowExposed(&m.grid));
+    QSignalSpy changes(&m.grid, &DataGrid::RowColChange);
+    QCOMPARE(m.grid.Row(), 0);
+    m.rs->Move(999999);
+    QCOMPARE(m.grid.Row(), 999999);
+    QVERIFY(m.grid.viewport()->rect().intersects(m.grid.visualRect(m.grid.currentIndex())));
+    m.rs->Move(500000);
+    QCOMPARE(m.grid.Row(), 500000);
+    QVERIFY(m.grid.viewport()->rect().intersects(m.grid.visualRect(m.grid.currentIndex())));
     // Off the rows (EOF) the grid stays where it was.
-    rs->Move(1000000);
-    QCOMPARE(grid.Row(), 500000);
+    m.rs->Move(1000000);
+    QCOMPARE(m.grid.Row(), 500000);
     QCOMPARE(changes.count(), 0);
 }
 
