@@ -116,7 +116,7 @@ struct TableImpl {
     std::vector<RowLoc> rows;
 
     // What was found damaged: by the row index (pages and rows skipped) and, later, by readers
-    // (long values read as Null). The texts handed out stay as they are: a change makes a new one.
+    // (damaged values read as Null). The texts handed out stay as they are: a change makes a new one.
     std::mutex damageMutex;
     std::vector<std::string> indexNotes;
     size_t indexMoreNotes = 0, indexBadRows = 0;

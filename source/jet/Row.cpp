@@ -51,6 +51,25 @@ private:
     size_t cur = 0, used = 0;
 };
 
+// The bytes a value of a kind needs at the least; 0 for kinds of any length.
+unsigned leastSize(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Byte: return 1;
+    case ColumnType::Int: return 2;
+    case ColumnType::Long:
+    case ColumnType::Complex:
+    case ColumnType::Float: return 4;
+    case ColumnType::BigInt:
+    case ColumnType::Money:
+    case ColumnType::Double:
+    case ColumnType::DateTime: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Numeric: return 17;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 struct RowReader::Private {
@@ -68,6 +87,7 @@ struct RowReader::Private {
     const uint8_t* nullMask = nullptr;
     unsigned varLen = 0;
     unsigned varPos = 0;     // position of the variable column count
+    unsigned varEnd = 0;     // variable values lie between the column count and here
     unsigned jumps = 0;
     unsigned fixedLimit = 0; // fixed values end before the row's trailer
 
@@ -113,6 +133,7 @@ struct RowReader::Private {
             const unsigned table = fmt->rowJumpTables ? jumps + varLen + 1 : 2 * (varLen + 1);
             if (varPos < ccs + table)
                 damaged("has a bad variable column count");
+            varEnd = varPos - table;
             fixedLimit = varPos;
         }
         arena.reset();
@@ -172,9 +193,9 @@ struct RowReader::Private {
         return true;
     }
 
-    // A long value that cannot be read: it reads as Null, and the table's damage says so. The row
-    // and its other values stay readable. (Pages cut off while open are no damage: that is the
-    // "changed" error.)
+    // A value that cannot be read (a bad offset, too few bytes, a broken long value): it reads as
+    // Null, and the table's damage says so. The row and its other values stay readable. (Pages cut
+    // off while open are no damage: that is the "changed" error.)
     bool lost(const Column& c, const std::string& what)
     {
         f->checkChanged();
@@ -329,64 +350,56 @@ struct RowReader::Private {
             if (c.varIndex >= varLen)
                 return;
             unsigned s = varOffset(c.varIndex), e = varOffset(c.varIndex + 1);
-            if (s > e || e > n)
-                damaged("has a bad variable column offset");
+            if (s < fmt->rowColCountSize || s > e || e > varEnd) {
+                lost(c, "has a bad variable column offset");
+                return;
+            }
             p = r + s;
             len = e - s;
         }
-        auto need = [&](unsigned k) {
-            if (len < k)
-                damaged("has a value shorter than its column '" + c.name + "'");
-        };
+        if (len < leastSize(c.type)) {
+            lost(c, "has a value too short for its type");
+            return;
+        }
         switch (c.type) {
         case ColumnType::Byte:
-            need(1);
             v.kind = Value::Kind::Int;
             v.i = p[0];
             break;
         case ColumnType::Int:
-            need(2);
             v.kind = Value::Kind::Int;
             v.i = int16_t(rd16(p));
             break;
         case ColumnType::Long:
         case ColumnType::Complex:
-            need(4);
             v.kind = Value::Kind::Int;
             v.i = int32_t(rd32(p));
             break;
         case ColumnType::BigInt:
-            need(8);
             v.kind = Value::Kind::Int;
             v.i = int64_t(rd64(p));
             break;
         case ColumnType::Money:
-            need(8);
             v.kind = Value::Kind::Money;
             v.i = int64_t(rd64(p));
             break;
         case ColumnType::Float:
-            need(4);
             v.kind = Value::Kind::Float;
             std::memcpy(&v.f, p, 4);
             break;
         case ColumnType::Double:
-            need(8);
             v.kind = Value::Kind::Double;
             std::memcpy(&v.d, p, 8);
             break;
         case ColumnType::DateTime:
-            need(8);
             v.kind = Value::Kind::Date;
             std::memcpy(&v.d, p, 8);
             break;
         case ColumnType::Guid:
-            need(16);
             v.kind = Value::Kind::Guid;
             v.bytes = {reinterpret_cast<const char*>(p), 16};
             break;
         case ColumnType::Numeric: {
-            need(17);
             v.kind = Value::Kind::Decimal;
             v.dec.negative = (p[0] & 0x80) != 0;
             v.dec.precision = c.precision;

@@ -175,7 +175,8 @@ size_t TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, R
     const unsigned ccs = fmt.rowColCountSize;
     const unsigned vcs = fmt.rowVarCountSize;
     const unsigned pageSize = fmt.pageSize;
-    // Checks the structure of a row (counts, null mask, offset table) without decoding values.
+    // Checks the structure of a row (counts, null mask, where the offset table lies) without decoding
+    // values. A bad offset in the table spoils only its values: they read as Null when decoded.
     auto sound = [&](const uint8_t* r, unsigned n) -> bool {
         if (n < ccs + 1)
             return false;
@@ -189,33 +190,9 @@ size_t TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, R
             return false;
         unsigned p = n - nullLen - vcs;
         unsigned varLen = vcs == 1 ? r[p] : rd16(r + p);
-        unsigned prev = ccs;
-        if (fmt.rowJumpTables) {
-            unsigned jumps = (n - 1) / 256;
-            if (p < ccs + jumps + varLen + 1)
-                return false;
-            unsigned t = p - jumps - 1;
-            for (unsigned i = 0; i <= varLen; ++i) {
-                unsigned off = r[t - i];
-                for (unsigned j = 0; j < jumps; ++j)
-                    if (r[p - 1 - j] <= i)
-                        off += 256;
-                if (off < prev || off > t - varLen)
-                    return false;
-                prev = off;
-            }
-        } else {
-            if (p < ccs + 2 * (varLen + 1))
-                return false;
-            unsigned limit = p - 2 * (varLen + 1);
-            const uint8_t* e = r + p - 2;
-            for (unsigned i = 0; i <= varLen; ++i, e -= 2) {
-                unsigned off = rd16(e);
-                if (off < prev || off > limit)
-                    return false;
-                prev = off;
-            }
-        }
+        const unsigned table = fmt.rowJumpTables ? (n - 1) / 256 + varLen + 1 : 2 * (varLen + 1);
+        if (p < ccs + table)
+            return false;
         return true;
     };
 
@@ -450,7 +427,7 @@ const std::string& TableImpl::damageText()
             for (const std::string& n : valueNotes)
                 add(n);
             if (valueMoreNotes)
-                add("and further long values read as Null");
+                add("and further values read as Null");
             if (indexBadRows)
                 d += ". " + std::to_string(indexBadRows) + " rows could not be read";
             d += ".";
