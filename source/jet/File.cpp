@@ -324,7 +324,8 @@ void FileImpl::unmap()
 
 FileImpl::~FileImpl() { unmap(); }
 
-static void readCatalog(const std::shared_ptr<FileImpl>& f)
+// Reads the system catalog into f->objects; returns the catalog table, for the property blobs.
+static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
 {
     auto ti = std::make_unique<TableImpl>();
     ti->file = f;
@@ -372,17 +373,191 @@ static void readCatalog(const std::shared_ptr<FileImpl>& f)
         o.type = schemaType(o);
         if (o.type.empty())
             continue;
+        o.row = r;
         f->catalog.push_back({o.name, o.type});
         f->objects.push_back(std::move(o));
     }
     f->checkChanged();
+    return table;
 }
 
 struct Database::Private {
     std::shared_ptr<FileImpl> file;
+    std::shared_ptr<Table> catalog;   // MSysObjects
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Table>> tables;
+
+    const CatalogObject* object(int32_t id) const
+    {
+        for (const CatalogObject& o : file->objects)
+            if (o.kind == kObjTable && o.id == id)
+                return &o;
+        return nullptr;
+    }
+    std::shared_ptr<Table> open(const CatalogObject& o, bool withComplex);
+    void attachComplex(TableImpl& t, const CatalogObject& owner);
 };
+
+// Opens the table of a catalog object: its definition and its properties; for a table the user
+// sees, also where the items of its complex columns live.
+std::shared_ptr<Table> Database::Private::open(const CatalogObject& o, bool withComplex)
+{
+    auto ti = std::make_unique<TableImpl>();
+    ti->file = file;
+    ti->name = o.name;
+    ti->tdefPage = uint32_t(o.id) & 0x00FFFFFFu;
+    if (catalog) {
+        const auto& cols = catalog->columns();
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (lower(cols[i].name) != "lvprop")
+                continue;
+            RowReader reader(catalog);
+            Value v;
+            try {
+                reader.read(o.row, i, v);
+            } catch (const Error&) {
+                file->checkChanged();
+                v.kind = Value::Kind::Null;
+            }
+            if (v.kind == Value::Kind::Binary)
+                ti->propertyBlob.assign(v.bytes);
+        }
+    }
+    ti->load();
+    if (withComplex)
+        attachComplex(*ti, o);
+    return std::make_shared<Table>(std::move(ti));
+}
+
+// MSysComplexColumns maps each complex column (by its complex id) to its flat table and to the
+// template table of its kind (MSysComplexType_Attachment, MSysComplexType_Text, ...,
+// MSysComplexTypeVH_... for a version history). The flat table has the template's columns, plus an
+// autonumber key of its own and a Long column with the owning row's complex id.
+void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
+{
+    if (std::none_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.type == ColumnType::Complex; }))
+        return;
+    struct Entry {
+        std::string column;
+        int32_t complexId = 0, typeId = 0, flatId = 0, tableId = 0;
+    };
+    std::vector<Entry> entries;
+    std::string listProblem;
+    const CatalogObject* list = nullptr;
+    for (const CatalogObject& o : file->objects)
+        if (o.kind == kObjTable && lower(o.name) == "msyscomplexcolumns")
+            list = &o;
+    try {
+        if (!list)
+            throw Error(err::Fail, "MSysComplexColumns is missing");
+        auto lt = open(*list, false);
+        const auto& cols = lt->columns();
+        auto col = [&](const char* n) -> int {
+            for (size_t i = 0; i < cols.size(); ++i)
+                if (lower(cols[i].name) == lower(n))
+                    return int(i);
+            return -1;
+        };
+        const int cName = col("ColumnName"), cId = col("ComplexID"), cType = col("ComplexTypeObjectID"),
+                  cFlat = col("FlatTableID"), cTable = col("ConceptualTableID");
+        if (cId < 0 || cFlat < 0)
+            throw Error(err::Fail, "MSysComplexColumns has no ComplexID or FlatTableID");
+        RowReader reader(lt);
+        Value v;
+        auto number = [&](uint32_t r, int c) -> int32_t {
+            if (c < 0)
+                return 0;
+            reader.read(r, size_t(c), v);
+            return v.kind == Value::Kind::Int ? int32_t(v.i) : 0;
+        };
+        for (uint32_t r = 0, n = lt->rowCount(); r < n; ++r) {
+            Entry e;
+            if (cName >= 0) {
+                reader.read(r, size_t(cName), v);
+                if (v.kind == Value::Kind::Text)
+                    e.column.assign(v.bytes);
+            }
+            e.complexId = number(r, cId);
+            e.typeId = number(r, cType);
+            e.flatId = number(r, cFlat);
+            e.tableId = number(r, cTable);
+            entries.push_back(std::move(e));
+        }
+    } catch (const Error& e) {
+        file->checkChanged();
+        listProblem = e.what();
+    }
+
+    t.complex.resize(t.columns.size());
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        const Column& c = t.columns[i];
+        if (c.type != ColumnType::Complex)
+            continue;
+        auto cs = std::make_unique<ComplexSource>();
+        const std::string lost = "the items of column '" + c.name + "' ";
+        try {
+            if (!listProblem.empty())
+                throw Error(err::Fail, lost + "cannot be found (" + listProblem + ")");
+            // The entry of this column: its complex id, in this table where the entry says so.
+            const Entry* entry = nullptr;
+            for (const Entry& e : entries)
+                if (uint32_t(e.complexId) == c.complexId && (!entry || e.tableId == owner.id))
+                    entry = &e;
+            if (!entry)
+                throw Error(err::Fail, lost + "have no entry in MSysComplexColumns");
+            const CatalogObject* flat = object(entry->flatId);
+            if (!flat)
+                throw Error(err::Fail, lost + "lie in a table that is missing (" + std::to_string(entry->flatId) + ")");
+            const CatalogObject* type = object(entry->typeId);
+            if (!type)
+                throw Error(err::Fail, lost + "are of a kind whose template table is missing");
+            std::shared_ptr<Table> ft;
+            std::vector<std::string> templateColumns;
+            try {
+                ft = open(*flat, false);
+                const auto tt = open(*type, false);
+                for (const Column& tc : tt->columns())
+                    templateColumns.push_back(lower(tc.name));
+            } catch (const Error& e) {
+                file->checkChanged();
+                throw Error(err::Fail, lost + "lie in a table that cannot be read (" + e.what() + ")");
+            }
+            const auto& fc = ft->columns();
+            const bool attachment = lower(type->name) == "msyscomplextype_attachment";
+            const bool history = startsWithCi(type->name, "MSysComplexTypeVH_");
+            cs->kind = attachment ? ComplexSource::Kind::Attachment
+                       : history  ? ComplexSource::Kind::VersionHistory
+                                  : ComplexSource::Kind::MultiValue;
+            for (size_t k = 0; k < fc.size(); ++k) {
+                const std::string n = lower(fc[k].name);
+                const bool ofTemplate = std::find(templateColumns.begin(), templateColumns.end(), n) != templateColumns.end();
+                if (!ofTemplate) {
+                    // The owner's id: a Long that is no autonumber (the flat table's own key is one).
+                    if (fc[k].type == ColumnType::Long && !(fc[k].flags & 0x04) && cs->idColumn < 0)
+                        cs->idColumn = int(k);
+                    continue;
+                }
+                if (attachment) {
+                    if (n == "filename")
+                        cs->valueColumn = int(k);
+                } else if (history && fc[k].type == ColumnType::DateTime) {
+                    if (cs->stampColumn < 0)
+                        cs->stampColumn = int(k);
+                } else if (cs->valueColumn < 0) {
+                    cs->valueColumn = int(k);
+                }
+            }
+            if (cs->idColumn < 0 || cs->valueColumn < 0)
+                throw Error(err::Fail, lost + "lie in a table of an unknown layout ('" + flat->name + "')");
+            cs->flat = std::move(ft);
+        } catch (const Error& e) {
+            file->checkChanged();
+            cs->flat.reset();
+            cs->problem = std::string(e.what()) + ", so they read as Null";
+        }
+        t.complex[i] = std::move(cs);
+    }
+}
 
 std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
 {
@@ -450,8 +625,10 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     }
     f->checkChanged();
     decryptPages(*f);
-    readCatalog(f);
-    return std::make_shared<Database>(f);
+    auto catalog = readCatalog(f);
+    auto db = std::make_shared<Database>(f);
+    db->d->catalog = std::move(catalog);
+    return db;
 }
 
 Database::Database(std::shared_ptr<FileImpl> f) : d(std::make_unique<Private>())
@@ -475,12 +652,7 @@ std::shared_ptr<Table> Database::table(const std::string& name)
     for (const CatalogObject& o : d->file->objects) {
         if (o.kind != kObjTable || lower(o.name) != key)
             continue;
-        auto ti = std::make_unique<TableImpl>();
-        ti->file = d->file;
-        ti->name = o.name;
-        ti->tdefPage = uint32_t(o.id) & 0x00FFFFFFu;
-        ti->load();
-        auto t = std::make_shared<Table>(std::move(ti));
+        auto t = d->open(o, true);
         d->tables.emplace(key, t);
         return t;
     }

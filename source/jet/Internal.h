@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace jet {
@@ -60,6 +61,29 @@ struct CatalogObject {
     int32_t parentId = 0;
     int16_t kind = 0;
     uint32_t flags = 0;
+    uint32_t row = 0;      // its row in MSysObjects
+};
+
+// The property blob of a catalog row ("MR2" in Jet 4 and ACE, "KKD" in Jet 3): a list of property
+// names, then one block of values per object. Every length is checked against its block; a record
+// that is empty or runs past its block ends the walk, and `problem` says where.
+std::vector<PropertyMap> parseProperties(const uint8_t* p, size_t n, const FileImpl& f, std::string& problem);
+
+// Where the items of one complex column live: a hidden flat table of MSysComplexColumns with one
+// row per item and a column that carries the owning row's complex id. Built once, at the first read
+// of the column, in one pass over the flat table.
+struct ComplexSource {
+    enum class Kind : uint8_t { MultiValue, Attachment, VersionHistory };
+    Kind kind = Kind::MultiValue;
+    std::shared_ptr<Table> flat;       // null when the items cannot be found; `problem` says why
+    int idColumn = -1;                 // flat table columns: the owner's complex id,
+    int valueColumn = -1;              // the item shown (the value, the file name, the text)
+    int stampColumn = -1;              // and, for a version history, when it was written
+    std::string problem;
+
+    std::once_flag built;
+    std::unordered_map<int32_t, std::string> items;   // complex id -> items joined by "; "
+    std::string buildProblem;                          // set while building: damage of the flat table
 };
 
 struct FileImpl {
@@ -112,6 +136,11 @@ struct TableImpl {
     uint32_t usedPagesPtr = 0;        // row pointer to the usage map
     uint32_t headerRowCount = 0;
 
+    std::string propertyBlob;         // the catalog row's property blob, as stored
+    std::vector<PropertyMap> properties;
+    std::vector<std::string> loadNotes;   // damage found in the definition's properties or complex columns
+    std::vector<std::unique_ptr<ComplexSource>> complex;   // by column position; null for other columns
+
     std::once_flag indexed;
     std::vector<RowLoc> rows;
 
@@ -131,6 +160,10 @@ struct TableImpl {
 
     void load();                      // reads the table definition; throws Error
     void loadDefinition();
+    void applyProperties();           // parses the property blob; gives calculated columns their type
+    // The items of complex column `column` for one complex id; null when the row has none. Views
+    // into it stay valid while the table lives. A missing or damaged flat table gives null and a note.
+    const std::string* complexItems(size_t column, int32_t id);
     void buildIndex();                // the row index; records damage instead of failing
     size_t scanPages(const uint32_t* pages, size_t count, bool fromMap, RowLoc* out, size_t room, std::vector<std::string>& problems,
                      size_t& moreProblems, size_t& badRows) const;

@@ -35,6 +35,31 @@ struct Column {
     uint16_t fixedOffset = 0;     // fixed columns: offset of the value after the column count
     uint8_t flags = 0;            // column flags byte as stored
     bool compressedUnicode = false; // Jet 4 text may be stored compressed
+    // ACE 2010 calculated column: every row stores the expression's result, of type `type` (the
+    // column's "ResultType" property); `declaredType` is the type byte of the definition.
+    bool calculated = false;
+    ColumnType declaredType = ColumnType::Long;
+    // ACE complex column (multi-value, attachment, version history): its id in MSysComplexColumns.
+    // Its value reads as the text of its items, joined by "; ", or Null when a row has none.
+    uint32_t complexId = 0;
+};
+
+// One property of a table or of a column, as the property blob stores it. Text properties are kept
+// as UTF-8; every other kind as its stored bytes (numbers little endian).
+struct Property {
+    std::string name;
+    uint8_t type = 0;        // data type code (the ColumnType numbers)
+    uint8_t flags = 0;
+    std::string value;
+    // The value as a number, for Boolean, Byte, Int and Long properties; `otherwise` for any other.
+    int64_t number(int64_t otherwise = 0) const;
+};
+
+// The properties of one object: the table itself (name empty) or one of its columns.
+struct PropertyMap {
+    std::string name;
+    std::vector<Property> items;
+    const Property* find(std::string_view property) const;   // case-insensitive; null when absent
 };
 
 struct CatalogEntry {
@@ -113,6 +138,11 @@ public:
     // (8 bytes per row). Damaged pages are skipped; what was skipped is reported by damage().
     uint32_t rowCount();
     const std::string& damage();                  // empty when every page read cleanly
+    // The table's properties (its catalog row's property blob), read when the table is opened: the
+    // table's own map first (name empty), then one map per column that has properties.
+    const std::vector<PropertyMap>& properties() const;
+    // One property of the table (column empty) or of a column; null when absent. Case-insensitive.
+    const Property* property(std::string_view column, std::string_view name) const;
 
     explicit Table(std::unique_ptr<TableImpl>);
     TableImpl& impl() { return *t; }

@@ -1,6 +1,7 @@
 // Row decoding: on demand, into scratch memory owned by the reader.
 #include "Internal.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace jet {
@@ -264,9 +265,74 @@ struct RowReader::Private {
         return {out, k};
     }
 
+    // A calculated value: a 20-byte prefix whose last 4 bytes give the data's length, the data in the
+    // ordinary layout of the result type, and 3 more bytes. A memo result is a long value whose bytes
+    // are wrapped so. Narrows [p, p+len) to the data; false (Null, noted) when it does not fit.
+    bool unwrapCalculated(const Column& c, const uint8_t*& p, unsigned& len)
+    {
+        if (c.type == ColumnType::Memo) {
+            std::string_view raw;
+            if (!longValue(c, p, len, raw))
+                return false;
+            p = reinterpret_cast<const uint8_t*>(raw.data());
+            len = unsigned(std::min<size_t>(raw.size(), UINT32_MAX));
+        }
+        constexpr unsigned kPrefix = 20;
+        if (len < kPrefix)
+            return lost(c, "has a calculated value that is cut short");
+        const uint32_t n = rd32(p + 16);
+        if (n > len - kPrefix)
+            return lost(c, "has a calculated value longer than its field");
+        p += kPrefix;
+        len = n;
+        return true;
+    }
+
+    // A calculated decimal: a 2-byte length, the scale, a sign byte, then the magnitude in 4- or
+    // 8-byte pieces, most significant piece first, each piece little endian (a leading 4-byte piece
+    // when the length is no multiple of 8).
+    void calculatedDecimal(const Column& c, const uint8_t* p, unsigned len, Value& v)
+    {
+        if (len < 4) {
+            lost(c, "has a calculated decimal that is cut short");
+            return;
+        }
+        const int16_t stated = int16_t(rd16(p));
+        unsigned digits = (stated > 0 ? unsigned(stated) : len - 2);
+        digits = digits >= 2 ? std::min<unsigned>((digits - 2) / 4 * 4, 16) : 0;
+        if (4 + digits > len) {
+            lost(c, "has a calculated decimal longer than its field");
+            return;
+        }
+        const unsigned scale = p[2];
+        const bool negative = p[3] != 0;
+        unsigned __int128 m = 0;
+        const uint8_t* q = p + 4;
+        unsigned at = 0;
+        if (digits % 8) {
+            m = rd32(q);
+            at = 4;
+        }
+        for (; at < digits; at += 8)
+            m = (m << 64) | rd64(q + at);
+        if (scale > 28 || (m >> 96) != 0) {
+            lost(c, "has a calculated decimal out of range");
+            return;
+        }
+        v.kind = Value::Kind::Decimal;
+        v.dec.negative = negative;
+        v.dec.scale = uint8_t(scale);
+        v.dec.precision = c.precision;
+        v.dec.words[0] = uint32_t(m);
+        v.dec.words[1] = uint32_t(m >> 32);
+        v.dec.words[2] = uint32_t(m >> 64);
+    }
+
     // The common fixed kinds, decoded in line; false leaves the value to decode().
     bool quick(const Column& c, Value& v) const
     {
+        if (c.calculated)
+            return false;
         const unsigned num = c.number;
         const bool present = num < numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
         if (c.type == ColumnType::Boolean) {
@@ -288,7 +354,6 @@ struct RowReader::Private {
         const uint8_t* p = r + off;
         switch (c.type) {
         case ColumnType::Long:
-        case ColumnType::Complex:
             if (c.size < 4) return false;
             v.kind = Value::Kind::Int;
             v.i = int32_t(rd32(p));
@@ -331,7 +396,7 @@ struct RowReader::Private {
         v.bytes = {};
         const unsigned num = c.number;
         const bool present = num < numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
-        if (c.type == ColumnType::Boolean) {
+        if (c.type == ColumnType::Boolean && !c.calculated) {
             v.kind = Value::Kind::Bool;
             v.b = present;
             return;
@@ -357,11 +422,17 @@ struct RowReader::Private {
             p = r + s;
             len = e - s;
         }
-        if (len < leastSize(c.type)) {
+        if (c.calculated && !unwrapCalculated(c, p, len))
+            return;   // Null
+        if (len < (c.calculated && c.type == ColumnType::Numeric ? 0 : leastSize(c.type))) {
             lost(c, "has a value too short for its type");
             return;
         }
         switch (c.type) {
+        case ColumnType::Boolean:   // calculated: one byte, 0 or 0xFF
+            v.kind = Value::Kind::Bool;
+            v.b = len >= 1 && p[0] != 0;
+            break;
         case ColumnType::Byte:
             v.kind = Value::Kind::Int;
             v.i = p[0];
@@ -371,9 +442,15 @@ struct RowReader::Private {
             v.i = int16_t(rd16(p));
             break;
         case ColumnType::Long:
-        case ColumnType::Complex:
             v.kind = Value::Kind::Int;
             v.i = int32_t(rd32(p));
+            break;
+        case ColumnType::Complex:
+            // The row holds its complex id; what it stands for is the column's items.
+            if (const std::string* items = t->complexItems(size_t(&c - t->columns.data()), int32_t(rd32(p)))) {
+                v.kind = Value::Kind::Text;
+                v.bytes = *items;
+            }
             break;
         case ColumnType::BigInt:
             v.kind = Value::Kind::Int;
@@ -400,6 +477,10 @@ struct RowReader::Private {
             v.bytes = {reinterpret_cast<const char*>(p), 16};
             break;
         case ColumnType::Numeric: {
+            if (c.calculated) {
+                calculatedDecimal(c, p, len, v);
+                break;
+            }
             v.kind = Value::Kind::Decimal;
             v.dec.negative = (p[0] & 0x80) != 0;
             v.dec.precision = c.precision;
@@ -416,7 +497,9 @@ struct RowReader::Private {
             break;
         case ColumnType::Memo: {
             std::string_view raw;
-            if (!longValue(c, p, len, raw))
+            if (c.calculated)
+                raw = {reinterpret_cast<const char*>(p), len};   // unwrapped from its long value above
+            else if (!longValue(c, p, len, raw))
                 break;   // Null
             v.kind = Value::Kind::Text;
             v.bytes = text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
@@ -438,8 +521,6 @@ struct RowReader::Private {
         default:
             v.kind = Value::Kind::Binary;
             v.bytes = {reinterpret_cast<const char*>(p), len};
-            break;
-        case ColumnType::Boolean:
             break;
         }
     }

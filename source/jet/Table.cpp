@@ -131,9 +131,18 @@ void TableImpl::loadDefinition()
             if (col.scale > 28)
                 col.scale = 28;
         }
-        if (fmt.colExtFlags)
+        col.declaredType = col.type;
+        if (fmt.colExtFlags) {
             col.compressedUnicode = (c[fmt.colExtFlags] & 0x01) != 0;
-        if (col.fixed || col.type == ColumnType::Boolean)
+            // ACE 2010 and later: the value is the stored result of an expression (typed later, by
+            // the column's properties). It always lies in the variable part of the row.
+            col.calculated = fmt.colComplexId && (c[fmt.colExtFlags] & 0xC0) != 0;
+        }
+        if (fmt.colComplexId && col.type == ColumnType::Complex)
+            col.complexId = rd32(c + fmt.colComplexId);
+        if (col.calculated)
+            col.fixed = false;
+        else if (col.fixed || col.type == ColumnType::Boolean)
             col.size = uint16_t(fixedSize(col.type, col.size));
         columns.push_back(std::move(col));
     }
@@ -157,6 +166,11 @@ void TableImpl::loadDefinition()
         pos += len;
     }
     std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& c) { return a.number < c.number; });
+
+    applyProperties();
+    for (Column& c : columns)
+        if (c.calculated && c.type != ColumnType::Text && c.type != ColumnType::Memo && c.type != ColumnType::Numeric)
+            c.size = uint16_t(fixedSize(c.type, c.size));
 }
 
 size_t TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, RowLoc* out, size_t room,
@@ -416,10 +430,12 @@ const std::string& TableImpl::damageText()
     std::lock_guard lock(damageMutex);
     if (damageStale || damageTexts.empty()) {
         std::string d;
-        if (!indexNotes.empty() || !valueNotes.empty()) {
+        if (!loadNotes.empty() || !indexNotes.empty() || !valueNotes.empty()) {
             d = "The table '" + name + "' is damaged: ";
             size_t parts = 0;
             auto add = [&](const std::string& part) { d += (parts++ ? "; " : "") + part; };
+            for (const std::string& n : loadNotes)
+                add(n);
             for (const std::string& n : indexNotes)
                 add(n);
             if (indexMoreNotes)

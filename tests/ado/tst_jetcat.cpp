@@ -1,6 +1,7 @@
 // End to end through jetcat: every file of the shared corpus lists the expected tables, with the
 // expected columns, types and values in stored order (jetcat FILE, jetcat --json FILE TABLE, against
 // NAME.expected.jsonl); and jetcat's export bytes and failure reports on writer-made files.
+#include <CorpusComplex.h>
 #include <JetWriter.h>
 
 #include <QDir>
@@ -250,7 +251,20 @@ void JetcatTest::corpus()
             const QJsonArray g = got[r + 1].toArray();
             QCOMPARE(g.size(), wantRows[r].size());
             for (qsizetype c = 0; c < g.size(); ++c) {
-                const QString m = compare(types[c], g[c], wantRows[r][c]);
+                // A complex column shows its items, not the id that the dump gives.
+                QJsonValue want = wantRows[r][c];
+                QString type = types[c];
+                if (type == "COMPLEX_TYPE") {
+                    QVERIFY2(corpus::complexCell(QFileInfo(file).fileName(), wantCols[c].toObject().value("name").toString(),
+                                                 int(r + 1), want),
+                             "no expected items for a complex column");
+                    type = "TEXT";
+                    if (want.isNull()) {
+                        QVERIFY2(g[c].isNull(), qPrintable(QString("%1 row %2 column %3").arg(table).arg(r + 1).arg(c)));
+                        continue;
+                    }
+                }
+                const QString m = compare(type, g[c], want);
                 QVERIFY2(m.isEmpty(), qPrintable(QString("%1 row %2 column %3: %4").arg(table).arg(r + 1).arg(c).arg(m)));
             }
         }

@@ -1,6 +1,7 @@
 // Reads every file of the shared corpus and compares tables, columns and values, in stored order,
 // with NAME.expected.jsonl, the dump an independent reader made of the same file.
 #include "JetTestUtil.h"
+#include "../support/CorpusComplex.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,12 +226,18 @@ void CorpusTest::files()
         }
         QCOMPARE(qsizetype(values.size()), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            const QString m = compare(table->columns()[size_t(i)], values[size_t(i)], expected[i]);
+            const Column& c = table->columns()[size_t(i)];
+            // A complex column shows its items, not the id that the dump gives.
+            QJsonValue want = expected[i];
+            if (c.type == ColumnType::Complex)
+                QVERIFY2(corpus::complexCell(QFileInfo(path).fileName(), QString::fromStdString(c.name), int(row + 1), want),
+                         qPrintable("no expected items for complex column " + QString::fromStdString(c.name)));
+            const QString m = compare(c, values[size_t(i)], want);
             QVERIFY2(m.isEmpty(), qPrintable(QString("%1 row %2 %3").arg(QString::fromStdString(table->name())).arg(row + 1).arg(m)));
             // Reading one column alone gives the same value.
             Value one;
             reader->read(row, size_t(i), one);
-            QVERIFY2(compare(table->columns()[size_t(i)], one, expected[i]).isEmpty(), "single-column read differs");
+            QVERIFY2(compare(c, one, want).isEmpty(), "single-column read differs");
         }
         ++row;
     }
