@@ -120,10 +120,10 @@ const std::string* TableImpl::complexItems(size_t column, int32_t id)
             }
             const std::string& flatDamage = cs.flat->damage();
             if (!flatDamage.empty() && cs.buildProblem.empty())
-                cs.buildProblem = "the items of column '" + c.name + "' lie in a damaged table (" + flatDamage + ")";
+                cs.buildProblem = "the items of column '" + c.name + "' lie in a damaged table (" + sentence(flatDamage) + ")";
         } catch (const Error& e) {
             file->checkChanged();
-            cs.buildProblem = "the items of column '" + c.name + "' cannot be read (" + e.what() + ")";
+            cs.buildProblem = "the items of column '" + c.name + "' cannot be read (" + sentence(e.what()) + ")";
             list.clear();
         }
         // Multi-value items and attachments in stored order; versions newest first.

@@ -497,7 +497,7 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
         const std::string lost = "the items of column '" + c.name + "' ";
         try {
             if (!listProblem.empty())
-                throw Error(err::Fail, lost + "cannot be found (" + listProblem + ")");
+                throw Error(err::Fail, lost + "cannot be found (" + sentence(listProblem) + ")");
             // The entry of this column: its complex id, in this table where the entry says so.
             const Entry* entry = nullptr;
             for (const Entry& e : entries)
@@ -520,7 +520,7 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
                     templateColumns.push_back(lower(tc.name));
             } catch (const Error& e) {
                 file->checkChanged();
-                throw Error(err::Fail, lost + "lie in a table that cannot be read (" + e.what() + ")");
+                throw Error(err::Fail, lost + "lie in a table that cannot be read (" + sentence(e.what()) + ")");
             }
             const auto& fc = ft->columns();
             const bool attachment = lower(type->name) == "msyscomplextype_attachment";

@@ -54,6 +54,14 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
 // ACE extended date/time (42 ASCII bytes) as "YYYY-MM-DD HH:MM:SS.fffffff". out holds 48 bytes.
 size_t formatExtDate(const uint8_t* p, size_t len, char* out);
 
+// A message to quote inside another one: without its closing full stop.
+inline std::string sentence(std::string s)
+{
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
 struct CatalogObject {
     std::string name;
     std::string type;

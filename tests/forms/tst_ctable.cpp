@@ -4,8 +4,12 @@
 #include "tst_browse_fixture.h"
 
 #include "Ado.h"
+#include "frmFind.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -78,6 +82,9 @@ private slots:
     void rowCache();
     void corpusTables_data();
     void corpusTables();
+    void aceColumns_data();
+    void aceColumns();
+    void findInComplexColumn();
 };
 
 void CTableTest::showTable_data()
@@ -413,6 +420,76 @@ void CTableTest::corpusTables()
             QVERIFY2(cell(*f.menu, r, c) != QLatin1String("#Error"), qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(c)));
     QTest::qWait(0);
     QCOMPARE(readErrors, 0);
+}
+
+// Calculated and complex columns of ACE files, as the grid shows them: a calculated column as a
+// value of its result type, a complex column as its items (blank for a row without any).
+void CTableTest::aceColumns_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("type");             // Fields.Type
+    QTest::addColumn<QStringList>("cells");    // rows 1 to 4
+    if (!QFile::exists(corpus("calcFieldTestV2010.accdb")))
+        QSKIP("no corpus");
+    const QString calc = QStringLiteral("calcFieldTestV2010.accdb"), complex = QStringLiteral("complexDataTestV2007.accdb");
+    QTest::newRow("calculated text") << calc << "LastFirst" << ado::type::VarWChar
+                                     << QStringList{"Wayne, Bruce", "Simpson, Bart", "Doe, John", "User, Test"};
+    QTest::newRow("calculated long") << calc << "LastFirstLen" << ado::type::Integer << QStringList{"12", "13", "9", "10"};
+    QTest::newRow("calculated currency") << calc << "MonthlySalary" << ado::type::Currency
+                                         << QStringList{"83333.3333", "-0.0833", "0", "8.3333"};
+    QTest::newRow("calculated yes/no") << calc << "IsRich" << ado::type::Boolean << QStringList{"True", "False", "False", "False"};
+    QTest::newRow("calculated memo") << calc << "AllNames" << ado::type::LongVarWChar
+                                     << QStringList{"Wayne, Bruce=Wayne, Bruce", "Simpson, Bart=Simpson, Bart",
+                                                    "Doe, John=Doe, John", "User, Test=User, Test"};
+    QTest::newRow("calculated decimal") << calc << "BigNumTest" << ado::type::Numeric
+                                        << QStringList{"56505085819.424791296572280180", "-0.0784734499180612994241100748",
+                                                       "0.00000000", "0.0000002787019289824216980830"};
+    QTest::newRow("multi-value") << complex << "multi-value-data" << ado::type::Chapter
+                                 << QStringList{"", "value1; value4", "value1; value2; value3; value4", ""};
+    QTest::newRow("attachments") << complex << "attach-data" << ado::type::Chapter
+                                 << QStringList{"", "test_data.txt; test_data2.txt", "", "test_data2.txt"};
+    QTest::newRow("version history") << complex << "VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880" << ado::type::Chapter
+                                     << QStringList{"", "row2-memo", "row3-memo-again; row3-memo-revised; row3-memo", "row4-memo"};
+}
+
+void CTableTest::aceColumns()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, column);
+    QFETCH(int, type);
+    QFETCH(QStringList, cells);
+    BrowseFixture f;
+    f.open(corpus(file));
+    f.click(QStringLiteral("Table1"));
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    int c = -1;
+    for (int i = 0; i < f.menu->datGrid->ColumnsCount(); ++i)
+        if (f.menu->datGrid->ColumnCaption(i) == column)
+            c = i;
+    QVERIFY(c >= 0);
+    QCOMPARE(f.rows()->Recordset().Fields().Item(c).Type(), type);
+    QStringList got;
+    for (int r = 0; r < cells.size(); ++r)
+        got << cell(*f.menu, r, c);
+    QCOMPARE(got, cells);
+}
+
+// Find refuses a complex column as it refuses OLE objects.
+void CTableTest::findInComplexColumn()
+{
+    if (!QFile::exists(corpus("complexDataTestV2007.accdb")))
+        QSKIP("no corpus");
+    BrowseFixture f;
+    f.open(corpus("complexDataTestV2007.accdb"));
+    f.click(QStringLiteral("Table1"));
+    frmFind::setModalRunner({});
+    auto find = std::make_unique<frmFind>(f.menu.get());
+    find->Form_Load();
+    find->cboFields->setCurrentIndex(find->cboFields->findText(QStringLiteral("multi-value-data")));
+    find->txtFind->setText(QStringLiteral("value1"));
+    find->cmdOK->click();
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Can not perform search in this type of column.")});
 }
 
 QTEST_MAIN(CTableTest)

@@ -623,6 +623,74 @@ public:
         }
     }
 
+    // A property blob ("MR2" or "KKD"), where calculated columns find their result type: a block
+    // length, a property record's length or its name index made wrong.
+    bool propertyBlob()
+    {
+        std::vector<size_t> blobs;
+        for (size_t o = 0; o + 10 <= f.size(); ++o)
+            if ((f[o] == 'M' && f[o + 1] == 'R' && f[o + 2] == '2' && f[o + 3] == 0) ||
+                (f[o] == 'K' && f[o + 1] == 'K' && f[o + 2] == 'D' && f[o + 3] == 0))
+                blobs.push_back(o);
+        if (blobs.empty())
+            return false;
+        const size_t at = pick(blobs);
+        const size_t pageEnd = (at / l.pageSize + 1) * l.pageSize;
+        const std::string blob = "property blob at " + std::to_string(at);
+        // The first block is the name list; the second holds values.
+        const uint32_t first = rd32(f, at + 4);
+        const size_t second = at + 4 + first;
+        switch (below(4)) {
+        case 0: {
+            static const uint32_t lengths[] = {0, 1, 5, 6, 0x7FFFFFFF, 0xFFFFFFFF};
+            write(at + 4, le32(lengths[below(std::size(lengths))]), blob + ": first block length");
+            return true;
+        }
+        case 1:
+            write(at + 6 + 2 * below(4), le16(badCount(rd16(f, at + 10))), blob + ": a property name length");
+            return true;
+        default: {
+            if (first < 6 || second + 16 > pageEnd)
+                return false;
+            const size_t value = second + 6 + rd32(f, second + 6);
+            if (value + 8 > pageEnd)
+                return false;
+            if (below(2) == 0)
+                write(value, le16(chance(50) ? 0 : badCount(rd16(f, value))), blob + ": a property record length");
+            else
+                write(value + 4, le16(badCount(rd16(f, value + 4))), blob + ": a property name index");
+            return true;
+        }
+        }
+    }
+
+    // A complex column's id, which finds its items' flat table through MSysComplexColumns.
+    bool complexColumn()
+    {
+        if (l.format == 3 || l.tdefPages.empty())
+            return false;
+        const uint32_t p = pick(l.tdefPages);
+        const size_t at = pageAt(p);
+        const auto& t = td();
+        const uint32_t ncols = rd16(f, at + t.numCols), nreal = rd32(f, at + t.numRealIdx);
+        if (ncols == 0 || ncols > 255 || nreal > 1000)
+            return false;
+        const size_t first = at + t.realIdxStart + nreal * t.realIdxSize;
+        for (uint32_t c = 0; c < ncols; ++c) {
+            const size_t def = first + size_t(c) * t.colDefSize;
+            if (def + t.colDefSize > at + l.pageSize)
+                return false;
+            if (f[def + t.colType] != 0x12)
+                continue;
+            static const uint32_t ids[] = {0, 0x7FFFFFFF, 0xFFFFFFFF};
+            const uint32_t id = chance(50) ? ids[below(std::size(ids))] : rd32(f, def + 11) + 1;
+            write(def + 11, le32(id), "tdef page " + std::to_string(p) + " column " + std::to_string(c) +
+                                          " complex id -> " + std::to_string(id));
+            return true;
+        }
+        return false;
+    }
+
     bool headerByte()
     {
         // The format byte, the page-size decision and the start of the masked region.
@@ -639,7 +707,9 @@ public:
             uint64_t k = below(100);
             bool done;
             if (k < 10) { truncate(); done = true; }
-            else if (k < 24) { randomBytes(); done = true; }
+            else if (k < 20) { randomBytes(); done = true; }
+            else if (k < 23) done = propertyBlob();
+            else if (k < 24) done = complexColumn();
             else if (k < 32) done = tdefNext();
             else if (k < 39) done = tdefField();
             else if (k < 47) done = columnDef();
