@@ -415,7 +415,9 @@ void frmFind::ShowFindResult()
         const long bookmark = rsSearch->Bookmark();
         shown.MoveFirst();
         shown.Move(int64_t(int32_t(bookmark - 1)));
-        rows->NotifyMoved();
+        // The grid takes the match as any other move of its row: the main window's row-change
+        // handler updates the commands.
+        rows->NotifyMoved(controls::BoundRecordset::MoveReport::RowChange);
         rsSearch->MoveNext();
         if (intFound < INT16_MAX)
             ++intFound;

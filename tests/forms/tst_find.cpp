@@ -89,6 +89,15 @@ struct FindDialog : ShownTable {
     QString caption() const { return form->cmdOK->text(); }
 };
 
+// The First and Last commands, menu item and toolbar button: "First 00, Last 11".
+QString firstAndLast(const frmMenu& m)
+{
+    auto b = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return QStringLiteral("First %1%2, Last %3%4")
+        .arg(b(m.mnuEditFirst->isEnabled()), b(m.tlbrAction->Button(QStringLiteral("ID_First"))->Enabled()),
+             b(m.mnuEditLast->isEnabled()), b(m.tlbrAction->Button(QStringLiteral("ID_Last"))->Enabled()));
+}
+
 QString summary(const QString& column, int found)
 {
     return QStringLiteral("The specified column '%1' has been searched.\r\nFound %2 record(s)").arg(column).arg(found);
@@ -380,6 +389,80 @@ private slots:
         QCOMPARE(f.gridRow(), int64_t(2));
         QCOMPARE(f.menu->datGrid->currentIndex().row(), 2);
         QCOMPARE(f.menu->datGrid->currentIndex().column(), 0);
+    }
+
+    // A match moves the grid as any other move does: the grid reports the row change and the
+    // commands follow, with the dialog from the toolbar (modeless) and from the menu or Ctrl+F
+    // (modal). A match on the row that is current already changes nothing.
+    void matchIsARowChange_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("afterMoveLast");
+        for (const char* entry : {"toolbar", "menu", "Ctrl+F"}) {
+            QTest::addRow("%s: Move last, then a match on row 1", entry) << QString::fromLatin1(entry) << true;
+            QTest::addRow("%s: a Find on row 1, then a Next on row 2", entry) << QString::fromLatin1(entry) << false;
+        }
+    }
+    void matchIsARowChange()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, afterMoveLast);
+        ShownTable f;
+        f.show(files().db, QStringLiteral("People"));
+        frmMenu& m = *f.menu;
+        if (afterMoveLast) {
+            m.tlbrAction_ButtonClick(m.tlbrAction->Button(QStringLiteral("ID_Last")));
+            QCOMPARE(f.rows().position(), int64_t(5));
+            QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 00"));
+        } else {
+            QCOMPARE(firstAndLast(m), QStringLiteral("First 00, Last 11"));
+        }
+        int searches = 0;
+        // Name "Ber" matches rows 1, 2 and 4 (0, 1 and 3 counted from 0).
+        auto search = [&](frmFind& d) {
+            ++searches;
+            d.cboFields->setCurrentIndex(d.cboFields->findText(QStringLiteral("Name")));
+            d.txtFind->setText(QStringLiteral("Ber"));
+            d.cmdOK->click();
+            QCOMPARE(f.rows().position(), int64_t(0));
+            QCOMPARE(m.datGrid->currentIndex().row(), 0);
+            if (afterMoveLast) {
+                QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 11"));
+                return;
+            }
+            // The grid stood on row 1 already: no row change, the commands stay.
+            QCOMPARE(firstAndLast(m), QStringLiteral("First 00, Last 11"));
+            d.cmdOK->click();
+            QCOMPARE(f.rows().position(), int64_t(1));
+            QCOMPARE(m.datGrid->currentIndex().row(), 1);
+            QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 11"));
+        };
+        if (entry == QStringLiteral("toolbar")) {
+            m.tlbrAction->click(m.tlbrAction->Button(QStringLiteral("ID_Find")));
+            frmFind* d = frmFind::modeless();
+            QVERIFY(d && d->isVisible());
+            QCOMPARE(d->windowModality(), Qt::NonModal);
+            search(*d);
+            d->cmdCancel->click();
+        } else {
+            frmFind::setModalRunner([&](frmFind& d) {
+                QCOMPARE(d.windowModality(), Qt::ApplicationModal);
+                search(d);
+                d.cmdCancel->click();
+            });
+            if (entry == QStringLiteral("menu")) {
+                m.mnuEditFind->trigger();
+            } else {
+                m.show();
+                QVERIFY(QTest::qWaitForWindowActive(&m));
+                QTest::keyClick(&m, Qt::Key_F, Qt::ControlModifier);
+            }
+            frmFind::setModalRunner({});
+        }
+        QCOMPARE(searches, 1);
+        // The states stay after the dialog has closed.
+        QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 11"));
+        QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(f.messages().join(" / ")));
     }
 
     void help()
