@@ -205,6 +205,8 @@ private slots:
                                         << std::vector<int>{5};
         QTest::newRow("Text prefix, any case") << "Name" << "ber" << "[Name] LIKE 'ber*'" << std::vector<int>{0, 1, 3};
         QTest::newRow("Text whole value") << "Name" << "Paris" << "[Name] LIKE 'Paris*'" << std::vector<int>{5};
+        QTest::newRow("Text percent first") << "Name" << "%rl" << "[Name] LIKE '%rl*'" << std::vector<int>{0, 3};
+        QTest::newRow("Text percent alone") << "Name" << "%" << "[Name] LIKE '%*'" << std::vector<int>{0, 1, 2, 3, 5};
         QTest::newRow("Text apostrophe") << "Name" << "O'B" << "[Name] LIKE 'O''B*'" << std::vector<int>{2};
         QTest::newRow("Text apostrophe at end") << "Name" << "O'" << "[Name] LIKE 'O''*'" << std::vector<int>{2};
         QTest::newRow("Memo") << "Note" << "first" << "[Note] LIKE 'first*'" << std::vector<int>{0, 4};
@@ -257,6 +259,8 @@ private slots:
         QTest::newRow("number") << "People" << "Qty" << "99";
         QTest::newRow("date") << "People" << "Born" << shortDate(2000, 1, 1);
         QTest::newRow("a star is a wildcard, a quote is not") << "People" << "Name" << "'*";
+        QTest::newRow("an underscore is no wildcard") << "People" << "Name" << "B_r";
+        QTest::newRow("a question mark is no wildcard") << "People" << "Name" << "Ber?";
         QTest::newRow("table without rows, number") << "Nothing" << "N" << "1";
         QTest::newRow("table without rows, text") << "Nothing" << "T" << "a";
     }
