@@ -628,6 +628,38 @@ std::vector<ValueFormat::Token> parseDatePattern(const QString& p)
 
 // ---- ValueFormat ---------------------------------------------------------------------------------
 
+namespace {
+
+// The long time pattern of a locale. Values are written as the regional settings of the platform
+// the program comes from write them; where their default long time differs from CLDR's (Qt's),
+// theirs is used, written in QDateTime's pattern letters ("tt" is "AP"). The others agree with
+// CLDR once its time-zone field is dropped: C, en_US, en_GB, de_DE, fr_FR, pl_PL, sv_SE.
+QString platformLongTime(const QLocale& loc)
+{
+    struct Platform {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char* pattern;
+    };
+    static const Platform platform[] = {
+        {QLocale::Japanese, QLocale::Japan, "H:mm:ss"},          // CLDR: H時mm分ss秒
+        {QLocale::Korean, QLocale::SouthKorea, "AP h:mm:ss"},    // CLDR: AP h시 m분 s초
+        {QLocale::Chinese, QLocale::China, "H:mm:ss"},           // CLDR: HH:mm:ss
+        {QLocale::Russian, QLocale::Russia, "H:mm:ss"},          // CLDR: HH:mm:ss
+        {QLocale::Dutch, QLocale::Netherlands, "H:mm:ss"},       // CLDR: HH:mm:ss
+        {QLocale::Bulgarian, QLocale::Bulgaria, "HH:mm:ss"},     // CLDR: H:mm:ss 'ч'.
+        {QLocale::Persian, QLocale::Iran, "hh:mm:ss AP"},        // CLDR: H:mm:ss
+        {QLocale::Arabic, QLocale::Egypt, "hh:mm:ss AP"},        // CLDR: h:mm:ss AP
+        {QLocale::Hindi, QLocale::India, "HH:mm:ss"},            // CLDR: h:mm:ss AP
+    };
+    for (const Platform& p : platform)
+        if (loc.language() == p.language && loc.territory() == p.territory)
+            return QString::fromLatin1(p.pattern);
+    return loc.timeFormat(QLocale::LongFormat);
+}
+
+} // namespace
+
 ValueFormat::ValueFormat() : ValueFormat(QLocale::system()) {}
 
 ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
@@ -636,7 +668,7 @@ ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
     if (dec.empty())
         dec = ".";
     datePattern = parseDatePattern(loc.dateFormat(QLocale::ShortFormat));
-    timePattern = parseDatePattern(loc.timeFormat(QLocale::LongFormat));
+    timePattern = parseDatePattern(platformLongTime(loc));
     am = utf8(loc.amText());
     pm = utf8(loc.pmText());
     amLower = utf8(loc.amText().toLower());
@@ -1044,9 +1076,12 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
                                                   pattern[k + 1].kind == Token::Second2) &&
                        !(s.front() >= '0' && s.front() <= '9')) {
                 ++k;   // the seconds are left out: "3:04 PM"
-            } else if (s.front() == '.' || s.front() == '/' || s.front() == '-' || s.front() == ':' ||
-                       s.front() == ',') {
-                s.remove_prefix(1);   // another separator than the pattern's
+            } else if (s.front() == '.' || s.front() == '/' || s.front() == '-' || s.front() == ',' ||
+                       (s.front() == ':' && k + 1 < pattern.size() && pattern[k + 1].kind >= Token::Hour &&
+                        pattern[k + 1].kind <= Token::Second2)) {
+                // Another separator than the pattern's; ":" only before a part of a time, so that
+                // "21:05:07" is no date.
+                s.remove_prefix(1);
             } else {
                 return false;
             }

@@ -20,6 +20,8 @@
 //                      otherwise the short date, a blank and the long time. Always to the second.
 //                      The short date always shows a four-digit year (a two-digit "yy" is widened).
 //                      A time-zone field in the locale's long time is dropped: stored times have none.
+//                      The long time is the platform's regional default where it differs from
+//                      CLDR's (ja_JP "H:mm:ss", not "H時mm分ss秒"; see platformLongTime).
 //   GUID               "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case
 //   Binary / OLE       "0x" and lowercase hex
 // Digits and the minus sign are always ASCII, so the text reads back under every locale.
