@@ -54,6 +54,13 @@ const FixtureDatabase& files()
         t.row({6, "Paris", V::date(1999, 12, 31), -3, 0, 1e10, 3.5, 0, "0", false, nullptr, nullptr, nullptr, "x",
                9});
         d.table("Nothing").column("N", jetwriter::Kind::Long).column("T", jetwriter::Kind::Text, 10);
+        auto& r = d.table("Regional");
+        r.column("N", jetwriter::Kind::Long).column("Q", jetwriter::Kind::Integer).column("D", jetwriter::Kind::DateTime);
+        r.row({1234567, 1000, V::date(1974, 9, 21)});
+        r.row({-1500, -1500, V::date(1974, 9, 21, 22, 30, 0)});
+        r.row({12, 12, V::date(2029, 1, 5)});
+        r.row({0, 0, V::date(1930, 1, 5)});
+        r.row({1000, 1, V::date(1999, 12, 31)});
         auto& o = d.table("Other");
         o.column("Code", jetwriter::Kind::Text, 5).column("Rank", jetwriter::Kind::Integer);
         o.row({"A1", 1});
@@ -362,6 +369,130 @@ private slots:
         QCOMPARE(f.caption(), QStringLiteral("&Find"));
         f.click();
         QCOMPARE(f.gridRow(), int64_t(0));
+    }
+
+    // What the whole-number and the date tests read, under several regional settings: the
+    // criteria carries the number without its separators, and the date in the short date form.
+    void regionalTexts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("criteria");   // empty: refused
+        QTest::addColumn<int>("row");            // the first match
+        struct Case { const char* locale; const char* column; const char* text; const char* criteria; int row; };
+        const Case cases[] = {
+            // Dates: the short date, month names, year first, other separators, two-digit years, times.
+            {"en_US", "D", "9/21/1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "September 21, 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "21 Sep 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "Sep 21 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "21-Sep-1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "sep 21, 74", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "Saturday, September 21, 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "1974/09/21", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "1974-09-21", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "9-21-1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "9.21.1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "9 21 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", " 9/21/74 ", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "1/5/29", "[D]=#1/5/2029#", 2},
+            {"en_US", "D", "1/5/30", "[D]=#1/5/1930#", 3},
+            {"en_US", "D", "12/31/99", "[D]=#12/31/1999#", 4},
+            // The criteria holds the day alone (the short date), so the day's midnight matches.
+            {"en_US", "D", "9/21/1974 10:30 PM", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "1974-09-21 22:30:00", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "10:30 PM 9/21/1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "21/9/1974", "", 0},          // the month is first
+            {"en_US", "D", "9/31/1974", "", 0},
+            {"en_US", "D", "9/21", "", 0},
+            {"en_US", "D", "9//21/1974", "", 0},
+            {"en_US", "D", "Sept 21 1974", "", 0},
+            {"en_US", "D", "9/21/1974 25:00", "", 0},
+            {"en_US", "D", "9/21/1974 13:00 PM", "", 0},
+            {"de_DE", "D", "21.9.1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21.09.74", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21/9/1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21-9-1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21 9 1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21. September 1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21 Sep 1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "1974.09.21", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21.09.1974 22:30", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "9/21/1974", "", 0},
+            {"fr_FR", "D", "21/09/1974", "[D]=#21/09/1974#", 0},
+            {"fr_FR", "D", "21 septembre 1974", "[D]=#21/09/1974#", 0},
+            {"fr_FR", "D", "21 sept. 1974", "[D]=#21/09/1974#", 0},
+            {"ja_JP", "D", "1974/09/21", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "1974-9-21", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "74/9/21", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "1974/09/21 22:30:00", "[D]=#1974/09/21#", 0},
+            {"C", "D", "21 Sep 1974", "[D]=#21 Sep 1974#", 0},
+            {"C", "D", "yesterday", "", 0},
+            // Whole numbers: thousands separators, blanks around, a leading sign.
+            {"en_US", "N", "1,234,567", "[N]=1234567", 0},
+            {"en_US", "N", " 1234567 ", "[N]=1234567", 0},
+            {"en_US", "N", "+1,000", "[N]=1000", 4},
+            {"en_US", "N", "-1,500", "[N]=-1500", 1},
+            {"en_US", "N", " -12 ", "[N]=-12", -1},
+            {"en_US", "N", "+12", "[N]=12", 2},
+            {"en_US", "Q", "1,000", "[Q]=1000", 0},
+            {"en_US", "N", "1,23", "", 0},
+            {"en_US", "N", "1,234,56", "", 0},
+            {"en_US", "N", ",123", "", 0},
+            {"en_US", "N", "1.234.567", "", 0},
+            {"en_US", "N", "1 234 567", "", 0},
+            {"en_US", "N", "- 12", "", 0},
+            {"en_US", "N", "+-12", "", 0},
+            {"de_DE", "N", "1.234.567", "[N]=1234567", 0},
+            {"de_DE", "N", "-1.500", "[N]=-1500", 1},
+            {"de_DE", "Q", " +1.000 ", "[Q]=1000", 0},
+            {"de_DE", "N", "1,234,567", "", 0},
+            {"fr_FR", "N", "1 234 567", "[N]=1234567", 0},
+            {"fr_FR", "N", "1\u202F234\u202F567", "[N]=1234567", 0},
+            {"fr_FR", "N", "-1\u00A0500", "[N]=-1500", 1},
+            {"ru_RU", "N", "1 234 567", "[N]=1234567", 0},
+            {"ja_JP", "N", "1,234,567", "[N]=1234567", 0},
+            {"C", "N", "1,000", "[N]=1000", 4},
+        };
+        for (const Case& c : cases)
+            QTest::addRow("%s %s \"%s\"", c.locale, c.column, c.text)
+                << QString::fromLatin1(c.locale) << QString::fromLatin1(c.column) << QString::fromUtf8(c.text)
+                << QString::fromUtf8(c.criteria) << c.row;
+    }
+    void regionalTexts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, criteria);
+        QFETCH(int, row);
+        const ado::ValueFormat regional{QLocale(locale)};
+        ShownTable f;
+        f.show(files().db, QStringLiteral("Regional"));
+        // The regional settings the data layer reads the criteria with.
+        f.rows().setValueFormat(&regional);
+        frmFind d(f.menu.get());
+        d.Form_Load();
+        d.cboFields->setCurrentIndex(d.cboFields->findText(column));
+        d.txtFind->setText(text);
+        d.cmdOK->click();
+        if (criteria.isEmpty()) {
+            QCOMPARE(f.messages(), QStringList{column == QStringLiteral("D") ? QStringLiteral("This is not a valid date.")
+                                                                             : QStringLiteral("This is not a valid number.")});
+            QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
+            QVERIFY(d.criteria().isEmpty());
+            QCOMPARE(d.cmdOK->text(), QStringLiteral("&Find"));
+            return;
+        }
+        QCOMPARE(d.criteria(), criteria);
+        if (row < 0) {
+            QCOMPARE(f.messages(), QStringList{QStringLiteral("No records found.")});
+            return;
+        }
+        QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(f.messages().join(" / ")));
+        QCOMPARE(f.rows().position(), int64_t(row));
+        QCOMPARE(d.cmdOK->text(), QStringLiteral("&Next"));
     }
 
     // A failure of the data layer in a search is reported; the dialog stays usable.
