@@ -53,7 +53,7 @@ QFont tahoma()
     throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
 }
 
-enum class Search { Number, Date, Text, Refused };
+enum class Search { Whole, Number, Date, Text, Refused };
 
 Search searchOf(int adoType)
 {
@@ -62,6 +62,7 @@ Search searchOf(int adoType)
     case ado::type::Integer:
     case ado::type::UnsignedTinyInt:
     case ado::type::BigInt:
+        return Search::Whole;
     case ado::type::Single:
     case ado::type::Double:
     case ado::type::Currency:
@@ -351,8 +352,19 @@ bool frmFind::BuildCriteria()
     // The column in brackets, so blanks and other characters in its name cannot break the criteria.
     const QString column = QStringLiteral("[") + cboFields->currentText() + QStringLiteral("]");
     const QString text = txtFind->text();
-    const ado::ValueFormat& format = ado::ValueFormat::system();
+    // The regional settings the search reads the criteria with.
+    const ado::ValueFormat& format = rsSearch->valueFormat();
     switch (searchOf(field.Type())) {
+    case Search::Whole: {
+        // Thousands separators, blanks and a "+" are taken out: the criteria holds the number.
+        const std::optional<std::string> number = format.wholeNumberText(text.toStdString());
+        if (!number) {
+            message(QStringLiteral("This is not a valid number."));
+            return false;
+        }
+        strCriteria = column + QStringLiteral("=") + QString::fromStdString(*number);
+        return true;
+    }
     case Search::Number: {
         if (!format.parseNumber(text.trimmed().toStdString())) {
             message(QStringLiteral("This is not a valid number."));
@@ -415,7 +427,9 @@ void frmFind::ShowFindResult()
         const long bookmark = rsSearch->Bookmark();
         shown.MoveFirst();
         shown.Move(int64_t(int32_t(bookmark - 1)));
-        rows->NotifyMoved();
+        // The grid takes the match as any other move of its row: the main window's row-change
+        // handler updates the commands.
+        rows->NotifyMoved(controls::BoundRecordset::MoveReport::RowChange);
         rsSearch->MoveNext();
         if (intFound < INT16_MAX)
             ++intFound;

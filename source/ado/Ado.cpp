@@ -645,6 +645,7 @@ std::unique_ptr<RowAccess> Recordset::rowAccess() const { return open().src->new
 std::shared_ptr<RowSource> Recordset::source() const { return open().src; }
 std::shared_ptr<jet::Table> Recordset::table() const { return open().src->table(); }
 void Recordset::setValueFormat(const ValueFormat* f) { st->fmt = f; }
+const ValueFormat& Recordset::valueFormat() const { return st->fmt ? *st->fmt : ValueFormat::system(); }
 
 // ---- connection texts --------------------------------------------------------------------------
 

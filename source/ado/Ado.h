@@ -195,6 +195,7 @@ public:
     std::shared_ptr<jet::Table> table() const;   // null for rows not from a table
     // The format used to read the literals of Find criteria (the system's by default).
     void setValueFormat(const ValueFormat* f);
+    const ValueFormat& valueFormat() const;
 
 private:
     RecordsetState& open() const;   // throws ObjectClosed

@@ -284,11 +284,13 @@ CriteriaMatcher::CriteriaMatcher(const Criteria& c, const ValueFormat& format) :
         std::u32string folded;
         foldUtf8(crit.text, folded);
         if (crit.op == Criteria::Op::Like) {
-            anchoredStart = folded.empty() || folded.front() != U'*';
-            anchoredEnd = folded.empty() || folded.back() != U'*';
+            // "*" and "%" are the wildcards; "_" and "?" stand for themselves.
+            const auto wild = [](char32_t ch) { return ch == U'*' || ch == U'%'; };
+            anchoredStart = folded.empty() || !wild(folded.front());
+            anchoredEnd = folded.empty() || !wild(folded.back());
             std::u32string seg;
             for (char32_t ch : folded) {
-                if (ch == U'*') {
+                if (wild(ch)) {
                     if (!seg.empty())
                         segments.push_back(seg);
                     seg.clear();

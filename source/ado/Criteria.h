@@ -3,8 +3,11 @@
 //   column = number            Qty=12, [Unit price]=3,5 (the number as the regional settings write it,
 //                              or with "." as the decimal point)
 //   column = #date#            Ordered=#21.09.1974# (the date as ValueText writes it: short date,
-//                              short date and long time, or long time alone; ISO also reads)
-//   column LIKE 'text'         City LIKE 'Ber*' ("*" matches any run of characters, case is ignored)
+//                              short date and long time, or long time alone; any other form that
+//                              ValueFormat::parseDate reads, ISO among them)
+//   column LIKE 'text'         City LIKE 'Ber*' ("*" matches any run of characters, case is ignored);
+//                              "%" is the same wildcard as "*" (City LIKE '%er%'); "_" and "?" are
+//                              no wildcards, they match only themselves, as in the Find of ADO
 //   column = 'text'            City = 'Berlin' (case is ignored)
 // The column is a bare name or a name in square brackets; inside quotes a doubled apostrophe stands
 // for one. Anything else is refused with BadArgument. A Null value matches nothing.

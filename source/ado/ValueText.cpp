@@ -628,6 +628,38 @@ std::vector<ValueFormat::Token> parseDatePattern(const QString& p)
 
 // ---- ValueFormat ---------------------------------------------------------------------------------
 
+namespace {
+
+// The long time pattern of a locale. Values are written as the regional settings of the platform
+// the program comes from write them; where their default long time differs from CLDR's (Qt's),
+// theirs is used, written in QDateTime's pattern letters ("tt" is "AP"). The others agree with
+// CLDR once its time-zone field is dropped: C, en_US, en_GB, de_DE, fr_FR, pl_PL, sv_SE.
+QString platformLongTime(const QLocale& loc)
+{
+    struct Platform {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char* pattern;
+    };
+    static const Platform platform[] = {
+        {QLocale::Japanese, QLocale::Japan, "H:mm:ss"},          // CLDR: H時mm分ss秒
+        {QLocale::Korean, QLocale::SouthKorea, "AP h:mm:ss"},    // CLDR: AP h시 m분 s초
+        {QLocale::Chinese, QLocale::China, "H:mm:ss"},           // CLDR: HH:mm:ss
+        {QLocale::Russian, QLocale::Russia, "H:mm:ss"},          // CLDR: HH:mm:ss
+        {QLocale::Dutch, QLocale::Netherlands, "H:mm:ss"},       // CLDR: HH:mm:ss
+        {QLocale::Bulgarian, QLocale::Bulgaria, "HH:mm:ss"},     // CLDR: H:mm:ss 'ч'.
+        {QLocale::Persian, QLocale::Iran, "hh:mm:ss AP"},        // CLDR: H:mm:ss
+        {QLocale::Arabic, QLocale::Egypt, "hh:mm:ss AP"},        // CLDR: h:mm:ss AP
+        {QLocale::Hindi, QLocale::India, "HH:mm:ss"},            // CLDR: h:mm:ss AP
+    };
+    for (const Platform& p : platform)
+        if (loc.language() == p.language && loc.territory() == p.territory)
+            return QString::fromLatin1(p.pattern);
+    return loc.timeFormat(QLocale::LongFormat);
+}
+
+} // namespace
+
 ValueFormat::ValueFormat() : ValueFormat(QLocale::system()) {}
 
 ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
@@ -636,7 +668,7 @@ ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
     if (dec.empty())
         dec = ".";
     datePattern = parseDatePattern(loc.dateFormat(QLocale::ShortFormat));
-    timePattern = parseDatePattern(loc.timeFormat(QLocale::LongFormat));
+    timePattern = parseDatePattern(platformLongTime(loc));
     am = utf8(loc.amText());
     pm = utf8(loc.pmText());
     amLower = utf8(loc.amText().toLower());
@@ -651,7 +683,43 @@ ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
         dayShort[i] = utf8(loc.dayName(i + 1, QLocale::ShortFormat));
         dayLong[i] = utf8(loc.dayName(i + 1, QLocale::LongFormat));
     }
+    collectDateWords();
     measure();
+}
+
+void ValueFormat::collectDateWords()
+{
+    // The locale's names, then the English ones, which the regional settings also read.
+    const QLocale english = QLocale::c();
+    auto add = [&](std::string text, DateWord::Kind kind, int month) {
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();   // an abbreviation's dot is read as a separator
+        if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
+            return;
+        for (const DateWord& w : dateWords)
+            if (w.text == text && w.kind == kind)
+                return;
+        dateWords.push_back(DateWord{std::move(text), kind, month});
+    };
+    for (int i = 0; i < 12; ++i) {
+        add(monthLong[i], DateWord::Month, i + 1);
+        add(monthShort[i], DateWord::Month, i + 1);
+        add(utf8(english.monthName(i + 1, QLocale::LongFormat)), DateWord::Month, i + 1);
+        add(utf8(english.monthName(i + 1, QLocale::ShortFormat)), DateWord::Month, i + 1);
+    }
+    for (int i = 0; i < 7; ++i) {
+        add(dayLong[i], DateWord::Day, 0);
+        add(dayShort[i], DateWord::Day, 0);
+        add(utf8(english.dayName(i + 1, QLocale::LongFormat)), DateWord::Day, 0);
+        add(utf8(english.dayName(i + 1, QLocale::ShortFormat)), DateWord::Day, 0);
+    }
+    add(am, DateWord::Am, 0);
+    add(pm, DateWord::Pm, 0);
+    add("AM", DateWord::Am, 0);
+    add("PM", DateWord::Pm, 0);
+    // The longest first, so that "September" is not read as "Sep" and a rest.
+    std::stable_sort(dateWords.begin(), dateWords.end(),
+                     [](const DateWord& a, const DateWord& b) { return a.text.size() > b.text.size(); });
 }
 
 ValueFormat::ValueFormat(const QLocale& locale, const QString& shortDate, const QString& longTime)
@@ -1010,6 +1078,23 @@ void ValueFormat::measure()
     dateShowsTime = false;
     for (const Token& tok : datePattern)
         dateShowsTime |= tok.kind >= Token::Hour;
+    // The order of day, month and year in the short date, for dates typed as three numbers.
+    int day = -1, month = -1, year = -1;
+    for (size_t i = 0; i < datePattern.size(); ++i) {
+        const Token::Kind k = datePattern[i].kind;
+        if ((k == Token::Day || k == Token::Day2) && day < 0)
+            day = int(i);
+        else if (k >= Token::Month && k <= Token::MonthLongName && month < 0)
+            month = int(i);
+        else if (k == Token::Year && year < 0)
+            year = int(i);
+    }
+    if (day < 0 || month < 0 || year < 0)
+        dateOrder = DateOrder::MDY;
+    else if (year < month && year < day)
+        dateOrder = DateOrder::YMD;
+    else
+        dateOrder = day < month ? DateOrder::DMY : DateOrder::MDY;
 }
 
 // ---- reading back --------------------------------------------------------------------------------
@@ -1044,9 +1129,14 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
                                                   pattern[k + 1].kind == Token::Second2) &&
                        !(s.front() >= '0' && s.front() <= '9')) {
                 ++k;   // the seconds are left out: "3:04 PM"
-            } else if (s.front() == '.' || s.front() == '/' || s.front() == '-' || s.front() == ':' ||
-                       s.front() == ',') {
-                s.remove_prefix(1);   // another separator than the pattern's
+            } else if (k + 1 < pattern.size() &&
+                       (pattern[k + 1].kind >= Token::Hour && pattern[k + 1].kind <= Token::Second2
+                            ? (s.front() == ':' || s.front() == '.')
+                            : (pattern[k + 1].kind >= Token::Day && pattern[k + 1].kind <= Token::Year &&
+                               (s.front() == '.' || s.front() == '/' || s.front() == '-' || s.front() == ',')))) {
+                // Another separator than the pattern's: a time's before a part of a time, a date's
+                // before a part of a date, so that "21:05:07" is no date and "9/21" no time.
+                s.remove_prefix(1);
             } else {
                 return false;
             }
@@ -1208,7 +1298,187 @@ std::optional<DateSeconds> ValueFormat::parseDate(std::string_view text) const
             continue;
         return secondsFromCivil(y, mo, d, h, mi, sec);
     }
-    return std::nullopt;
+    return parseLooseDate(t);
+}
+
+std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
+{
+    // The text as numbers, names and separators.
+    struct Piece {
+        enum Kind : uint8_t { Number, Month, Am, Pm, Colon, Separator } kind;
+        int value = 0;    // the number, or the month
+        int digits = 0;   // of a number
+    };
+    std::vector<Piece> pieces;
+    std::string_view s = t;
+    for (;;) {
+        skipSpaceAndNbsp(s);
+        if (s.size() >= 2 && uint8_t(s[0]) == 0xD8 && uint8_t(s[1]) == 0x9C) {
+            s.remove_prefix(2);   // the Arabic letter mark of some patterns
+            continue;
+        }
+        if (s.empty())
+            break;
+        const char c = s.front();
+        if (c >= '0' && c <= '9') {
+            int v = 0, n = 0;
+            if (!readDigits(s, 4, v, &n) || (!s.empty() && s.front() >= '0' && s.front() <= '9'))
+                return std::nullopt;   // five digits or more: no part of a date
+            pieces.push_back(Piece{Piece::Number, v, n});
+            continue;
+        }
+        if (c == ':') {
+            pieces.push_back(Piece{Piece::Colon});
+            s.remove_prefix(1);
+            continue;
+        }
+        if (c == '/' || c == '-' || c == '.' || c == ',') {
+            pieces.push_back(Piece{Piece::Separator, c});
+            s.remove_prefix(1);
+            continue;
+        }
+        const DateWord* word = nullptr;
+        for (const DateWord& w : dateWords) {
+            if (!startsWithNoCase(s, w.text) && s.substr(0, w.text.size()) != w.text)
+                continue;
+            // A whole word: no Latin letter right after it.
+            const char next = s.size() > w.text.size() ? s[w.text.size()] : ' ';
+            if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))
+                continue;
+            word = &w;
+            break;
+        }
+        if (!word)
+            return std::nullopt;
+        s.remove_prefix(word->text.size());
+        if (word->kind == DateWord::Day) {
+            // A day name is passed over, with the separator after it ("Saturday, September 21").
+            skipSpaceAndNbsp(s);
+            if (!s.empty() && (s.front() == ',' || s.front() == '.'))
+                s.remove_prefix(1);
+            continue;
+        }
+        if (word->kind == DateWord::Month)
+            pieces.push_back(Piece{Piece::Month, word->month});
+        else if (word->kind != DateWord::Day)
+            pieces.push_back(Piece{word->kind == DateWord::Am ? Piece::Am : Piece::Pm});
+    }
+
+    // The time: H:MM[:SS], or an hour with AM/PM, which may stand before or after it.
+    int h = 0, mi = 0, sec = 0, ampm = -1;
+    bool sawTime = false;
+    size_t from = 0, to = 0;   // the time's pieces
+    for (size_t i = 0; i + 2 < pieces.size() && !sawTime; ++i) {
+        if (pieces[i].kind == Piece::Number && pieces[i + 1].kind == Piece::Colon &&
+            pieces[i + 2].kind == Piece::Number) {
+            if (pieces[i].digits > 2 || pieces[i + 2].digits > 2)
+                return std::nullopt;
+            h = pieces[i].value;
+            mi = pieces[i + 2].value;
+            from = i;
+            to = i + 3;
+            if (to + 1 < pieces.size() && pieces[to].kind == Piece::Colon && pieces[to + 1].kind == Piece::Number) {
+                if (pieces[to + 1].digits > 2)
+                    return std::nullopt;
+                sec = pieces[to + 1].value;
+                to += 2;
+            }
+            sawTime = true;
+        }
+    }
+    if (!sawTime) {
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+            if (pieces[i].kind == Piece::Number && pieces[i].digits <= 2 &&
+                (pieces[i + 1].kind == Piece::Am || pieces[i + 1].kind == Piece::Pm)) {
+                h = pieces[i].value;
+                from = i;
+                to = i + 1;
+                sawTime = true;
+                break;
+            }
+        }
+    }
+    if (sawTime) {
+        if (to < pieces.size() && (pieces[to].kind == Piece::Am || pieces[to].kind == Piece::Pm))
+            ampm = pieces[to++].kind == Piece::Pm ? 1 : 0;
+        else if (from > 0 && (pieces[from - 1].kind == Piece::Am || pieces[from - 1].kind == Piece::Pm))
+            ampm = pieces[--from].kind == Piece::Pm ? 1 : 0;
+        if (ampm >= 0) {
+            if (h < 1 || h > 12)
+                return std::nullopt;
+            h = h % 12 + (ampm == 1 ? 12 : 0);
+        }
+        pieces.erase(pieces.begin() + std::ptrdiff_t(from), pieces.begin() + std::ptrdiff_t(to));
+    }
+
+    // The date: numbers and at most one month name, one separator at most between two of them.
+    // A separator may also close the date ("21. 9. 1974.", "September 21, 1974, 10:30").
+    std::vector<Piece> parts;
+    int month = 0;
+    bool separated = true;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        switch (p.kind) {
+        case Piece::Number:
+            parts.push_back(p);
+            separated = false;
+            break;
+        case Piece::Month:
+            if (month != 0)
+                return std::nullopt;
+            month = p.value;
+            separated = false;
+            break;
+        case Piece::Separator:
+            if (separated)
+                return std::nullopt;   // at the start, or two in a row
+            separated = true;
+            break;
+        default:
+            return std::nullopt;   // a colon or AM/PM that belongs to no time
+        }
+    }
+    auto widen = [](const Piece& p) {
+        return p.digits <= 2 ? p.value + (p.value < 30 ? 2000 : 1900) : p.value;
+    };
+    int y = 1899, mo = 12, d = 30;
+    if (month != 0) {
+        mo = month;
+        if (parts.size() == 2) {
+            // The year is the one with three or four digits, or else the last.
+            const bool yearFirst = parts[0].digits >= 3;
+            y = widen(parts[yearFirst ? 0 : 1]);
+            d = parts[yearFirst ? 1 : 0].value;
+            if (parts[yearFirst ? 1 : 0].digits > 2)
+                return std::nullopt;
+        } else if (parts.size() == 1 && parts[0].digits >= 3) {
+            y = parts[0].value;   // "Sep 1974": its first day
+            d = 1;
+        } else {
+            return std::nullopt;
+        }
+    } else if (parts.size() == 3) {
+        DateOrder order = parts[0].digits >= 3 ? DateOrder::YMD : dateOrder;
+        const Piece* yp = nullptr;
+        const Piece* mp = nullptr;
+        const Piece* dp = nullptr;
+        switch (order) {
+        case DateOrder::YMD: yp = &parts[0]; mp = &parts[1]; dp = &parts[2]; break;
+        case DateOrder::DMY: dp = &parts[0]; mp = &parts[1]; yp = &parts[2]; break;
+        case DateOrder::MDY: mp = &parts[0]; dp = &parts[1]; yp = &parts[2]; break;
+        }
+        if (mp->digits > 2 || dp->digits > 2)
+            return std::nullopt;
+        y = widen(*yp);
+        mo = mp->value;
+        d = dp->value;
+    } else if (!parts.empty() || !sawTime) {
+        return std::nullopt;
+    }
+    if (!(y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 &&
+          h <= 23 && mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59))
+        return std::nullopt;
+    return secondsFromCivil(y, mo, d, h, mi, sec);
 }
 
 std::optional<DateSeconds> ValueFormat::parseDate(const QString& text) const
@@ -1242,6 +1512,79 @@ std::optional<double> ValueFormat::parseNumber(std::string_view text) const
     if (r.ec != std::errc() || r.ptr != s.data() + s.size())
         return std::nullopt;
     return v;
+}
+
+std::optional<std::string> ValueFormat::wholeNumberText(std::string_view text) const
+{
+    std::string_view s = text;
+    skipSpaceAndNbsp(s);
+    // Blanks at the end, no-break spaces included.
+    for (;;) {
+        while (!s.empty() && isSpace(s.back()))
+            s.remove_suffix(1);
+        if (s.size() >= 2 && uint8_t(s[s.size() - 2]) == 0xC2 && uint8_t(s.back()) == 0xA0)
+            s.remove_suffix(2);
+        else if (s.size() >= 3 && uint8_t(s[s.size() - 3]) == 0xE2 && uint8_t(s[s.size() - 2]) == 0x80 &&
+                 uint8_t(s.back()) == 0xAF)
+            s.remove_suffix(3);
+        else
+            break;
+    }
+    std::string out;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        if (s.front() == '-')
+            out.push_back('-');
+        s.remove_prefix(1);
+    }
+    // The thousands separators: the locale's, and any blank where the locale's is a space.
+    const std::string group = utf8(loc.groupSeparator());
+    const bool spaceGroup = group == " " || group == "\xC2\xA0" || group == "\xE2\x80\xAF";
+    auto separatorAt = [&](std::string_view v) -> size_t {
+        if (!group.empty() && group != dec && v.substr(0, group.size()) == group)
+            return group.size();
+        if (spaceGroup) {
+            if (!v.empty() && v[0] == ' ')
+                return 1;
+            if (v.size() >= 2 && uint8_t(v[0]) == 0xC2 && uint8_t(v[1]) == 0xA0)
+                return 2;
+            if (v.size() >= 3 && uint8_t(v[0]) == 0xE2 && uint8_t(v[1]) == 0x80 && uint8_t(v[2]) == 0xAF)
+                return 3;
+        }
+        return 0;
+    };
+    auto digitsAt = [](std::string_view v) {
+        size_t n = 0;
+        while (n < v.size() && v[n] >= '0' && v[n] <= '9')
+            ++n;
+        return n;
+    };
+    // The whole part: 1 to 3 digits, then groups of a separator and three digits.
+    size_t lead = digitsAt(s);
+    if (lead >= 1 && lead <= 3) {
+        std::string whole(s.substr(0, lead));
+        std::string_view rest = s.substr(lead);
+        bool grouped = false;
+        for (;;) {
+            const size_t sep = separatorAt(rest);
+            if (sep == 0 || digitsAt(rest.substr(sep)) != 3)
+                break;
+            whole.append(rest.substr(sep, 3));
+            rest.remove_prefix(sep + 3);
+            grouped = true;
+        }
+        // A run of digits right after a group means the group was none ("1,2345").
+        if (grouped && digitsAt(rest) == 0) {
+            out += whole;
+            out.append(rest);
+            if (!parseNumber(out))
+                return std::nullopt;
+            return out;
+        }
+    }
+    out.append(s);
+    if (s.empty() || s.front() == '+' || s.front() == '-' || !parseNumber(out))
+        return std::nullopt;
+    return out;
 }
 
 // ---- helpers -------------------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 //                      otherwise the short date, a blank and the long time. Always to the second.
 //                      The short date always shows a four-digit year (a two-digit "yy" is widened).
 //                      A time-zone field in the locale's long time is dropped: stored times have none.
+//                      The long time is the platform's regional default where it differs from
+//                      CLDR's (ja_JP "H:mm:ss", not "H時mm分ss秒"; see platformLongTime).
 //   GUID               "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case
 //   Binary / OLE       "0x" and lowercase hex
 // Digits and the minus sign are always ASCII, so the text reads back under every locale.
@@ -107,14 +109,28 @@ public:
     size_t decimalRoom(const jet::Value& v) const { return numberRoomBytes + 32 + v.dec.scale; }
 
     // Reading text back, under the same settings.
-    // A date, a date and a time, or a time alone, in the locale's short date and long time forms (a
-    // two-digit year counts 30..99 as 1930..1999 and 00..29 as 2000..2029; separators and the
-    // seconds may be left out), or ISO "YYYY-MM-DD[ HH:MM[:SS]]".
+    // A date, a date and a time, or a time alone, as the regional settings read one:
+    //   - the locale's short date and long time forms (separators and the seconds may be left out);
+    //   - ISO "YYYY-MM-DD[ HH:MM[:SS]]";
+    //   - three numbers in the locale's day, month and year order, or year first when the first
+    //     has three or four digits ("1974/09/21"), with "/", "-", ".", "," or blanks between them;
+    //   - a month name, long or short, the locale's or English, with the day and the year
+    //     ("September 21, 1974", "21 Sep 1974", "Sep 21 1974", "21-Sep-1974"); a day name is
+    //     passed over;
+    //   - with any of these, a time "H:MM[:SS]" or "H AM", with AM/PM (the locale's or English)
+    //     before or after it.
+    // A two-digit year counts 30..99 as 1930..1999 and 00..29 as 2000..2029.
     std::optional<DateSeconds> parseDate(std::string_view text) const;
     std::optional<DateSeconds> parseDate(const QString& text) const;
     // A number with the locale's decimal sign, or with "." as the decimal point; an optional sign and
     // exponent; no group separators.
     std::optional<double> parseNumber(std::string_view text) const;
+    // A whole-number text as the regional settings read it: blanks around it, a leading sign, and
+    // the locale's thousands separators between groups of three digits (where the separator is a
+    // space, a blank or a no-break space does as well); the rest as parseNumber reads it. Gives the
+    // same number as parseNumber reads it: "-", the digits and the rest, without blanks, "+" or
+    // separators ("-1,234" gives "-1234"). Nothing when the text is no number.
+    std::optional<std::string> wholeNumberText(std::string_view text) const;
 
     const std::string& decimalSign() const { return dec; }
     const QLocale& locale() const { return loc; }
@@ -136,12 +152,24 @@ private:
     void measure();   // the room sizes, once the patterns and names are known
     bool parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d,
                       int& h, int& mi, int& sec, bool& sawDate, bool& sawTime) const;
+    std::optional<DateSeconds> parseLooseDate(std::string_view text) const;
+    void collectDateWords();
+
+    // Names that a date text may hold: month names (value 1..12), day names, AM and PM texts.
+    struct DateWord {
+        enum Kind : uint8_t { Month, Day, Am, Pm };
+        std::string text;
+        Kind kind;
+        int month;
+    };
 
     QLocale loc;
     std::string dec;
     std::vector<Token> datePattern, timePattern;
     std::string am, pm, amLower, pmLower, amUpper, pmUpper;
     std::string monthShort[12], monthLong[12], dayShort[7], dayLong[7];   // days from Monday
+    std::vector<DateWord> dateWords;   // longest first
+    enum class DateOrder : uint8_t { DMY, MDY, YMD } dateOrder = DateOrder::MDY;   // of the short date
     size_t numberRoomBytes = 64, dateRoomBytes = 64;
     bool dateShowsTime = false;   // the short date pattern holds time fields
 };

@@ -33,16 +33,20 @@ public:
     virtual bool IsBOF() const { return RecordCount() == 0 || Position() < 0; }
     virtual bool IsEOF() const { return RecordCount() == 0 || Position() >= RecordCount(); }
 
+    // How the grid takes a move made from code: it follows quietly, or it also raises its
+    // row-change event when its current cell changed, as a move in the grid does.
+    enum class MoveReport { Quiet, RowChange };
+
     // The implementation calls this after every move made from code, so the grid follows.
-    void NotifyMoved()
+    void NotifyMoved(MoveReport report = MoveReport::Quiet)
     {
         if (m_moved)
-            m_moved();
+            m_moved(report);
     }
-    void setMoveListener(std::function<void()> listener) { m_moved = std::move(listener); }
+    void setMoveListener(std::function<void(MoveReport)> listener) { m_moved = std::move(listener); }
 
 private:
-    std::function<void()> m_moved;
+    std::function<void(MoveReport)> m_moved;
 };
 
 // Rows held in memory as text: for tests, and for anything small.

@@ -38,7 +38,8 @@ void DataControl::setRecordset(std::shared_ptr<BoundRecordset> rs)
         m_recordset->setMoveListener({});
     m_recordset = std::move(rs);
     if (m_recordset)
-        m_recordset->setMoveListener([this] { emit Moved(); });
+        m_recordset->setMoveListener(
+            [this](BoundRecordset::MoveReport report) { emit Moved(report == BoundRecordset::MoveReport::RowChange); });
     emit RecordsetChanged();
 }
 

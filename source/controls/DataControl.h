@@ -66,8 +66,9 @@ public:
 signals:
     // New rows (Refresh or setRecordset).
     void RecordsetChanged();
-    // The recordset's current row was moved from code.
-    void Moved();
+    // The recordset's current row was moved from code; rowChange: the grid raises its
+    // row-change event when its current cell changed (BoundRecordset::MoveReport::RowChange).
+    void Moved(bool rowChange);
 
 private:
     QString m_connectionString;

@@ -209,7 +209,7 @@ void DataGrid::setDataSource(DataControl* dat)
             m_model->setRecordset(m_dat->Recordset());
             followRecordset();
         });
-        connect(dat, &DataControl::Moved, this, &DataGrid::followRecordset);
+        connect(dat, &DataControl::Moved, this, [this](bool rowChange) { followRecordset(rowChange); });
     }
     m_model->setRecordset(dat ? dat->Recordset() : nullptr);
     followRecordset();
@@ -341,10 +341,11 @@ void DataGrid::ReBind()
     followRecordset();
 }
 
-void DataGrid::followRecordset()
+void DataGrid::followRecordset(bool rowChange)
 {
     const auto rs = m_model->recordset();
-    const int previous = currentIndex().isValid() ? currentIndex().row() : -1;
+    const QModelIndex before = currentIndex();
+    const int previous = before.isValid() ? before.row() : -1;
     m_following = true;
     if (rs && m_model->rowCount() > 0 && m_model->columnCount() > 0) {
         const int64_t pos = rs->Position();
@@ -356,7 +357,12 @@ void DataGrid::followRecordset()
         }
     }
     m_following = false;
-    m_model->currentRowChanged(previous, currentIndex().isValid() ? currentIndex().row() : -1);
+    const QModelIndex now = currentIndex();
+    m_model->currentRowChanged(previous, now.isValid() ? now.row() : -1);
+    // A move that counts as any other: the event as a click on that cell raises it.
+    if (rowChange && now.isValid() && (!before.isValid() || before.row() != now.row() || before.column() != now.column()))
+        emit RowColChange(before.isValid() ? QVariant(qlonglong(before.row()) + 1) : QVariant(),
+                          before.isValid() ? before.column() : -1);
 }
 
 void DataGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex& previous)

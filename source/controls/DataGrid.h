@@ -106,7 +106,8 @@ signals:
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseUp(int Button, int Shift, float X, float Y);
     // The user made another row or column current (LastRow is the former row's bookmark,
-    // 1-based; LastCol the former column). Moves made from code do not raise it.
+    // 1-based; LastCol the former column). Moves made from code raise it only when they ask
+    // for it (BoundRecordset::MoveReport::RowChange) and the current cell changed.
     void RowColChange(const QVariant& LastRow, int LastCol);
     // A value could not be read. Response starts at 1; left non-zero, the grid shows the
     // error itself; a handler that sets it to 0 keeps the grid quiet.
@@ -123,7 +124,7 @@ private:
     friend class GridModel;
     void applyColors();
     void applyFont();
-    void followRecordset();
+    void followRecordset(bool rowChange = false);
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void reportReadError(const QString& description, int32_t number);
     bool mouseEvent(QMouseEvent* e, bool down);

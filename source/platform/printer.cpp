@@ -13,6 +13,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QDataStream>
+#include <QTemporaryFile>
+
+#include <vector>
 
 namespace platform {
 
@@ -30,6 +34,70 @@ struct QtPrinter::Impl {
     double size = 10.0;
     float x = 0, y = 0;
     int page = 1;
+
+    // Copies that the device does not make itself (a PDF file): while the first copy is drawn,
+    // its output goes on a tape as well, in a temporary file, and at the end of the document the
+    // tape is drawn again for each further copy, so the copies come collated.
+    enum TapeOp : quint8 { TapeFont, TapeText, TapeLine, TapePage };
+    std::unique_ptr<QTemporaryFile> tape;
+    QDataStream tapeOut;
+    std::vector<QFont> tapeFonts;   // the fonts used, by their number on the tape
+    int tapeFont = -1;              // the tape's current font
+
+    // The spooler makes the copies of a printer that can; for PDF output the program does.
+    bool deviceMakesCopies() const {
+        return !pdf && printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies();
+    }
+
+    void tapeText(const QFont& f, const QPointF& at, const QString& text) {
+        if (!tape) return;
+        if (tapeFont < 0 || !(tapeFonts[size_t(tapeFont)] == f)) {
+            tapeFont = -1;
+            for (size_t i = 0; i < tapeFonts.size() && tapeFont < 0; ++i)
+                if (tapeFonts[i] == f) tapeFont = int(i);
+            if (tapeFont < 0) {
+                tapeFonts.push_back(f);
+                tapeFont = int(tapeFonts.size() - 1);
+            }
+            tapeOut << quint8(TapeFont) << qint32(tapeFont);
+        }
+        tapeOut << quint8(TapeText) << at << text;
+    }
+
+    // Draws the tape's pages again, once for each copy after the first.
+    void printCopies() {
+        if (!tape) return;
+        std::unique_ptr<QTemporaryFile> t = std::move(tape);
+        for (int copy = 2; copy <= copies; ++copy) {
+            if (!printer.newPage()) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+            clipToPage();
+            if (!t->seek(0)) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+            QDataStream in(t.get());
+            while (!in.atEnd()) {
+                quint8 op = 0;
+                in >> op;
+                if (op == TapeFont) {
+                    qint32 i = 0;
+                    in >> i;
+                    if (i >= 0 && size_t(i) < tapeFonts.size()) painter.setFont(tapeFonts[size_t(i)]);
+                } else if (op == TapeText) {
+                    QPointF at;
+                    QString text;
+                    in >> at >> text;
+                    painter.drawText(at, text);
+                } else if (op == TapeLine) {
+                    QPointF a, b;
+                    in >> a >> b;
+                    painter.drawLine(a, b);
+                } else if (op == TapePage) {
+                    if (!printer.newPage()) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+                    clipToPage();
+                }
+                if (in.status() != QDataStream::Ok)
+                    throw Error(err::PrinterError, QStringLiteral("Printer error: the copies could not be read back."));
+            }
+        }
+    }
 
     double res() const { return printer.resolution() > 0 ? printer.resolution() : 1200.0; }
     double toDev(double twips) const { return twips * res() / 1440.0; }
@@ -68,7 +136,9 @@ struct QtPrinter::Impl {
             if (!device.isEmpty()) printer.setPrinterName(device);
         }
         printer.setPageOrientation(orientation == cdl::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        // Kept on a PDF printer too, which draws one copy whatever it holds (see printCopies).
         printer.setCopyCount(std::max<int>(1, copies));
+        printer.setCollateCopies(true);
     }
 
     // Output outside the printable area is cut off.
@@ -86,6 +156,19 @@ struct QtPrinter::Impl {
                                                      .arg(QDir::toNativeSeparators(pdfPath))
                                                : QStringLiteral("Printer error"));
         active = true;
+        tape.reset();
+        tapeFonts.clear();
+        tapeFont = -1;
+        if (copies > 1 && !deviceMakesCopies()) {
+            tape = std::make_unique<QTemporaryFile>();
+            if (!tape->open()) {
+                tape.reset();
+                painter.end();
+                active = false;
+                throw Error(err::PrinterError, QStringLiteral("Printer error: no room for the copies."));
+            }
+            tapeOut.setDevice(tape.get());
+        }
         clipToPage();
         QPen pen(Qt::black);
         pen.setWidthF(std::max(1.0, res() / 300.0));
@@ -188,6 +271,7 @@ void QtPrinter::Print(const QString& text) {
         QString l = line;
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
         d->painter.drawText(QPointF(left, top + fm.ascent()), l);
+        d->tapeText(f, QPointF(left, top + fm.ascent()), l);
         top += fm.lineSpacing();
     }
     d->x = 0;
@@ -197,6 +281,8 @@ void QtPrinter::Print(const QString& text) {
 void QtPrinter::Line(float x1, float y1, float x2, float y2) {
     d->begin();
     d->painter.drawLine(QPointF(d->toDev(x1), d->toDev(y1)), QPointF(d->toDev(x2), d->toDev(y2)));
+    if (d->tape)
+        d->tapeOut << quint8(Impl::TapeLine) << QPointF(d->toDev(x1), d->toDev(y1)) << QPointF(d->toDev(x2), d->toDev(y2));
     d->x = x2;
     d->y = y2;
 }
@@ -204,6 +290,7 @@ void QtPrinter::Line(float x1, float y1, float x2, float y2) {
 void QtPrinter::NewPage() {
     d->begin();
     if (!d->printer.newPage()) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+    if (d->tape) d->tapeOut << quint8(Impl::TapePage);
     d->clipToPage();
     ++d->page;
     d->x = 0;
@@ -212,6 +299,14 @@ void QtPrinter::NewPage() {
 
 void QtPrinter::EndDoc() {
     if (d->active) {
+        // The further copies, collated; a failure among them still ends the document.
+        QString copiesFailed;
+        try {
+            d->printCopies();
+        } catch (const Error& e) {
+            copiesFailed = e.description();
+        }
+        d->tape.reset();
         d->active = false;
         const bool ok = d->painter.end();
         d->page = 1;
@@ -219,6 +314,7 @@ void QtPrinter::EndDoc() {
         d->y = 0;
         d->applyLayout();
         if (!ok) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+        if (!copiesFailed.isEmpty()) throw Error(err::PrinterError, copiesFailed);
         return;
     }
     d->page = 1;

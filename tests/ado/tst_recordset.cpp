@@ -1,6 +1,7 @@
 // The connection, the schema rowset, the record count query, recordset navigation, bookmarks,
 // clones, Find and the failure numbers, on small databases written by the fixture writer.
 #include "Ado.h"
+#include "Criteria.h"
 
 #include <JetWriter.h>
 
@@ -117,6 +118,8 @@ private slots:
     void find_data();
     void find();
     void findSteps();
+    void likeWildcards_data();
+    void likeWildcards();
     void findRefused_data();
     void findRefused();
     void memoryRows();
@@ -455,6 +458,12 @@ void RecordsetTest::find_data()
     QTest::newRow("like whole value") << "[City name] LIKE 'bern'" << "en_US" << "2";
     QTest::newRow("like inner star") << "[City name] LIKE 'B*n'" << "en_US" << "1 2 5";
     QTest::newRow("like star alone") << "[City name] LIKE '*'" << "en_US" << "1 2 3 5 6";   // Null matches nothing
+    QTest::newRow("like percent at the end") << "[City name] LIKE 'Ber%'" << "en_US" << "1 2 5";
+    QTest::newRow("like percent at both ends") << "[City name] LIKE '%er%'" << "en_US" << "1 2 5";
+    QTest::newRow("like percent first, star last") << "[City name] LIKE '%RI*'" << "en_US" << "6";
+    QTest::newRow("like percent alone") << "[City name] LIKE '%'" << "en_US" << "1 2 3 5 6";
+    QTest::newRow("like underscore is no wildcard") << "[City name] LIKE 'B_rlin*'" << "en_US" << "";
+    QTest::newRow("like question mark is no wildcard") << "[City name] LIKE 'Berl?n*'" << "en_US" << "";
     QTest::newRow("doubled apostrophe") << "[City name] LIKE 'O''Neil*'" << "en_US" << "3";
     QTest::newRow("apostrophe cannot end the text") << "[City name] LIKE 'O''*'" << "en_US" << "3";
     QTest::newRow("equal text") << "[City name] = 'BERLIN'" << "en_US" << "1";
@@ -534,6 +543,42 @@ void RecordsetTest::findSteps()
     clone.MoveNext();
     clone.Find("[City name] LIKE 'ber*'");
     QCOMPARE(clone.Fields().Item("City name").Value().toString(), QStringLiteral("bern"));
+}
+
+void RecordsetTest::likeWildcards_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("star at the end") << "ab*" << "abc" << true;
+    QTest::newRow("percent at the end") << "ab%" << "abc" << true;
+    QTest::newRow("percent at both ends") << "%b%" << "abc" << true;
+    QTest::newRow("percent at the start") << "%bc" << "abc" << true;
+    QTest::newRow("percent at the start, other end") << "%bc" << "abcd" << false;
+    QTest::newRow("percent and star") << "%b*" << "abc" << true;
+    QTest::newRow("percent inside") << "a%c" << "abbc" << true;
+    QTest::newRow("percent matches nothing too") << "abc%" << "abc" << true;
+    QTest::newRow("underscore matches itself") << "a_c*" << "a_cd" << true;
+    QTest::newRow("underscore is no one character") << "a_c*" << "abcd" << false;
+    QTest::newRow("question mark matches itself") << "a?c" << "a?c" << true;
+    QTest::newRow("question mark is no one character") << "a?c" << "abc" << false;
+    QTest::newRow("no wildcard: the whole value") << "abc" << "ABC" << true;
+}
+
+// "*" and "%" are the wildcards of a LIKE pattern; "_" and "?" are plain characters.
+void RecordsetTest::likeWildcards()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, value);
+    QFETCH(bool, matches);
+    const ado::ValueFormat fmt{QLocale::c()};
+    const ado::Criteria c = ado::parseCriteria("[T] LIKE '" + pattern.toStdString() + "'", fmt);
+    const ado::CriteriaMatcher m(c, fmt);
+    const std::string text = value.toStdString();
+    jet::Value v;
+    v.kind = jet::Value::Kind::Text;
+    v.bytes = text;
+    QCOMPARE(m.matches(v), matches);
 }
 
 void RecordsetTest::findRefused_data()

@@ -73,6 +73,8 @@ private slots:
     void text_data();
     void text();
     void extremes();
+    void longTime_data();
+    void longTime();
     void patterns_data();
     void patterns();
     void parseDate_data();
@@ -149,10 +151,12 @@ void ValueTextTest::text_data()
         {"de_DE", "date:2958465", "31.12.9999"},
         {"en_US", "date:-657434", "1/1/0100"},
         {"en_US", "date:36526.000011574", "1/1/2000 12:00:01 AM"},
-        {"ja_JP", "date:27293.50358796", "1974/09/21 12時05分10秒"},
-        {"ko_KR", "date:27293.5", "1974. 9. 21. 오후 12시 0분 0초"},
-        {"zh_CN", "date:27293.25", "1974/9/21 06:00:00"},    // the zone field at the start is dropped
-        {"fa_IR", "date:0.75", "18:00:00"},                  // "(t)" goes with its brackets
+        // The long time as the platform's regional defaults write it where CLDR differs.
+        {"ja_JP", "date:27293.50358796", "1974/09/21 12:05:10"},
+        {"ja_JP", "date:44361.53125", "2021/06/14 12:45:00"},
+        {"ko_KR", "date:27293.5", "1974. 9. 21. 오후 12:00:00"},
+        {"zh_CN", "date:27293.25", "1974/9/21 6:00:00"},
+        {"fa_IR", "date:0.75", "06:00:00 بعدازظهر"},
         {"bg_BG", "date:27293", "21.09.1974 г."},
         {"en_US", "x:1974-09-21 12:00:00.0000000", "9/21/1974 12:00:00 PM"},
         {"de_DE", "x:1974-09-21 23:59:59.9000000", "22.09.1974"},
@@ -206,6 +210,53 @@ void ValueTextTest::extremes()
     QCOMPARE(fmt.text(v), std::string("0x0102"));
 }
 
+void ValueTextTest::longTime_data()
+{
+    // The long time of each locale for 09:05:07 and 21:05:07: the platform's regional default,
+    // which is CLDR's for some locales and its own for others (the comment gives CLDR's text).
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("morning");
+    QTest::addColumn<QString>("evening");
+    struct Row { const char* loc; const char* morning; const char* evening; };
+    const Row rows[] = {
+        {"C", "09:05:07", "21:05:07"},
+        {"en_US", "9:05:07 AM", "9:05:07 PM"},
+        {"en_GB", "09:05:07", "21:05:07"},
+        {"de_DE", "09:05:07", "21:05:07"},
+        {"fr_FR", "09:05:07", "21:05:07"},
+        {"pl_PL", "09:05:07", "21:05:07"},
+        {"sv_SE", "09:05:07", "21:05:07"},
+        {"ja_JP", "9:05:07", "21:05:07"},                  // 9時05分07秒
+        {"ko_KR", "오전 9:05:07", "오후 9:05:07"},           // 오전 9시 5분 7초
+        {"zh_CN", "9:05:07", "21:05:07"},                  // 09:05:07
+        {"ru_RU", "9:05:07", "21:05:07"},                  // 09:05:07
+        {"nl_NL", "9:05:07", "21:05:07"},                  // 09:05:07
+        {"bg_BG", "09:05:07", "21:05:07"},                 // 9:05:07 ч.
+        {"fa_IR", "09:05:07 قبل‌ازظهر", "09:05:07 بعدازظهر"}, // 9:05:07
+        {"ar_EG", "09:05:07 ص", "09:05:07 م"},             // 9:05:07 ص
+        {"hi_IN", "09:05:07", "21:05:07"},                 // 9:05:07 am
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.loc) << r.loc << QString::fromUtf8(r.morning) << QString::fromUtf8(r.evening);
+}
+
+void ValueTextTest::longTime()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, morning);
+    QFETCH(QString, evening);
+    const ado::ValueFormat fmt{QLocale(locale)};
+    // Day 0 with a time: the long time alone.
+    std::string out;
+    fmt.appendDateSeconds(out, ado::secondsFromCivil(1899, 12, 30, 9, 5, 7));
+    QCOMPARE(QString::fromStdString(out), morning);
+    out.clear();
+    fmt.appendDateSeconds(out, ado::secondsFromCivil(1899, 12, 30, 21, 5, 7));
+    QCOMPARE(QString::fromStdString(out), evening);
+    // And it reads back.
+    QCOMPARE(fmt.parseDate(evening), std::optional<ado::DateSeconds>(21 * 3600 + 5 * 60 + 7));
+}
+
 void ValueTextTest::patterns_data()
 {
     QTest::addColumn<QString>("pattern");
@@ -253,11 +304,25 @@ void ValueTextTest::parseDate_data()
     QTest::newRow("de_DE unpadded") << "de_DE" << "21.9.74" << "1974-09-21 00:00:00";
     QTest::newRow("de_DE with time") << "de_DE" << "21.09.1974 18:00:00" << "1974-09-21 18:00:00";
     QTest::newRow("de_DE time alone") << "de_DE" << "12:30" << "1899-12-30 12:30:00";
+    QTest::newRow("de_DE time with seconds is no date") << "de_DE" << "21:05:07" << "1899-12-30 21:05:07";
     QTest::newRow("de_DE other separator") << "de_DE" << "21/09/1974" << "1974-09-21 00:00:00";
     QTest::newRow("C month name") << "C" << "21 Sep 1974" << "1974-09-21 00:00:00";
     QTest::newRow("C month name case") << "C" << "21 sep 1974" << "1974-09-21 00:00:00";
     QTest::newRow("ISO") << "de_DE" << "1974-09-21" << "1974-09-21 00:00:00";
     QTest::newRow("ISO with time") << "fr_FR" << "1974-09-21 08:15:00" << "1974-09-21 08:15:00";
+    QTest::newRow("en_US hour and PM") << "en_US" << "10 PM" << "1899-12-30 22:00:00";
+    QTest::newRow("en_US month name and time") << "en_US" << "Sep 21 1974 10:30:15 pm" << "1974-09-21 22:30:15";
+    QTest::newRow("en_US month and year") << "en_US" << "Sep 1974" << "1974-09-01 00:00:00";
+    QTest::newRow("en_US long day and month names") << "en_US" << "Saturday, 21 September 1974" << "1974-09-21 00:00:00";
+    QTest::newRow("ko_KR PM before the time") << "ko_KR" << "1974-9-21 오후 10:30" << "1974-09-21 22:30:00";
+    QTest::newRow("ko_KR as written") << "ko_KR" << "1974. 9. 21. 오후 12:00:00" << "1974-09-21 12:00:00";
+    QTest::newRow("fr_FR month name") << "fr_FR" << "21 septembre 1974" << "1974-09-21 00:00:00";
+    QTest::newRow("ja_JP year first, two digits") << "ja_JP" << "74/9/21" << "1974-09-21 00:00:00";
+    QTest::newRow("en_US day and month alone") << "en_US" << "9/21" << "";
+    QTest::newRow("en_US two month names") << "en_US" << "Sep Oct 1974" << "";
+    QTest::newRow("en_US five digits") << "en_US" << "19745/1/1" << "";
+    QTest::newRow("en_US day first") << "en_US" << "21/9/1974" << "";
+    QTest::newRow("en_US PM without a time") << "en_US" << "9/21/1974 PM" << "";
     QTest::newRow("no such day") << "de_DE" << "31.02.2020" << "";
     QTest::newRow("no such hour") << "de_DE" << "21.09.1974 25:00:00" << "";
     QTest::newRow("letters") << "en_US" << "abc" << "";

@@ -100,6 +100,7 @@ private slots:
     void fontShowsAtOnce();
     void readsOnlyRowsOnScreen();
     void moveFromCodeScrolls();
+    void moveFromCodeAsARowChange();
     void clickMovesTheRecordset();
     void keyboardMoveIsARowChange();
     void colProperty();
@@ -249,6 +250,32 @@ void TestGrid::moveFromCodeScrolls()
     m.rs->Move(1000000);
     QCOMPARE(m.grid.Row(), 500000);
     QCOMPARE(changes.count(), 0);
+}
+
+// A move from code that asks for it raises the row-change event as a click would, only when
+// the current cell changed and the recordset stands on a row.
+void TestGrid::moveFromCodeAsARowChange()
+{
+    Bound b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
+    QSignalSpy changes(&b.grid, &DataGrid::RowColChange);
+    using Report = controls::BoundRecordset::MoveReport;
+    b.rs->SetPosition(3);
+    b.rs->NotifyMoved(Report::RowChange);
+    QCOMPARE(b.grid.Row(), 3);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toLongLong(), 1LL);   // the former row's bookmark
+    QCOMPARE(changes.at(0).at(1).toInt(), 0);
+    // The same row again, and a position off the rows: no change.
+    b.rs->NotifyMoved(Report::RowChange);
+    b.rs->SetPosition(b.rs->RecordCount());
+    b.rs->NotifyMoved(Report::RowChange);
+    QCOMPARE(b.grid.Row(), 3);
+    QCOMPARE(changes.count(), 1);
+    // A quiet move follows without the event.
+    b.rs->Move(1);
+    QCOMPARE(b.grid.Row(), 1);
+    QCOMPARE(changes.count(), 1);
 }
 
 void TestGrid::clickMovesTheRecordset()

@@ -54,6 +54,13 @@ const FixtureDatabase& files()
         t.row({6, "Paris", V::date(1999, 12, 31), -3, 0, 1e10, 3.5, 0, "0", false, nullptr, nullptr, nullptr, "x",
                9});
         d.table("Nothing").column("N", jetwriter::Kind::Long).column("T", jetwriter::Kind::Text, 10);
+        auto& r = d.table("Regional");
+        r.column("N", jetwriter::Kind::Long).column("Q", jetwriter::Kind::Integer).column("D", jetwriter::Kind::DateTime);
+        r.row({1234567, 1000, V::date(1974, 9, 21)});
+        r.row({-1500, -1500, V::date(1974, 9, 21, 22, 30, 0)});
+        r.row({12, 12, V::date(2029, 1, 5)});
+        r.row({0, 0, V::date(1930, 1, 5)});
+        r.row({1000, 1, V::date(1999, 12, 31)});
         auto& o = d.table("Other");
         o.column("Code", jetwriter::Kind::Text, 5).column("Rank", jetwriter::Kind::Integer);
         o.row({"A1", 1});
@@ -88,6 +95,15 @@ struct FindDialog : ShownTable {
     int64_t gridRow() const { return rows().position(); }
     QString caption() const { return form->cmdOK->text(); }
 };
+
+// The First and Last commands, menu item and toolbar button: "First 00, Last 11".
+QString firstAndLast(const frmMenu& m)
+{
+    auto b = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return QStringLiteral("First %1%2, Last %3%4")
+        .arg(b(m.mnuEditFirst->isEnabled()), b(m.tlbrAction->Button(QStringLiteral("ID_First"))->Enabled()),
+             b(m.mnuEditLast->isEnabled()), b(m.tlbrAction->Button(QStringLiteral("ID_Last"))->Enabled()));
+}
 
 QString summary(const QString& column, int found)
 {
@@ -196,6 +212,8 @@ private slots:
                                         << std::vector<int>{5};
         QTest::newRow("Text prefix, any case") << "Name" << "ber" << "[Name] LIKE 'ber*'" << std::vector<int>{0, 1, 3};
         QTest::newRow("Text whole value") << "Name" << "Paris" << "[Name] LIKE 'Paris*'" << std::vector<int>{5};
+        QTest::newRow("Text percent first") << "Name" << "%rl" << "[Name] LIKE '%rl*'" << std::vector<int>{0, 3};
+        QTest::newRow("Text percent alone") << "Name" << "%" << "[Name] LIKE '%*'" << std::vector<int>{0, 1, 2, 3, 5};
         QTest::newRow("Text apostrophe") << "Name" << "O'B" << "[Name] LIKE 'O''B*'" << std::vector<int>{2};
         QTest::newRow("Text apostrophe at end") << "Name" << "O'" << "[Name] LIKE 'O''*'" << std::vector<int>{2};
         QTest::newRow("Memo") << "Note" << "first" << "[Note] LIKE 'first*'" << std::vector<int>{0, 4};
@@ -248,6 +266,8 @@ private slots:
         QTest::newRow("number") << "People" << "Qty" << "99";
         QTest::newRow("date") << "People" << "Born" << shortDate(2000, 1, 1);
         QTest::newRow("a star is a wildcard, a quote is not") << "People" << "Name" << "'*";
+        QTest::newRow("an underscore is no wildcard") << "People" << "Name" << "B_r";
+        QTest::newRow("a question mark is no wildcard") << "People" << "Name" << "Ber?";
         QTest::newRow("table without rows, number") << "Nothing" << "N" << "1";
         QTest::newRow("table without rows, text") << "Nothing" << "T" << "a";
     }
@@ -351,6 +371,130 @@ private slots:
         QCOMPARE(f.gridRow(), int64_t(0));
     }
 
+    // What the whole-number and the date tests read, under several regional settings: the
+    // criteria carries the number without its separators, and the date in the short date form.
+    void regionalTexts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("criteria");   // empty: refused
+        QTest::addColumn<int>("row");            // the first match
+        struct Case { const char* locale; const char* column; const char* text; const char* criteria; int row; };
+        const Case cases[] = {
+            // Dates: the short date, month names, year first, other separators, two-digit years, times.
+            {"en_US", "D", "9/21/1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "September 21, 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "21 Sep 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "Sep 21 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "21-Sep-1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "sep 21, 74", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "Saturday, September 21, 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "1974/09/21", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "1974-09-21", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "9-21-1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "9.21.1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "9 21 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", " 9/21/74 ", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "1/5/29", "[D]=#1/5/2029#", 2},
+            {"en_US", "D", "1/5/30", "[D]=#1/5/1930#", 3},
+            {"en_US", "D", "12/31/99", "[D]=#12/31/1999#", 4},
+            // The criteria holds the day alone (the short date), so the day's midnight matches.
+            {"en_US", "D", "9/21/1974 10:30 PM", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "1974-09-21 22:30:00", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "10:30 PM 9/21/1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "21/9/1974", "", 0},          // the month is first
+            {"en_US", "D", "9/31/1974", "", 0},
+            {"en_US", "D", "9/21", "", 0},
+            {"en_US", "D", "9//21/1974", "", 0},
+            {"en_US", "D", "Sept 21 1974", "", 0},
+            {"en_US", "D", "9/21/1974 25:00", "", 0},
+            {"en_US", "D", "9/21/1974 13:00 PM", "", 0},
+            {"de_DE", "D", "21.9.1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21.09.74", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21/9/1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21-9-1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21 9 1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21. September 1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21 Sep 1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "1974.09.21", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "21.09.1974 22:30", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "9/21/1974", "", 0},
+            {"fr_FR", "D", "21/09/1974", "[D]=#21/09/1974#", 0},
+            {"fr_FR", "D", "21 septembre 1974", "[D]=#21/09/1974#", 0},
+            {"fr_FR", "D", "21 sept. 1974", "[D]=#21/09/1974#", 0},
+            {"ja_JP", "D", "1974/09/21", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "1974-9-21", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "74/9/21", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "1974/09/21 22:30:00", "[D]=#1974/09/21#", 0},
+            {"C", "D", "21 Sep 1974", "[D]=#21 Sep 1974#", 0},
+            {"C", "D", "yesterday", "", 0},
+            // Whole numbers: thousands separators, blanks around, a leading sign.
+            {"en_US", "N", "1,234,567", "[N]=1234567", 0},
+            {"en_US", "N", " 1234567 ", "[N]=1234567", 0},
+            {"en_US", "N", "+1,000", "[N]=1000", 4},
+            {"en_US", "N", "-1,500", "[N]=-1500", 1},
+            {"en_US", "N", " -12 ", "[N]=-12", -1},
+            {"en_US", "N", "+12", "[N]=12", 2},
+            {"en_US", "Q", "1,000", "[Q]=1000", 0},
+            {"en_US", "N", "1,23", "", 0},
+            {"en_US", "N", "1,234,56", "", 0},
+            {"en_US", "N", ",123", "", 0},
+            {"en_US", "N", "1.234.567", "", 0},
+            {"en_US", "N", "1 234 567", "", 0},
+            {"en_US", "N", "- 12", "", 0},
+            {"en_US", "N", "+-12", "", 0},
+            {"de_DE", "N", "1.234.567", "[N]=1234567", 0},
+            {"de_DE", "N", "-1.500", "[N]=-1500", 1},
+            {"de_DE", "Q", " +1.000 ", "[Q]=1000", 0},
+            {"de_DE", "N", "1,234,567", "", 0},
+            {"fr_FR", "N", "1 234 567", "[N]=1234567", 0},
+            {"fr_FR", "N", "1\u202F234\u202F567", "[N]=1234567", 0},
+            {"fr_FR", "N", "-1\u00A0500", "[N]=-1500", 1},
+            {"ru_RU", "N", "1 234 567", "[N]=1234567", 0},
+            {"ja_JP", "N", "1,234,567", "[N]=1234567", 0},
+            {"C", "N", "1,000", "[N]=1000", 4},
+        };
+        for (const Case& c : cases)
+            QTest::addRow("%s %s \"%s\"", c.locale, c.column, c.text)
+                << QString::fromLatin1(c.locale) << QString::fromLatin1(c.column) << QString::fromUtf8(c.text)
+                << QString::fromUtf8(c.criteria) << c.row;
+    }
+    void regionalTexts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, criteria);
+        QFETCH(int, row);
+        const ado::ValueFormat regional{QLocale(locale)};
+        ShownTable f;
+        f.show(files().db, QStringLiteral("Regional"));
+        // The regional settings the data layer reads the criteria with.
+        f.rows().setValueFormat(&regional);
+        frmFind d(f.menu.get());
+        d.Form_Load();
+        d.cboFields->setCurrentIndex(d.cboFields->findText(column));
+        d.txtFind->setText(text);
+        d.cmdOK->click();
+        if (criteria.isEmpty()) {
+            QCOMPARE(f.messages(), QStringList{column == QStringLiteral("D") ? QStringLiteral("This is not a valid date.")
+                                                                             : QStringLiteral("This is not a valid number.")});
+            QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
+            QVERIFY(d.criteria().isEmpty());
+            QCOMPARE(d.cmdOK->text(), QStringLiteral("&Find"));
+            return;
+        }
+        QCOMPARE(d.criteria(), criteria);
+        if (row < 0) {
+            QCOMPARE(f.messages(), QStringList{QStringLiteral("No records found.")});
+            return;
+        }
+        QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(f.messages().join(" / ")));
+        QCOMPARE(f.rows().position(), int64_t(row));
+        QCOMPARE(d.cmdOK->text(), QStringLiteral("&Next"));
+    }
+
     // A failure of the data layer in a search is reported; the dialog stays usable.
     void dataFailure()
     {
@@ -380,6 +524,80 @@ private slots:
         QCOMPARE(f.gridRow(), int64_t(2));
         QCOMPARE(f.menu->datGrid->currentIndex().row(), 2);
         QCOMPARE(f.menu->datGrid->currentIndex().column(), 0);
+    }
+
+    // A match moves the grid as any other move does: the grid reports the row change and the
+    // commands follow, with the dialog from the toolbar (modeless) and from the menu or Ctrl+F
+    // (modal). A match on the row that is current already changes nothing.
+    void matchIsARowChange_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("afterMoveLast");
+        for (const char* entry : {"toolbar", "menu", "Ctrl+F"}) {
+            QTest::addRow("%s: Move last, then a match on row 1", entry) << QString::fromLatin1(entry) << true;
+            QTest::addRow("%s: a Find on row 1, then a Next on row 2", entry) << QString::fromLatin1(entry) << false;
+        }
+    }
+    void matchIsARowChange()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, afterMoveLast);
+        ShownTable f;
+        f.show(files().db, QStringLiteral("People"));
+        frmMenu& m = *f.menu;
+        if (afterMoveLast) {
+            m.tlbrAction_ButtonClick(m.tlbrAction->Button(QStringLiteral("ID_Last")));
+            QCOMPARE(f.rows().position(), int64_t(5));
+            QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 00"));
+        } else {
+            QCOMPARE(firstAndLast(m), QStringLiteral("First 00, Last 11"));
+        }
+        int searches = 0;
+        // Name "Ber" matches rows 1, 2 and 4 (0, 1 and 3 counted from 0).
+        auto search = [&](frmFind& d) {
+            ++searches;
+            d.cboFields->setCurrentIndex(d.cboFields->findText(QStringLiteral("Name")));
+            d.txtFind->setText(QStringLiteral("Ber"));
+            d.cmdOK->click();
+            QCOMPARE(f.rows().position(), int64_t(0));
+            QCOMPARE(m.datGrid->currentIndex().row(), 0);
+            if (afterMoveLast) {
+                QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 11"));
+                return;
+            }
+            // The grid stood on row 1 already: no row change, the commands stay.
+            QCOMPARE(firstAndLast(m), QStringLiteral("First 00, Last 11"));
+            d.cmdOK->click();
+            QCOMPARE(f.rows().position(), int64_t(1));
+            QCOMPARE(m.datGrid->currentIndex().row(), 1);
+            QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 11"));
+        };
+        if (entry == QStringLiteral("toolbar")) {
+            m.tlbrAction->click(m.tlbrAction->Button(QStringLiteral("ID_Find")));
+            frmFind* d = frmFind::modeless();
+            QVERIFY(d && d->isVisible());
+            QCOMPARE(d->windowModality(), Qt::NonModal);
+            search(*d);
+            d->cmdCancel->click();
+        } else {
+            frmFind::setModalRunner([&](frmFind& d) {
+                QCOMPARE(d.windowModality(), Qt::ApplicationModal);
+                search(d);
+                d.cmdCancel->click();
+            });
+            if (entry == QStringLiteral("menu")) {
+                m.mnuEditFind->trigger();
+            } else {
+                m.show();
+                QVERIFY(QTest::qWaitForWindowActive(&m));
+                QTest::keyClick(&m, Qt::Key_F, Qt::ControlModifier);
+            }
+            frmFind::setModalRunner({});
+        }
+        QCOMPARE(searches, 1);
+        // The states stay after the dialog has closed.
+        QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 11"));
+        QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(f.messages().join(" / ")));
     }
 
     void help()

@@ -405,6 +405,53 @@ private slots:
         }
     }
 
+    // The copies of the printer dialog go into the PDF file, collated: the whole listing, then
+    // the whole listing again, each copy with its pages numbered from 1.
+    void pdfCopies_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("one copy") << 1;
+        QTest::newRow("three copies") << 3;
+    }
+    void pdfCopies()
+    {
+        QFETCH(int, copies);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+            QSKIP("pdftotext and pdfinfo (poppler-utils) are not installed");
+        Print f(QStringLiteral("Orders"));
+        // One copy as laid out, through the recording printer: its number of pages.
+        PrintShownTable(*f.menu);
+        const int pagesOfOne = int(f.printer().opsOfKind(PrintOp::NewPage).size()) + 1;
+        QVERIFY(pagesOfOne > 2);
+
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("copies.pdf"));
+        platform::QtPrinter& real = platform::Services::realPrinter();
+        real.setPdfOutput(file);
+        platform::Services::setPrinter(&real);
+        // As the printer dialog leaves it.
+        f.menu->cmnDialog.setCopies(int16_t(copies));
+        PrintShownTable(*f.menu);
+        platform::Services::setPrinter(&f.fakes.printer);
+
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(pdfinfo, {file}));
+        QVERIFY(pages.hasMatch());
+        QCOMPARE(pages.captured(1).toInt(), copies * pagesOfOne);
+        const QStringList texts = run(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")})
+                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(texts.size(), copies * pagesOfOne);
+        for (int copy = 0; copy < copies; ++copy) {
+            for (int page = 0; page < pagesOfOne; ++page) {
+                const QString text = collapse(texts[copy * pagesOfOne + page]);
+                QVERIFY2(text.contains(QStringLiteral("Page %1").arg(page + 1)), qPrintable(text.right(60)));
+                QCOMPARE(text, collapse(texts[page]));
+            }
+        }
+    }
+
     // Through CUPS to its PDF printer (Debian's printer-driver-cups-pdf), as a user prints: to
     // a PDF queue of the system's print server where there is one, and otherwise to a private
     // server that cups_pdf_printer.sh starts for one run of this case in a child process.
