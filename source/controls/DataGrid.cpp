@@ -6,6 +6,7 @@
 #include "controls/Twips.h"
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
@@ -268,7 +269,7 @@ void DataGrid::applyFont()
     viewport()->setFont(f);
     setFont(f);
     // Headers keep their own font, every attribute of it.
-    QFont headFont(QStringLiteral("Tahoma"));
+    QFont headFont(platform::fonts::face(QStringLiteral("Tahoma")));
     headFont.setPointSizeF(8.25);
     headFont.setBold(false);
     headFont.setItalic(false);
