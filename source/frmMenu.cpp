@@ -724,6 +724,8 @@ void frmMenu::GetTables()
             dialog->setTitle(QStringLiteral("Open file"));
             dialog->setFilterPattern(QStringLiteral("*.mdb"));
             dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
+            // The Access 2007 and later files, which the engine reads too.
+            dialog->addFilter(QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)"));
             dialog->show();
             path = dialog->fileName();
         }

@@ -19,6 +19,19 @@
 
 namespace controls {
 
+namespace {
+
+// A value as its tool tip shows it: as text, whatever markup it holds, wrapped at the tip's
+// width and keeping its own line breaks.
+QString toolTipText(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + value.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------
 // Cells with the grid's row dividers: 3 raised (light over dark), 4 inset (dark over light),
 // 6 a light grey line, plus the plain lines of the other codes. Columns are parted by a
@@ -134,6 +147,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         try {
+            if (role == Qt::ToolTipRole)
+                return toolTipText(m_rs->CellToolTip(index.row(), index.column()));
             return m_rs->CellText(index.row(), index.column());
         } catch (const platform::Error& e) {
             m_grid->reportReadError(e.description(), e.number());
