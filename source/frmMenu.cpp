@@ -101,7 +101,7 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent)
     cmnDialog.setOwner(this);
 
     for (int i = 1; i <= 9; ++i)
-        imlIcons.Add(controls::quarvelPicture(i));
+        imlIcons.Add(controls::quarvelPicture(i), controls::quarvelPicture(i, 2));
 
     buildMenus();
     buildControls();
