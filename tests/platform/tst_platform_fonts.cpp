@@ -9,6 +9,18 @@
 #include <QLocale>
 #include <QtTest>
 
+namespace {
+
+// The family Qt draws with, without the "[foundry]" it adds where two foundries make it.
+QString drawnFamily(const QFont& font)
+{
+    const QString family = QFontInfo(font).family();
+    const qsizetype bracket = family.indexOf(QLatin1String(" ["));
+    return bracket < 0 ? family : family.left(bracket);
+}
+
+} // namespace
+
 class TestFonts : public QObject {
     Q_OBJECT
 private slots:
@@ -38,7 +50,7 @@ void TestFonts::designedFacesAreInstalledStandIns()
     QVERIFY2(list.contains(face), qPrintable(face + " not in " + list.join(", ")));
     QVERIFY2(QFontDatabase::hasFamily(face), qPrintable(face));
     // What Qt draws is that face, not another one fontconfig matched for the name.
-    QCOMPARE(QFontInfo(QFont(face)).family(), face);
+    QCOMPARE(drawnFamily(QFont(face)), face);
     // The same under another locale: the choice does not go through the locale's aliases.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     QCOMPARE(platform::fonts::face(designed), face);
@@ -68,7 +80,7 @@ void TestFonts::printFaceIsFixedScalableAndBold()
     QFont bold(face);
     bold.setBold(true);
     const QFontInfo info(bold);
-    QCOMPARE(info.family(), face);
+    QCOMPARE(drawnFamily(bold), face);
     QVERIFY2(info.bold(), qPrintable(face));
     QVERIFY2(info.fixedPitch(), qPrintable(face));
     // Bold and regular glyphs are as wide: the columns hold in bold.
