@@ -1,11 +1,15 @@
 # The two commands a new machine needs:
 #   make run    install what is missing, build, make the sample database and start quarvel
 #   make test   build and run every test through CTest
+# And to install:
+#   make install [PREFIX=/usr/local] [DESTDIR=...]   the programs, help, launcher, icons, man page
+#   make deb                                          a Debian package (CPack) in build/
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PREFIX  ?= /usr/local
 
-.PHONY: all deps build run test bench sample clean
+.PHONY: all deps build run test bench sample install deb clean
 
 all: build
 
@@ -28,6 +32,13 @@ run: deps build sample
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# DESTDIR, when set, is put in front of every installed path (for packaging).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	bash bench/run.sh $(BUILD)

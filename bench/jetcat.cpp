@@ -4,8 +4,11 @@
 //   jetcat FILE TABLE           the table as the export writes it (CSV, CR LF, UTF-8)
 //   jetcat --json FILE TABLE    a header line, then one JSON array per row
 //   jetcat --scan FILE          reads every value of every table; prints tables, rows and values read
+//   jetcat --help | --version
 //
-// On failure: "<number> <description>" on one line on standard error, exit code 1.
+// On failure: "<number> <description>" on one line on standard error, exit code 1; a wrong
+// command line: the usage on standard error, exit code 2. A reader that goes away (jetcat F T |
+// head) ends jetcat as it ends other tools, by SIGPIPE and without a message.
 #include "Ado.h"
 #include "CsvWriter.h"
 #include "JsonWriter.h"
@@ -62,10 +65,46 @@ private:
     std::string buf;
 };
 
+// The reader of our output has gone: end as the other tools of a pipe do, by the signal
+// and silently.
+[[noreturn]] void endByClosedPipe()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);
+}
+
+const char* const kUsage =
+    "usage: jetcat FILE | jetcat FILE TABLE | jetcat --json FILE TABLE | jetcat --scan FILE\n"
+    "       jetcat --help | jetcat --version\n";
+
+const char* const kHelp =
+    "Reads a Microsoft Access database (.mdb, .accdb) without changing it.\n"
+    "\n"
+    "  jetcat FILE                 the names of the file's tables, one per line\n"
+    "  jetcat FILE TABLE           the table as comma-separated text (CR LF, UTF-8), a header line first\n"
+    "  jetcat --json FILE TABLE    a header line, then one JSON array per row\n"
+    "  jetcat --scan FILE          reads every value of every table; prints the tables, rows and values read\n"
+    "  jetcat --help               this text\n"
+    "  jetcat --version            the version\n"
+    "\n"
+    "Dates and numbers are written as the locale (LC_ALL, LANG) writes them. JETCAT_THREADS=n sets\n"
+    "the number of threads that format rows. On failure jetcat writes \"NUMBER DESCRIPTION\" on\n"
+    "standard error and exits with 1.\n";
+
 int usage()
 {
-    std::fputs("usage: jetcat FILE | jetcat FILE TABLE | jetcat --json FILE TABLE | jetcat --scan FILE\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// --help and --version: to standard output, exit code 0 (1 when it cannot be written).
+int inform(const std::string& text)
+{
+    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    if (!ok && errno == EPIPE)
+        endByClosedPipe();
+    return ok ? 0 : 1;
 }
 
 void openConnection(ado::Connection& cnn, const std::string& path)
@@ -157,10 +196,19 @@ int fail(int32_t number, const std::string& description)
 
 int main(int argc, char** argv)
 {
-    // A closed pipe is a write failure to report, not a reason to die by a signal.
+    // A failed write is seen where it happens (and a closed pipe ends the program there, see
+    // endByClosedPipe), so that the output is flushed or reported, never cut short unseen.
     std::signal(SIGPIPE, SIG_IGN);
+    // Past the file-size limit (ulimit -f) the write fails with EFBIG and is reported,
+    // instead of the program being killed by SIGXFSZ without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::vector<std::string> args(argv + 1, argv + argc);
+    const auto isOption = [](const std::string& a) { return a.size() > 1 && a[0] == '-'; };
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+        return inform(std::string(kUsage) + "\n" + kHelp);
+    if (args.size() == 1 && args[0] == "--version")
+        return inform(std::string("jetcat ") + QUARVEL_VERSION + "\n");
     enum class Mode { List, Csv, Json, Scan } mode = Mode::List;
     if (!args.empty() && args[0] == "--json") {
         mode = Mode::Json;
@@ -172,9 +220,9 @@ int main(int argc, char** argv)
         args.erase(args.begin());
         if (args.size() != 1)
             return usage();
-    } else if (args.size() == 2) {
+    } else if (args.size() == 2 && !isOption(args[0])) {
         mode = Mode::Csv;
-    } else if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-' && args[0] != "-")) {
+    } else if (args.size() != 1 || isOption(args[0])) {
         return usage();
     }
 
@@ -203,6 +251,10 @@ int main(int argc, char** argv)
     } catch (const jet::Error& e) {
         return fail(e.number, e.what());
     } catch (const WriteFailed& w) {
+        if (w.error == EPIPE)
+            endByClosedPipe();
+        if (w.error == EFBIG)
+            return fail(jet::err::Fail, "Could not write the output: it would pass the file size limit (ulimit -f).");
         return fail(jet::err::Fail, std::string("Could not write the output: ") + std::strerror(w.error));
     } catch (const std::bad_alloc&) {
         return fail(int32_t(0x8007000E), "Out of memory.");

@@ -1,5 +1,5 @@
-# The help file: written as HTML in help/quarvel.html and shipped beside the
-# program as "quarvel.hlp", where the help window looks for it.
+# The help file: written as HTML in help/quarvel.html, put beside the program in the
+# build tree as "quarvel.hlp", where the help window looks for it first.
 set(QUARVEL_HELP_SOURCE ${CMAKE_CURRENT_LIST_DIR}/quarvel.html)
 set(QUARVEL_HELP_FILE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quarvel.hlp)
 
@@ -13,5 +13,6 @@ if(TARGET quarvel)
   add_dependencies(quarvel quarvel_help)
 endif()
 
-include(GNUInstallDirs)
-install(FILES ${QUARVEL_HELP_SOURCE} DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME quarvel.hlp)
+# Installed in the data folder, where the installed program looks for it when it is not
+# beside the program.
+install(FILES ${QUARVEL_HELP_SOURCE} DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvel RENAME quarvel.hlp)

@@ -56,12 +56,32 @@ QByteArray bannerUnderline()
     return QByteArray(kBannerLength, '_');
 }
 
+QStringList oemFixedFaces()
+{
+    return {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"),
+            QStringLiteral("Noto Mono")};
+}
+
 QFont oemFixedFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Never the desktop's "monospace": on many desktops that is a face Qt does not take for
+    // fixed-pitch, and whose underscores leave gaps between them.
+    const QStringList faces = oemFixedFaces();
+    QString face = faces.front();
+    for (const QString &f : faces) {
+        if (QFontDatabase::hasFamily(f) && QFontDatabase::isFixedPitch(f)) {
+            face = f;
+            break;
+        }
+    }
+    QFont font(face);
+    font.setPixelSize(12);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setKerning(false);
+    // Glyphs snapped to the pixel grid: the outlines of underscores, rules and blocks meet
+    // the cell's edges, with no lighter seam between one character and the next.
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 

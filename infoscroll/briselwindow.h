@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QSize>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -30,7 +31,13 @@ inline constexpr char kNoTimerText[] =
 QByteArray bannerBytes();
 QByteArray bannerUnderline();
 
-// The fixed-pitch font all text of the window is drawn in.
+// The faces that stand in for the OEM fixed font, best first: named faces whose
+// box-drawing and block characters fill their cells and join, and whose underscores
+// touch, so the banner's underline is one line.
+QStringList oemFixedFaces();
+
+// The fixed-pitch font all text of the window is drawn in: the first installed face of
+// oemFixedFaces(), at the OEM font's 12-pixel height.
 QFont oemFixedFont();
 
 // The client size of the window at start-up: the outer size is 91 average

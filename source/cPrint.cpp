@@ -10,6 +10,7 @@
 
 #include "platform/commondialog.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/services.h"
@@ -55,21 +56,30 @@ void cPrint::setMarginBottom(float nMargin) { m_MarginBottom = nMargin; }
 
 void cPrint::appendCell(QString& line, const QString& value, int width)
 {
-    const qsizetype at = line.size();
-    if (value.size() < width) {
-        line += value;
-        line += QString(width - value.size(), QLatin1Char(' '));
-    } else {
-        line += QStringView(value).left(width);
-        // Half of a surrogate pair would print as a box: a blank keeps the width.
-        if (width > 0 && line.back().isHighSurrogate())
-            line.back() = QLatin1Char(' ');
-    }
-    for (qsizetype i = at; i < line.size(); ++i) {
-        const char16_t c = line.at(i).unicode();
+    // Padded and cut by the cells the text takes in the listing, so that a wide (East Asian)
+    // character counts two and a combining mark none: the separators stay in their columns.
+    int used = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        char32_t c = value[i].unicode();
+        const bool pair = value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate();
+        if (pair)
+            c = QChar::surrogateToUcs4(value[i], value[i + 1]);
+        else if (value[i].isSurrogate())
+            c = u' ';   // half of a pair would print as a box
         if (c == u'\r' || c == u'\n' || c == u'\t' || c == u'\f' || c == u'\v')
-            line[i] = QLatin1Char(' ');
+            c = u' ';
+        const int n = platform::fonts::cells(c);
+        if (used + n > width)
+            break;
+        used += n;
+        if (c == value[i].unicode() || pair)
+            line += QStringView(value).mid(i, pair ? 2 : 1);
+        else
+            line += QLatin1Char(' ');
+        if (pair)
+            ++i;
     }
+    line += QString(width - used, QLatin1Char(' '));
     line += kSeparator;
 }
 
@@ -135,7 +145,7 @@ void cPrint::PrintText()
         m_columnLine.clear();
         for (const ado::FieldInfo& f : fields) {
             const QString name = QString::fromStdString(f.name);
-            widths.push_back(int(name.size()));
+            widths.push_back(platform::fonts::cells(name));
             m_columnLine += name;
             m_columnLine += kSeparator;
         }

@@ -85,33 +85,53 @@ void AdoRows::SetPosition(int64_t row)
 bool AdoRows::IsBOF() const { return m_rs.BOF(); }
 bool AdoRows::IsEOF() const { return m_rs.Eof(); }
 
+namespace {
+
+// The display text of a value, of which at least maxChars characters are kept: long texts
+// and binary values are cut before they are written, a little past the limit, so that the
+// caller sees that the value goes on.
+QString ValueText(const jet::Value& value, int maxChars)
+{
+    const size_t maxTextBytes = size_t(maxChars) * 4 + 4, maxBinaryBytes = size_t(maxChars) / 2 + 1;
+    const ado::ValueFormat& format = ado::ValueFormat::system();
+    std::string s;
+    if (value.kind == jet::Value::Kind::Text && value.bytes.size() > maxTextBytes) {
+        jet::Value cut = value;
+        cut.bytes = value.bytes.substr(0, maxTextBytes);
+        format.append(s, cut);
+    } else if (value.kind == jet::Value::Kind::Binary && value.bytes.size() > maxBinaryBytes) {
+        jet::Value cut = value;
+        cut.bytes = value.bytes.substr(0, maxBinaryBytes);
+        format.append(s, cut);
+    } else {
+        format.append(s, value);
+    }
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
 QStringList AdoRows::FetchRow(int64_t row)
 {
     if (!m_access)
         m_access = m_rs.rowAccess();
     m_access->read(uint32_t(row), m_buffer);
-    // A cell shows one line: long texts and binary values are cut before they are written.
-    constexpr size_t maxTextBytes = size_t(kMaxCellText) * 4, maxBinaryBytes = size_t(kMaxCellText) / 2;
-    const ado::ValueFormat& format = ado::ValueFormat::system();
+    // A cell shows one line.
     QStringList texts;
     texts.reserve(qsizetype(m_buffer.size()));
-    std::string s;
-    for (const jet::Value& value : m_buffer) {
-        s.clear();
-        if (value.kind == jet::Value::Kind::Text && value.bytes.size() > maxTextBytes) {
-            jet::Value cut = value;
-            cut.bytes = value.bytes.substr(0, maxTextBytes);
-            format.append(s, cut);
-        } else if (value.kind == jet::Value::Kind::Binary && value.bytes.size() > maxBinaryBytes) {
-            jet::Value cut = value;
-            cut.bytes = value.bytes.substr(0, maxBinaryBytes);
-            format.append(s, cut);
-        } else {
-            format.append(s, value);
-        }
-        texts.append(QString::fromUtf8(s.data(), qsizetype(s.size())));
-    }
+    for (const jet::Value& value : m_buffer)
+        texts.append(ValueText(value, kMaxCellText));
     return texts;
+}
+
+QString AdoRows::FetchValue(int64_t row, int field, int maxChars)
+{
+    if (!m_access)
+        m_access = m_rs.rowAccess();
+    m_access->read(uint32_t(row), m_buffer);
+    if (field < 0 || size_t(field) >= m_buffer.size())
+        return QString();
+    return ValueText(m_buffer[size_t(field)], maxChars);
 }
 
 std::shared_ptr<controls::BoundRecordset> OpenDataControlRows(const controls::DataControl& dat)

@@ -43,6 +43,7 @@ public:
 
 protected:
     QStringList FetchRow(int64_t row) override;
+    QString FetchValue(int64_t row, int field, int maxChars) override;
 
 private:
     std::shared_ptr<ado::Connection> m_connection;

@@ -2,6 +2,7 @@
 
 #include "platform/accessible.h"
 #include "platform/app.h"
+#include "platform/fonts.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 
@@ -33,7 +34,7 @@ int Y(double twips) { return platform::twipsToPixelsY(twips); }
 
 QFont Tahoma825()
 {
-    QFont f(QStringLiteral("Tahoma"));
+    QFont f(platform::fonts::face(QStringLiteral("Tahoma")));
     f.setPointSizeF(8.25);
     return f;
 }

@@ -11,6 +11,7 @@
 #include "controls/SystemColors.h"
 #include "platform/commondialog.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/screen.h"
 
 #include <QButtonGroup>
@@ -36,9 +37,10 @@ QRect Twips(double left, double top, double width, double height)
     return QRect(X(left), Y(top), X(width), Y(height));
 }
 
+// The designed face, or its stand-in where it is not installed.
 QFont Face(const QString &name, double points, bool bold = false)
 {
-    QFont f(name);
+    QFont f(platform::fonts::face(name));
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;

@@ -13,6 +13,7 @@
 #include "controls/Twips.h"
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/messagebox.h"
 
 #include <QAction>
@@ -43,7 +44,7 @@ frmFind::ModalRunner& modalRunner()
 
 QFont tahoma()
 {
-    QFont f(QStringLiteral("Tahoma"));
+    QFont f(platform::fonts::face(QStringLiteral("Tahoma")));
     f.setPointSizeF(8.25);
     return f;
 }

@@ -7,6 +7,7 @@
 #include "controls/Twips.h"
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
@@ -79,11 +80,7 @@ long roundEven(double v) { return std::lrint(v); }
 
 const QFont& tahoma()
 {
-    static const QFont f = [] {
-        QFont font(QStringLiteral("Tahoma"));
-        font.setPointSizeF(8.25);
-        return font;
-    }();
+    static const QFont f = platform::fonts::controlFont();
     return f;
 }
 
@@ -94,16 +91,6 @@ using controls::setPlace;
 
 frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent)
 {
-    // Tahoma is rarely installed here: draw it with the narrowest sans face at hand.
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                                   {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
-                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                    QStringLiteral("DejaVu Sans")});
-        return true;
-    }();
-    (void)substituted;
-
     setObjectName(QStringLiteral("frmMenu"));
     setWindowTitle(AppTitle());
     setWindowIcon(controls::quarvelWindowIcon());
@@ -114,7 +101,7 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent)
     cmnDialog.setOwner(this);
 
     for (int i = 1; i <= 9; ++i)
-        imlIcons.Add(controls::quarvelPicture(i));
+        imlIcons.Add(controls::quarvelPicture(i), controls::quarvelPicture(i, 2));
 
     buildMenus();
     buildControls();
@@ -737,6 +724,8 @@ void frmMenu::GetTables()
             dialog->setTitle(QStringLiteral("Open file"));
             dialog->setFilterPattern(QStringLiteral("*.mdb"));
             dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
+            // The Access 2007 and later files, which the engine reads too.
+            dialog->addFilter(QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)"));
             dialog->show();
             path = dialog->fileName();
         }

@@ -6,6 +6,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The launcher and the icon the desktop shows for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.selwend.quarvel"));
     // The command line is not read.
     auto* menu = new frmMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,8 @@
 #include "platform/services.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QVariant>
@@ -19,7 +21,21 @@ const char *const kContextProperty = "HelpContextID";
 
 QString HelpFilePath(const QString &strHelpFile)
 {
-    return platform::appPath() + QLatin1Char('/') + strHelpFile;
+    return HelpFilePathIn(platform::appPath(), strHelpFile);
+}
+
+QString HelpFilePathIn(const QString &strProgramDir, const QString &strHelpFile)
+{
+    const QString beside = strProgramDir + QLatin1Char('/') + strHelpFile;
+    if (QFileInfo::exists(beside))
+        return beside;
+#ifdef QUARVEL_HELP_FROM_BIN
+    const QString installed =
+        QDir::cleanPath(strProgramDir + QLatin1Char('/') + QStringLiteral(QUARVEL_HELP_FROM_BIN) + QLatin1Char('/') + strHelpFile);
+    if (QFileInfo::exists(installed))
+        return installed;
+#endif
+    return beside;
 }
 
 QWidget *MainWindow()

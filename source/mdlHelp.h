@@ -8,7 +8,8 @@ class QWidget;
 
 namespace mdlHelp {
 
-// The help file's name; it lives in the program's own folder.
+// The help file's name; it lives in the program's own folder (the build tree), or in the
+// program's data folder of the installed layout (bin/../share/quarvel).
 inline const QString kHelpFile = QStringLiteral("quarvel.hlp");
 
 // Opens (or re-targets) the help window on the topic with the given context
@@ -17,8 +18,13 @@ inline const QString kHelpFile = QStringLiteral("quarvel.hlp");
 // when a dialog asks for help.
 void ShowHelpTopic(const QString &strHelpFile, int16_t intContext);
 
-// The path ShowHelpTopic opens: the program's folder, "/", the file name.
+// The path ShowHelpTopic opens: HelpFilePathIn for the program's folder.
 QString HelpFilePath(const QString &strHelpFile);
+
+// The help file of a program in the folder strProgramDir: the file beside the program when
+// it is there, else the one of the installed layout's data folder when that is there, else
+// the one beside the program (which the help window reports missing).
+QString HelpFilePathIn(const QString &strProgramDir, const QString &strHelpFile);
 
 // The main window frmMenu, or nullptr when there is none.
 QWidget *MainWindow();

@@ -23,6 +23,8 @@ public:
     virtual int64_t RecordCount() const = 0;
     // The display text of one value; row is the 0-based ordinal. May throw platform::Error.
     virtual QString CellText(int64_t row, int field) = 0;
+    // The text of one value for its tool tip: the whole value where the cell shows it cut.
+    virtual QString CellToolTip(int64_t row, int field) { return CellText(row, field); }
 
     // The current row: 0-based ordinal, -1 before the first row (BOF), RecordCount() after
     // the last one (EOF).

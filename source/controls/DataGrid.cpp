@@ -6,6 +6,7 @@
 #include "controls/Twips.h"
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
@@ -17,6 +18,19 @@
 #include <QTimer>
 
 namespace controls {
+
+namespace {
+
+// A value as its tool tip shows it: as text, whatever markup it holds, wrapped at the tip's
+// width and keeping its own line breaks.
+QString toolTipText(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + value.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Cells with the grid's row dividers: 3 raised (light over dark), 4 inset (dark over light),
@@ -133,6 +147,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         try {
+            if (role == Qt::ToolTipRole)
+                return toolTipText(m_rs->CellToolTip(index.row(), index.column()));
             return m_rs->CellText(index.row(), index.column());
         } catch (const platform::Error& e) {
             m_grid->reportReadError(e.description(), e.number());
@@ -268,7 +284,7 @@ void DataGrid::applyFont()
     viewport()->setFont(f);
     setFont(f);
     // Headers keep their own font, every attribute of it.
-    QFont headFont(QStringLiteral("Tahoma"));
+    QFont headFont(platform::fonts::face(QStringLiteral("Tahoma")));
     headFont.setPointSizeF(8.25);
     headFont.setBold(false);
     headFont.setItalic(false);

@@ -4,15 +4,18 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <vector>
+
 namespace controls {
 
 ImageList::ImageList(QSize size, QColor maskColor) : m_size(size), m_mask(maskColor) {}
 
-void ImageList::Add(const QImage& picture)
+QPixmap ImageList::masked(const QImage& picture, QSize size) const
 {
     QImage img = picture.convertToFormat(QImage::Format_ARGB32);
-    if (img.size() != m_size)
-        img = img.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (img.size() != size)
+        img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QRgb mask = m_mask.rgb() & 0xFFFFFF;
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -20,7 +23,13 @@ void ImageList::Add(const QImage& picture)
             if ((line[x] & 0xFFFFFF) == mask)
                 line[x] = 0;
     }
-    m_images.push_back(QPixmap::fromImage(img));
+    return QPixmap::fromImage(img);
+}
+
+void ImageList::Add(const QImage& picture, const QImage& picture2x)
+{
+    m_images.push_back(masked(picture, m_size));
+    m_images2x.push_back(picture2x.isNull() ? QPixmap() : masked(picture2x, m_size * 2));
 }
 
 QPixmap ImageList::Picture(int index) const
@@ -36,6 +45,10 @@ QIcon ImageList::Icon(int index) const
     if (p.isNull())
         return {};
     QIcon icon(p);
+    // Drawn at twice the size for screens scaled by 2, where the small one would be blown up.
+    const QPixmap big = m_images2x.value(index - 1);
+    if (!big.isNull())
+        icon.addPixmap(big);
     return icon;
 }
 
@@ -82,11 +95,13 @@ void arrow(QPainter& p, bool right, QColor fill, QColor edge, double x0)
 
 } // namespace
 
-QImage quarvelPicture(int index)
+QImage quarvelPicture(int index, int scale)
 {
-    QImage img(16, 16, QImage::Format_RGB32);
+    scale = std::max(1, scale);
+    QImage img(16 * scale, 16 * scale, QImage::Format_RGB32);
     img.fill(QColor(0xC0, 0xC0, 0xC0));
     QPainter p(&img);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing, false);
     const QColor blue(0x00, 0x40, 0xA0), navy(0x00, 0x20, 0x60);
     switch (index) {
@@ -160,32 +175,95 @@ QImage quarvelPicture(int index)
     return img;
 }
 
+namespace {
+
+// The program's icon on a 32 x 32 grid: a database drum with a grid sheet in front of it.
+// Drawn for the window and written as SVG for the desktop from this one list.
+struct IconShape {
+    enum Kind { Rect, Ellipse, Line } kind;
+    QRectF box;          // a line runs from the top left to the bottom right corner
+    QColor fill;         // invalid: not filled
+    QColor pen;          // invalid: no outline
+    double penWidth;
+};
+
+const std::vector<IconShape>& iconShapes()
+{
+    const QColor edge(0x10, 0x30, 0x70), body(0x40, 0x80, 0xD0), top(0x80, 0xB0, 0xF0), ink(0x30, 0x30, 0x30);
+    static const std::vector<IconShape> shapes = {
+        {IconShape::Ellipse, QRectF(3, 20, 18, 8), body, edge, 1.5},
+        {IconShape::Rect, QRectF(3, 6, 18, 18), body, QColor(), 0},
+        {IconShape::Line, QRectF(QPointF(3, 6), QPointF(3, 24)), QColor(), edge, 1.5},
+        {IconShape::Line, QRectF(QPointF(21, 6), QPointF(21, 24)), QColor(), edge, 1.5},
+        {IconShape::Ellipse, QRectF(3, 2, 18, 8), top, edge, 1.5},
+        {IconShape::Rect, QRectF(13, 13, 17, 16), Qt::white, ink, 1},
+        {IconShape::Rect, QRectF(13.5, 13.5, 16, 4), QColor(0xE0, 0xA0, 0x00), QColor(), 0},
+        {IconShape::Line, QRectF(QPointF(13, 21), QPointF(30, 21)), QColor(), ink, 1},
+        {IconShape::Line, QRectF(QPointF(13, 25), QPointF(30, 25)), QColor(), ink, 1},
+        {IconShape::Line, QRectF(QPointF(21.5, 17.5), QPointF(21.5, 29)), QColor(), ink, 1},
+    };
+    return shapes;
+}
+
+} // namespace
+
+QImage quarvelIconImage(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(size / 32.0, size / 32.0);
+    for (const IconShape& s : iconShapes()) {
+        p.setPen(s.pen.isValid() ? QPen(s.pen, s.penWidth) : QPen(Qt::NoPen));
+        p.setBrush(s.fill.isValid() ? QBrush(s.fill) : QBrush(Qt::NoBrush));
+        switch (s.kind) {
+        case IconShape::Rect: p.drawRect(s.box); break;
+        case IconShape::Ellipse: p.drawEllipse(s.box); break;
+        case IconShape::Line: p.drawLine(s.box.topLeft(), s.box.bottomRight()); break;
+        }
+    }
+    p.end();
+    return img;
+}
+
+QString quarvelIconSvg()
+{
+    const auto n = [](double v) { return QString::number(v, 'g', 6); };
+    const auto paint = [&](const IconShape& s) {
+        QString a = QStringLiteral(" fill=\"%1\"").arg(s.fill.isValid() ? s.fill.name() : QStringLiteral("none"));
+        if (s.pen.isValid())
+            a += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\"").arg(s.pen.name(), n(s.penWidth));
+        return a;
+    };
+    QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">\n");
+    for (const IconShape& s : iconShapes()) {
+        const QRectF& b = s.box;
+        switch (s.kind) {
+        case IconShape::Rect:
+            svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"%5/>\n")
+                       .arg(n(b.x()), n(b.y()), n(b.width()), n(b.height()), paint(s));
+            break;
+        case IconShape::Ellipse:
+            svg += QStringLiteral("  <ellipse cx=\"%1\" cy=\"%2\" rx=\"%3\" ry=\"%4\"%5/>\n")
+                       .arg(n(b.center().x()), n(b.center().y()), n(b.width() / 2), n(b.height() / 2), paint(s));
+            break;
+        case IconShape::Line:
+            svg += QStringLiteral("  <line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\"%5/>\n")
+                       .arg(n(b.left()), n(b.top()), n(b.right()), n(b.bottom()), paint(s));
+            break;
+        }
+    }
+    svg += QStringLiteral("</svg>\n");
+    return svg;
+}
+
 QIcon quarvelWindowIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.scale(size / 32.0, size / 32.0);
-        // A database drum with a grid sheet in front of it.
-        p.setPen(QPen(QColor(0x10, 0x30, 0x70), 1.5));
-        p.setBrush(QColor(0x40, 0x80, 0xD0));
-        p.drawRect(QRectF(3, 6, 18, 20));
-        p.drawEllipse(QRectF(3, 2, 18, 8));
-        p.setBrush(QColor(0x80, 0xB0, 0xF0));
-        p.drawEllipse(QRectF(3, 2, 18, 8));
-        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(13, 13, 17, 16));
-        p.fillRect(QRectF(13.5, 13.5, 16, 4), QColor(0xE0, 0xA0, 0x00));
-        for (double y : {21.0, 25.0})
-            p.drawLine(QPointF(13, y), QPointF(30, y));
-        p.drawLine(QPointF(21.5, 17.5), QPointF(21.5, 29));
-        p.end();
-        icon.addPixmap(pm);
-    }
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(quarvelIconImage(size)));
     return icon;
 }
 

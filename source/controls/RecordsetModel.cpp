@@ -18,8 +18,7 @@ QString CachedRecordset::CellText(int64_t row, int field)
         QStringList texts = FetchRow(row);
         ++m_fetched;
         for (QString& t : texts)
-            if (t.size() > kMaxCellText)
-                t.truncate(t.at(kMaxCellText - 1).isHighSurrogate() ? kMaxCellText - 1 : kMaxCellText);
+            t = cutText(std::move(t), kMaxCellText);
         if (m_rows.size() >= m_capacity) {
             m_rows.erase(m_order.back());
             m_order.pop_back();
@@ -30,6 +29,25 @@ QString CachedRecordset::CellText(int64_t row, int field)
         m_order.splice(m_order.begin(), m_order, it->second.age);
     }
     return it->second.texts.value(field);
+}
+
+QString CachedRecordset::cutText(QString text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    text.truncate(limit > 0 && text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+    text.append(QChar(kCutMark));
+    return text;
+}
+
+QString CachedRecordset::CellToolTip(int64_t row, int field)
+{
+    const QString shown = CellText(row, field);
+    // Only a text that filled its cell can have been cut; one that happens to end with the
+    // mark is read again and comes back the same.
+    if (shown.size() < kMaxCellText || shown.back() != QChar(kCutMark))
+        return shown;
+    return cutText(FetchValue(row, field, kMaxToolTipText), kMaxToolTipText);
 }
 
 void CachedRecordset::clearCache()

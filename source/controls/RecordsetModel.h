@@ -22,6 +22,9 @@ public:
     // From the cache, or decodes the row (FetchRow) and caches it. A row that cannot be read
     // raises its error to the grid and is not cached.
     QString CellText(int64_t row, int field) final;
+    // The value whole, up to kMaxToolTipText characters, when its cell shows it cut (read
+    // again, not cached); otherwise the cell's text.
+    QString CellToolTip(int64_t row, int field) final;
 
     // Forgets every decoded row.
     void clearCache();
@@ -30,12 +33,26 @@ public:
     // How many rows have been decoded so far.
     int64_t rowsFetched() const { return m_fetched; }
 
-    // Longest text one cell keeps; a longer value is cut there (the cell shows a line only).
+    // Longest text one cell keeps; a longer value is cut there and ends with kCutMark (the
+    // cell shows a line only).
     static constexpr int kMaxCellText = 1024;
+    // Longest text a tool tip shows of a cut value (64 KB of characters), cut the same way.
+    static constexpr int kMaxToolTipText = 65536;
+    static constexpr char16_t kCutMark = u'\u2026';   // "…"
+    // text cut to at most `limit` characters, never inside a surrogate pair, then kCutMark;
+    // a text within the limit comes back as it is.
+    static QString cutText(QString text, int limit);
 
 protected:
     // The display texts of one row, one per field, in field order.
     virtual QStringList FetchRow(int64_t row) = 0;
+    // The display text of one value, at least `maxChars` characters of it when it is longer
+    // (the caller cuts it). By default the field's text of FetchRow.
+    virtual QString FetchValue(int64_t row, int field, int maxChars)
+    {
+        (void)maxChars;
+        return FetchRow(row).value(field);
+    }
 
 private:
     struct Entry {

@@ -1,6 +1,7 @@
 #include "controls/StdFont.h"
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 
 namespace controls {
 
@@ -58,7 +59,8 @@ void StdFont::setItalic(bool italic)
 
 QFont StdFont::toQFont() const
 {
-    QFont f(m_name);
+    // A designed face that is not installed draws with its stand-in; the name stays.
+    QFont f(platform::fonts::face(m_name));
     f.setPointSizeF(m_size.toDouble());
     f.setBold(m_bold);
     f.setItalic(m_italic);

@@ -13,10 +13,11 @@ public:
     void setTitle(const QString& title) override { m_title = title; }
     void setFilterPattern(const QString& pattern) override { m_pattern = pattern; }
     void setFilterDescription(const QString& description) override { m_description = description; }
+    void addFilter(const QString& pattern, const QString& description) override { m_more.append({pattern, description}); }
     void show() override {
         m_path.clear();
         QFileDialog dialog(m_owner);
-        QtFileDialogFactory::setUp(dialog, m_save, m_title, m_pattern, m_description);
+        QtFileDialogFactory::setUp(dialog, m_save, m_title, m_pattern, m_description, m_more);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             m_path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
     }
@@ -26,30 +27,37 @@ private:
     bool m_save;
     QPointer<QWidget> m_owner;
     QString m_title, m_pattern, m_description, m_path;
+    QList<QPair<QString, QString>> m_more;
 };
+
+// A filter's line: Qt takes the pattern from its parentheses; a description that already
+// names the pattern is shown as it is.
+QString filterLine(const QString& pattern, const QString& description) {
+    QString d = description.trimmed().isEmpty() ? pattern : description;
+    if (!d.contains(QLatin1Char('(')))
+        d += QStringLiteral(" (") + pattern + QLatin1Char(')');
+    else if (!d.contains(QLatin1Char('(') + pattern + QLatin1Char(')')))
+        d = d.left(d.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    return d;
+}
 
 } // namespace
 
 void QtFileDialogFactory::setUp(QFileDialog& dialog, bool save, const QString& title, const QString& pattern,
-                                const QString& description) {
+                                const QString& description, const QList<QPair<QString, QString>>& more) {
     dialog.setWindowTitle(title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The caller asks its own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     QStringList filters;
-    if (!pattern.isEmpty()) {
-        // Qt takes the pattern from the parentheses of a filter; a description that already
-        // names the pattern is shown as it is.
-        QString d = description.trimmed().isEmpty() ? pattern : description;
-        if (!d.contains(QLatin1Char('(')))
-            d += QStringLiteral(" (") + pattern + QLatin1Char(')');
-        else if (!d.contains(QLatin1Char('(') + pattern + QLatin1Char(')')))
-            d = d.left(d.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + pattern + QLatin1Char(')');
-        filters << d;
-    }
+    if (!pattern.isEmpty()) filters << filterLine(pattern, description);
+    for (const auto& [p, d] : more)
+        if (!p.isEmpty()) filters << filterLine(p, d);
     filters << QStringLiteral("All files (*)");
     dialog.setNameFilters(filters);
+    // The first filter is the default.
+    dialog.selectNameFilter(filters.constFirst());
 }
 
 std::unique_ptr<IFileDialog> QtFileDialogFactory::createOpenDialog() { return std::make_unique<QtFileDialog>(false); }

@@ -1,5 +1,7 @@
 #pragma once
 // Open-file and save-file dialogs: a fresh object per use, set up by its members, shown modally.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <memory>
 
@@ -15,6 +17,8 @@ public:
     virtual void setTitle(const QString& title) = 0;
     virtual void setFilterPattern(const QString& pattern) = 0;           // e.g. "*.mdb"
     virtual void setFilterDescription(const QString& description) = 0;   // e.g. "Text Documents (*.txt)"
+    // One more filter the user can pick, after the one above (which stays the default).
+    virtual void addFilter(const QString& pattern, const QString& description) = 0;
     // Modal; returns when the user has chosen or cancelled.
     virtual void show() = 0;
     // The chosen full path, or an empty string when the user cancelled (or before show()).
@@ -35,8 +39,9 @@ public:
     std::unique_ptr<IFileDialog> createOpenDialog() override;
     std::unique_ptr<IFileDialog> createSaveDialog() override;
     // How the dialogs set up a QFileDialog before showing it.
+    // more: further filters (pattern, description), after the first and before "All files".
     static void setUp(QFileDialog& dialog, bool save, const QString& title, const QString& pattern,
-                      const QString& description);
+                      const QString& description, const QList<QPair<QString, QString>>& more = {});
 };
 
 } // namespace platform

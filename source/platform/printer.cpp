@@ -2,10 +2,12 @@
 #include "platform/app.h"
 #include "platform/commondialog.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -236,11 +238,12 @@ void QtPrinter::setOrientation(int16_t orientation) {
 
 QString QtPrinter::resolveFace(const QString& face) {
     if (face.isEmpty()) return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    if (QFontDatabase::hasFamily(face)) return face;
+    // "Courier" is the listing's face: a scalable fixed-pitch face with a bold, named, the
+    // same whatever the locale's idea of "monospace" is.
     if (face.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0 ||
         face.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0)
-        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-    return face;
+        return fonts::printFace();
+    return fonts::face(face);
 }
 
 QString QtPrinter::FontName() const { return d->fontName; }
@@ -259,6 +262,46 @@ void QtPrinter::setCurrentX(float x) { d->x = x; }
 float QtPrinter::CurrentY() const { return d->y; }
 void QtPrinter::setCurrentY(float y) { d->y = y; }
 
+namespace {
+
+// One line in a fixed-pitch face, laid out in cells of the face's advance: a wide character
+// takes two cells, and a character the face lacks (drawn from another face) is centred in
+// its cells, so that what follows stays in its column. Runs of the face's own narrow
+// characters go out in one piece, each through draw(at, text).
+template <class Draw>
+void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw draw) {
+    const double cell = fm.horizontalAdvance(QLatin1Char('0'));
+    qsizetype runStart = 0;
+    int runCol = 0, col = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart) draw(QPointF(at.x() + runCol * cell, at.y()), line.mid(runStart, end - runStart));
+    };
+    for (qsizetype i = 0; i < line.size();) {
+        char32_t c = line[i].unicode();
+        qsizetype len = 1;
+        if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(line[i], line[i + 1]);
+            len = 2;
+        }
+        const qsizetype own = len;
+        // The combining marks that follow stay with their character.
+        while (i + len < line.size() && !line[i + len].isSurrogate() && fonts::cells(line[i + len].unicode()) == 0) ++len;
+        const int n = fonts::cells(c);
+        if (n != 1 || len != own || !fm.inFontUcs4(c)) {
+            flush(i);
+            const QString g = line.mid(i, len);
+            draw(QPointF(at.x() + col * cell + (n * cell - fm.horizontalAdvance(g)) / 2, at.y()), g);
+            runStart = i + len;
+            runCol = col + n;
+        }
+        col += n;
+        i += len;
+    }
+    flush(line.size());
+}
+
+} // namespace
+
 void QtPrinter::Print(const QString& text) {
     d->begin();
     const QFont f = d->font();
@@ -266,12 +309,20 @@ void QtPrinter::Print(const QString& text) {
     const QFontMetricsF fm(f, &d->printer);
     double top = d->toDev(d->y);
     const double left = d->toDev(d->x);
+    const bool fixed = f.fixedPitch() || QFontInfo(f).fixedPitch();
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         QString l = line;
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-        d->painter.drawText(QPointF(left, top + fm.ascent()), l);
-        d->tapeText(f, QPointF(left, top + fm.ascent()), l);
+        // Each piece drawn also goes on the tape of copies.
+        const auto draw = [&](const QPointF& at, const QString& piece) {
+            d->painter.drawText(at, piece);
+            d->tapeText(f, at, piece);
+        };
+        if (fixed)
+            drawCells(fm, QPointF(left, top + fm.ascent()), l, draw);
+        else
+            draw(QPointF(left, top + fm.ascent()), l);
         top += fm.lineSpacing();
     }
     d->x = 0;
@@ -326,10 +377,12 @@ int QtPrinter::Page() const { return d->page; }
 
 float QtPrinter::TextWidth(const QString& text) const {
     const QFontMetricsF fm = d->metrics();
+    const bool fixed = d->font().fixedPitch() || QFontInfo(d->font()).fixedPitch();
+    const double cell = fm.horizontalAdvance(QLatin1Char('0'));
     double widest = 0;
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        widest = std::max(widest, fm.horizontalAdvance(line));
+        widest = std::max(widest, fixed ? cell * fonts::cells(line) : fm.horizontalAdvance(line));
     }
     return float(d->toTwips(widest));
 }

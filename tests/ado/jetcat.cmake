@@ -2,3 +2,4 @@
 # absent), and jetcat's export bytes and failure reports on writer-made files.
 quarvel_add_test(NAME ado_jetcat SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_jetcat.cpp LIBS jetwriter Qt6::Core Qt6::Test)
 add_dependencies(ado_jetcat jetcat)
+target_compile_definitions(ado_jetcat PRIVATE QUARVEL_VERSION="${PROJECT_VERSION}")

@@ -153,6 +153,12 @@ private slots:
     void jsonOfFixture();
     void failures_data();
     void failures();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void wrongCommandLine_data();
+    void wrongCommandLine();
+    void closedPipeEndsQuietly();
+    void fileSizeLimitIsReported();
 
 private:
     QTemporaryDir dir;
@@ -173,6 +179,13 @@ void JetcatTest::initTestCase()
     t.row({3, "Doe, \"J\"\r\nline", 0.1, nullptr, false, Value::money(-1), nullptr});
     db.table("Empty one").column("A", Kind::Long).column("B, c", Kind::Text);
     db.write((dir.path() + "/people.mdb").toStdString());
+    // Far more output than a pipe holds (about 900 KB).
+    jetwriter::Database big;
+    auto& many = big.table("Many");
+    many.column("ID", Kind::Long).column("Text", Kind::Text);
+    for (int i = 0; i < 20000; ++i)
+        many.row({i, std::string(40, char('a' + i % 26))});
+    big.write((dir.path() + "/many.mdb").toStdString());
     QFile f(dir.path() + "/garbage.mdb");
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(5000, 'z'));
@@ -338,6 +351,73 @@ void JetcatTest::failures()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(QString::fromUtf8(r.err), expected.replace("%1", dir.path()));
     QVERIFY(r.out.isEmpty());
+}
+
+// --help and --version answer on standard output with exit code 0.
+void JetcatTest::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("starts");
+    QTest::newRow("--help") << "--help" << "usage: jetcat FILE";
+    QTest::newRow("-h") << "-h" << "usage: jetcat FILE";
+    QTest::newRow("--version") << "--version" << "jetcat " QUARVEL_VERSION "\n";
+}
+
+void JetcatTest::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, starts);
+    const Run r = run({option});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.startsWith(starts.toUtf8()), r.out.constData());
+    QVERIFY(r.err.isEmpty());
+}
+
+// A command line jetcat does not take: the usage on standard error, exit code 2.
+void JetcatTest::wrongCommandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("unknown option") << QStringList{"--nope"};
+    QTest::newRow("too many") << QStringList{"a", "b", "c"};
+    QTest::newRow("--json without a table") << QStringList{"--json", "a"};
+    QTest::newRow("--help with more") << QStringList{"--help", "a"};
+}
+
+void JetcatTest::wrongCommandLine()
+{
+    QFETCH(QStringList, args);
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.startsWith("usage: jetcat"), r.err.constData());
+}
+
+// jetcat FILE TABLE | head: jetcat ends by SIGPIPE, as cat does, with nothing on standard error.
+void JetcatTest::closedPipeEndsQuietly()
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                     QStringLiteral("set -o pipefail; \"$0\" \"$1\" Many | head -n 2 > /dev/null"), jetcat,
+                                     dir.path() + "/many.mdb"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 128 + 13);   // the shell's status of a death by SIGPIPE
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+}
+
+// Past the file-size limit the export stops with a clear message and exit code 1, instead of
+// a death by SIGXFSZ.
+void JetcatTest::fileSizeLimitIsReported()
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 16; exec \"$0\" \"$1\" Many > \"$2\""),
+                                     jetcat, dir.path() + "/many.mdb", dir.path() + "/limited.csv"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardError(),
+             QByteArray("-2147467259 Could not write the output: it would pass the file size limit (ulimit -f).\n"));
+    QCOMPARE(QFileInfo(dir.path() + "/limited.csv").size(), 16 * 1024);
 }
 
 QTEST_GUILESS_MAIN(JetcatTest)

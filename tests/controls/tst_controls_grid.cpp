@@ -93,6 +93,8 @@ QColor pixel(DataGrid& g, int x, int y)
 class TestGrid : public QObject {
     Q_OBJECT
 private slots:
+    void toolTipShowsTheValueAsText_data();
+    void toolTipShowsTheValueAsText();
     void colours();
     void coloursFollowTheScheme();
     void dividerStylesDrawnDistinctly();
@@ -430,6 +432,32 @@ void TestGrid::readErrorEvent()
     b.grid.viewport()->repaint();
     QTest::qWait(20);
     QCOMPARE(raised, 1);
+}
+
+// A cell's tool tip shows its value as text: markup in the value is not drawn, line breaks
+// stay, and the text wraps at the tip's width.
+void TestGrid::toolTipShowsTheValueAsText_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("plain") << "name" << "<p style=\"white-space:pre-wrap\">name</p>";
+    QTest::newRow("markup") << "<b>x</b> & <img src=\"a.png\">"
+                            << "<p style=\"white-space:pre-wrap\">&lt;b&gt;x&lt;/b&gt; &amp; &lt;img src=&quot;a.png&quot;&gt;</p>";
+    QTest::newRow("line break") << "a\nb" << "<p style=\"white-space:pre-wrap\">a\nb</p>";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestGrid::toolTipShowsTheValueAsText()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, toolTip);
+    DataControl dat;
+    DataGrid grid;
+    grid.setDataSource(&dat);
+    dat.setRecordset(std::make_shared<MemoryRecordset>(QStringList{"A"}, QVector<QStringList>{{value}}));
+    const QModelIndex cell = grid.model()->index(0, 0);
+    QCOMPARE(grid.model()->data(cell, Qt::DisplayRole).toString(), value);
+    QCOMPARE(grid.model()->data(cell, Qt::ToolTipRole).toString(), toolTip);
 }
 
 QTEST_MAIN(TestGrid)

@@ -4,6 +4,7 @@
 #include "controls/SystemColors.h"
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 
 #include <QApplication>
 #include <QTest>
@@ -14,6 +15,8 @@ class TestValues : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void fontNameStaysAsPicked_data();
+    void fontNameStaysAsPicked();
     void currencyFromText_data();
     void currencyFromText();
     void currencyRefused_data();
@@ -164,6 +167,28 @@ void TestValues::textToInteger()
     QCOMPARE(controls::textToInteger("-32768"), int16_t(-32768));
     QVERIFY_THROWS_EXCEPTION(platform::Error, controls::textToInteger("32768"));
     QVERIFY_THROWS_EXCEPTION(platform::Error, controls::textToInteger(""));
+}
+
+// The grid's font keeps the name it was given (and saves it so); a designed face that is not
+// installed draws with its stand-in, any other name as it is.
+void TestValues::fontNameStaysAsPicked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("designed Tahoma") << "Tahoma";
+    QTest::newRow("designed Arial") << "Arial";
+    QTest::newRow("picked in Options") << "DejaVu Serif";
+    QTest::newRow("not installed") << "No Such Face 1234";
+}
+
+void TestValues::fontNameStaysAsPicked()
+{
+    QFETCH(QString, name);
+    controls::StdFont font;
+    font.setName(name);
+    QCOMPARE(font.Name(), name);
+    QCOMPARE(font.toQFont().family(), platform::fonts::face(name));
+    if (platform::fonts::standIns(name).isEmpty())
+        QCOMPARE(font.toQFont().family(), name);
 }
 
 void TestValues::fontObject()

@@ -21,6 +21,8 @@ class TestWidgets : public QObject {
 private slots:
     void initTestCase() { qRegisterMetaType<controls::ToolbarButton*>(); qRegisterMetaType<controls::TreeNode*>(); }
     void toolbarButtons();
+    void picturesForScaledScreens_data();
+    void picturesForScaledScreens();
     void toolbarSeparatorClick();
     void treeNodes();
     void treeRefusesDuplicatesAndStrangers();
@@ -33,6 +35,43 @@ private slots:
     void twipsPlaces();
     void dataControlDefaults();
 };
+
+// On a screen scaled by 2 the icons come from the pictures drawn at 32 x 32, not from the
+// 16 x 16 ones blown up; their mask colour is transparent as well.
+void TestWidgets::picturesForScaledScreens_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 1; i <= 9; ++i)
+        QTest::newRow(qPrintable(QString::number(i))) << i;
+}
+
+void TestWidgets::picturesForScaledScreens()
+{
+    QFETCH(int, index);
+    controls::ImageList images;
+    for (int i = 1; i <= 9; ++i)
+        images.Add(controls::quarvelPicture(i), controls::quarvelPicture(i, 2));
+    const QImage big = controls::quarvelPicture(index, 2);
+    QCOMPARE(big.size(), QSize(32, 32));
+    const QImage drawn = images.Icon(index).pixmap(QSize(16, 16), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(drawn.size(), QSize(32, 32));
+    const QImage small = images.Icon(index).pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(small.size(), QSize(16, 16));
+    int differ = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const QRgb b = big.pixel(x, y);
+            if ((b & 0xFFFFFF) == 0xC0C0C0)
+                QCOMPARE(qAlpha(drawn.pixel(x, y)), 0);
+            else
+                QCOMPARE(drawn.pixel(x, y), b | 0xFF000000);
+            // What blowing the small picture up would give.
+            if (drawn.pixel(x, y) != small.pixel(x / 2, y / 2))
+                ++differ;
+        }
+    // The big picture has finer lines than the small one doubled.
+    QVERIFY2(differ > 0, "the 32 x 32 picture is the 16 x 16 one doubled");
+}
 
 void TestWidgets::toolbarButtons()
 {

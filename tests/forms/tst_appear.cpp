@@ -8,6 +8,7 @@
 #include "controls/StdFont.h"
 #include "controls/SystemColors.h"
 #include "platform/commondialog.h"
+#include "platform/fonts.h"
 #include "platform/testing/doubles.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ void tst_appear::captions()
     if (auto *g = qobject_cast<QGroupBox *>(o)) {
         QCOMPARE(g->title(), caption);
         QVERIFY(g->font().bold());
-        QCOMPARE(g->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(g->font().family(), platform::fonts::face(QStringLiteral("Arial")));
     } else if (auto *l = qobject_cast<QLabel *>(o)) {
         QCOMPARE(l->text(), caption);
     } else if (auto *b = qobject_cast<QAbstractButton *>(o)) {

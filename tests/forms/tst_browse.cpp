@@ -50,7 +50,10 @@ void BrowseTest::dialogSetUp()
         QCOMPARE(d->title, QStringLiteral("Open file"));
         QCOMPARE(d->filterPattern, QStringLiteral("*.mdb"));
         QCOMPARE(d->filterDescription, QStringLiteral("Microsoft Access databases (*.mdb)"));
-        QCOMPARE(d->sequence, QStringList({"owner", "title", "pattern", "description", "show", "fileName"}));
+        // The Access 2007 and later files as a second choice; the first stays the default.
+        QCOMPARE(d->moreFilters, (QList<QPair<QString, QString>>{
+                                     {QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)")}}));
+        QCOMPARE(d->sequence, QStringList({"owner", "title", "pattern", "description", "filter", "show", "fileName"}));
         QVERIFY(d->released);
     }
 }

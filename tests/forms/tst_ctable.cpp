@@ -80,6 +80,8 @@ private slots:
     void scrollToEndShowsLastRows();
     void paintingLeavesTheCursor();
     void rowCache();
+    void longValuesAndTheirToolTips_data();
+    void longValuesAndTheirToolTips();
     void corpusTables_data();
     void corpusTables();
     void aceColumns_data();
@@ -360,12 +362,51 @@ void CTableTest::rowCache()
     QVERIFY_THROWS_EXCEPTION(platform::Error, rows.CellText(50, 0));
     QVERIFY_THROWS_EXCEPTION(platform::Error, rows.CellText(50, 1));
     QCOMPARE(rows.fetched.count(50), 2);
-    // Long values are cut to what a cell can show, never inside a surrogate pair.
+    // Long values are cut to what a cell can show, never inside a surrogate pair, and end
+    // with the mark that they go on.
     CountingRows longRows(2, 4);
     longRows.longText = QString(controls::CachedRecordset::kMaxCellText - 1, 'x') + QString::fromUtf8("\U0001F600") + "tail";
     const QString t = longRows.CellText(0, 1);
-    QCOMPARE(t.size(), controls::CachedRecordset::kMaxCellText - 1);
-    QVERIFY(!t.back().isHighSurrogate());
+    QCOMPARE(t, QString(controls::CachedRecordset::kMaxCellText - 1, 'x') + QString::fromUtf8("…"));
+}
+
+// A cell shows at most 1,024 characters of a value and "…" where it cut it; its tool tip
+// reads the value again and shows it whole, up to 64 KB of characters (cut the same way).
+void CTableTest::longValuesAndTheirToolTips_data()
+{
+    constexpr int cell = controls::CachedRecordset::kMaxCellText, tip = controls::CachedRecordset::kMaxToolTipText;
+    const QString mark = QString::fromUtf8("…");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<int>("reads");   // rows read for the cell and its tool tip
+    QTest::newRow("short") << "abc" << "abc" << "abc" << 1;
+    QTest::newRow("exactly a cell") << QString(cell, 'a') << QString(cell, 'a') << QString(cell, 'a') << 1;
+    QTest::newRow("one past a cell") << QString(cell + 1, 'b') << QString(cell, 'b') + mark << QString(cell + 1, 'b') << 2;
+    const QString lines = QString(700, 'c') + "\r\n" + QString(700, 'd');
+    QTest::newRow("lines") << lines << lines.left(cell) + mark << lines << 2;
+    QTest::newRow("exactly a tip") << QString(tip, 'e') << QString(cell, 'e') + mark << QString(tip, 'e') << 2;
+    QTest::newRow("past a tip") << QString(tip + 5000, 'f') << QString(cell, 'f') + mark << QString(tip, 'f') + mark << 2;
+    const QString pair = QString(tip - 1, 'g') + QString::fromUtf8("\U0001F600") + "tail";
+    QTest::newRow("tip cut before a surrogate pair") << pair << QString(cell, 'g') + mark << QString(tip - 1, 'g') + mark << 2;
+    QTest::newRow("ends with the mark itself") << QString(cell - 1, 'h') + mark << QString(cell - 1, 'h') + mark
+                                               << QString(cell - 1, 'h') + mark << 2;
+}
+
+void CTableTest::longValuesAndTheirToolTips()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, toolTip);
+    QFETCH(int, reads);
+    CountingRows rows(3, 4);
+    rows.longText = value;
+    QCOMPARE(rows.CellText(1, 1), shown);
+    QCOMPARE(rows.CellToolTip(1, 1), toolTip);
+    QCOMPARE(rows.fetched.size(), reads);
+    // The whole value is not kept: the cell still shows the cut text.
+    QCOMPARE(rows.CellText(1, 1), shown);
+    QCOMPARE(rows.cachedRows(), size_t(1));
 }
 
 void CTableTest::corpusTables_data()

@@ -124,7 +124,7 @@ void TestFrmMenu::statusPanels()
     bar->Panel(3)->setText("Records: 1000000");
     QLabel* l = bar->Panel(3)->label();
     QVERIFY(l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->indent() <= l->contentsRect().width());
-    QCOMPARE(l->font().family(), QString("Tahoma"));
+    QCOMPARE(l->font().family(), platform::fonts::face("Tahoma"));
 }
 
 void TestFrmMenu::toolbarButtons_data()
@@ -369,7 +369,7 @@ void TestFrmMenu::accessibleNames()
             QCOMPARE(m.tlbrAction->Button(i)->widget()->accessibleName(), m.tlbrAction->Button(i)->Caption());
     QCOMPARE(m.txtGoto->toolTip(), QString("Goto specified row"));
     QCOMPARE(m.txtGoto->font().pointSizeF(), 8.25);
-    QCOMPARE(m.tvTreeView->font().family(), QString("Tahoma"));
+    QCOMPARE(m.tvTreeView->font().family(), platform::fonts::face("Tahoma"));
 }
 
 void TestFrmMenu::dataControlSettings()

@@ -11,6 +11,7 @@
 #include "mdlQuarvel.h"
 
 #include "platform/app.h"
+#include "platform/fonts.h"
 #include "platform/testing/doubles.h"
 
 #include <QStringList>

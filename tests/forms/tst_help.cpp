@@ -23,6 +23,8 @@ private slots:
     void showHelpTopic_data();
     void showHelpTopic();
     void pathIsTheProgramsFolderFromAnyCurrentFolder();
+    void installedLayoutFindsTheDataFolder_data();
+    void installedLayoutFindsTheDataFolder();
     void f1OpensTheWindowsTopic_data();
     void f1OpensTheWindowsTopic();
     void f1WithoutBindingOpensNothing();
@@ -77,6 +79,38 @@ void tst_help::pathIsTheProgramsFolderFromAnyCurrentFolder()
     QDir::setCurrent(before);
     QCOMPARE(fakes.helpViewer.calls.at(0).helpFilePath, ProgramHelpPath());
     QVERIFY(!fakes.helpViewer.calls.at(0).helpFilePath.startsWith(elsewhere.path()));
+}
+
+// In the build tree the help file is beside the program; installed, it is in the data folder
+// (bin/../share/quarvel). The one beside the program wins; with neither, the path beside the
+// program goes to the help window, which reports it missing.
+void tst_help::installedLayoutFindsTheDataFolder_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("expected");   // relative to the prefix
+    QTest::newRow("build tree") << true << false << "bin/quarvel.hlp";
+    QTest::newRow("installed") << false << true << "share/quarvel/quarvel.hlp";
+    QTest::newRow("both") << true << true << "bin/quarvel.hlp";
+    QTest::newRow("neither") << false << false << "bin/quarvel.hlp";
+}
+
+void tst_help::installedLayoutFindsTheDataFolder()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, installed);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(QDir().mkpath(prefix.filePath("bin")) && QDir().mkpath(prefix.filePath("share/quarvel")));
+    const auto touch = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly);
+    };
+    if (beside)
+        QVERIFY(touch(prefix.filePath("bin/quarvel.hlp")));
+    if (installed)
+        QVERIFY(touch(prefix.filePath("share/quarvel/quarvel.hlp")));
+    QCOMPARE(mdlHelp::HelpFilePathIn(prefix.filePath("bin"), mdlHelp::kHelpFile), prefix.filePath(expected));
 }
 
 void tst_help::f1OpensTheWindowsTopic_data()

@@ -10,6 +10,7 @@
 #include "ValueText.h"
 
 #include "controls/Toolbar.h"
+#include "platform/fonts.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -252,6 +253,17 @@ private slots:
         QTest::newRow("surrogate pair cut in half") << QString::fromUtf8("a\xF0\x9F\x98\x80") << 2 << "a  | ";
         QTest::newRow("surrogate pair whole") << QString::fromUtf8("\xF0\x9F\x98\x80") << 2
                                               << QString::fromUtf8("\xF0\x9F\x98\x80 | ");
+        // By the cells of the listing: a wide (East Asian) character takes two, a combining
+        // mark none, so the separators stay under the column line's.
+        QTest::newRow("wide characters fill the cell") << QString::fromUtf8("漢字") << 4 << QString::fromUtf8("漢字 | ");
+        QTest::newRow("wide character padded") << QString::fromUtf8("漢") << 4 << QString::fromUtf8("漢   | ");
+        QTest::newRow("wide character that would straddle") << QString::fromUtf8("漢字") << 3
+                                                            << QString::fromUtf8("漢  | ");
+        QTest::newRow("wide after narrow cut") << QString::fromUtf8("a漢字") << 4 << QString::fromUtf8("a漢  | ");
+        QTest::newRow("fullwidth letters") << QString::fromUtf8("ＡＢＣ") << 5 << QString::fromUtf8("ＡＢ  | ");
+        QTest::newRow("combining mark takes no cell") << QString::fromUtf8("e\u0301te") << 2
+                                                      << QString::fromUtf8("e\u0301t | ");
+        QTest::newRow("lone surrogate as a blank") << QString(QChar(0xD83D)) + QStringLiteral("x") << 3 << " x  | ";
     }
     void cells()
     {
@@ -361,9 +373,13 @@ private slots:
         Print f(QStringLiteral("Orders"));
         // The lines as laid out, from the recording printer.
         PrintShownTable(*f.menu);
+        // The page numbers are left out: how many lines a page holds depends on the print
+        // face's line height, which the recording printer does not share. Each page's own
+        // number is checked below.
         QStringList expected;
         for (const auto& op : f.texts())
-            expected << collapse(op.text);
+            if (!op.text.startsWith(QLatin1String("Page ")))
+                expected << collapse(op.text);
 
         QTemporaryDir out;
         const QString file = out.filePath(QStringLiteral("orders.pdf"));
@@ -398,10 +414,10 @@ private slots:
         if (!pdffonts.isEmpty()) {
             const QStringList fonts = run(pdffonts, {file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
             QVERIFY(!fonts.isEmpty());
+            // The chosen face itself ("Liberation Mono" is embedded as "LiberationMono-Bold").
+            const QString face = platform::fonts::printFace().remove(QLatin1Char(' '));
             for (const QString& font : fonts)
-                QVERIFY2(font.contains(QStringLiteral("Bold")) &&
-                             (font.contains(QStringLiteral("Mono")) || font.contains(QStringLiteral("Courier"))),
-                         qPrintable(font));
+                QVERIFY2(font.contains(QStringLiteral("Bold")) && font.contains(face), qPrintable(font + " / " + face));
         }
     }
 

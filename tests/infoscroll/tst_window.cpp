@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,9 @@ class TestWindow : public QObject
 
 private slots:
     void bannerAloneBeforeTheFirstTick();
+    void namedFixedFace();
+    void lineCharactersJoin_data();
+    void lineCharactersJoin();
     void newestRowAtTheBottomAndRowSpacing();
     void rowsFollowTheFileAndWrap();
     void rowsLeaveUnderTheBanner();
@@ -165,6 +169,49 @@ void TestWindow::bannerAloneBeforeTheFirstTick()
     }
     QVERIFY2(left >= rig.cw(), qPrintable(QString::number(left)));
     QVERIFY2(bestCover >= (to - from) * 95 / 100, qPrintable(QString::number(bestCover)));
+}
+
+// The window draws in a face of its own list, whatever the desktop's "monospace" is, and
+// Qt takes that face for fixed-pitch.
+void TestWindow::namedFixedFace()
+{
+    Rig rig;
+    QVERIFY(rig.open(blocks(4)));
+    const QFontInfo info(rig.window->font());
+    QVERIFY2(oemFixedFaces().contains(info.family()), qPrintable(info.family()));
+    QVERIFY(info.fixedPitch());
+    QCOMPARE(rig.cw(), QFontMetrics(rig.window->font()).horizontalAdvance(QStringLiteral("W")));
+    QCOMPARE(rig.cw(), QFontMetrics(rig.window->font()).horizontalAdvance(QStringLiteral("i")));
+}
+
+// A row of 20 rules, double rules, blocks or underscores is one unbroken line: the
+// characters of the OEM set that draw frames join from one cell to the next.
+void TestWindow::lineCharactersJoin_data()
+{
+    QTest::addColumn<char>("byte");
+    QTest::newRow("rule") << '\xC4';
+    QTest::newRow("double rule") << '\xCD';
+    QTest::newRow("block") << kBlock;
+    QTest::newRow("lower half block") << '\xDC';
+    QTest::newRow("underscore") << '_';
+}
+
+void TestWindow::lineCharactersJoin()
+{
+    QFETCH(char, byte);
+    Rig rig;
+    QVERIFY(rig.open(QByteArray(20, byte) + "\r\n"));
+    rig.timer->fire(1);
+    const QImage image = rig.grab();
+    const int from = rig.cw(), to = rig.cw() + 20 * rig.cw();
+    int best = 0;
+    for (int y = rig.rowTop(0); y < rig.rowTop(0) + rig.ch(); ++y) {
+        int cover = 0;
+        for (int x = from; x < to; ++x)
+            cover += isDark(image.pixel(x, y)) ? 1 : 0;
+        best = qMax(best, cover);
+    }
+    QVERIFY2(best >= to - from - 1, qPrintable(QStringLiteral("%1 of %2").arg(best).arg(to - from)));
 }
 
 // A file of one line: that line on every tick, the newest one character height

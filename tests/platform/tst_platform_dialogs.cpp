@@ -320,6 +320,16 @@ void TestDialogs::realFileDialogSetUp() {
     QCOMPARE(open.fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(open.nameFilters(), QStringList({"Microsoft Access databases (*.mdb)", "All files (*)"}));
 
+    // Further filters come after the first, which stays the one selected.
+    QFileDialog two;
+    QtFileDialogFactory::setUp(two, false, QStringLiteral("Open file"), QStringLiteral("*.mdb"),
+                               QStringLiteral("Microsoft Access databases (*.mdb)"),
+                               {{QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)")},
+                                {QStringLiteral("*.x"), QStringLiteral("Other")}});
+    QCOMPARE(two.nameFilters(), QStringList({"Microsoft Access databases (*.mdb)", "Microsoft Access 2007 databases (*.accdb)",
+                                             "Other (*.x)", "All files (*)"}));
+    QCOMPARE(two.selectedNameFilter(), QStringLiteral("Microsoft Access databases (*.mdb)"));
+
     QFileDialog save;
     QtFileDialogFactory::setUp(save, true, QStringLiteral("Save as "), QStringLiteral("*.txt"), QStringLiteral("Text Documents (*.txt)"));
     QCOMPARE(save.acceptMode(), QFileDialog::AcceptSave);

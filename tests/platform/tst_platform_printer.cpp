@@ -1,8 +1,10 @@
 // The printer object on a real QPrinter writing PDF: geometry in twips, placement of text and
-// lines, bold, pages, clipping at the printable area, the fixed-pitch fallback for "Courier".
+// lines, bold, pages, clipping at the printable area, the fixed-pitch face for "Courier" and
+// the cells of wide characters.
 // The PDF is read back with poppler's tools; the checks that need them skip when they are absent.
 #include "platform/commondialog.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/printer.h"
 
 #include <QDir>
@@ -104,7 +106,9 @@ private slots:
     void initTestCase();
     void geometryInTwips();
     void orientationTurnsThePage();
+    void courierIsFixedPitch_data();
     void courierIsFixedPitch();
+    void wideCharactersKeepTheColumns();
     void textMetricsInTwips();
     void printMovesToTheNextLine();
     void documentLayout();
@@ -147,14 +151,56 @@ void TestPrinter::orientationTurnsThePage() {
     QCOMPARE(p.Width(), w);
 }
 
+void TestPrinter::courierIsFixedPitch_data() {
+    QTest::addColumn<QString>("requested");
+    QTest::newRow("Courier") << QStringLiteral("Courier");
+    QTest::newRow("Courier New") << QStringLiteral("Courier New");
+    QTest::newRow("lower case") << QStringLiteral("courier");
+}
+
 void TestPrinter::courierIsFixedPitch() {
-    const QString face = QtPrinter::resolveFace(QStringLiteral("Courier"));
-    if (QFontDatabase::hasFamily(QStringLiteral("Courier"))) QCOMPARE(face, QStringLiteral("Courier"));
-    else QCOMPARE(face, QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-    QVERIFY2(QFontInfo(QFont(face)).fixedPitch(), qPrintable(face));
+    QFETCH(QString, requested);
+    // A named face of the program's list (never the machine's "monospace"), scalable,
+    // fixed-pitch in regular and in bold.
+    const QString face = QtPrinter::resolveFace(requested);
+    QCOMPARE(face, fonts::printFace());
+    QVERIFY2(fonts::standIns(QStringLiteral("Courier")).contains(face), qPrintable(face));
+    QVERIFY2(QFontDatabase::isSmoothlyScalable(face), qPrintable(face));
+    QFont bold(face);
+    bold.setBold(true);
+    QVERIFY2(QFontInfo(QFont(face)).fixedPitch() && QFontInfo(bold).fixedPitch(), qPrintable(face));
+    QVERIFY2(QFontInfo(bold).bold(), qPrintable(face));
     // Installed faces are kept as they are.
     const QString installed = QFontDatabase::families().value(0);
     QCOMPARE(QtPrinter::resolveFace(installed), installed);
+}
+
+// A wide (East Asian) character takes two cells of the listing and a character the face
+// lacks keeps its cells, so the separators of lines with and without them stand one under
+// the other, and the text's width counts cells.
+void TestPrinter::wideCharactersKeepTheColumns() {
+    if (!havePoppler()) QSKIP("poppler-utils not installed");
+    const QString pdf = m_dir.filePath(QStringLiteral("wide.pdf"));
+    QtPrinter p;
+    p.setPdfOutput(pdf);
+    p.setFontName(QStringLiteral("Courier"));
+    p.setFontBold(true);
+    const QStringList lines = {QStringLiteral("abcd | AAA |"), QString::fromUtf8("漢字 | BBB |"),
+                               QString::fromUtf8("aカb | CCC |"), QString::fromUtf8("e\u0301\u0301xyz | DDD |")};
+    const float cell = p.TextWidth(QStringLiteral("0"));
+    for (const QString& line : lines) {
+        QCOMPARE(p.TextWidth(line), cell * fonts::cells(line));
+        p.setCurrentX(720);
+        p.Print(line);
+    }
+    p.EndDoc();
+    const std::vector<Word> words = wordsOf(pdf);
+    for (const char* name : {"BBB", "CCC", "DDD"}) {
+        const Word* a = find(words, QStringLiteral("AAA"));
+        const Word* w = find(words, QString::fromLatin1(name));
+        QVERIFY2(a && w, name);
+        QVERIFY2(std::abs(w->xMin - a->xMin) < 0.5, qPrintable(QStringLiteral("%1 at %2, AAA at %3").arg(name).arg(w->xMin).arg(a->xMin)));
+    }
 }
 
 void TestPrinter::textMetricsInTwips() {

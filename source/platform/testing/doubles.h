@@ -76,10 +76,11 @@ struct FileDialogRecord {
     QString title;
     QString filterPattern;
     QString filterDescription;
+    QList<QPair<QString, QString>> moreFilters;   // addFilter's (pattern, description), in order
     bool shown = false;
     bool released = false;
     QString answer;          // what fileName() gave after show()
-    QStringList sequence;    // member calls in order: "owner", "title", "pattern", "description", "show", "fileName"
+    QStringList sequence;    // member calls in order: "owner", "title", "pattern", "description", "filter", "show", "fileName"
 };
 
 class FakeFileDialogFactory : public IFileDialogFactory {
@@ -103,6 +104,7 @@ private:
         void setTitle(const QString& t) override { m_r->title = t; m_r->sequence << "title"; }
         void setFilterPattern(const QString& p) override { m_r->filterPattern = p; m_r->sequence << "pattern"; }
         void setFilterDescription(const QString& d) override { m_r->filterDescription = d; m_r->sequence << "description"; }
+        void addFilter(const QString& p, const QString& d) override { m_r->moreFilters.append({p, d}); m_r->sequence << "filter"; }
         void show() override {
             m_r->sequence << "show";
             m_r->shown = true;

@@ -1,0 +1,213 @@
+// cmake --install into a temporary DESTDIR, as `make install DESTDIR=... PREFIX=/usr` does: the
+// programs, the help file (found by the installed program), the launcher, the icons (the
+// window's own drawing), the metainfo, the man page and the sample info file in the GNU
+// folders; the launcher through desktop-file-validate and the metainfo through
+// appstreamcli validate --pedantic.
+#include "mdlHelp.h"
+
+#include "controls/ImageList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kId = QStringLiteral(QUARVEL_APP_ID);
+
+struct Run {
+    bool finished = false;
+    int exitCode = -1;
+    QString output;   // standard output and error
+};
+
+Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    Run r;
+    r.finished = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
+    r.exitCode = p.exitCode();
+    r.output = QString::fromUtf8(p.readAll());
+    return r;
+}
+
+// The desktop entry's keys (its one group).
+QHash<QString, QString> desktopEntry(const QString& path)
+{
+    QHash<QString, QString> keys;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    bool inEntry = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith('['))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.contains('='))
+            keys.insert(line.section('=', 0, 0), line.section('=', 1));
+    }
+    return keys;
+}
+
+} // namespace
+
+class TestInstall : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void layout_data();
+    void layout();
+    void helpFoundByTheInstalledProgram();
+    void launcher();
+    void icons_data();
+    void icons();
+    void metainfo();
+    void manPage();
+
+private:
+    QTemporaryDir m_dest;
+    QString m_prefix;   // DESTDIR + /usr
+    QString path(const QString& rel) const { return m_prefix + QLatin1Char('/') + rel; }
+};
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_dest.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DESTDIR"), m_dest.path());
+    const Run r = run(QStringLiteral(QUARVEL_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(QUARVEL_BINARY_DIR), QStringLiteral("--prefix"),
+                       QStringLiteral("/usr")},
+                      env);
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
+    m_prefix = m_dest.path() + QStringLiteral("/usr");
+}
+
+void TestInstall::layout_data()
+{
+    const QString bin = QStringLiteral(QUARVEL_INSTALL_BINDIR), data = QStringLiteral(QUARVEL_INSTALL_DATADIR);
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("program");
+    for (const char* p : {"quarvel", "infoscroll", "jetcat"})
+        QTest::newRow(p) << bin + '/' + p << true;
+    QTest::newRow("help") << data + "/quarvel/quarvel.hlp" << false;
+    QTest::newRow("launcher") << data + "/applications/" + kId + ".desktop" << false;
+    QTest::newRow("metainfo") << data + "/metainfo/" + kId + ".metainfo.xml" << false;
+    QTest::newRow("scalable icon") << data + "/icons/hicolor/scalable/apps/" + kId + ".svg" << false;
+    QTest::newRow("man page") << QStringLiteral(QUARVEL_INSTALL_MANDIR) + "/man1/jetcat.1" << false;
+    QTest::newRow("sample info file") << data + "/infoscroll/brisel.nfo" << false;
+}
+
+void TestInstall::layout()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, program);
+    const QFileInfo info(path(file));
+    QVERIFY2(info.isFile(), qPrintable(file));
+    QVERIFY(info.size() > 0);
+    QCOMPARE(info.isExecutable(), program);
+}
+
+// The installed program looks for its help beside itself first, then in the data folder.
+void TestInstall::helpFoundByTheInstalledProgram()
+{
+    const QString bin = path(QStringLiteral(QUARVEL_INSTALL_BINDIR));
+    QCOMPARE(mdlHelp::HelpFilePathIn(bin, mdlHelp::kHelpFile), path(QStringLiteral(QUARVEL_INSTALL_DATADIR) + "/quarvel/quarvel.hlp"));
+    QFile installed(path(QStringLiteral(QUARVEL_INSTALL_DATADIR) + "/quarvel/quarvel.hlp"));
+    QFile source(QStringLiteral(QUARVEL_SOURCE_DIR "/help/quarvel.html"));
+    QVERIFY(installed.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+    QCOMPARE(installed.readAll(), source.readAll());
+}
+
+void TestInstall::launcher()
+{
+    const QString file = path(QStringLiteral(QUARVEL_INSTALL_DATADIR) + "/applications/" + kId + ".desktop");
+    const QHash<QString, QString> e = desktopEntry(file);
+    QCOMPARE(e.value("Type"), QStringLiteral("Application"));
+    // No file argument: the program reads no command line.
+    QCOMPARE(e.value("Exec"), QStringLiteral("quarvel"));
+    QVERIFY(QFileInfo(path(QStringLiteral(QUARVEL_INSTALL_BINDIR) + "/quarvel")).isExecutable());
+    const QStringList categories = e.value("Categories").split(';', Qt::SkipEmptyParts);
+    for (const char* c : {"Office", "Database", "Viewer"})
+        QVERIFY2(categories.contains(QLatin1String(c)), c);
+    QCOMPARE(e.value("Icon"), kId);
+    QVERIFY(!e.contains("MimeType"));   // it would offer to open files it does not take
+
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validate.isEmpty())
+        QSKIP("desktop-file-validate (desktop-file-utils) is not installed");
+    const Run r = run(validate, {file});
+    QVERIFY2(r.finished && r.exitCode == 0 && r.output.trimmed().isEmpty(), qPrintable(r.output));
+}
+
+// The theme's icons are the window's: the same drawing at each size, and the SVG of it.
+void TestInstall::icons_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+void TestInstall::icons()
+{
+    QFETCH(int, size);
+    const QString file = path(QStringLiteral(QUARVEL_INSTALL_DATADIR) +
+                              QStringLiteral("/icons/hicolor/%1x%1/apps/").arg(size) + kId + ".png");
+    const QImage png(file);
+    QVERIFY2(!png.isNull(), qPrintable(file));
+    QCOMPARE(png.size(), QSize(size, size));
+    const QImage window = controls::quarvelWindowIcon().pixmap(size, size).toImage();
+    QCOMPARE(png.convertToFormat(QImage::Format_ARGB32), window.convertToFormat(QImage::Format_ARGB32));
+    if (size == 16) {
+        QFile svg(path(QStringLiteral(QUARVEL_INSTALL_DATADIR) + "/icons/hicolor/scalable/apps/" + kId + ".svg"));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(svg.readAll()), controls::quarvelIconSvg());
+    }
+}
+
+void TestInstall::metainfo()
+{
+    const QString file = path(QStringLiteral(QUARVEL_INSTALL_DATADIR) + "/metainfo/" + kId + ".metainfo.xml");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    QVERIFY(xml.contains("<id>" + kId.toUtf8() + "</id>"));
+    QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + kId.toUtf8() + ".desktop</launchable>"));
+    QVERIFY(xml.contains("<release version=\"" QUARVEL_VERSION "\""));
+    const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (appstream.isEmpty())
+        QSKIP("appstreamcli (appstream) is not installed");
+    const Run r = run(appstream, {QStringLiteral("validate"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"), file});
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
+    // Not even a pedantic remark.
+    QVERIFY2(!r.output.contains(QRegularExpression(QStringLiteral("^[EWIP]: "), QRegularExpression::MultilineOption)),
+             qPrintable(r.output));
+}
+
+void TestInstall::manPage()
+{
+    const QString file = path(QStringLiteral(QUARVEL_INSTALL_MANDIR) + "/man1/jetcat.1");
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (man.isEmpty())
+        QSKIP("man is not installed");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    const Run r = run(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), file}, env);
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
+    QVERIFY2(r.output.contains(QRegularExpression(QStringLiteral("jetcat\\s+-\\s+list,\\s+export\\s+and\\s+scan"))),
+             qPrintable(r.output.left(400)));
+    // groff's warnings come first, on their own lines.
+    QVERIFY2(!r.output.contains(QStringLiteral("warning")), qPrintable(r.output.left(400)));
+}
+
+QTEST_MAIN(TestInstall)
+#include "tst_install.moc"
