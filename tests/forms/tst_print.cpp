@@ -437,25 +437,24 @@ private slots:
         if (pdftotext.isEmpty() || pdfinfo.isEmpty())
             QSKIP("pdftotext and pdfinfo (poppler-utils) are not installed");
         Print f(QStringLiteral("Orders"));
-        // One copy as laid out, through the recording printer: its number of pages.
-        PrintShownTable(*f.menu);
-        const int pagesOfOne = int(f.printer().opsOfKind(PrintOp::NewPage).size()) + 1;
-        QVERIFY(pagesOfOne > 2);
-
         QTemporaryDir out;
-        const QString file = out.filePath(QStringLiteral("copies.pdf"));
         platform::QtPrinter& real = platform::Services::realPrinter();
-        real.setPdfOutput(file);
-        platform::Services::setPrinter(&real);
-        // As the printer dialog leaves it.
-        f.menu->cmnDialog.setCopies(int16_t(copies));
-        PrintShownTable(*f.menu);
-        platform::Services::setPrinter(&f.fakes.printer);
-
-        const QRegularExpressionMatch pages =
-            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(pdfinfo, {file}));
-        QVERIFY(pages.hasMatch());
-        QCOMPARE(pages.captured(1).toInt(), copies * pagesOfOne);
+        // Prints the table to a PDF file with the copies the printer dialog leaves; its page count.
+        const auto printPdf = [&](const QString& file, int n) {
+            real.setPdfOutput(file);
+            platform::Services::setPrinter(&real);
+            f.menu->cmnDialog.setCopies(int16_t(n));
+            PrintShownTable(*f.menu);
+            platform::Services::setPrinter(&f.fakes.printer);
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(pdfinfo, {file}));
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        // One copy as the real printer lays it out (its faces decide the lines a page holds).
+        const int pagesOfOne = printPdf(out.filePath(QStringLiteral("one.pdf")), 1);
+        QVERIFY(pagesOfOne > 2);
+        const QString file = out.filePath(QStringLiteral("copies.pdf"));
+        QCOMPARE(printPdf(file, copies), copies * pagesOfOne);
         const QStringList texts = run(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")})
                                       .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(texts.size(), copies * pagesOfOne);
