@@ -418,8 +418,14 @@ const std::string& TableImpl::damageText()
         std::string d;
         if (!indexNotes.empty() || !valueNotes.empty()) {
             d = "The table '" + name + "' is damaged: ";
-            size_t parts = 0;
-            auto add = [&](const std::string& part) { d += (parts++ ? "; " : "") + part; };
+            // Each damage is said once, however often it was found.
+            std::vector<std::string> said;
+            auto add = [&](const std::string& part) {
+                if (std::find(said.begin(), said.end(), part) != said.end())
+                    return;
+                d += (said.empty() ? "" : "; ") + part;
+                said.push_back(part);
+            };
             for (const std::string& n : indexNotes)
                 add(n);
             if (indexMoreNotes)
