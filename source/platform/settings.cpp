@@ -57,17 +57,14 @@ void IniSettings::SaveSetting(const QString& appName, const QString& section, co
                               const QString& value) {
     QSettings store(filePath(appName), QSettings::IniFormat);
     store.beginGroup(section);
-    // A file with lines that are no settings (a stray line of text) reads as far as it can, and
-    // QSettings then keeps reporting that format error, even after a write that went well. The
-    // lines it could read are written back with the new value, the stray ones are dropped.
-    (void)store.contains(key);   // reads the file
-    const bool unreadableLines = store.status() == QSettings::FormatError;
     store.setValue(key, value);
     store.endGroup();
     store.sync();
     bool written = store.status() == QSettings::NoError;
-    if (unreadableLines && store.status() == QSettings::FormatError) {
-        // Whether the write went well shows in the file alone.
+    if (store.status() == QSettings::FormatError) {
+        // The file held lines that are no settings (a stray line of text). What could be read was
+        // written back with the new value, the stray lines dropped; but the format error stays
+        // reported, even after a write that went well, so whether it did shows in the file alone.
         QSettings check(filePath(appName), QSettings::IniFormat);
         check.beginGroup(section);
         written = check.status() == QSettings::NoError && check.contains(key) && check.value(key).toString() == value;
