@@ -72,7 +72,9 @@ unsigned leastSize(ColumnType type)
 
 } // namespace
 
-struct RowReader::Private {
+// Each reader writes its own fields on every row: they keep a cache line of their own, so that readers
+// on other threads (and the table they read) never share one with them.
+struct alignas(64) RowReader::Private {
     TableImpl* t;
     const FileImpl* f;
     const Format* fmt;

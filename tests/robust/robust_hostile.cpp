@@ -9,6 +9,7 @@
 
 #include "Internal.h"
 #include "Jet.h"
+#include <FilePatch.h>
 #include <JetWriter.h>
 
 #include <QCryptographicHash>
@@ -52,23 +53,6 @@ void put32(QByteArray& d, qsizetype at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         d[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n)
-{
-    uint8_t st[256];
-    for (int i = 0; i < 256; ++i)
-        st[i] = uint8_t(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + st[i] + key[i % keyLen]) & 0xFF;
-        std::swap(st[i], st[j]);
-    }
-    for (size_t k = 0, i = 0, j = 0; k < n; ++k) {
-        i = (i + 1) & 0xFF;
-        j = (j + st[i]) & 0xFF;
-        std::swap(st[i], st[j]);
-        data[k] ^= st[(st[i] + st[j]) & 0xFF];
-    }
 }
 
 // Where row r of a table lies in the file, as the engine's index has it.
@@ -166,13 +150,7 @@ void HostileTest::encryptedSparseFile()
         db.write(plain.toStdString());
     }
     QByteArray data = readAll(plain);
-    const uint32_t key = 0x5EC0DE17u;
-    for (int i = 0; i < 4; ++i)
-        data[0x3E + i] = char(data[0x3E + i] ^ char(key >> (8 * i)));
-    for (qsizetype p = 1; p * kPage < data.size(); ++p) {
-        const uint32_t k = key ^ uint32_t(p);
-        rc4(reinterpret_cast<const uint8_t*>(&k), 4, reinterpret_cast<uint8_t*>(data.data()) + p * kPage, kPage);
-    }
+    filepatch::encryptPages(data, 0x5EC0DE17u);
     const QString file = path("encrypted-4gb.mdb");
     QVERIFY(writeAll(file, data));
     QVERIFY(::truncate(QFile::encodeName(file).constData(), off_t(4) << 30) == 0);
