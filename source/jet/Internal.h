@@ -112,6 +112,26 @@ struct FileImpl {
     const uint8_t* plainPage(uint32_t n) const;
 };
 
+// A page held for as long as the holder lives: a view of the map, or for an encrypted file a
+// decrypted copy of its own (a page from FileImpl::page lasts only while the thread reads a few
+// others). For code that reads many other pages while it looks at one.
+class HeldPage {
+public:
+    HeldPage(const FileImpl& f, uint32_t n) : p(f.page(n))
+    {
+        if (p && f.encrypted()) {
+            std::memcpy(copy, p, f.fmt->pageSize);
+            p = copy;
+        }
+    }
+    HeldPage(const HeldPage&) = delete;
+    HeldPage& operator=(const HeldPage&) = delete;
+    const uint8_t* get() const { return p; }
+private:
+    const uint8_t* p;
+    alignas(8) uint8_t copy[4096];
+};
+
 // Where one row's bytes lie: page, offset in the page and length (already past any overflow pointer).
 struct RowLoc {
     uint32_t page;

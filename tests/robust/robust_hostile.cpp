@@ -120,6 +120,7 @@ class HostileTest : public QObject {
 private slots:
     void initTestCase();
     void encryptedSparseFile();
+    void encryptedMovedRows();
     void rowsShareOneLongValue();
     void duplicateCatalogRows();
     void scanGoesPastDamagedTables();
@@ -172,6 +173,58 @@ void HostileTest::encryptedSparseFile()
         QCOMPARE(vb.size(), va.size());
         for (size_t c = 0; c < va.size(); ++c)
             QVERIFY(va[c].kind == vb[c].kind && va[c].i == vb[c].i && va[c].bytes == vb[c].bytes);
+    }
+}
+
+void HostileTest::encryptedMovedRows()
+{
+    // The rows of one data page each moved to another page, forty pages in all: an encrypted copy
+    // indexes and reads the same rows as the plain file, however many pages are read in between.
+    const QString plain = path("moved.mdb");
+    {
+        jetwriter::Database db;
+        auto& t = db.table("Moved");
+        t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 100);
+        t.generate(4000, [](uint64_t i, jetwriter::Row& row) {
+            row = {int64_t(i), "row " + std::to_string(i) + std::string(60, char('a' + i % 26))};
+        });
+        db.write(plain.toStdString());
+    }
+    QByteArray data = readAll(plain);
+    std::vector<qsizetype> pages;
+    const uint32_t tdef = jet::Database::open(plain.toStdString())->table("Moved")->impl().tdefPage;
+    filepatch::patchDataPages(data, [&](uint32_t owner) { return owner == tdef; }, [&](qsizetype pg, unsigned rows) {
+        if (rows > 0)
+            pages.push_back(pg);
+        return false;
+    });
+    QVERIFY(pages.size() > 45);
+    const qsizetype first = pages[0];
+    const unsigned moved = std::min(40u, u16(data, first + 12));
+    QVERIFY(moved >= 30);
+    for (unsigned slot = 0; slot < moved; ++slot) {
+        const qsizetype entry = first + 14 + 2 * slot;
+        const unsigned start = u16(data, entry) & 0x1FFF;
+        put32(data, first + start, uint32_t(pages[slot + 1] / kPage) << 8);   // row 0 of another page
+        data[entry + 1] = char(uint8_t(data[entry + 1]) | 0x40);
+    }
+    QVERIFY(writeAll(plain, data));
+    filepatch::encryptPages(data, 0x13572468u);
+    const QString file = path("moved-encrypted.mdb");
+    QVERIFY(writeAll(file, data));
+
+    auto a = jet::Database::open(plain.toStdString())->table("Moved");
+    auto b = jet::Database::open(file.toStdString())->table("Moved");
+    QCOMPARE(b->rowCount(), a->rowCount());
+    QCOMPARE(b->damage(), a->damage());
+    jet::RowReader ra(a), rb(b);
+    std::vector<jet::Value> va, vb;
+    for (uint32_t row = 0; row < a->rowCount(); ++row) {
+        ra.read(row, va);
+        rb.read(row, vb);
+        for (size_t c = 0; c < va.size(); ++c)
+            QVERIFY2(va[c].kind == vb[c].kind && va[c].i == vb[c].i && va[c].bytes == vb[c].bytes,
+                     qPrintable(QString("row %1 column %2").arg(row).arg(c)));
     }
 }
 
