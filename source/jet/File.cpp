@@ -348,6 +348,44 @@ void FileImpl::unmap()
 
 FileImpl::~FileImpl() { unmap(); }
 
+namespace {
+
+// The names the catalog lists. They are unique in a sound catalog: the first row of a name stands,
+// the others are damage.
+class CatalogNames {
+public:
+    // True the first time a name (in any case) comes.
+    bool first(const std::string& name)
+    {
+        auto [at, fresh] = listed.try_emplace(lower(name), 0);
+        if (fresh)
+            return true;
+        if (at->second == 0) {
+            repeats.emplace_back(name, 0);
+            at->second = repeats.size();
+        }
+        ++repeats[at->second - 1].second;
+        return false;
+    }
+    std::string damage() const
+    {
+        if (repeats.empty())
+            return {};
+        std::string d = "The catalog is damaged: it lists ";
+        constexpr size_t kShown = 5;
+        for (size_t i = 0; i < repeats.size() && i < kShown; ++i)
+            d += (i ? ", '" : "'") + repeats[i].first + "' " + std::to_string(repeats[i].second + 1) + " times";
+        if (repeats.size() > kShown)
+            d += " and " + std::to_string(repeats.size() - kShown) + " more names more than once";
+        return d + "; only the first row of each name is used.";
+    }
+private:
+    std::unordered_map<std::string, size_t> listed;        // lower-case name: 1 + its place in repeats, or 0
+    std::vector<std::pair<std::string, size_t>> repeats;   // names listed more than once, and how often more
+};
+
+} // namespace
+
 static void readCatalog(const std::shared_ptr<FileImpl>& f)
 {
     auto ti = std::make_unique<TableImpl>();
@@ -370,8 +408,7 @@ static void readCatalog(const std::shared_ptr<FileImpl>& f)
     f->checkChanged();
     RowReader reader(table);
     Value v;
-    std::unordered_map<std::string, size_t> listed;          // lower-case name: 1 + its place in repeats, or 0
-    std::vector<std::pair<std::string, size_t>> repeats;   // names listed more than once, and how often more
+    CatalogNames names;
     for (uint32_t r = 0; r < n; ++r) {
         CatalogObject o;
         try {
@@ -398,29 +435,13 @@ static void readCatalog(const std::shared_ptr<FileImpl>& f)
         o.type = schemaType(o);
         if (o.type.empty())
             continue;
-        auto [at, fresh] = listed.try_emplace(lower(o.name), 0);
-        if (!fresh) {
-            // Names are unique in a sound catalog: the first row stands, the others are damage.
-            if (at->second == 0) {
-                repeats.emplace_back(o.name, 0);
-                at->second = repeats.size();
-            }
-            ++repeats[at->second - 1].second;
+        if (!names.first(o.name))
             continue;
-        }
         f->catalog.push_back({o.name, o.type});
         f->objects.push_back(std::move(o));
     }
     f->checkChanged();
-    if (!repeats.empty()) {
-        f->catalogDamage = "The catalog is damaged: it lists ";
-        constexpr size_t kShown = 5;
-        for (size_t i = 0; i < repeats.size() && i < kShown; ++i)
-            f->catalogDamage += (i ? ", '" : "'") + repeats[i].first + "' " + std::to_string(repeats[i].second + 1) + " times";
-        if (repeats.size() > kShown)
-            f->catalogDamage += " and " + std::to_string(repeats.size() - kShown) + " more names more than once";
-        f->catalogDamage += "; only the first row of each name is used.";
-    }
+    f->catalogDamage = names.damage();
 }
 
 struct Database::Private {
