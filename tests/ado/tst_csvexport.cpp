@@ -545,7 +545,8 @@ void CsvExportTest::textInFlight()
     // Where each row's line ends in the whole text.
     std::vector<uint64_t> ends;
     {
-        auto access = generated(rows, true, -1, textBytes).rowAccess();
+        const ado::Recordset whole = generated(rows, true, -1, textBytes);
+        auto access = whole.rowAccess();
         std::vector<jet::Value> row;
         std::string line;
         uint64_t at = 0;
