@@ -8,10 +8,15 @@
 //                                                    MAX threads, each with its own reader and buffer
 //   bench_engine memory FILE TABLE                   peak memory of opening the recordset and
 //                                                    reading its last row
+//   bench_engine encrypted FILE TABLE [REPEAT]       the whole table as CSV from FILE and from a copy
+//                                                    encrypted with a database key (FILE.key.mdb,
+//                                                    made once), timed, and the copy's peak memory
 //
 // Each prints one line "key=value ..." that run.sh reads.
 #include <Ado.h>
 #include <CsvWriter.h>
+
+#include <FilePatch.h>
 
 #include <QCoreApplication>
 
@@ -191,6 +196,44 @@ int memoryBench(const std::string& path, const std::string& table)
     return 0;
 }
 
+// Every row of the table as CSV into a counting sink, on the export's threads; milliseconds.
+double exportMs(const std::string& path, const std::string& table, uint64_t& bytes)
+{
+    auto t0 = Clock::now();
+    ado::Connection c;
+    c.Open(connectionText(path));
+    ado::Recordset rs = c.OpenTable(table);
+    const ado::CsvWriter csv(ado::ValueFormat::system());
+    bytes = 0;
+    ado::writeCsvRows(rs, csv, [&](std::string_view text) { bytes += text.size(); });
+    return ms(t0, Clock::now());
+}
+
+int encryptedBench(const std::string& path, const std::string& table, int repeat)
+{
+    const std::string copy = path + ".key.mdb";
+    struct stat a{}, b{};
+    if (stat(copy.c_str(), &b) != 0 || stat(path.c_str(), &a) != 0 || b.st_mtime < a.st_mtime) {
+        QFile in(QString::fromStdString(path));
+        if (!in.open(QIODevice::ReadOnly))
+            return 1;
+        QByteArray data = in.readAll();
+        filepatch::encryptPages(data, 0x2468ACE1u);
+        if (!filepatch::writeAll(QString::fromStdString(copy), data))
+            return 1;
+    }
+    double plain = 1e300, encrypted = 1e300;
+    uint64_t plainBytes = 0, encryptedBytes = 0;
+    for (int i = 0; i < repeat; ++i) {
+        plain = std::min(plain, exportMs(path, table, plainBytes));
+        encrypted = std::min(encrypted, exportMs(copy, table, encryptedBytes));
+    }
+    stat(copy.c_str(), &b);
+    printf("plain_ms=%.1f encrypted_ms=%.1f ratio=%.2f same=%d peak_kb=%ld file_kb=%lld\n", plain, encrypted,
+           encrypted / plain, int(plainBytes == encryptedBytes), statusKb("VmHWM"), (long long)b.st_size / 1024);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -212,6 +255,8 @@ int main(int argc, char** argv)
             return threadsBench(path, table, argc > 4 ? unsigned(atoi(argv[4])) : 4u);
         if (mode == "memory")
             return memoryBench(path, table);
+        if (mode == "encrypted")
+            return encryptedBench(path, table, argc > 4 ? atoi(argv[4]) : 3);
     } catch (const jet::Error& e) {
         fprintf(stderr, "%d %s\n", e.number, e.what());
         return 1;

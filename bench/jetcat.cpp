@@ -3,7 +3,8 @@
 //   jetcat FILE                 the tables the viewer's tree lists, one per line
 //   jetcat FILE TABLE           the table as the export writes it (CSV, CR LF, UTF-8)
 //   jetcat --json FILE TABLE    a header line, then one JSON array per row
-//   jetcat --scan FILE          reads every value of every table; prints tables, rows and values read
+//   jetcat --scan FILE          reads every value of every table; prints tables, rows and values read,
+//                               and names each damaged table on stderr (the others are still read)
 //   jetcat --help | --version
 //
 // On failure: "<number> <description>" on one line on standard error, exit code 1; a wrong
@@ -170,17 +171,29 @@ void scan(ado::Connection& cnn, Output& out)
 {
     uint64_t tables = 0, rows = 0, values = 0;
     std::vector<jet::Value> row;
+    const std::string& catalogDamage = cnn.database()->damage();
+    if (!catalogDamage.empty())
+        std::fprintf(stderr, "jetcat: MSysObjects: %s\n", catalogDamage.c_str());
+    // A damaged table is reported and passed over: the others are still read. A file that changed
+    // while open ends the scan.
+    const std::string changed = jet::err::fileChanged(cnn.database()->path());
     for (const std::string& name : listTables(cnn)) {
-        ado::Recordset rs = cnn.OpenTable(name);
-        auto access = rs.rowAccess();
-        const uint32_t n = rs.rowCount();
-        for (uint32_t r = 0; r < n; ++r) {
-            access->read(r, row);
-            values += row.size();
+        try {
+            ado::Recordset rs = cnn.OpenTable(name);
+            auto access = rs.rowAccess();
+            const uint32_t n = rs.rowCount();
+            for (uint32_t r = 0; r < n; ++r) {
+                access->read(r, row);
+                values += row.size();
+            }
+            rows += n;
+            ++tables;
+            reportDamage(rs);
+        } catch (const jet::Error& e) {
+            if (e.what() == changed)
+                throw;
+            std::fprintf(stderr, "jetcat: %s: %s\n", name.c_str(), e.what());
         }
-        rows += n;
-        ++tables;
-        reportDamage(rs);
     }
     out.text() += "tables " + std::to_string(tables) + "\nrows " + std::to_string(rows) + "\nvalues " +
                   std::to_string(values) + "\n";

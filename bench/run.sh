@@ -8,6 +8,7 @@
 #                                                      export could reach)
 #   Find, LIKE, no match       bench_engine find      ([City] LIKE 'zzzz*' from the first row)
 #   recordset memory           bench_engine memory    (peak RSS after reading the last row, less the file)
+#   export with a database key bench_engine encrypted (the same export from an encrypted copy)
 # The files are made in BUILD/bench and kept for the next run.
 # Usage: bench/run.sh [BUILD_DIR]    (BENCH_SIZES="10000 100000" to choose the sizes)
 set -u
@@ -83,6 +84,9 @@ for n in $SIZES; do
     o=$("$BIN/bench_engine" find "$f" "$TABLE" "$CRITERIA" 5)
     FIND_MS[$n]=$(field median_ms "$o")
     row "Find LIKE, no match (ms)" "${FIND_MS[$n]}" "" "" "\$BIN/bench_engine find \$F $TABLE \"$CRITERIA\" 5   (median of 5; found=$(field found "$o"))"
+
+    o=$("$BIN/bench_engine" encrypted "$f" "$TABLE" 3)
+    row "export, database key (ms)" "$(field encrypted_ms "$o")" "" "" "\$BIN/bench_engine encrypted \$F $TABLE 3   (the plain file: $(field plain_ms "$o") ms, so $(field ratio "$o")x; same text: $(field same "$o"); peak RSS $(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
 
     o=$("$BIN/bench_engine" memory "$f" "$TABLE")
     BEYOND_MB[$n]=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,15 +68,39 @@ ExportFile::~ExportFile()
         ::close(m_fd);
 }
 
-void ExportFile::create(const QString& path)
+bool IsSameFile(const QString& path, uint64_t device, uint64_t inode)
+{
+    struct stat st;
+    return inode != 0 && ::stat(QFile::encodeName(path).constData(), &st) == 0 && uint64_t(st.st_dev) == device &&
+           uint64_t(st.st_ino) == inode;
+}
+
+void RefuseOpenDatabase(const QString& path)
+{
+    throw platform::Error(75, QStringLiteral("The file '") + path +
+                                  QStringLiteral("' is the database that is open. Export the table to another file."));
+}
+
+void ExportFile::create(const QString& path, uint64_t keepDevice, uint64_t keepInode)
 {
     const QByteArray name = QFile::encodeName(path);
     int fd;
     do
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw fileError(errno);
+    // The file that was opened, whatever the path names by now: emptied only when it is not the kept one.
+    struct stat st;
+    if (keepInode != 0 && ::fstat(fd, &st) == 0 && uint64_t(st.st_dev) == keepDevice && uint64_t(st.st_ino) == keepInode) {
+        ::close(fd);
+        RefuseOpenDatabase(path);
+    }
+    if (::ftruncate(fd, 0) != 0 && errno != EINVAL) {
+        const int e = errno;
+        ::close(fd);
+        throw fileError(e);
+    }
     m_fd = fd;
     m_buf.clear();
     m_buf.reserve(kBlock + (kBlock >> 2));
@@ -179,12 +204,23 @@ void SaveTableAsTxt(frmMenu& m)
                 return;
         }
 
+        // Never over the open database, by whatever name the path gives it: refused before
+        // anything is opened for writing.
+        uint64_t dbDevice = 0, dbInode = 0;
+        if (m.cnnDatabase && m.cnnDatabase->State() == ado::adStateOpen) {
+            const std::shared_ptr<jet::Database> db = m.cnnDatabase->database();
+            dbDevice = db->device();
+            dbInode = db->inode();
+        }
+        if (IsSameFile(strFile, dbDevice, dbInode))
+            RefuseOpenDatabase(strFile);
+
         // 4.
         platform::DoEvents();
         screen.setMousePointer(platform::MousePointer::Hourglass);
 
         // 5. The file and its header line.
-        file.create(strFile);
+        file.create(strFile, dbDevice, dbInode);
         AdoRows* rows = dynamic_cast<AdoRows*>(m.dat->Recordset().get());
         if (!rows)
             noObject();

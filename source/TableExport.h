@@ -22,6 +22,12 @@ void SaveTableAsTxt(frmMenu& m);
 // (folder names included).
 QString ExportPath(const QString& chosen);
 
+// Whether path names the file given by device and inode, by whatever name (a hard or symbolic link).
+bool IsSameFile(const QString& path, uint64_t device, uint64_t inode);
+
+// The error that refuses to write the export over the open database.
+[[noreturn]] void RefuseOpenDatabase(const QString& path);
+
 // An output file written through one big buffer. Every failure throws platform::Error with the
 // number and description of the classic file errors (61 disk full, 70 permission denied,
 // 76 path not found, 57 device I/O error...).
@@ -32,8 +38,9 @@ public:
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
-    // Creates the file, or empties it when it exists.
-    void create(const QString& path);
+    // Creates the file, or empties it when it exists. A file that is the one given by device and
+    // inode (the open database) is refused and left as it is.
+    void create(const QString& path, uint64_t keepDevice = 0, uint64_t keepInode = 0);
     bool isOpen() const { return m_fd >= 0; }
     // The buffer to append text to; write() hands it to the file when it is full.
     std::string& text() { return m_buf; }

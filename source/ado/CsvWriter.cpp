@@ -4,9 +4,12 @@
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
+#include <cstdlib>
 #include <exception>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 
@@ -312,9 +315,14 @@ namespace {
 constexpr uint32_t kMaxBlockRows = 16384;
 // Below this many rows the threads cost more than they save.
 constexpr uint32_t kThreadedRows = 65536;
-// A block whose text grows past this (long memos) hands it over in pieces, so that the export's
-// memory stays bounded whatever the values hold.
+// A block whose text grows past its share of kFlightBytes (long memos) hands it over in pieces, so
+// that the text in flight stays bounded whatever the values hold: the ring of blocks holds at most
+// kFlightBytes, plus one row being formatted on each worker.
 constexpr size_t kPieceBytes = 4u << 20;
+constexpr size_t kFlightBytes = 32u << 20;
+// The workers' stacks: formatting needs little, and every thread's stack counts against an
+// address-space limit.
+constexpr size_t kWorkerStack = 512u << 10;
 
 // A growing text buffer that is never cleared to zeros.
 class TextBlock {
@@ -337,6 +345,14 @@ public:
         return data.get() + at;
     }
     void setEnd(char* p) { used = size_t(p - data.get()); }
+    // Gives back a buffer that a long row made much bigger than usual.
+    void trim(size_t keep)
+    {
+        if (cap > keep) {
+            data.reset();
+            cap = used = 0;
+        }
+    }
     char* begin()
     {
         if (!data)
@@ -376,14 +392,15 @@ struct RowLines {
 
 // When out holds kPieceBytes or more after a row, handOver(out) is called and must empty it.
 template <typename HandOver>
-void formatRows(RowLines& lines, RowAccess& reader, uint32_t from, uint32_t to, TextBlock& out, HandOver&& handOver)
+void formatRows(RowLines& lines, RowAccess& reader, uint32_t from, uint32_t to, TextBlock& out, HandOver&& handOver,
+                size_t pieceBytes = kPieceBytes)
 {
     char* p = out.begin();
     for (uint32_t r = from; r < to; ++r) {
         reader.read(r, lines.row);
         p = lines.write(out, p);
         out.setEnd(p);
-        if (out.text().size() >= kPieceBytes) {
+        if (out.text().size() >= pieceBytes) {
             handOver(out);
             p = out.begin();
         }
@@ -392,13 +409,15 @@ void formatRows(RowLines& lines, RowAccess& reader, uint32_t from, uint32_t to, 
 
 // The blocks one after another on this thread.
 void writeInline(const Recordset& rs, const RowLines& how, const std::vector<uint32_t>& ends,
-                 const std::function<void(std::string_view)>& sink, const std::function<void(uint32_t)>& progress)
+                 const std::function<void(std::string_view)>& sink, const std::function<void(uint32_t)>& progress,
+                 size_t firstBlock = 0)
 {
     auto reader = rs.rowAccess();
     TextBlock text;
     RowLines lines{how.csv, how.format, {}, {}, {}};
-    uint32_t from = 0;
-    for (uint32_t end : ends) {
+    uint32_t from = firstBlock ? ends[firstBlock - 1] : 0;
+    for (size_t b = firstBlock; b < ends.size(); ++b) {
+        const uint32_t end = ends[b];
         text.clear();
         try {
             formatRows(lines, *reader, from, end, text, [&](TextBlock& piece) {
@@ -442,19 +461,71 @@ struct Workers {
     std::condition_variable work, done;
     bool stop = false;
     bool piece = false;   // the block being handed over has a piece of its text ready
-    std::vector<std::thread> threads;
+    std::vector<pthread_t> threads;
+    std::vector<std::unique_ptr<std::function<void()>>> bodies;
 
-    ~Workers()
+    // Starts a thread with a small stack; false when none can be had (no memory, no threads left).
+    bool start(std::function<void()> body)
+    {
+        try {
+            bodies.push_back(std::make_unique<std::function<void()>>(std::move(body)));
+            threads.reserve(threads.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0)
+            return false;
+        pthread_attr_setstacksize(&attr, kWorkerStack);
+        pthread_t t;
+        const int e = pthread_create(&t, &attr, [](void* f) -> void* {
+            (*static_cast<std::function<void()>*>(f))();
+            return nullptr;
+        }, bodies.back().get());
+        pthread_attr_destroy(&attr);
+        if (e != 0) {
+            bodies.pop_back();
+            return false;
+        }
+        threads.push_back(t);
+        return true;
+    }
+
+    void stopAll()
     {
         {
             std::lock_guard lock(m);
             stop = true;
         }
         work.notify_all();
-        for (auto& t : threads)
-            t.join();
+        for (pthread_t t : threads)
+            pthread_join(t, nullptr);
+        threads.clear();
     }
+    ~Workers() { stopAll(); }
 };
+
+bool outOfMemory(const std::exception_ptr& e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Threads share a few malloc arenas instead of one each: an arena reserves 64 MB of address space,
+// which counts against an address-space limit (containers, shared hosts) though little of it is used.
+void fewArenas()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!std::getenv("MALLOC_ARENA_MAX"))
+            mallopt(M_ARENA_MAX, 2);
+    });
+}
 
 // Every row of rs through how, in blocks on threads; see writeCsvRows.
 void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<void(std::string_view)>& sink,
@@ -471,19 +542,33 @@ void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<v
 
     if (threads <= 1)
         return writeInline(rs, how, ends, sink, progress);
+    fewArenas();
 
     // Each worker takes the next block, formats it into the buffer that block's number picks from a
     // ring of 2 x threads and marks it ready; this thread hands the ready blocks to the sink in order.
     // A worker starts a block only once the block that last used its buffer was handed over. A block
     // that grows too big waits until it is the one being handed over, then passes its text in pieces.
+    // Where memory runs short (an address-space limit), the export goes on with fewer threads, or on
+    // this one alone, rather than fail.
+    std::vector<std::unique_ptr<RowAccess>> readers;
+    try {
+        readers.reserve(threads);
+        while (readers.size() < threads)
+            readers.push_back(rs.rowAccess());
+    } catch (const std::bad_alloc&) {
+        if (readers.size() < 2) {
+            readers.clear();
+            return writeInline(rs, how, ends, sink, progress);
+        }
+        threads = unsigned(readers.size());
+    }
     const size_t ring = 2 * size_t(threads);
+    const size_t pieceBytes = std::clamp<size_t>(kFlightBytes / ring, 1u << 20, kPieceBytes);
     std::vector<TextBlock> buffers(ring);
     std::vector<char> ready(blocks, 0);
     std::vector<std::exception_ptr> failure(blocks);
-    std::vector<std::unique_ptr<RowAccess>> readers(threads);
-    for (auto& r : readers)
-        r = rs.rowAccess();
     size_t next = 0, handed = 0;
+    bool pieceHanded = false;   // part of the block being handed over is written already
 
     Workers w;
     auto work = [&](unsigned k) {
@@ -513,7 +598,7 @@ void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<v
                     if (w.stop)
                         throw Stopped{};
                     piece.clear();
-                });
+                }, pieceBytes);
             } catch (const Stopped&) {
                 return;
             } catch (...) {
@@ -527,13 +612,9 @@ void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<v
             w.done.notify_one();
         }
     };
-    for (unsigned k = 0; k < threads; ++k) {
-        try {
-            w.threads.emplace_back(work, k);
-        } catch (const std::system_error&) {
+    for (unsigned k = 0; k < threads; ++k)
+        if (!w.start([&work, k] { work(k); }))
             break;   // no more threads to be had: those running share the blocks
-        }
-    }
     if (w.threads.empty())
         return writeInline(rs, how, ends, sink, progress);
 
@@ -545,6 +626,7 @@ void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<v
                 break;
             // A piece of block b, whose worker waits until it was handed over.
             lock.unlock();
+            pieceHanded = true;
             sink(buffers[b % ring].text());
             lock.lock();
             w.piece = false;
@@ -553,11 +635,22 @@ void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<v
         }
         const std::string_view text = buffers[b % ring].text();
         if (failure[b]) {
+            if (!pieceHanded && outOfMemory(failure[b])) {
+                // A worker ran out of memory: the workers stop, their memory is given back, and
+                // this thread writes the rest, from the start of that block.
+                w.stopAll();
+                buffers.clear();
+                buffers.shrink_to_fit();
+                readers.clear();
+                return writeInline(rs, how, ends, sink, progress, b);
+            }
             if (!text.empty())
                 sink(text);
             std::rethrow_exception(failure[b]);
         }
         sink(text);
+        buffers[b % ring].trim(2 * pieceBytes);
+        pieceHanded = false;
         if (progress)
             progress(ends[b]);
         {

@@ -23,6 +23,11 @@ constexpr int32_t BadArgument     = int32_t(0x800A0BB9);
 
 // The descriptions, in the words the provider uses.
 inline std::string fileNotFound(const std::string& path) { return "Could not find file '" + path + "'."; }
+inline std::string cannotOpen(const std::string& path)
+{
+    return "The Microsoft Jet database engine cannot open the file '" + path +
+           "'. It is already opened exclusively by another user, or you need permission to view its data.";
+}
 inline std::string unrecognized(const std::string& path) { return "Unrecognized database format '" + path + "'."; }
 inline std::string fileChanged(const std::string& path)
 {

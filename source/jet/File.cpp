@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <unordered_map>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -175,6 +176,7 @@ bool startsWithCi(const std::string& s, std::string_view prefix)
 }
 
 // Catalog object types and flags.
+constexpr uint32_t kCatalogPage = 2;   // the definition page of MSysObjects
 constexpr int16_t kObjTable = 1;
 constexpr int16_t kObjLinkedOdbc = 4;
 constexpr int16_t kObjQuery = 5;
@@ -280,35 +282,57 @@ void readHeader(FileImpl& f, const std::string& given)
     f.databaseKey = rd32(&hdr[fmt.hdrDatabaseKey]);
 }
 
-// An encrypted Jet 3 or Jet 4 file: every page after the first is RC4 with
-// the database key XOR the page number. The pages are decrypted once into memory of our own.
-void decryptPages(FileImpl& f)
+// An encrypted Jet 3 or Jet 4 file: every page after the first is RC4 with the database key XOR the
+// page number as its key, so each page decrypts on its own. Pages are decrypted as they are read
+// (FileImpl::page); nothing is copied up front.
+void checkEncryption(const FileImpl& f)
 {
-    if (f.databaseKey == 0)
-        return;
-    if (f.fmt->hdrCryptoHeader)
+    if (f.databaseKey != 0 && f.fmt->hdrCryptoHeader)
         err::raise(err::Fail, "The database file '" + f.path + "' is encrypted, which this reader does not support.");
-    const size_t ps = f.fmt->pageSize;
-    std::unique_ptr<uint8_t[]> plain;
-    try {
-        plain.reset(new uint8_t[f.size]);
-    } catch (const std::bad_alloc&) {
-        err::raise(err::Fail, "The database file '" + f.path + "' is encrypted and too big to decrypt in memory.");
-    }
-    std::memcpy(plain.get(), f.data, f.size);
-    f.checkChanged();
-    for (uint32_t p = 1; p < f.pageCount; ++p) {
-        uint32_t k = f.databaseKey ^ p;
-        uint8_t key[4];
-        std::memcpy(key, &k, 4);
-        rc4(key, 4, plain.get() + size_t(p) * ps, ps);
-    }
-    f.unmap();
-    f.owned = std::move(plain);
-    f.data = f.owned.get();
 }
 
+// The pages of encrypted files this thread decrypted last; the least recently used one makes room.
+struct PlainPageCache {
+    static constexpr unsigned kSlots = FileImpl::kPlainPages;
+    static constexpr size_t kSlotSize = 4096;   // the largest page size
+    uint64_t owner[kSlots] = {};                // FileImpl::serial; 0 = empty
+    uint32_t number[kSlots] = {};
+    uint64_t used[kSlots] = {};
+    uint64_t clock = 0;
+    std::unique_ptr<uint8_t[]> pages{new uint8_t[kSlots * kSlotSize]};
+};
+
+std::atomic<uint64_t> nextSerial{1};
+
 } // namespace
+
+const uint8_t* FileImpl::plainPage(uint32_t n) const
+{
+    thread_local std::unique_ptr<PlainPageCache> cache;
+    if (!cache)
+        cache = std::make_unique<PlainPageCache>();
+    PlainPageCache& c = *cache;
+    unsigned victim = 0;
+    for (unsigned i = 0; i < PlainPageCache::kSlots; ++i) {
+        if (c.owner[i] == serial && c.number[i] == n) {
+            c.used[i] = ++c.clock;
+            return c.pages.get() + i * PlainPageCache::kSlotSize;
+        }
+        if (c.used[i] < c.used[victim])
+            victim = i;
+    }
+    const size_t ps = fmt->pageSize;
+    uint8_t* out = c.pages.get() + victim * PlainPageCache::kSlotSize;
+    std::memcpy(out, data + size_t(n) * ps, ps);
+    const uint32_t k = databaseKey ^ n;
+    uint8_t key[4];
+    std::memcpy(key, &k, 4);
+    rc4(key, 4, out, ps);
+    c.owner[victim] = serial;
+    c.number[victim] = n;
+    c.used[victim] = ++c.clock;
+    return out;
+}
 
 void FileImpl::unmap()
 {
@@ -324,13 +348,51 @@ void FileImpl::unmap()
 
 FileImpl::~FileImpl() { unmap(); }
 
+namespace {
+
+// The names the catalog lists. They are unique in a sound catalog: the first row of a name stands,
+// the others are damage.
+class CatalogNames {
+public:
+    // True the first time a name (in any case) comes.
+    bool first(const std::string& name)
+    {
+        auto [at, fresh] = listed.try_emplace(lower(name), 0);
+        if (fresh)
+            return true;
+        if (at->second == 0) {
+            repeats.emplace_back(name, 0);
+            at->second = repeats.size();
+        }
+        ++repeats[at->second - 1].second;
+        return false;
+    }
+    std::string damage() const
+    {
+        if (repeats.empty())
+            return {};
+        std::string d = "The catalog is damaged: it lists ";
+        constexpr size_t kShown = 5;
+        for (size_t i = 0; i < repeats.size() && i < kShown; ++i)
+            d += (i ? ", '" : "'") + repeats[i].first + "' " + std::to_string(repeats[i].second + 1) + " times";
+        if (repeats.size() > kShown)
+            d += " and " + std::to_string(repeats.size() - kShown) + " more names more than once";
+        return d + "; only the first row of each name is used.";
+    }
+private:
+    std::unordered_map<std::string, size_t> listed;        // lower-case name: 1 + its place in repeats, or 0
+    std::vector<std::pair<std::string, size_t>> repeats;   // names listed more than once, and how often more
+};
+
+} // namespace
+
 // Reads the system catalog into f->objects; returns the catalog table, for the property blobs.
 static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
 {
     auto ti = std::make_unique<TableImpl>();
     ti->file = f;
     ti->name = "MSysObjects";
-    ti->tdefPage = 2;
+    ti->tdefPage = kCatalogPage;
     ti->load();
     auto table = std::make_shared<Table>(std::move(ti));
     uint32_t n = table->rowCount();
@@ -347,6 +409,7 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
     f->checkChanged();
     RowReader reader(table);
     Value v;
+    CatalogNames names;
     for (uint32_t r = 0; r < n; ++r) {
         CatalogObject o;
         try {
@@ -373,11 +436,14 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
         o.type = schemaType(o);
         if (o.type.empty())
             continue;
+        if (!names.first(o.name))
+            continue;
         o.row = r;
         f->catalog.push_back({o.name, o.type});
         f->objects.push_back(std::move(o));
     }
     f->checkChanged();
+    f->catalogDamage = names.damage();
     return table;
 }
 
@@ -406,6 +472,8 @@ std::shared_ptr<Table> Database::Private::open(const CatalogObject& o, bool with
     ti->file = file;
     ti->name = o.name;
     ti->tdefPage = uint32_t(o.id) & 0x00FFFFFFu;
+    if (ti->tdefPage == kCatalogPage && lower(o.name) != "msysobjects")
+        ti->fail("its definition page " + std::to_string(kCatalogPage) + " is the catalog's own");
     if (catalog) {
         const auto& cols = catalog->columns();
         for (size_t i = 0; i < cols.size(); ++i) {
@@ -562,13 +630,15 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
 std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
 {
     struct stat st;
+    if (!path.empty() && ::stat(path.c_str(), &st) != 0 && errno == EACCES)
+        err::raise(err::Fail, err::cannotOpen(path));   // a folder on the way may not be searched
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         err::raise(err::Fail, err::fileNotFound(path));
     if (!S_ISREG(st.st_mode))
         err::raise(err::Fail, err::unrecognized(path));
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        err::raise(err::Fail, err::fileNotFound(path));
+        err::raise(err::Fail, errno == EACCES || errno == EPERM ? err::cannotOpen(path) : err::fileNotFound(path));
     // The size of the file that was opened (the path may name another one by now).
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -576,7 +646,10 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     }
     auto f = std::make_shared<FileImpl>();
     f->path = path;
+    f->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
     f->size = size_t(st.st_size);
+    f->device = uint64_t(st.st_dev);
+    f->inode = uint64_t(st.st_ino);
     f->changedFlag = &guard::never;
     if (f->size > 0) {
         void* m = ::mmap(nullptr, f->size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -624,7 +697,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
         throw;
     }
     f->checkChanged();
-    decryptPages(*f);
+    checkEncryption(*f);
     auto catalog = readCatalog(f);
     auto db = std::make_shared<Database>(f);
     db->d->catalog = std::move(catalog);
@@ -640,7 +713,10 @@ int Database::version() const { return d->file->version; }
 int Database::codePage() const { return d->file->codePage; }
 int Database::sortOrder() const { return d->file->sortOrder; }
 const std::string& Database::path() const { return d->file->path; }
+uint64_t Database::device() const { return d->file->device; }
+uint64_t Database::inode() const { return d->file->inode; }
 const std::vector<CatalogEntry>& Database::catalog() const { return d->file->catalog; }
+const std::string& Database::damage() const { return d->file->catalogDamage; }
 
 std::shared_ptr<Table> Database::table(const std::string& name)
 {

@@ -96,6 +96,7 @@ struct ComplexSource {
 
 struct FileImpl {
     std::string path;
+    uint64_t device = 0, inode = 0;         // of the file opened
     const uint8_t* data = nullptr;
     size_t size = 0;
     const Format* fmt = nullptr;
@@ -104,10 +105,13 @@ struct FileImpl {
     int codePage = 0;
     int sortOrder = 0;
     Charset charset;
-    uint32_t databaseKey = 0;               // non-zero: pages are RC4-encrypted
-    std::unique_ptr<uint8_t[]> owned;       // decrypted pages, in place of the map
+    uint32_t databaseKey = 0;               // non-zero: pages after the first are RC4-encrypted
+    std::unique_ptr<uint8_t[]> owned;       // the file read into memory, in place of the map
+    uint64_t serial = 0;                    // tells this file's pages apart in the page cache
+    mutable std::atomic<uint64_t> longValueBytes{0};  // bytes of long values read from pages (Row.cpp)
     std::vector<CatalogObject> objects;
     std::vector<CatalogEntry> catalog;
+    std::string catalogDamage;              // names the catalog lists more than once
 
     // Set when a page of the map could no longer be read (the file was cut short or replaced in place
     // while open): the pages that faulted now read as zeros. Points to a flag that stays false for a
@@ -124,7 +128,40 @@ struct FileImpl {
         if (changed()) [[unlikely]]
             err::raise(err::Fail, err::fileChanged(path));
     }
-    const uint8_t* page(uint32_t n) const { return n < pageCount ? data + size_t(n) * fmt->pageSize : nullptr; }
+    // A page of the file, or null past its end. Pages of an encrypted file are decrypted when read,
+    // into a small cache of this thread's own: such a page stays valid until this thread has read
+    // kPlainPages - 1 other pages, so code that holds views of a page past that copies its bytes.
+    const uint8_t* page(uint32_t n) const
+    {
+        if (n >= pageCount)
+            return nullptr;
+        if (databaseKey != 0 && n != 0) [[unlikely]]
+            return plainPage(n);
+        return data + size_t(n) * fmt->pageSize;
+    }
+    bool encrypted() const { return databaseKey != 0; }
+    static constexpr unsigned kPlainPages = 32;
+    const uint8_t* plainPage(uint32_t n) const;
+};
+
+// A page held for as long as the holder lives: a view of the map, or for an encrypted file a
+// decrypted copy of its own (a page from FileImpl::page lasts only while the thread reads a few
+// others). For code that reads many other pages while it looks at one.
+class HeldPage {
+public:
+    HeldPage(const FileImpl& f, uint32_t n) : p(f.page(n))
+    {
+        if (p && f.encrypted()) {
+            std::memcpy(copy, p, f.fmt->pageSize);
+            p = copy;
+        }
+    }
+    HeldPage(const HeldPage&) = delete;
+    HeldPage& operator=(const HeldPage&) = delete;
+    const uint8_t* get() const { return p; }
+private:
+    const uint8_t* p;
+    alignas(8) uint8_t copy[4096];
 };
 
 // Where one row's bytes lie: page, offset in the page and length (already past any overflow pointer).
@@ -165,6 +202,14 @@ struct TableImpl {
 
     const std::string& damageText();
     void noteValue(std::string what);     // a damaged value that reads as Null
+
+    // The long values read from long value pages, counted once for each row and column: Access never
+    // shares one between rows, so together they cannot hold more bytes than the file. Set up by the
+    // first reader (Row.cpp).
+    std::once_flag longValuesOnce;
+    std::vector<int> longColumn;                            // by column position: its bit, or -1
+    size_t longColumns = 0;
+    std::unique_ptr<std::atomic<uint8_t>[]> longValueSeen;  // a bit per row and long column
 
     void load();                      // reads the table definition; throws Error
     void loadDefinition();

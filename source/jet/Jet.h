@@ -119,7 +119,11 @@ public:
     int codePage() const;
     int sortOrder() const;
     const std::string& path() const;
+    // The device and inode number of the file that was opened (its path may name another by now).
+    uint64_t device() const;
+    uint64_t inode() const;
     const std::vector<CatalogEntry>& catalog() const;        // every object of the system catalog
+    const std::string& damage() const;                       // what the catalog holds twice; empty when sound
     std::shared_ptr<Table> table(const std::string& name);   // case-insensitive; throws NoSuchTable
 
     explicit Database(std::shared_ptr<FileImpl>);

@@ -73,7 +73,9 @@ unsigned leastSize(ColumnType type)
 
 } // namespace
 
-struct RowReader::Private {
+// Each reader writes its own fields on every row: they keep a cache line of their own, so that readers
+// on other threads (and the table they read) never share one with them.
+struct alignas(64) RowReader::Private {
     TableImpl* t;
     const FileImpl* f;
     const Format* fmt;
@@ -102,11 +104,17 @@ struct RowReader::Private {
         if (row >= t->rows.size())
             err::raise(err::BadArgument, err::badArgument());
         rowNumber = row;
+        arena.reset();
         const RowLoc& loc = t->rows[row];
         r = f->page(loc.page) + loc.start;
         n = loc.length;
-        // Scans go row after row: ask for the next row's two ends early.
-        if (row + 4 < t->rows.size()) {
+        if (f->encrypted()) {
+            // A decrypted page lasts only a while: the values' views point into a copy of the row.
+            char* copy = arena.alloc(n);
+            std::memcpy(copy, r, n);
+            r = reinterpret_cast<const uint8_t*>(copy);
+        } else if (row + 4 < t->rows.size()) {
+            // Scans go row after row: ask for the next row's two ends early.
             const RowLoc& next = t->rows[row + 4];
             const uint8_t* q = f->page(next.page) + next.start;
             __builtin_prefetch(q);
@@ -137,7 +145,6 @@ struct RowReader::Private {
             varEnd = varPos - table;
             fixedLimit = varPos;
         }
-        arena.reset();
     }
 
     unsigned varOffset(unsigned i) const
@@ -205,6 +212,27 @@ struct RowReader::Private {
         return false;
     }
 
+    // Counts a long value of the row being read against what the file can hold; each row and column
+    // counts once, however often it is read. False when the file's bytes are spent: rows that point
+    // at the same long value (which Access never writes) cost no more than the file's size.
+    bool claim(const Column& c, size_t total)
+    {
+        const size_t at = size_t(&c - t->columns.data());
+        if (!t->longValueSeen || at >= t->longColumn.size() || t->longColumn[at] < 0)
+            return true;
+        const size_t bit = size_t(rowNumber) * t->longColumns + size_t(t->longColumn[at]);
+        const auto mask = uint8_t(1u << (bit & 7));
+        std::atomic<uint8_t>& cell = t->longValueSeen[bit >> 3];
+        if (cell.fetch_or(mask, std::memory_order_relaxed) & mask)
+            return true;   // counted when it was first read
+        const uint64_t before = f->longValueBytes.fetch_add(total, std::memory_order_relaxed);
+        if (before + total <= f->size)
+            return true;
+        f->longValueBytes.fetch_sub(total, std::memory_order_relaxed);
+        cell.fetch_and(uint8_t(~mask), std::memory_order_relaxed);
+        return false;
+    }
+
     // The bytes of a memo or OLE value: inline, on one long value page, or along a chain of them.
     // False when the value is damaged (noted by lost()).
     bool longValue(const Column& c, const uint8_t* p, unsigned len, std::string_view& out)
@@ -223,6 +251,10 @@ struct RowReader::Private {
         uint32_t ptr = rd32(p + 4);
         if (total > f->size)
             return lost(c, "has a long value longer than the file");
+        if (kind != 0x40000000u && kind != 0)
+            return lost(c, "has an unknown long value kind");
+        if (!claim(c, total))
+            return lost(c, "has a long value beyond what the file holds (rows share long values)");
         if (kind == 0x40000000u) {
             const uint8_t* lp;
             unsigned ll;
@@ -230,11 +262,14 @@ struct RowReader::Private {
                 return lost(c, "points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
             if (total > ll)
                 return lost(c, "has a long value longer than its page");
+            if (f->encrypted()) {
+                char* copy = arena.alloc(total);
+                std::memcpy(copy, lp, total);
+                lp = reinterpret_cast<const uint8_t*>(copy);
+            }
             out = {reinterpret_cast<const char*>(lp), total};
             return true;
         }
-        if (kind != 0)
-            return lost(c, "has an unknown long value kind");
         char* buf = arena.alloc(total);
         size_t got = 0;
         seen.clear();
@@ -532,6 +567,16 @@ RowReader::RowReader(std::shared_ptr<Table> t) : tbl(std::move(t)), d(std::make_
     d->f = d->t->file.get();
     d->fmt = d->f->fmt;
     tbl->rowCount();
+    TableImpl& ti = *d->t;
+    std::call_once(ti.longValuesOnce, [&t = ti] {
+        t.longColumn.assign(t.columns.size(), -1);
+        for (size_t i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].type == ColumnType::Memo || t.columns[i].type == ColumnType::Ole)
+                t.longColumn[i] = int(t.longColumns++);
+        const size_t bits = t.rows.size() * t.longColumns;
+        if (bits)
+            t.longValueSeen.reset(new std::atomic<uint8_t>[(bits + 7) / 8]());
+    });
 }
 
 RowReader::~RowReader() = default;

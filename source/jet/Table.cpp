@@ -212,7 +212,8 @@ size_t TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, R
 
     for (size_t k = 0; k < count; ++k) {
         const uint32_t p = pages[k];
-        const uint8_t* pg = f.page(p);
+        const HeldPage held(f, p);   // its row offsets are read while moved rows are followed
+        const uint8_t* pg = held.get();
         if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) {
             // A page the usage map gives the table that holds none of its rows. Maps keep stale bits
             // for pages that were freed (blank pages); any other page means rows may be missing.
@@ -282,7 +283,8 @@ void TableImpl::buildIndex()
     // The pages the usage map gives to the table, in page order.
     std::vector<uint32_t> pages;
     bool mapOk = false;
-    if (const uint8_t* mp = f.page(usedPagesPtr >> 8)) {
+    const HeldPage map(f, usedPagesPtr >> 8);   // read while its bitmap pages are
+    if (const uint8_t* mp = map.get()) {
         unsigned s, e;
         uint16_t fl;
         if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr & 0xFF, s, e, fl) && e - s >= 1) {
@@ -432,8 +434,14 @@ const std::string& TableImpl::damageText()
         std::string d;
         if (!loadNotes.empty() || !indexNotes.empty() || !valueNotes.empty()) {
             d = "The table '" + name + "' is damaged: ";
-            size_t parts = 0;
-            auto add = [&](const std::string& part) { d += (parts++ ? "; " : "") + part; };
+            // Each damage is said once, however often it was found.
+            std::vector<std::string> said;
+            auto add = [&](const std::string& part) {
+                if (std::find(said.begin(), said.end(), part) != said.end())
+                    return;
+                d += (said.empty() ? "" : "; ") + part;
+                said.push_back(part);
+            };
             for (const std::string& n : loadNotes)
                 add(n);
             for (const std::string& n : indexNotes)

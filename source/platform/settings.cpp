@@ -60,7 +60,16 @@ void IniSettings::SaveSetting(const QString& appName, const QString& section, co
     store.setValue(key, value);
     store.endGroup();
     store.sync();
-    if (store.status() != QSettings::NoError)
+    bool written = store.status() == QSettings::NoError;
+    if (store.status() == QSettings::FormatError) {
+        // The file held lines that are no settings (a stray line of text). What could be read was
+        // written back with the new value, the stray lines dropped; but the format error stays
+        // reported, even after a write that went well, so whether it did shows in the file alone.
+        QSettings check(filePath(appName), QSettings::IniFormat);
+        check.beginGroup(section);
+        written = check.status() == QSettings::NoError && check.contains(key) && check.value(key).toString() == value;
+    }
+    if (!written)
         throw Error(err::InvalidProperty,
                     QStringLiteral("The settings file '%1' could not be written.").arg(QDir::toNativeSeparators(store.fileName())));
 }

@@ -7,11 +7,14 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -106,6 +109,11 @@ public:
             {
                 if (row >= rows.count)
                     throw std::out_of_range("no such row");
+                if (rows.readCount)
+                    rows.readCount->fetch_add(1, std::memory_order_relaxed);
+                if (int64_t(row) == rows.outOfMemoryAt && std::this_thread::get_id() != rows.mainThread &&
+                    !rows.outOfMemoryDone.exchange(true))
+                    throw std::bad_alloc();
                 if (int64_t(row) == rows.badRow)
                     jet::err::raise(jet::err::Fail, "row " + std::to_string(row + 1) + " is damaged");
                 if (rows.isMixed) {
@@ -129,6 +137,13 @@ public:
         };
         return std::make_unique<Access>(*this);
     }
+
+    // Counts the rows read; reading row outOfMemoryAt on a thread other than this one fails once
+    // for want of memory.
+    std::atomic<uint64_t>* readCount = nullptr;
+    int64_t outOfMemoryAt = -1;
+    std::thread::id mainThread = std::this_thread::get_id();
+    mutable std::atomic<bool> outOfMemoryDone{false};
 
 private:
     uint32_t count;
@@ -187,6 +202,9 @@ private slots:
     void failingSink();
     void longValues_data();
     void longValues();
+    void textInFlight();
+    void workerOutOfMemory_data();
+    void workerOutOfMemory();
 };
 
 void CsvExportTest::doubleCases_data()
@@ -511,6 +529,66 @@ void CsvExportTest::longValues()
     QVERIFY(biggest < (4u << 20) + 2 * textBytes + 1000);   // a piece, and the row that filled it
     if (bad < 0)
         QVERIFY(calls > 100);   // more than one a block: the blocks came in pieces
+}
+
+void CsvExportTest::textInFlight()
+{
+    // On eight threads, the text formatted but not yet handed to the sink stays within a bound of
+    // bytes, whatever the number of rows that makes.
+    const ado::ValueFormat fmt{QLocale::c()};
+    const ado::CsvWriter csv(fmt);
+    constexpr uint32_t rows = 70000;
+    constexpr size_t textBytes = 5000;   // blocks of 3.5 MB: under the size that is handed in pieces
+    auto source = std::make_shared<GeneratedRows>(rows, true, -1, textBytes);
+    std::atomic<uint64_t> read{0};
+    source->readCount = &read;
+    // Where each row's line ends in the whole text.
+    std::vector<uint64_t> ends;
+    {
+        const ado::Recordset whole = generated(rows, true, -1, textBytes);
+        auto access = whole.rowAccess();
+        std::vector<jet::Value> row;
+        std::string line;
+        uint64_t at = 0;
+        for (uint32_t r = 0; r < rows; ++r) {
+            access->read(r, row);
+            line.clear();
+            csv.appendRow(line, row);
+            ends.push_back(at += line.size());
+        }
+    }
+    uint64_t sunk = 0, worst = 0;
+    ado::writeCsvRows(ado::Recordset::fromSource(source), csv, [&](std::string_view text) {
+        sunk += text.size();
+        const uint64_t done = uint64_t(std::upper_bound(ends.begin(), ends.end(), sunk) - ends.begin());
+        const uint64_t inFlight = read.load() > done ? read.load() - done : 0;
+        worst = std::max(worst, inFlight);
+    }, 8);
+    QCOMPARE(sunk, ends.back());
+    const uint64_t bytesInFlight = worst * (ends.back() / rows);
+    QVERIFY2(bytesInFlight < (40u << 20), qPrintable(QString::number(bytesInFlight)));
+}
+
+void CsvExportTest::workerOutOfMemory_data()
+{
+    QTest::addColumn<int64_t>("row");
+    QTest::newRow("first block") << int64_t(5);
+    QTest::newRow("a later block") << int64_t(80000);
+}
+
+void CsvExportTest::workerOutOfMemory()
+{
+    // A worker that runs out of memory: the export goes on with this thread alone, from the start of
+    // that block, and the text is the same.
+    QFETCH(int64_t, row);
+    const ado::ValueFormat fmt{QLocale::c()};
+    const ado::CsvWriter csv(fmt);
+    auto source = std::make_shared<GeneratedRows>(100003, true);
+    source->outOfMemoryAt = row;
+    std::string got;
+    ado::writeCsvRows(ado::Recordset::fromSource(source), csv, [&](std::string_view text) { got += text; }, 4);
+    QVERIFY(source->outOfMemoryDone.load());
+    QVERIFY(got == rowByRow(generated(100003, true), csv, 100003));
 }
 
 QTEST_GUILESS_MAIN(CsvExportTest)

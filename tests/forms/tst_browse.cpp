@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace browse;
 using CS = frmMenu::CommandState;
 
@@ -33,6 +35,7 @@ private slots:
     void noUserTables();
     void pathWithSeparators();
     void damagedTable();
+    void encryptedHugeFile();
     void corpusCatalogue_data();
     void corpusCatalogue();
 };
@@ -323,6 +326,27 @@ void BrowseTest::damagedTable()
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
     QCOMPARE(f.panel(3), QStringLiteral("Records: 3"));
     QCOMPARE(f.commandStates(), kTableShown);
+}
+
+void BrowseTest::encryptedHugeFile()
+{
+    // A file with a database key, 4 GB long on paper and a few pages on disk: it opens under the
+    // hourglass like any other, and its tables are listed and shown.
+    QByteArray data = fileBytes(files().shop);
+    filepatch::encryptPages(data, 0x0BADC0DEu);
+    const QString file = files().path(QStringLiteral("encrypted-huge.mdb"));
+    QVERIFY(writeAll(file, data));
+    QVERIFY(::truncate(QFile::encodeName(file).constData(), off_t(4) << 30) == 0);
+    BrowseFixture f;
+    f.fakes.journal.clear();
+    f.open(file);
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(0));
+    QCOMPARE(f.fakes.journal,
+             QStringList({"filedialog open", "pointer Hourglass", "doEvents", "doEvents", "pointer Default"}));
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 5);
+    f.click(QStringLiteral("Customers"));
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 5"));
+    QFile::remove(file);
 }
 
 void BrowseTest::corpusCatalogue_data()

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -379,6 +380,63 @@ private slots:
         if (f.fakes.fileDialogs.dialogs.empty())
             QSKIP("the table object does not run the export yet");
         QCOMPARE(fileBytes(path), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
+    }
+
+    // File > Export onto the open database, by its own path, a symbolic link or a hard link, answered
+    // yes at the overwrite question: refused with a message, and the database keeps every byte.
+    void ontoOpenDatabase_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the same path") << "same";
+        QTest::newRow("a symbolic link") << "symlink";
+        QTest::newRow("a hard link") << "hardlink";
+    }
+    void ontoOpenDatabase()
+    {
+        QFETCH(QString, how);
+        Export f(QStringLiteral("Orders"));
+        const QString db = files().db;
+        const QByteArray before = fileBytes(db);
+        QString target = db;
+        if (how == QLatin1String("symlink")) {
+            target = f.path(QStringLiteral("link.mdb"));
+            QVERIFY(QFile::link(db, target));
+        } else if (how == QLatin1String("hardlink")) {
+            target = f.path(QStringLiteral("hard.mdb"));
+            if (::link(QFile::encodeName(db).constData(), QFile::encodeName(target).constData()) != 0)
+                QSKIP("no hard link to the fixture from the temporary folder");
+        }
+        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK);   // it exists: overwrite
+        f.fakes.fileDialogs.answers.push_back(target);
+        f.menu->mnuFileSaveIntoTxt->trigger();
+        QCOMPARE(f.messages().size(), 2);
+        QCOMPARE(f.messages().front(), QStringLiteral("File '") + target + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
+        const auto& box = f.fakes.messageBox.last();
+        QCOMPARE(box.icon, platform::MsgIcon::Critical);
+        QCOMPARE(box.text, QStringLiteral("Error #: 75\r\nDescription: The file '") + target +
+                               QStringLiteral("' is the database that is open. Export the table to another file."));
+        QCOMPARE(fileBytes(db), before);
+        QVERIFY(!f.menu->prgsBar->isVisible());
+        QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
+        // The export still works: nothing under the open file changed.
+        const QString good = f.path(QStringLiteral("good.txt"));
+        f.run(good);
+        QCOMPARE(f.messages().back(), f.done(good));
+        QCOMPARE(fileBytes(db), before);
+    }
+
+    // An export file that is created but turns out to be the open database (the name was changed
+    // to point at it after the check) is refused before anything is written to it.
+    void createRefusesTheKeptFile()
+    {
+        const QString db = files().db;
+        const QByteArray before = fileBytes(db);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(db).constData(), &st), 0);
+        ExportFile file;
+        QVERIFY_THROWS_EXCEPTION(platform::Error, file.create(db, uint64_t(st.st_dev), uint64_t(st.st_ino)));
+        QVERIFY(!file.isOpen());
+        QCOMPARE(fileBytes(db), before);
     }
 
     // The road of a user: File > Open, a click on the table's node, then Export (Ctrl+S), Print

@@ -52,6 +52,7 @@ private slots:
     void startUpWithBrokenFile_data();
     void startUpWithBrokenFile();
     void startUpWithRefusedValue();
+    void saveOverStrayLine();
     void otherProgramName();
 };
 
@@ -410,6 +411,43 @@ void TestSettings::startUpWithRefusedValue()
     // And the load went on to its end, with no message.
     QVERIFY(f.menu->lifecycleTrace().contains("new Connection"));
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(0));
+}
+
+void TestSettings::saveOverStrayLine()
+{
+    // Options > OK over a settings file with a stray line: all six choices are saved the first time.
+    const QString path = platform::IniSettings::filePath(platform::appExeName());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Setting]\nForeColor=255\nthis line is junk\nBackColor=65280\nGridStyle=4\n");
+    }
+    platform::IniSettings real;
+    Grid g;
+    platform::Services::setSettings(&real);
+    LoadGridSettings(g.grid);
+    QCOMPARE(g.grid.ForeColor(), 255);
+    QCOMPARE(g.grid.BackColor(), 65280);
+    g.grid.setBackColor(128);
+    g.grid.Font().setName("DejaVu Serif");
+    g.grid.Font().setSize(QString("9.75"));
+    try {
+        SaveGridSettings(g.grid, 1);
+    } catch (const platform::Error& e) {
+        platform::Services::setSettings(nullptr);
+        QFAIL(qPrintable(e.description()));
+    }
+    platform::Services::setSettings(nullptr);
+    platform::IniSettings fresh;
+    auto stored = [&](const char* key) { return fresh.GetSetting(platform::appExeName(), "Setting", key, "<missing>"); };
+    QCOMPARE(stored("ForeColor"), QString("255"));
+    QCOMPARE(stored("BackColor"), QString("128"));
+    QCOMPARE(stored("GridStyle"), QString("4"));
+    QCOMPARE(stored("FontName"), QString("DejaVu Serif"));
+    QCOMPARE(stored("FontSize"), QString("9.75"));
+    QCOMPARE(stored("FontStyle"), QString("1"));
+    QFile::remove(path);
 }
 
 void TestSettings::otherProgramName()

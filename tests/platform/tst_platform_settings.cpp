@@ -24,6 +24,8 @@ private slots:
     void applicationsAreKeptApart();
     void handEditedListReadsAsText();
     void unwritableStoreThrows();
+    void strayLineKeepsTheRest_data();
+    void strayLineKeepsTheRest();
     void freeFunctionsUseTheInstalledStore();
     void memoryDoubleAnswersLikeTheFileStore_data();
     void memoryDoubleAnswersLikeTheFileStore();
@@ -141,6 +143,36 @@ void TestSettings::unwritableStoreThrows() {
     }
     QVERIFY(thrown);
     QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("GridStyle"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+void TestSettings::strayLineKeepsTheRest_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a line of text") << QByteArray("[Setting]\nForeColor=255\nthis line is junk\nBackColor=65280\nFontName=Arial\n");
+    QTest::newRow("at the top") << QByteArray("junk before any group\n[Setting]\nForeColor=255\nBackColor=65280\nFontName=Arial\n");
+    QTest::newRow("in another group") << QByteArray("[Other]\nx\n[Setting]\nForeColor=255\nBackColor=65280\nFontName=Arial\n");
+}
+
+void TestSettings::strayLineKeepsTheRest() {
+    // A line that is no setting: what can be read is read, every write succeeds and keeps the other
+    // values, and the file reads cleanly afterwards.
+    QFETCH(QByteArray, content);
+    const QString app = QStringLiteral("strayline");
+    {
+        QFile file(IniSettings::filePath(app));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    const QString s = QStringLiteral("Setting");
+    IniSettings store;
+    QCOMPARE(store.GetSetting(app, s, QStringLiteral("BackColor")), QStringLiteral("65280"));
+    store.SaveSetting(app, s, QStringLiteral("ForeColor"), QStringLiteral("128"));
+    store.SaveSetting(app, s, QStringLiteral("GridStyle"), QStringLiteral("6"));
+    IniSettings fresh;
+    QCOMPARE(fresh.GetSetting(app, s, QStringLiteral("ForeColor")), QStringLiteral("128"));
+    QCOMPARE(fresh.GetSetting(app, s, QStringLiteral("GridStyle")), QStringLiteral("6"));
+    QCOMPARE(fresh.GetSetting(app, s, QStringLiteral("BackColor")), QStringLiteral("65280"));
+    QCOMPARE(fresh.GetSetting(app, s, QStringLiteral("FontName")), QStringLiteral("Arial"));
+    QFile::remove(IniSettings::filePath(app));
 }
 
 void TestSettings::freeFunctionsUseTheInstalledStore() {

@@ -34,3 +34,15 @@ set_tests_properties(robust_regressions PROPERTIES
 # must each be classified as the failure they are.
 add_test(NAME robust_harness COMMAND robust_mutate --self-test)
 set_tests_properties(robust_harness PROPERTIES TIMEOUT 60 ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC")
+
+# Crafted files, each aimed at one structure, read under the same limits; and the export of a sound
+# million-row table under an address-space limit.
+quarvel_add_test(NAME robust_hostile
+  SOURCES ${_robust_dir}/robust_hostile.cpp ${_robust_dir}/Runner.cpp
+  LIBS jet jetwriter Qt6::Core Qt6::Test
+  TIMEOUT 300)
+target_include_directories(robust_hostile PRIVATE ${_robust_dir})
+add_dependencies(robust_hostile robust_mutate jetcat)
+if(TARGET robust_scan_ado)
+  add_dependencies(robust_hostile robust_scan_ado)
+endif()

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 namespace filepatch {
 
@@ -73,6 +74,31 @@ int pointFirstRowsPastPage(QByteArray& data, Owned owned)
         data[pg + 15] = char(0x1F);
         return true;
     });
+}
+
+// Encrypts the file as Jet does for a non-zero database key: the key goes into the masked header
+// (where it was 0), and every page after the first is RC4 with the key XOR the page number.
+inline void encryptPages(QByteArray& data, uint32_t key)
+{
+    for (int i = 0; i < 4; ++i)
+        data[0x3E + i] = char(data[0x3E + i] ^ char(key >> (8 * i)));
+    for (qsizetype p = 1; (p + 1) * kPage <= data.size(); ++p) {
+        const uint32_t k = key ^ uint32_t(p);
+        uint8_t s[256];
+        for (int i = 0; i < 256; ++i)
+            s[i] = uint8_t(i);
+        for (int i = 0, j = 0; i < 256; ++i) {
+            j = (j + s[i] + uint8_t(k >> (8 * (i % 4)))) & 0xFF;
+            std::swap(s[i], s[j]);
+        }
+        uint8_t* b = reinterpret_cast<uint8_t*>(data.data()) + p * kPage;
+        for (qsizetype n = 0, i = 0, j = 0; n < kPage; ++n) {
+            i = (i + 1) & 0xFF;
+            j = (j + s[i]) & 0xFF;
+            std::swap(s[i], s[j]);
+            b[n] ^= s[(s[i] + s[j]) & 0xFF];
+        }
+    }
 }
 
 } // namespace filepatch
