@@ -78,6 +78,7 @@ struct RowReader::Private {
     const Format* fmt;
     Arena arena;
     std::unordered_set<uint32_t> seen;
+    size_t run = 0;          // the index's run of the row read last
 
     // The row being decoded.
     uint32_t rowNumber = 0;
@@ -98,18 +99,21 @@ struct RowReader::Private {
 
     void locate(uint32_t row)
     {
-        if (row >= t->rows.size())
+        const RowIndex& ix = t->index;
+        if (row >= ix.count)
             err::raise(err::BadArgument, err::badArgument());
         rowNumber = row;
-        const RowLoc& loc = t->rows[row];
-        r = f->page(loc.page) + loc.start;
-        n = loc.length;
-        // Scans go row after row: ask for the next row's two ends early.
-        if (row + 4 < t->rows.size()) {
-            const RowLoc& next = t->rows[row + 4];
-            const uint8_t* q = f->page(next.page) + next.start;
-            __builtin_prefetch(q);
-            __builtin_prefetch(q + next.length - 1);
+        run = ix.find(row, run);
+        if (!t->rowBytes(ix.runs[run].page, ix.slot(run, row), r, n)) {
+            f->noticeCut();      // a row the index found sound: the file may have been cut short
+            f->checkChanged();
+            damaged("lies outside its page");
+        }
+        // Scans go row after row: ask for the next page's header and its first row early.
+        if (run + 1 < ix.runs.size()) {
+            const uint8_t* q = f->page(ix.runs[run + 1].page);
+            __builtin_prefetch(q + fmt->dataRowTable);
+            __builtin_prefetch(q + fmt->pageSize - 1);
         }
         // The index checked the row's structure when it was built; the few bounds that keep every
         // later read inside the row are checked again, as the file's bytes may differ by now.
