@@ -418,16 +418,17 @@ void TableImpl::buildIndex()
         found.note([] { return std::string("its usage map is unreadable, so every page was searched"); });
         pages = file->pagesOwnedBy(tdefPage);
     }
-    std::sort(pages.begin(), pages.end());
+    if (!std::is_sorted(pages.begin(), pages.end()))
+        std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
 
     // The pages are read in ranges, several at once for a big table; each range makes its part of
     // the index, and the parts are joined in page order.
     size_t slices = indexSlices;
     if (slices == 0) {
-        slices = 1;
-        if (pages.size() >= 1024)
-            slices = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+        // Mapping the pages in costs more than reading them; the faults of several threads are
+        // served side by side. A range of fewer than 512 pages is not worth a thread.
+        slices = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), pages.size() / 512), 1, 16);
     }
     slices = std::clamp<size_t>(slices, 1, std::max<size_t>(pages.size(), 1));
     // What the ranges need is allocated here: a thread that allocates gets a memory arena of its own.
