@@ -103,17 +103,31 @@ struct RowReader::Private {
         if (row >= ix.count)
             err::raise(err::BadArgument, err::badArgument());
         rowNumber = row;
+        const size_t was = run;
         run = ix.find(row, run);
-        if (!t->rowBytes(ix.runs[run].page, ix.slot(run, row), r, n)) {
+        const RowIndex::Run& in = ix.runs[run];
+        const unsigned slot = ix.slot(run, row);
+        // Most rows lie in place on their page: their bounds come straight from the slot table.
+        const uint8_t* pg = f->page(in.page);
+        const unsigned pageSize = fmt->pageSize;
+        const unsigned numRows = pg ? rd16(pg + fmt->dataNumRows) : 0;
+        const unsigned tableEnd = fmt->dataRowTable + 2 * numRows;
+        const uint16_t raw = slot < numRows && tableEnd <= pageSize ? rd16(pg + fmt->dataRowTable + 2 * slot) : kRowOverflow;
+        const unsigned s = raw & kRowOffsetMask;
+        const unsigned e = slot == 0 ? pageSize : rd16(pg + fmt->dataRowTable + 2 * (slot - 1)) & kRowOffsetMask;
+        if (!(raw & kRowOverflow) && s >= tableEnd && s <= e && e <= pageSize) {
+            r = pg + s;
+            n = e - s;
+        } else if (!t->rowBytes(in.page, slot, r, n)) {
             f->noticeCut();      // a row the index found sound: the file may have been cut short
             f->checkChanged();
             damaged("lies outside its page");
         }
-        // Scans go row after row: ask for the next page's header and its first row early.
-        if (run + 1 < ix.runs.size()) {
+        // Scans go row after row: on coming to a page, ask for the next one's header and first row.
+        if (run != was && run + 1 < ix.runs.size()) {
             const uint8_t* q = f->page(ix.runs[run + 1].page);
             __builtin_prefetch(q + fmt->dataRowTable);
-            __builtin_prefetch(q + fmt->pageSize - 1);
+            __builtin_prefetch(q + pageSize - 1);
         }
         // The index checked the row's structure when it was built; the few bounds that keep every
         // later read inside the row are checked again, as the file's bytes may differ by now.
