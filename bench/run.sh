@@ -139,8 +139,11 @@ for what in EXPORT_MS OPEN_MS FIND_MS; do
     printf '  %-12s %s\n' "$what" "$line"
 done
 
-# The targets, at the largest size.
+# The targets set for 1,000,000 rows, at that size (or the largest one run); the table view's
+# targets hold at any size, so they are checked at the largest.
 big=${SIZES##* }
+for n in $SIZES; do [ "$n" = 1000000 ] && big=1000000; done
+largest=${SIZES##* }
 echo
 echo "== targets (set for 1,000,000 rows), at $big rows"
 check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x + 0 < t + 0) || (op == ">=" && x + 0 >= t + 0)) }'; then echo "  met     $1: $2 (target $4 $3)"; else echo "  MISSED  $1: $2 (target $4 $3)"; fi; }
@@ -148,12 +151,13 @@ check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x 
 check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
 check "full Find, ms" "${FIND_MS[$big]}" 200 "<"
 check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
-check "table view, first click, ms" "${FIRST_MS[$big]}" 100 "<"
-check "table view, later click, ms" "${LATER_MS[$big]}" 20 "<"
-if [ "$big" -ge 10000000 ]; then
-    echo "== targets set for 10,000,000 rows"
-    check "recordset beyond the mapped file at $big rows, MB" "${BEYOND_MB[$big]}" 40 "<"
-    [ "${MDB_MS[$big]}" != "-" ] && check "export speed-up over mdb-export at $big rows" "$(awk -v a="${EXPORT_MS[$big]}" -v b="${MDB_MS[$big]}" 'BEGIN { printf "%.1f", b / a }')" 30 ">="
+echo "== targets at any size, at $largest rows"
+check "table view, first click, ms" "${FIRST_MS[$largest]}" 100 "<"
+check "table view, later click, ms" "${LATER_MS[$largest]}" 20 "<"
+if [ "$largest" -ge 10000000 ]; then
+    echo "== targets set for 10,000,000 rows, at $largest rows"
+    check "recordset beyond the mapped file, MB" "${BEYOND_MB[$largest]}" 40 "<"
+    [ "${MDB_MS[$largest]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$largest]}" -v b="${MDB_MS[$largest]}" 'BEGIN { printf "%.1f", b / a }')" 30 ">="
 fi
 
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
