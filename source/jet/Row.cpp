@@ -110,15 +110,23 @@ struct RowReader::Private {
         // Most rows lie in place on their page: their bounds come straight from the slot table.
         const uint8_t* pg = f->page(in.page);
         const unsigned pageSize = fmt->pageSize;
-        const unsigned numRows = pg ? rd16(pg + fmt->dataNumRows) : 0;
-        const unsigned tableEnd = fmt->dataRowTable + 2 * numRows;
-        const uint16_t raw = slot < numRows && tableEnd <= pageSize ? rd16(pg + fmt->dataRowTable + 2 * slot) : kRowOverflow;
-        const unsigned s = raw & kRowOffsetMask;
-        const unsigned e = slot == 0 ? pageSize : rd16(pg + fmt->dataRowTable + 2 * (slot - 1)) & kRowOffsetMask;
-        if (!(raw & kRowOverflow) && s >= tableEnd && s <= e && e <= pageSize) {
-            r = pg + s;
-            n = e - s;
-        } else if (!t->rowBytes(in.page, slot, r, n)) {
+        bool inPlace = false;
+        if (pg) {
+            const uint8_t* offsets = pg + fmt->dataRowTable;
+            const unsigned numRows = rd16(pg + fmt->dataNumRows);
+            const unsigned tableEnd = fmt->dataRowTable + 2 * numRows;
+            if (slot < numRows && tableEnd <= pageSize) {
+                const uint16_t raw = rd16(offsets + 2 * slot);
+                const unsigned s = raw & kRowOffsetMask;
+                const unsigned e = slot == 0 ? pageSize : rd16(offsets + 2 * (slot - 1)) & kRowOffsetMask;
+                if (!(raw & kRowOverflow) && s >= tableEnd && s <= e && e <= pageSize) {
+                    r = pg + s;
+                    n = e - s;
+                    inPlace = true;
+                }
+            }
+        }
+        if (!inPlace && !t->rowBytes(in.page, slot, r, n)) {
             f->noticeCut();      // a row the index found sound: the file may have been cut short
             f->checkChanged();
             damaged("lies outside its page");
