@@ -346,14 +346,19 @@ int64_t DataGrid::Row() const
 
 void DataGrid::ClearFields()
 {
+    // The view moves its current cell as the columns go; that is no move of the user's.
+    m_following = true;
     m_model->setColumnsBound(false);
+    m_following = false;
 }
 
 void DataGrid::ReBind()
 {
     m_errorReported = false;
+    m_following = true;
     m_model->setRecordset(m_dat ? m_dat->Recordset() : nullptr);
     m_model->setColumnsBound(true);
+    m_following = false;
     followRecordset();
 }
 
