@@ -7,6 +7,10 @@
 //   scroll to end    the scroll bar dragged from the top to the end (median of REPS)
 // and prints one line "key=value ..." (times in ms) that bench/browse.sh reads.
 //   bench_browse FILE [TABLE] [REPS]
+// Start-up: the program's own start (application, main window with the real platform services,
+// shown), until the window is exposed; startup_ms counts from BENCH_LAUNCH_NS (the wall clock in
+// ns when the caller started the process, so loading the program counts too), main_ms from main.
+//   bench_browse --startup
 #include "frmMenu.h"
 #include "cTable.h"
 
@@ -19,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -51,10 +57,41 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Nanoseconds of the wall clock (as `date +%s%N` gives them).
+long long wallNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+int startup(int argc, char* argv[])
+{
+    const long long entered = wallNs();
+    QApplication app(argc, argv);
+    // As the program starts: the main window, its load handler, shown.
+    auto* menu = new frmMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->Show();
+    if (!QTest::qWaitForWindowExposed(menu)) {
+        std::fprintf(stderr, "bench_browse: the window was not shown\n");
+        return 1;
+    }
+    const long long shown = wallNs();
+    const long long launched = qEnvironmentVariableIsSet("BENCH_LAUNCH_NS") ? qgetenv("BENCH_LAUNCH_NS").toLongLong() : entered;
+    std::printf("startup_ms=%.1f main_ms=%.1f\n", double(shown - launched) / 1e6, double(shown - entered) / 1e6);
+    menu->close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--startup") == 0) {
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+        return startup(argc, argv);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_browse FILE [TABLE] [REPS]\n");
         return 2;

@@ -9,8 +9,16 @@
 #   Find, LIKE, no match       bench_engine find      ([City] LIKE 'zzzz*' from the first row)
 #   recordset memory           bench_engine memory    (peak RSS after reading the last row, less the file)
 #   export with a database key bench_engine encrypted (the same export from an encrypted copy)
+#   table view, first click   bench_browse           (click on the table's node until the grid has
+#   and a later click                                   painted, headless; the row index is built at
+#                                                       the first click)
+#   start-up                  bench_browse --startup (process start to the main window shown)
+# and at the end one line a size: first click, later click, memory beyond the map, the export against
+# mdb-export, start-up.
 # The files are made in BUILD/bench and kept for the next run.
-# Usage: bench/run.sh [BUILD_DIR]    (BENCH_SIZES="10000 100000" to choose the sizes)
+# Usage: bench/run.sh [BUILD_DIR]    (BENCH_SIZES="10000 100000" to choose the sizes; the
+#        10,000,000-row file takes about 800 MB and mdb-export a minute on it, so it is run only when
+#        asked for: BENCH_SIZES="10000 100000 1000000 10000000")
 set -u
 BUILD=$(cd "${1:-build}" && pwd)
 BIN=$BUILD/bin
@@ -22,7 +30,7 @@ mkdir -p "$DATA"
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen
 
 missing=
-for t in mkjet jetcat bench_engine; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
+for t in mkjet jetcat bench_engine bench_browse; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
 if [ -n "$missing" ]; then echo "bench: not built:$missing (run make build first)"; exit 1; fi
 have_mdb=1
 command -v mdb-export >/dev/null && command -v mdb-tables >/dev/null || have_mdb=0
@@ -44,7 +52,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED") print
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 row() { printf '  %-28s %15s %12s %9s   %s\n' "$@"; }
 
-declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB
+declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+export XDG_CONFIG_HOME=$(mktemp -d)
 echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
 echo "Amount Currency, Paid Yes/No, Note Memo); process times are the best of several runs; speed-up is"
 echo "the mdbtools time over ours. The process figures include starting the program."
@@ -94,6 +104,30 @@ for n in $SIZES; do
     peak=$(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
     start=$(awk -v k="$(field start_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
     row "recordset memory (MB)" "${BEYOND_MB[$n]}" "" "" "\$BIN/bench_engine memory \$F $TABLE   (peak RSS $peak MB less the $size_mb MB file; $start MB before opening; anonymous ${ANON_MB[$n]} MB)"
+
+    # A process of its own, so that the first click finds no row index made before.
+    o=$("$BIN/bench_browse" "$f" "$TABLE" 5 2>/dev/null)
+    FIRST_MS[$n]=$(field first_click_ms "$o"); LATER_MS[$n]=$(field click_ms "$o")
+    row "table view, first click (ms)" "${FIRST_MS[$n]}" "" "" "\$BIN/bench_browse \$F $TABLE 5   (click to first paint, headless; the row index is built here)"
+    row "table view, later click (ms)" "${LATER_MS[$n]}" "" "" "\$BIN/bench_browse \$F $TABLE 5   (median of 5)"
+    best=
+    for ((i = 0; i < 3; i++)); do
+        o=$(BENCH_LAUNCH_NS=$(date +%s%N) "$BIN/bench_browse" --startup 2>/dev/null)
+        t=$(field startup_ms "$o")
+        if [ -n "$t" ] && { [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a + 0 < b + 0) }'; }; then best=$t; fi
+    done
+    START_MS[$n]=${best:-FAILED}
+    row "start-up to shown window (ms)" "${START_MS[$n]}" "" "" "BENCH_LAUNCH_NS=\$(date +%s%N) \$BIN/bench_browse --startup   (best of 3; no database is opened at start)"
+done
+
+# One line a size.
+echo
+echo "== per size: first click and later click (ms), memory beyond the map (MB), export (ms) against"
+echo "   mdb-export (ms), start-up (ms)"
+printf '  %10s %12s %12s %12s %10s %12s %9s %10s\n' rows "first click" "later click" "beyond map" export mdb-export speed-up start-up
+for n in $SIZES; do
+    printf '  %10s %12s %12s %12s %10s %12s %9s %10s\n' "$n" "${FIRST_MS[$n]}" "${LATER_MS[$n]}" "${BEYOND_MB[$n]}" \
+        "${EXPORT_MS[$n]}" "${MDB_MS[$n]}" "$(ratio "${EXPORT_MS[$n]}" "${MDB_MS[$n]}")" "${START_MS[$n]}"
 done
 
 # Cost per row across the sizes: flat figures mean linear cost.
@@ -109,8 +143,11 @@ for what in EXPORT_MS OPEN_MS FIND_MS; do
     printf '  %-12s %s\n' "$what" "$line"
 done
 
-# The targets, at the largest size.
+# The targets set for 1,000,000 rows, at that size (or the largest one run); the table view's
+# targets hold at any size, so they are checked at the largest.
 big=${SIZES##* }
+for n in $SIZES; do [ "$n" = 1000000 ] && big=1000000; done
+largest=${SIZES##* }
 echo
 echo "== targets (set for 1,000,000 rows), at $big rows"
 check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x + 0 < t + 0) || (op == ">=" && x + 0 >= t + 0)) }'; then echo "  met     $1: $2 (target $4 $3)"; else echo "  MISSED  $1: $2 (target $4 $3)"; fi; }
@@ -118,6 +155,14 @@ check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x 
 check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
 check "full Find, ms" "${FIND_MS[$big]}" 200 "<"
 check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
+echo "== targets at any size, at $largest rows"
+check "table view, first click, ms" "${FIRST_MS[$largest]}" 100 "<"
+check "table view, later click, ms" "${LATER_MS[$largest]}" 20 "<"
+if [ "$largest" -ge 10000000 ]; then
+    echo "== targets set for 10,000,000 rows, at $largest rows"
+    check "recordset beyond the mapped file, MB" "${BEYOND_MB[$largest]}" 40 "<"
+    [ "${MDB_MS[$largest]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$largest]}" -v b="${MDB_MS[$largest]}" 'BEGIN { printf "%.1f", b / a }')" 30 ">="
+fi
 
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
 # File > Export against jetcat with Find over the whole table, and printing to PDF.

@@ -354,15 +354,10 @@ void frmMenu::Form_Load()
     prgsBar->setParent(ssBar);
 
     // 3.-7. Its place in panel 4, from the vertical twips per pixel.
-    const float p = platform::Services::screen().twipsPerPixelY();
-    controls::StatusPanel* panel4 = ssBar->Panel(4);
-    controls::TwipsRect r;
-    r.Top = p + 30;
-    r.Left = panel4->Left() + p + 10;
-    r.Height = ssBar->Height() - 2 * p - 40;
-    r.Width = panel4->Width() - 60;
-    setPlace(prgsBar, r);
+    placeProgressBar();
     m_lifecycle << QStringLiteral("place progress bar");
+    // Panel 4 moves when panel 3 widens to show a long count; the progress bar stays inside it.
+    connect(ssBar, &controls::StatusBar::PanelsMoved, this, &frmMenu::placeProgressBar);
 
     // 8.
     prgsBar->raise();
@@ -553,6 +548,18 @@ void frmMenu::setButton(controls::ToolbarButton* b, bool on)
 void frmMenu::setButton(const QString& key, bool on)
 {
     setButton(tlbrAction->Button(key), on);
+}
+
+void frmMenu::placeProgressBar()
+{
+    const float p = platform::Services::screen().twipsPerPixelY();
+    controls::StatusPanel* panel4 = ssBar->Panel(4);
+    controls::TwipsRect r;
+    r.Top = p + 30;
+    r.Left = panel4->Left() + p + 10;
+    r.Height = ssBar->Height() - 2 * p - 40;
+    r.Width = panel4->Width() - 60;
+    setPlace(prgsBar, r);
 }
 
 void frmMenu::setPanel(int index, const QString& text)

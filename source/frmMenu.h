@@ -173,6 +173,7 @@ private:
     void setButton(const QString& key, bool on);
     void setButton(controls::ToolbarButton* b, bool on);
     void setPanel(int index, const QString& text);
+    void placeProgressBar();   // in status panel 4 (steps 3 to 7 of the load handler)
     void trace(const QString& line);
     void centre();
 

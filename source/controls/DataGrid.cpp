@@ -101,8 +101,12 @@ private:
 
 GridModel::GridModel(DataGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
+// A reset costs the view a pass over every row (its row header keeps an entry for each), so the
+// columns alone come and go when only they change.
 void GridModel::setRecordset(std::shared_ptr<BoundRecordset> rs)
 {
+    if (rs && rs == m_rs && !m_bound)
+        return;   // the rows shown already; their columns follow when bound
     beginResetModel();
     m_rs = std::move(rs);
     endResetModel();
@@ -110,9 +114,20 @@ void GridModel::setRecordset(std::shared_ptr<BoundRecordset> rs)
 
 void GridModel::setColumnsBound(bool bound)
 {
-    beginResetModel();
-    m_bound = bound;
-    endResetModel();
+    const int cols = m_rs ? m_rs->FieldCount() : 0;
+    if (bound == m_bound || cols <= 0) {
+        beginResetModel();
+        m_bound = bound;
+        endResetModel();
+    } else if (bound) {
+        beginInsertColumns({}, 0, cols - 1);
+        m_bound = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns({}, 0, cols - 1);
+        m_bound = false;
+        endRemoveColumns();
+    }
 }
 
 void GridModel::currentRowChanged(int previousRow, int row)
@@ -125,7 +140,8 @@ void GridModel::currentRowChanged(int previousRow, int row)
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_rs || !m_bound)
+    // Rows stay while the columns are unbound: without columns they show nothing.
+    if (parent.isValid() || !m_rs)
         return 0;
     // The view counts rows in int; a larger recordset shows its first 2^31-1 rows.
     const int64_t n = m_rs->RecordCount();
@@ -346,14 +362,19 @@ int64_t DataGrid::Row() const
 
 void DataGrid::ClearFields()
 {
+    // The view moves its current cell as the columns go; that is no move of the user's.
+    m_following = true;
     m_model->setColumnsBound(false);
+    m_following = false;
 }
 
 void DataGrid::ReBind()
 {
     m_errorReported = false;
+    m_following = true;
     m_model->setRecordset(m_dat ? m_dat->Recordset() : nullptr);
     m_model->setColumnsBound(true);
+    m_following = false;
     followRecordset();
 }
 

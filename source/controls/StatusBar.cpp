@@ -4,7 +4,10 @@
 
 #include "platform/accessible.h"
 
+#include <QEvent>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace controls {
 
@@ -15,7 +18,18 @@ void StatusPanel::setText(const QString& text)
     m_label->setText(text);
     // Assistive tools read the panel's name and its text.
     m_label->setAccessibleDescription(text);
+    const float needed = m_bar->neededWidth(this);
+    if (needed != m_needed) {
+        const bool moves = std::max(needed, m_width) != Width();
+        m_needed = needed;
+        if (moves) {
+            m_bar->relayout();
+            emit m_bar->PanelsMoved();
+        }
+    }
 }
+
+float StatusPanel::Width() const { return std::max(m_width, m_needed); }
 
 float StatusPanel::Left() const
 {
@@ -23,7 +37,7 @@ float StatusPanel::Left() const
     for (StatusPanel* p : m_bar->m_panels) {
         if (p == this)
             break;
-        left += p->m_width;
+        left += p->Width();
     }
     return left;
 }
@@ -75,12 +89,35 @@ void StatusBar::resizeEvent(QResizeEvent* e)
     relayout();
 }
 
+float StatusBar::neededWidth(const StatusPanel* p) const
+{
+    if (p->m_label->text().isEmpty())
+        return 0;
+    // The text with an indent on either side, the frame on both sides, the gap to the next panel
+    // and a pixel for rounding the left edge.
+    const QLabel* l = p->m_label;
+    const int px = l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->indent() + 2 * l->frameWidth() + 2 + 1;
+    return toTwipsX(px);
+}
+
+void StatusBar::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        // Another font: each text needs another width.
+        for (StatusPanel* p : m_panels)
+            p->m_needed = neededWidth(p);
+        relayout();
+        emit PanelsMoved();
+    }
+}
+
 void StatusBar::relayout()
 {
     // Panels from the left, each its width wide, 2 pixels apart from the bar's top edge.
     for (StatusPanel* p : m_panels) {
         const int x = toPixelsX(p->Left());
-        const int w = toPixelsX(p->Left() + p->m_width) - x;
+        const int w = toPixelsX(p->Left() + p->Width()) - x;
         p->m_label->setGeometry(x, 2, std::max(0, w - 2), std::max(0, height() - 3));
     }
 }

@@ -16,7 +16,9 @@ public:
     QString Text() const;
     void setText(const QString& text);
     float Left() const;      // twips, from the bar's left edge
-    float Width() const { return m_width; }
+    // Twips: the width it was given, or more while its text needs more (a count is never cut);
+    // the panels to its right then move along, each keeping its width.
+    float Width() const;
     int Index() const { return m_index; }
     QLabel* label() const { return m_label; }
 
@@ -25,6 +27,7 @@ private:
     StatusBar* m_bar = nullptr;
     QLabel* m_label = nullptr;
     float m_width = 0;
+    float m_needed = 0;      // twips the text needs, frame and indent included
     int m_index = 0;
 };
 
@@ -42,12 +45,19 @@ public:
 
     float Height() const;    // twips
 
+signals:
+    // A panel's left edge changed (one before it widened or narrowed to fit its text); controls
+    // placed in a panel follow it from here.
+    void PanelsMoved();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     friend class StatusPanel;
     void relayout();
+    float neededWidth(const StatusPanel* p) const;
     std::vector<StatusPanel*> m_panels;
 };
 

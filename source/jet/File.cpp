@@ -346,7 +346,12 @@ void FileImpl::unmap()
     data = nullptr;
 }
 
-FileImpl::~FileImpl() { unmap(); }
+FileImpl::~FileImpl()
+{
+    unmap();
+    if (fd >= 0)
+        ::close(fd);
+}
 
 namespace {
 
@@ -687,7 +692,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
             f->data = f->owned.get();
         }
     }
-    ::close(fd);
+    f->fd = fd;   // kept for finding the file's holes
     if (!f->data)
         err::raise(err::Fail, err::unrecognized(path));
     try {
@@ -742,7 +747,7 @@ const std::vector<Column>& Table::columns() const { return t->columns; }
 uint32_t Table::rowCount()
 {
     std::call_once(t->indexed, [this] { t->buildIndex(); });
-    return uint32_t(t->rows.size());
+    return t->index.count;
 }
 const std::string& Table::damage()
 {

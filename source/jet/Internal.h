@@ -121,7 +121,10 @@ struct FileImpl {
 
     ~FileImpl();
     void unmap();                           // ends the map (and its entry in the fault guard)
-    bool changed() const { return changedFlag && changedFlag->load(std::memory_order_acquire); }
+    bool changed() const
+    {
+        return (changedFlag && changedFlag->load(std::memory_order_acquire)) || cutShort.load(std::memory_order_relaxed);
+    }
     // Throws the "changed while it was open" error when changed() is true.
     void checkChanged() const
     {
@@ -142,6 +145,18 @@ struct FileImpl {
     bool encrypted() const { return databaseKey != 0; }
     static constexpr unsigned kPlainPages = 32;
     const uint8_t* plainPage(uint32_t n) const;
+
+    // The data pages of every table, found in one pass over the file when a table's usage map cannot
+    // be read; shared by all such tables. Each entry is (definition page << 32 | data page), sorted.
+    int fd = -1;                            // the open file, for finding its holes (-1: none)
+    // Set when the file was found shorter than its map: a cut inside a page reads as zeros there
+    // without a fault. noticeCut() looks and sets it.
+    mutable std::atomic<bool> cutShort{false};
+    void noticeCut() const;
+    std::once_flag pageOwnersFound;
+    std::vector<uint64_t> pageOwners;
+    void findPageOwners();
+    std::vector<uint32_t> pagesOwnedBy(uint32_t tdefPage);
 };
 
 // A page held for as long as the holder lives: a view of the map, or for an encrypted file a
@@ -164,13 +179,43 @@ private:
     alignas(8) uint8_t copy[4096];
 };
 
-// Where one row's bytes lie: page, offset in the page and length (already past any overflow pointer).
-struct RowLoc {
-    uint32_t page;
-    uint16_t start;
-    uint16_t length;
+// The row index: the table's rows in page order, as one run of rows for each data page that holds
+// any. A run whose rows are the page's slots 0, 1, ... in order (none deleted, moved or damaged)
+// keeps no slot numbers; the others list theirs. About 12 bytes a page, plus 2 bytes a row on
+// pages with gaps.
+struct RowIndex {
+    static constexpr uint32_t kEverySlot = UINT32_MAX;
+    struct Run {
+        uint32_t page;
+        uint32_t first;    // ordinal of the run's first row
+        uint32_t slots;    // where its slot numbers start in `slots`, or kEverySlot
+    };
+    std::vector<Run> runs;
+    std::vector<uint16_t> slots;
+    uint32_t count = 0;
+
+    // The run holding row (< count), looked for first at hint and the runs after it.
+    size_t find(uint32_t row, size_t hint) const
+    {
+        if (hint < runs.size() && runs[hint].first <= row) {
+            for (size_t k = hint; k < runs.size() && k < hint + 3; ++k)
+                if (k + 1 == runs.size() || runs[k + 1].first > row)
+                    return k;
+        }
+        size_t lo = 0, hi = runs.size();   // the run is the last one with first <= row
+        while (hi - lo > 1) {
+            const size_t mid = lo + (hi - lo) / 2;
+            (runs[mid].first <= row ? lo : hi) = mid;
+        }
+        return lo;
+    }
+    unsigned slot(size_t run, uint32_t row) const
+    {
+        const Run& r = runs[run];
+        return r.slots == kEverySlot ? row - r.first : slots[r.slots + (row - r.first)];
+    }
+    size_t bytes() const { return runs.capacity() * sizeof(Run) + slots.capacity() * sizeof(uint16_t); }
 };
-static_assert(sizeof(RowLoc) == 8);
 
 struct TableImpl {
     std::shared_ptr<FileImpl> file;
@@ -187,7 +232,8 @@ struct TableImpl {
     std::vector<std::unique_ptr<ComplexSource>> complex;   // by column position; null for other columns
 
     std::once_flag indexed;
-    std::vector<RowLoc> rows;
+    RowIndex index;
+    unsigned indexSlices = 0;         // page ranges read at once by the index; 0: by the table's size
 
     // What was found damaged: by the row index (pages and rows skipped) and, later, by readers
     // (damaged values read as Null). The texts handed out stay as they are: a change makes a new one.
@@ -199,6 +245,7 @@ struct TableImpl {
     bool damageStale = true;
     std::deque<std::string> damageTexts;
     static constexpr size_t kValueNotes = 5;
+    static constexpr size_t kIndexNotes = 5;
 
     const std::string& damageText();
     void noteValue(std::string what);     // a damaged value that reads as Null
@@ -218,8 +265,11 @@ struct TableImpl {
     // into it stay valid while the table lives. A missing or damaged flat table gives null and a note.
     const std::string* complexItems(size_t column, int32_t id);
     void buildIndex();                // the row index; records damage instead of failing
-    size_t scanPages(const uint32_t* pages, size_t count, bool fromMap, RowLoc* out, size_t room, std::vector<std::string>& problems,
-                     size_t& moreProblems, size_t& badRows) const;
+    struct IndexPart;
+    void scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const;
+    // Where the row in slot `slot` of page `page` lies, past any moved-row pointers; false when it
+    // lies outside its page or a pointer leads nowhere.
+    bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;
     [[noreturn]] void fail(const std::string& what) const;
 };
 

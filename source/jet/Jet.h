@@ -139,7 +139,7 @@ public:
     const std::string& name() const;
     const std::vector<Column>& columns() const;   // in column order (deleted-column gaps skipped)
     // Row index: built once, lazily, in one pass over the table's pages without decoding values
-    // (8 bytes per row). Damaged pages are skipped; what was skipped is reported by damage().
+    // (about 12 bytes a data page). Damaged pages are skipped; what was skipped is reported by damage().
     uint32_t rowCount();
     const std::string& damage();                  // empty when every page read cleanly
     // The table's properties (its catalog row's property blob), read when the table is opened: the

@@ -81,6 +81,7 @@ struct alignas(64) RowReader::Private {
     const Format* fmt;
     Arena arena;
     std::unordered_set<uint32_t> seen;
+    size_t run = 0;          // the index's run of the row read last
 
     // The row being decoded.
     uint32_t rowNumber = 0;
@@ -101,24 +102,50 @@ struct alignas(64) RowReader::Private {
 
     void locate(uint32_t row)
     {
-        if (row >= t->rows.size())
+        const RowIndex& ix = t->index;
+        if (row >= ix.count)
             err::raise(err::BadArgument, err::badArgument());
         rowNumber = row;
+        const size_t was = run;
+        run = ix.find(row, run);
+        const RowIndex::Run& in = ix.runs[run];
+        const unsigned slot = ix.slot(run, row);
+        // Most rows lie in place on their page: their bounds come straight from the slot table.
+        const uint8_t* pg = f->page(in.page);
+        const unsigned pageSize = fmt->pageSize;
+        bool inPlace = false;
+        if (pg) {
+            const uint8_t* offsets = pg + fmt->dataRowTable;
+            const unsigned numRows = rd16(pg + fmt->dataNumRows);
+            const unsigned tableEnd = fmt->dataRowTable + 2 * numRows;
+            if (slot < numRows && tableEnd <= pageSize) {
+                const uint16_t raw = rd16(offsets + 2 * slot);
+                const unsigned s = raw & kRowOffsetMask;
+                const unsigned e = slot == 0 ? pageSize : rd16(offsets + 2 * (slot - 1)) & kRowOffsetMask;
+                if (!(raw & kRowOverflow) && s >= tableEnd && s <= e && e <= pageSize) {
+                    r = pg + s;
+                    n = e - s;
+                    inPlace = true;
+                }
+            }
+        }
+        if (!inPlace && !t->rowBytes(in.page, slot, r, n)) {
+            f->noticeCut();      // a row the index found sound: the file may have been cut short
+            f->checkChanged();
+            damaged("lies outside its page");
+        }
         arena.reset();
-        const RowLoc& loc = t->rows[row];
-        r = f->page(loc.page) + loc.start;
-        n = loc.length;
         if (f->encrypted()) {
             // A decrypted page lasts only a while: the values' views point into a copy of the row.
             char* copy = arena.alloc(n);
             std::memcpy(copy, r, n);
             r = reinterpret_cast<const uint8_t*>(copy);
-        } else if (row + 4 < t->rows.size()) {
-            // Scans go row after row: ask for the next row's two ends early.
-            const RowLoc& next = t->rows[row + 4];
-            const uint8_t* q = f->page(next.page) + next.start;
-            __builtin_prefetch(q);
-            __builtin_prefetch(q + next.length - 1);
+        }
+        // Scans go row after row: on coming to a page, ask for the next one's header and first row.
+        if (run != was && run + 1 < ix.runs.size()) {
+            const uint8_t* q = f->page(ix.runs[run + 1].page);
+            __builtin_prefetch(q + fmt->dataRowTable);
+            __builtin_prefetch(q + pageSize - 1);
         }
         // The index checked the row's structure when it was built; the few bounds that keep every
         // later read inside the row are checked again, as the file's bytes may differ by now.
@@ -573,7 +600,7 @@ RowReader::RowReader(std::shared_ptr<Table> t) : tbl(std::move(t)), d(std::make_
         for (size_t i = 0; i < t.columns.size(); ++i)
             if (t.columns[i].type == ColumnType::Memo || t.columns[i].type == ColumnType::Ole)
                 t.longColumn[i] = int(t.longColumns++);
-        const size_t bits = t.rows.size() * t.longColumns;
+        const size_t bits = size_t(t.index.count) * t.longColumns;
         if (bits)
             t.longValueSeen.reset(new std::atomic<uint8_t>[(bits + 7) / 8]());
     });

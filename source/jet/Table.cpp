@@ -2,9 +2,12 @@
 #include "Internal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jet {
 
@@ -173,18 +176,52 @@ void TableImpl::loadDefinition()
             c.size = uint16_t(fixedSize(c.type, c.size));
 }
 
-size_t TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, RowLoc* out, size_t room,
-                            std::vector<std::string>& problems, size_t& moreProblems, size_t& badRows) const
+// What one page range adds to the row index, and the damage found there.
+struct TableImpl::IndexPart {
+    std::vector<RowIndex::Run> runs;   // `first` counts from the range's own first row
+    std::vector<uint16_t> slots;       // `slots` of the runs count from here
+    uint64_t rows = 0;
+    std::vector<uint16_t> live;        // room for the slots of one page
+    std::vector<std::string> notes;
+    size_t moreNotes = 0, badRows = 0;
+
+    // The text is made only while there is room for it.
+    template <class Text>
+    void note(Text text)
+    {
+        if (notes.size() < kIndexNotes)
+            notes.push_back(text());
+        else
+            ++moreNotes;
+    }
+};
+
+bool TableImpl::rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const
 {
-    size_t used = 0;
+    const FileImpl& f = *file;
+    const uint8_t* pg = f.page(page);
+    unsigned s, e;
+    uint16_t fl;
+    if (!pg || !rowSlot(f, pg, slot, s, e, fl))
+        return false;
+    // Follow moved rows; a chain of pointers is bounded.
+    for (int hop = 0; fl & kRowOverflow; ++hop) {
+        if (hop >= 8 || e - s < 4)
+            return false;
+        const uint32_t ptr = rd32(pg + s);
+        pg = f.page(ptr >> 8);
+        if (!pg || pg[0] != kPageData || !rowSlot(f, pg, ptr & 0xFF, s, e, fl))
+            return false;
+    }
+    r = pg + s;
+    n = e - s;
+    return true;
+}
+
+void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const
+{
     const FileImpl& f = *file;
     const Format& fmt = *f.fmt;
-    auto note = [&](std::string s) {
-        if (problems.size() < 5)
-            problems.push_back(std::move(s));
-        else
-            ++moreProblems;
-    };
     const bool hasVar = numVarCols > 0;
     const unsigned ccs = fmt.rowColCountSize;
     const unsigned vcs = fmt.rowVarCountSize;
@@ -210,6 +247,7 @@ size_t TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, R
         return true;
     };
 
+    std::vector<uint16_t>& live = out.live;   // the slots of one page's rows
     for (size_t k = 0; k < count; ++k) {
         const uint32_t p = pages[k];
         const HeldPage held(f, p);   // its row offsets are read while moved rows are followed
@@ -218,67 +256,131 @@ size_t TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, R
             // A page the usage map gives the table that holds none of its rows. Maps keep stale bits
             // for pages that were freed (blank pages); any other page means rows may be missing.
             if (fromMap && !freePage(pg))
-                note("page " + std::to_string(p) + " in the usage map is not a data page of this table");
+                out.note([&] { return "page " + std::to_string(p) + " in the usage map is not a data page of this table"; });
             continue;
         }
         const unsigned numRows = rd16(pg + fmt.dataNumRows);
         const unsigned tableEnd = fmt.dataRowTable + 2 * numRows;
         if (tableEnd > pageSize) {
-            note("data page " + std::to_string(p) + " has a bad row count");
+            out.note([&] { return "data page " + std::to_string(p) + " has a bad row count"; });
             continue;
         }
         const uint8_t* offsets = pg + fmt.dataRowTable;
         unsigned end = pageSize;
+        unsigned used = 0;
+        bool inOrder = true;     // every slot so far holds a row of its own, in place
         for (unsigned slot = 0; slot < numRows; ++slot) {
             const uint16_t raw = rd16(offsets + 2 * slot);
             unsigned s = raw & kRowOffsetMask, e = end;
-            uint16_t fl = raw & uint16_t(~kRowOffsetMask);
+            const uint16_t fl = raw & uint16_t(~kRowOffsetMask);
             end = s;
-            if (fl & kRowDeleted)
+            if (fl & kRowDeleted) {
+                inOrder = false;
                 continue;
+            }
             if (s < tableEnd || s > e || e > pageSize) {
-                ++badRows;
-                note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page");
+                ++out.badRows;
+                inOrder = false;
+                out.note([&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page"; });
                 continue;
             }
-            uint32_t page = p;
-            const uint8_t* rp = pg;
-            bool ok = true;
-            // Follow moved rows; a chain of pointers is bounded.
-            for (int hop = 0; (fl & kRowOverflow) && ok; ++hop) {
-                if (hop >= 8 || e - s < 4) {
-                    ok = false;
-                    break;
-                }
-                uint32_t ptr = rd32(rp + s);
-                page = ptr >> 8;
-                rp = f.page(page);
-                ok = rp && rp[0] == kPageData && rowSlot(f, rp, ptr & 0xFF, s, e, fl);
+            const uint8_t* r = pg + s;
+            unsigned n = e - s;
+            if (fl & kRowOverflow) {
+                inOrder = false;
+                if (!rowBytes(p, slot, r, n))
+                    n = 0;
             }
-            if (!ok || !sound(rp + s, e - s)) {
-                ++badRows;
-                note("row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable");
+            if (!sound(r, n)) {
+                ++out.badRows;
+                inOrder = false;
+                out.note([&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable"; });
                 continue;
             }
-            if (used < room)
-                out[used++] = {page, uint16_t(s), uint16_t(e - s)};
+            live[used++] = uint16_t(slot);
+        }
+        if (used == 0)
+            continue;
+        RowIndex::Run run{p, uint32_t(out.rows), RowIndex::kEverySlot};
+        if (!inOrder) {
+            run.slots = uint32_t(out.slots.size());
+            out.slots.insert(out.slots.end(), live.begin(), live.begin() + used);
+        }
+        out.runs.push_back(run);
+        out.rows += used;
+    }
+}
+
+void FileImpl::noticeCut() const
+{
+    struct stat st;
+    if (fd >= 0 && !owned && ::fstat(fd, &st) == 0 && uint64_t(st.st_size) < size)
+        cutShort.store(true, std::memory_order_relaxed);
+}
+
+void FileImpl::findPageOwners()
+{
+    // Holes of a sparse file hold nothing but zeros: blank pages, never a table's. Only the
+    // stretches that hold data are read, so the pass costs what the file holds on disk.
+    std::vector<std::pair<uint64_t, uint64_t>> stretches;   // [from, to) in bytes
+    const uint64_t end = uint64_t(pageCount) * fmt->pageSize;
+    bool known = false;
+    if (fd >= 0 && !owned) {
+        known = true;
+        off_t at = 0;
+        while (uint64_t(at) < end) {
+            const off_t from = ::lseek(fd, at, SEEK_DATA);
+            if (from < 0) {
+                if (errno != ENXIO)       // ENXIO: nothing but a hole from here on
+                    known = false;
+                break;
+            }
+            off_t to = ::lseek(fd, from, SEEK_HOLE);
+            if (to < 0) {
+                known = false;
+                break;
+            }
+            if (to <= from)
+                to = off_t(end);
+            stretches.emplace_back(uint64_t(from), std::min<uint64_t>(uint64_t(to), end));
+            at = to;
         }
     }
-    return used;
+    if (!known) {
+        stretches.clear();
+        stretches.emplace_back(0, end);
+    }
+    const unsigned ps = fmt->pageSize;
+    for (const auto& [from, to] : stretches) {
+        for (uint64_t p = from / ps; p < pageCount && p * ps < to; ++p) {
+            const uint8_t* pg = page(uint32_t(p));
+            if (pg[0] == kPageData)
+                pageOwners.push_back(uint64_t(rd32(pg + fmt->dataTdefPage)) << 32 | p);
+        }
+    }
+    std::sort(pageOwners.begin(), pageOwners.end());
+    pageOwners.erase(std::unique(pageOwners.begin(), pageOwners.end()), pageOwners.end());
+    pageOwners.shrink_to_fit();
+}
+
+std::vector<uint32_t> FileImpl::pagesOwnedBy(uint32_t tdefPage)
+{
+    std::call_once(pageOwnersFound, [this] { findPageOwners(); });
+    const uint64_t key = uint64_t(tdefPage) << 32;
+    auto from = std::lower_bound(pageOwners.begin(), pageOwners.end(), key);
+    auto to = std::lower_bound(from, pageOwners.end(), key + (uint64_t(1) << 32));
+    std::vector<uint32_t> pages;
+    pages.reserve(size_t(to - from));
+    for (auto it = from; it != to; ++it)
+        pages.push_back(uint32_t(*it));
+    return pages;
 }
 
 void TableImpl::buildIndex()
 {
     const FileImpl& f = *file;
     const Format& fmt = *f.fmt;
-    std::vector<std::string> problems;
-    size_t moreProblems = 0;
-    auto note = [&](std::string s) {
-        if (problems.size() < 5)
-            problems.push_back(std::move(s));
-        else
-            ++moreProblems;
-    };
+    IndexPart found;   // the damage of the usage map
 
     // The pages the usage map gives to the table, in page order.
     std::vector<uint32_t> pages;
@@ -313,7 +415,7 @@ void TableImpl::buildIndex()
                         continue;
                     const uint8_t* bp = f.page(ref);
                     if (!bp || bp[0] != kPageUsageMap || !seen.insert(ref).second) {
-                        note("usage map page " + std::to_string(ref) + " is bad");
+                        found.note([&] { return "usage map page " + std::to_string(ref) + " is bad"; });
                         continue;
                     }
                     for (unsigned byte = 4; byte < fmt.pageSize; ++byte) {
@@ -329,86 +431,98 @@ void TableImpl::buildIndex()
         }
     }
     if (!mapOk) {
-        note("its usage map is unreadable, so every page was searched");
-        for (uint32_t p = 0; p < f.pageCount; ++p)
-            pages.push_back(p);
+        found.note([] { return std::string("its usage map is unreadable, so every page was searched"); });
+        pages = file->pagesOwnedBy(tdefPage);
     }
-    std::sort(pages.begin(), pages.end());
+    if (!std::is_sorted(pages.begin(), pages.end()))
+        std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
 
-    // The pages are read in slices, several at once for a big table. Each slice writes its rows,
-    // in page order, into its own stretch of the index, sized by the row counts of its pages; the
-    // stretches are then closed up, so the index never needs more than its final room.
-    struct Slice {
-        size_t from = 0, to = 0;       // pages
-        size_t at = 0, room = 0, used = 0;
-        std::vector<std::string> notes;
-        size_t moreNotes = 0, badRows = 0;
-    };
-    size_t threads = 1;
-    if (pages.size() >= 1024)
-        threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<Slice> slices(threads);
-    size_t room = 0;
-    for (size_t k = 0; k < threads; ++k) {
-        Slice& sl = slices[k];
-        sl.from = pages.size() * k / threads;
-        sl.to = pages.size() * (k + 1) / threads;
-        sl.at = room;
-        for (size_t i = sl.from; i < sl.to; ++i) {
-            const uint8_t* pg = f.page(pages[i]);
-            if (pg[0] == kPageData && rd32(pg + fmt.dataTdefPage) == tdefPage)
-                sl.room += std::min<size_t>(rd16(pg + fmt.dataNumRows), (fmt.pageSize - fmt.dataRowTable) / 2);
-        }
-        room += sl.room;
+    // The pages are read in ranges, several at once for a big table; each range makes its part of
+    // the index, and the parts are joined in page order.
+    size_t slices = indexSlices;
+    if (slices == 0) {
+        // Mapping the pages in costs more than reading them; the faults of several threads are
+        // served side by side. A range of fewer than 512 pages is not worth a thread.
+        slices = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), pages.size() / 512), 1, 16);
     }
-    rows.clear();
-    rows.shrink_to_fit();
-    rows.resize(room);
+    slices = std::clamp<size_t>(slices, 1, std::max<size_t>(pages.size(), 1));
+    // What the ranges need is allocated here: a thread that allocates gets a memory arena of its own.
+    std::vector<IndexPart> parts(slices);
+    const size_t slotRoom = (fmt.pageSize - fmt.dataRowTable) / 2 + 1;
+    for (size_t k = 0; k < slices; ++k) {
+        const size_t n = pages.size() * (k + 1) / slices - pages.size() * k / slices;
+        parts[k].runs.reserve(n);
+        parts[k].slots.reserve(std::min<size_t>(n * 4, size_t(1) << 16));
+        parts[k].live.resize(slotRoom);
+    }
     auto work = [&](size_t k) {
-        Slice& sl = slices[k];
-        sl.used = scanPages(pages.data() + sl.from, sl.to - sl.from, mapOk, rows.data() + sl.at, sl.room, sl.notes,
-                            sl.moreNotes, sl.badRows);
+        const size_t from = pages.size() * k / slices, to = pages.size() * (k + 1) / slices;
+        scanPages(pages.data() + from, to - from, mapOk, parts[k]);
     };
-    if (threads == 1) {
+    if (slices == 1) {
         work(0);
     } else {
         std::vector<std::thread> pool;
         try {
-            for (size_t k = 1; k < threads; ++k)
+            for (size_t k = 1; k < slices; ++k)
                 pool.emplace_back(work, k);
         } catch (const std::system_error&) {
-            // No threads to be had: the remaining slices are read here.
-            for (size_t k = pool.size() + 1; k < threads; ++k)
+            // No threads to be had: the remaining ranges are read here.
+            for (size_t k = pool.size() + 1; k < slices; ++k)
                 work(k);
         }
         work(0);
         for (auto& t : pool)
             t.join();
     }
-    size_t total = 0, badRows = 0;
-    for (auto& sl : slices) {
-        if (sl.at != total)
-            std::memmove(rows.data() + total, rows.data() + sl.at, sl.used * sizeof(RowLoc));
-        total += sl.used;
-        for (auto& n : sl.notes)
-            note(std::move(n));
-        moreProblems += sl.moreNotes;
-        badRows += sl.badRows;
+
+    RowIndex ix;
+    size_t runs = 0, slotCount = 0;
+    for (const IndexPart& part : parts) {
+        runs += part.runs.size();
+        slotCount += part.slots.size();
     }
-    rows.resize(total);
-    if (rows.capacity() > total + total / 8 + 64)
-        rows.shrink_to_fit();
+    ix.runs.reserve(runs);
+    ix.slots.reserve(slotCount);
+    uint64_t total = 0;
+    size_t badRows = 0;
+    // An ordinal is 32 bits wide: rows past the last one it can number are left out.
+    constexpr uint64_t kMaxRows = UINT32_MAX - 1;
+    for (IndexPart& part : parts) {
+        for (const RowIndex::Run& r : part.runs) {
+            const uint64_t first = total + r.first;
+            if (first >= kMaxRows)
+                break;
+            RowIndex::Run run{r.page, uint32_t(first), RowIndex::kEverySlot};
+            if (r.slots != RowIndex::kEverySlot) {
+                run.slots = uint32_t(ix.slots.size());
+                const size_t n = (&r == &part.runs.back() ? part.rows : (&r)[1].first) - r.first;
+                ix.slots.insert(ix.slots.end(), part.slots.begin() + r.slots, part.slots.begin() + r.slots + n);
+            }
+            ix.runs.push_back(run);
+        }
+        total += part.rows;
+        part.runs = {};
+        part.slots = {};
+        for (auto& n : part.notes)
+            found.note([&] { return std::move(n); });
+        found.moreNotes += part.moreNotes;
+        badRows += part.badRows;
+    }
+    ix.count = uint32_t(std::min(total, kMaxRows));
+    if (total > kMaxRows)
+        found.note([&] { return "it holds more rows than can be numbered; " + std::to_string(total - kMaxRows) + " were left out"; });
     if (f.changed()) {
         // Pages read as zeros; the index would be wrong. Leave it empty so that a retry fails again.
-        rows.clear();
-        rows.shrink_to_fit();
+        index = RowIndex{};
         f.checkChanged();
     }
+    index = std::move(ix);
 
     std::lock_guard lock(damageMutex);
-    indexNotes = std::move(problems);
-    indexMoreNotes = moreProblems;
+    indexNotes = std::move(found.notes);
+    indexMoreNotes = found.moreNotes;
     indexBadRows = badRows;
     damageStale = true;
 }

@@ -107,6 +107,7 @@ private slots:
     void keyboardMoveIsARowChange();
     void colProperty();
     void clearFieldsAndReBind();
+    void reBindKeepsTheRowsOfAMillion();
     void refresh();
     void mouseEvents();
     void rightButtonLeavesTheCurrentCell();
@@ -337,6 +338,32 @@ void TestGrid::clearFieldsAndReBind()
     QCOMPARE(b.grid.ColumnCaption(2), QString("C"));
     QCOMPARE(b.grid.model()->rowCount(), 1);
     QCOMPARE(b.grid.Row(), 0);
+
+    // The same rows bound again: the columns come back, the rows and the current row stay.
+    b.grid.ClearFields();
+    QCOMPARE(b.grid.ColumnsCount(), 0);
+    b.grid.ReBind();
+    QCOMPARE(b.grid.ColumnsCount(), 3);
+    QCOMPARE(b.grid.model()->rowCount(), 1);
+    QCOMPARE(b.grid.model()->index(0, 2).data().toString(), QString("3"));
+    QCOMPARE(b.grid.Row(), 0);
+}
+
+void TestGrid::reBindKeepsTheRowsOfAMillion()
+{
+    // Rebinding the columns of a big table keeps its rows and the recordset's current row, which the
+    // grid then shows.
+    BoundMillion b;
+    b.rs->SetPosition(999999);
+    b.grid.ClearFields();
+    QCOMPARE(b.rs->Position(), int64_t(999999));
+    QCOMPARE(b.grid.model()->columnCount(), 0);
+    b.grid.ReBind();
+    QCOMPARE(b.rs->Position(), int64_t(999999));
+    QCOMPARE(b.grid.model()->rowCount(), 1000000);
+    QVERIFY(b.grid.model()->columnCount() > 0);
+    QCOMPARE(b.grid.currentIndex().row(), 999999);
+    QCOMPARE(b.grid.verticalHeader()->count(), 1000000);
 }
 
 void TestGrid::refresh()

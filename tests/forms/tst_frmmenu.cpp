@@ -28,6 +28,8 @@ private slots:
     void designedPlaces_data();
     void designedPlaces();
     void statusPanels();
+    void longCountShowsEveryDigit_data();
+    void longCountShowsEveryDigit();
     void toolbarButtons_data();
     void toolbarButtons();
     void images();
@@ -125,6 +127,49 @@ void TestFrmMenu::statusPanels()
     QLabel* l = bar->Panel(3)->label();
     QVERIFY(l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->indent() <= l->contentsRect().width());
     QCOMPARE(l->font().family(), platform::fonts::face("Tahoma"));
+}
+
+void TestFrmMenu::longCountShowsEveryDigit_data()
+{
+    QTest::addColumn<float>("tpp");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("widens");   // 1500 twips are 150 pixels at 144 DPI: room enough there
+    QTest::newRow("ten million, 96 DPI") << 15.f << "Records: 10000000" << true;
+    QTest::newRow("the largest count, 96 DPI") << 15.f << "Records: 4294967294" << true;
+    QTest::newRow("the largest count, 144 DPI") << 10.f << "Records: 4294967294" << false;
+}
+
+void TestFrmMenu::longCountShowsEveryDigit()
+{
+    // A count longer than panel 3 has room for widens the panel: every digit shows; panels 1 and 2
+    // stay, panels 4 and 5 move along with their widths, and the progress bar stays in panel 4.
+    // A shorter text gives the panels their places back.
+    QFETCH(float, tpp);
+    QFETCH(QString, text);
+    QFETCH(bool, widens);
+    MenuFixture f([&](platform::testing::ScopedDoubles& fakes) { fakes.screen.tppX = fakes.screen.tppY = tpp; });
+    f.menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.menu.get()));
+    auto* bar = f.menu->ssBar;
+    const TwipsRect designed = place(f.menu->prgsBar);
+    bar->Panel(3)->setText(text);
+    QLabel* l = bar->Panel(3)->label();
+    QVERIFY2(l->fontMetrics().horizontalAdvance(text) + 2 * l->indent() <= l->contentsRect().width(),
+             qPrintable(QString::number(l->contentsRect().width())));
+    QCOMPARE(bar->Panel(3)->Width() > 1500, widens);
+    QCOMPARE(bar->Panel(2)->Left(), 1440.f);
+    QCOMPARE(bar->Panel(2)->Width(), 1440.f);
+    QCOMPARE(bar->Panel(4)->Left(), 2880.f + bar->Panel(3)->Width());
+    QCOMPARE(bar->Panel(4)->Width(), 2100.f);
+    QCOMPARE(bar->Panel(5)->Left(), bar->Panel(4)->Left() + 2100.f);
+    QVERIFY(l->geometry().right() < bar->Panel(4)->label()->x());
+    QVERIFY(bar->Panel(4)->label()->geometry().contains(f.menu->prgsBar->geometry()));
+    QCOMPARE(place(f.menu->prgsBar).Left, designed.Left + bar->Panel(3)->Width() - 1500);
+
+    bar->Panel(3)->setText("Records: 12");
+    QCOMPARE(bar->Panel(3)->Width(), 1500.f);
+    QCOMPARE(bar->Panel(4)->Left(), 4380.f);
+    QCOMPARE(place(f.menu->prgsBar), designed);
 }
 
 void TestFrmMenu::toolbarButtons_data()

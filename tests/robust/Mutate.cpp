@@ -63,6 +63,8 @@ std::string recipeToText(const Recipe& r)
         else
             o << "write " << e.offset << " " << hex(e.bytes) << "\n";
     }
+    if (r.sparseSize)
+        o << "sparse " << r.sparseSize << "\n";
     return o.str();
 }
 
@@ -95,6 +97,8 @@ Recipe recipeFromText(const std::string& text)
             e.kind = Edit::Kind::Truncate;
             l >> e.offset;
             r.edits.push_back(e);
+        } else if (key == "sparse") {
+            l >> r.sparseSize;
         } else if (key == "write") {
             Edit e;
             std::string h;

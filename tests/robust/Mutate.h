@@ -26,6 +26,9 @@ struct Recipe {
     uint64_t mutant = 0;
     std::vector<std::string> what;   // one line per mutation, for people
     std::vector<Edit> edits;
+    // When above the edited file's length: the file is made this long, the rest a hole (a sparse
+    // file, as big as the format allows while costing nothing on disk).
+    uint64_t sparseSize = 0;
 };
 
 Bytes applyEdits(const Bytes& base, const std::vector<Edit>& edits);

@@ -55,21 +55,28 @@ void put32(QByteArray& d, qsizetype at, uint32_t v)
         d[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
-// Where row r of a table lies in the file, as the engine's index has it.
-qsizetype rowAt(jet::Table& t, uint32_t r)
+// Where row r of a table lies in the file, as the engine's index has it: its offset and length.
+std::pair<qsizetype, unsigned> rowIn(jet::Table& t, uint32_t r)
 {
-    const jet::RowLoc& loc = t.impl().rows.at(r);
-    return qsizetype(loc.page) * kPage + loc.start;
+    const jet::TableImpl& ti = t.impl();
+    const jet::RowIndex& ix = ti.index;
+    const size_t run = ix.find(r, 0);
+    const uint8_t* row = nullptr;
+    unsigned n = 0;
+    if (r >= ix.count || !ti.rowBytes(ix.runs[run].page, ix.slot(run, r), row, n))
+        return {-1, 0};
+    return {qsizetype(row - ti.file->data), n};
 }
+
+qsizetype rowAt(jet::Table& t, uint32_t r) { return rowIn(t, r).first; }
 
 // The first variable value of a Jet 4 row (the row's only variable column): its offset in the file.
 qsizetype firstVarValue(const QByteArray& d, jet::Table& t, uint32_t r)
 {
-    const jet::RowLoc& loc = t.impl().rows.at(r);
-    const qsizetype row = rowAt(t, r);
+    const auto [row, length] = rowIn(t, r);
     const unsigned cols = u16(d, row);
     const unsigned nullLen = (cols + 7) / 8;
-    const qsizetype varPos = row + loc.length - nullLen - 2;
+    const qsizetype varPos = row + length - nullLen - 2;
     return row + u16(d, varPos - 2);
 }
 

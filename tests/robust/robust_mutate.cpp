@@ -307,11 +307,20 @@ public:
     }
 
     // Runs one mutant alone, to confirm a failure and to shrink it.
-    Result runAlone(const Bytes& bytes, const std::string& ext, Via via)
+    // A sparse size above the file's length makes the file that long, the rest a hole; the memory
+    // limit then counts the whole length, as the reader maps all of it.
+    Result runAlone(const Bytes& bytes, const std::string& ext, Via via, uint64_t sparseSize = 0)
     {
         fs::path p = work / ("alone" + ext);
         writeFile(p, bytes);
-        return runner.runOne(jobFor(p, bytes.size(), via, 0));
+        uint64_t size = bytes.size();
+        if (sparseSize > size) {
+            std::error_code ec;
+            fs::resize_file(p, sparseSize, ec);
+            if (!ec)
+                size = sparseSize;
+        }
+        return runner.runOne(jobFor(p, size, via, 0));
     }
 
     // Drops the edits that the failure does not need.
@@ -484,6 +493,7 @@ public:
     int replayOne(const fs::path& p, bool keepIt)
     {
         Bytes bytes;
+        uint64_t sparseSize = 0;
         std::string ext = ".mdb";
         std::string label = p.filename().string();
         if (p.extension() == ".recipe") {
@@ -500,6 +510,7 @@ public:
                 return 77;
             }
             bytes = applyEdits(base, r.edits);
+            sparseSize = r.sparseSize;
             ext = extensionOf(r.base);
         } else {
             bytes = readFile(p);
@@ -509,7 +520,7 @@ public:
         for (Via via : {Via::Engine, Via::Ado, Via::Jetcat}) {
             if (!runner.has(via))
                 continue;
-            Result r = runAlone(bytes, ext, via);
+            Result r = runAlone(bytes, ext, via, sparseSize);
             bool bad = isFailure(r.outcome);
             printf("%s %s [%s]: %s\n", bad ? "FAIL" : "ok  ", label.c_str(), viaName(via), r.describe().c_str());
             if (bad)
