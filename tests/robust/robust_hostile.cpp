@@ -26,33 +26,17 @@
 namespace {
 
 const std::string bin = QUARVEL_BINARY_DIR;
-constexpr qsizetype kPage = 4096;
+using filepatch::kPage;
+using filepatch::put32;
+using filepatch::readAll;
+using filepatch::u16;
+using filepatch::writeAll;
 
 robust::Runner& runner()
 {
     static robust::Runner r(bin + "/tests/robust_mutate", bin + "/bin/jetcat", bin + "/tests/robust_scan_ado",
                             robust::Limits{});
     return r;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-unsigned u16(const QByteArray& d, qsizetype at) { return uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8); }
-
-void put32(QByteArray& d, qsizetype at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        d[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
 // Where row r of a table lies in the file, as the engine's index has it: its offset and length.
