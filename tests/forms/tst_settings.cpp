@@ -355,7 +355,7 @@ void TestSettings::startUpWithBrokenFile_data()
                                          << 255 << int(controls::SysWindow) << 3;
     QTest::newRow("garbage lines") << QByteArray("[Setting\n=\n\x01\x02\x03\nForeColor=\nGridStyle=4\n")
                                    << int(controls::SysWindowText) << int(controls::SysWindow) << 3;
-    QTest::newRow("binary") << QByteArray("\x00\xff\xfe[[[\x00\n\x7f=\x80\x81", 14) << int(controls::SysWindowText)
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe[[[\x00\n\x7f=\x80\x81", 12) << int(controls::SysWindowText)
                             << int(controls::SysWindow) << 3;
     QTest::newRow("unknown style") << QByteArray("[Setting]\nForeColor=65280\nGridStyle=99\nFontName=DejaVu Serif\n")
                                    << 65280 << int(controls::SysWindow) << 3;
