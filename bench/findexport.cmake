@@ -2,11 +2,9 @@
 #   bench_export [ROWS] [REPEATS]    File > Export against jetcat, and Find over the whole table
 #   bench_print [MAXROWS] [REPEATS]  printing to PDF at four sizes, time per row
 # jetcat (jetcat.cmake) is defined after this fragment; dependencies may name it before.
-if(TARGET quarvelcore AND TARGET mkjet)
-  foreach(_b bench_export bench_print)
-    add_executable(${_b} ${CMAKE_CURRENT_LIST_DIR}/${_b}.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_findexport.h)
-    target_link_libraries(${_b} PRIVATE quarvelcore Qt6::PrintSupport)
-    target_compile_definitions(${_b} PRIVATE QUARVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    add_dependencies(${_b} jetcat mkjet)
-  endforeach()
-endif()
+foreach(_b bench_export bench_print)
+  add_executable(${_b} ${CMAKE_CURRENT_LIST_DIR}/${_b}.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_findexport.h)
+  target_link_libraries(${_b} PRIVATE quarvelcore Qt6::PrintSupport)
+  target_compile_definitions(${_b} PRIVATE QUARVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(${_b} jetcat mkjet)
+endforeach()

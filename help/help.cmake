@@ -9,9 +9,7 @@ add_custom_command(
   DEPENDS ${QUARVEL_HELP_SOURCE}
   COMMENT "Copying the help file to quarvel.hlp")
 add_custom_target(quarvel_help ALL DEPENDS ${QUARVEL_HELP_FILE})
-if(TARGET quarvel)
-  add_dependencies(quarvel quarvel_help)
-endif()
+add_dependencies(quarvel quarvel_help)
 
 # Installed in the data folder, where the installed program looks for it when it is not
 # beside the program.

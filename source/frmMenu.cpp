@@ -1,6 +1,14 @@
 #include "frmMenu.h"
 
+#include "cPrint.h"
+#include "cTable.h"
+#include "frmAbout.h"
+#include "frmAppear.h"
+#include "frmFind.h"
+#include "mdlHelp.h"
 #include "mdlQuarvel.h"
+
+#include "Ado.h"
 
 #include "controls/Convert.h"
 #include "controls/SystemColors.h"
@@ -13,36 +21,6 @@
 #include "platform/screen.h"
 #include "platform/services.h"
 #include "platform/tray.h"
-
-// The operations behind the commands live in their own units; each is wired in as it exists.
-#if __has_include("cTable.h")
-#include "cTable.h"
-#define QUARVEL_HAVE_CTABLE 1
-#endif
-#if __has_include("Ado.h")
-#include "Ado.h"
-#define QUARVEL_HAVE_CONNECTION 1
-#endif
-#if __has_include("frmFind.h")
-#include "frmFind.h"
-#define QUARVEL_HAVE_FRMFIND 1
-#endif
-#if __has_include("cPrint.h")
-#include "cPrint.h"
-#define QUARVEL_HAVE_CPRINT 1
-#endif
-#if __has_include("frmAppear.h")
-#include "frmAppear.h"
-#define QUARVEL_HAVE_FRMAPPEAR 1
-#endif
-#if __has_include("frmAbout.h")
-#include "frmAbout.h"
-#define QUARVEL_HAVE_FRMABOUT 1
-#endif
-#if __has_include("mdlHelp.h")
-#include "mdlHelp.h"
-#define QUARVEL_HAVE_MDLHELP 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -296,28 +274,16 @@ void frmMenu::buildControls()
 void frmMenu::wireCommands()
 {
     m_commands.GetTables = [this] { GetTables(); };
-#ifdef QUARVEL_HAVE_CTABLE
     m_commands.SaveAsTxt = [this] { if (objTable) objTable->SaveAsTxt(); };
     m_commands.PrintTable = [this] { if (objTable) objTable->PrintTable(); };
     m_commands.MoveFirst = [this] { if (objTable) objTable->MoveFirst(); };
     m_commands.MoveLast = [this] { if (objTable) objTable->MoveLast(); };
-#endif
-#ifdef QUARVEL_HAVE_FRMFIND
     m_commands.FindModal = [this] { frmFind::ShowModal(this); };
     m_commands.FindModeless = [this] { frmFind::ShowModeless(this); };
-#endif
-#ifdef QUARVEL_HAVE_CPRINT
     m_commands.PrintWithDialog = [this] { PrintWithPrinterDialog(*this); };
-#endif
-#ifdef QUARVEL_HAVE_FRMAPPEAR
     m_commands.ShowOptions = [] { frmAppear::ShowOptions(nullptr); };
-#endif
-#ifdef QUARVEL_HAVE_FRMABOUT
     m_commands.ShowAbout = [this] { frmAbout::ShowAbout(this); };
-#endif
-#ifdef QUARVEL_HAVE_MDLHELP
     m_commands.ShowHelp = [](int context) { mdlHelp::ShowHelpTopic(QStringLiteral("quarvel.hlp"), int16_t(context)); };
-#endif
 }
 
 // ---------------------------------------------------------------------------- lifecycle
@@ -373,13 +339,9 @@ void frmMenu::Form_Load()
     m_lifecycle << QStringLiteral("print tool tip");
 
     // 10., 11. The table object, then the closed connection.
-#ifdef QUARVEL_HAVE_CTABLE
     objTable = std::make_shared<cTable>();
-#endif
     m_lifecycle << QStringLiteral("new cTable");
-#ifdef QUARVEL_HAVE_CONNECTION
     cnnDatabase = std::make_shared<ado::Connection>();
-#endif
     m_lifecycle << QStringLiteral("new Connection");
 }
 

@@ -1,4 +1,2 @@
 # The About box.
-if(TARGET quarvelcore)
-  quarvel_add_test(NAME tst_about SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_about.cpp LIBS quarvelcore Qt6::Test)
-endif()
+quarvel_add_test(NAME tst_about SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_about.cpp LIBS quarvelcore Qt6::Test)

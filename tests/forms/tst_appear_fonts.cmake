@@ -1,4 +1,2 @@
 # The Options dialog's face-name list.
-if(TARGET quarvelcore)
-  quarvel_add_test(NAME tst_appear_fonts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_appear_fonts.cpp LIBS quarvelcore Qt6::Test)
-endif()
+quarvel_add_test(NAME tst_appear_fonts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_appear_fonts.cpp LIBS quarvelcore Qt6::Test)

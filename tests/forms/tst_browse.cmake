@@ -2,7 +2,5 @@
 # grid's row model (tst_ctable), first, last and go-to-row with the grid's binding
 # (tst_navigation). The fixtures are written with the fixture writer.
 foreach(_t tst_browse tst_ctable tst_navigation)
-  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${_t}.cpp)
-    quarvel_add_test(NAME ${_t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_t}.cpp LIBS quarvelcore jetwriter Qt6::Test)
-  endif()
+  quarvel_add_test(NAME ${_t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${_t}.cpp LIBS quarvelcore jetwriter Qt6::Test)
 endforeach()

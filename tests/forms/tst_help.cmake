@@ -1,7 +1,3 @@
 # Help topics, F1 and the help file.
-if(TARGET quarvelcore)
-  quarvel_add_test(NAME tst_help SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_help.cpp LIBS quarvelcore Qt6::Test)
-  if(TARGET quarvel_help)
-    add_dependencies(tst_help quarvel_help)
-  endif()
-endif()
+quarvel_add_test(NAME tst_help SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_help.cpp LIBS quarvelcore Qt6::Test)
+add_dependencies(tst_help quarvel_help)

@@ -16,12 +16,10 @@ quarvel_add_test(NAME robust_mutate
 target_include_directories(robust_mutate PRIVATE ${_robust_dir})
 
 # The child that reads through the data-access layer and writes every value as text, CSV and JSON.
-if(TARGET ado)
-  add_executable(robust_scan_ado ${_robust_dir}/scan_ado.cpp)
-  set_target_properties(robust_scan_ado PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(robust_scan_ado PRIVATE ado)
-  add_dependencies(robust_mutate robust_scan_ado)
-endif()
+add_executable(robust_scan_ado ${_robust_dir}/scan_ado.cpp)
+set_target_properties(robust_scan_ado PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(robust_scan_ado PRIVATE ado)
+add_dependencies(robust_mutate robust_scan_ado)
 
 # The kept cases: every file and recipe under regressions/ must read cleanly.
 add_test(NAME robust_regressions COMMAND robust_mutate --replay ${_robust_dir}/regressions ${_robust_tools})
