@@ -104,7 +104,7 @@ int openBench(const std::string& path, const std::string& table, int rows, int r
         }
         auto t1 = Clock::now();
         times.push_back(ms(t0, t1));
-        count = rs.rowCount();
+        count = uint32_t(rs.RecordCount());
     }
     printf("first_ms=%.2f median_ms=%.2f rows=%u decoded=%d chars=%llu\n", times.front(), median(times), count, rows,
            (unsigned long long)chars);
@@ -126,7 +126,7 @@ int findBench(const std::string& path, const std::string& table, const std::stri
         found = !rs.Eof();
         times.push_back(ms(t0, t1));
     }
-    printf("first_ms=%.2f median_ms=%.2f rows=%u found=%d\n", times.front(), median(times), rs.rowCount(), found ? 1 : 0);
+    printf("first_ms=%.2f median_ms=%.2f rows=%u found=%d\n", times.front(), median(times), uint32_t(rs.RecordCount()), found ? 1 : 0);
     return 0;
 }
 
@@ -137,7 +137,7 @@ int threadsBench(const std::string& path, const std::string& table, unsigned max
     ado::Connection c;
     c.Open(connectionText(path));
     ado::Recordset rs = c.OpenTable(table);
-    const uint32_t n = rs.rowCount();
+    const uint32_t n = uint32_t(rs.RecordCount());
     const ado::CsvWriter csv(ado::ValueFormat::system());
     for (int withCsv = 0; withCsv < 2; ++withCsv) {
         for (unsigned t = 1; t <= maxThreads; t *= 2) {
@@ -192,7 +192,7 @@ int memoryBench(const std::string& path, const std::string& table)
     long hwm = statusKb("VmHWM"), rssFile = statusKb("RssFile"), rssAnon = statusKb("RssAnon");
     printf("peak_kb=%ld file_kb=%lld beyond_file_kb=%lld anon_kb=%ld rss_file_kb=%ld start_kb=%ld rows=%u last_chars=%llu\n",
            hwm, (long long)st.st_size / 1024, (long long)hwm - (long long)st.st_size / 1024, rssAnon, rssFile, before,
-           rs.rowCount(), (unsigned long long)chars);
+           uint32_t(rs.RecordCount()), (unsigned long long)chars);
     return 0;
 }
 

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
                 find.cmdOK_Click();
             });
             const bool right = c.expectRow < 0 ? shown.fakes.messageBox.last().text == QLatin1String("No records found.")
-                                               : shown.rows().position() == c.expectRow;
+                                               : shown.position() == c.expectRow;
             std::printf("  %-44s %10.1f ms   %s%s\n", c.what, ms, ms < 300 ? "ok" : "OVER", right ? "" : "  WRONG RESULT");
         }
     }

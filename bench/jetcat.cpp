@@ -158,7 +158,7 @@ void writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
 void writeJson(ado::Connection& cnn, const std::string& table, Output& out)
 {
     ado::Recordset rs = cnn.OpenTable(table);
-    const uint32_t n = rs.rowCount();
+    const uint32_t n = uint32_t(rs.RecordCount());
     ado::appendJsonHeader(out.text(), rs.table() ? rs.table()->name() : table, n, rs.fieldInfo());
     const char* threads = std::getenv("JETCAT_THREADS");
     ado::writeRowLines(
@@ -181,7 +181,7 @@ void scan(ado::Connection& cnn, Output& out)
         try {
             ado::Recordset rs = cnn.OpenTable(name);
             auto access = rs.rowAccess();
-            const uint32_t n = rs.rowCount();
+            const uint32_t n = uint32_t(rs.RecordCount());
             for (uint32_t r = 0; r < n; ++r) {
                 access->read(r, row);
                 values += row.size();

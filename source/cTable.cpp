@@ -73,8 +73,17 @@ bool AdoRows::FieldIsNumeric(int field) const
     }
 }
 
-int64_t AdoRows::RecordCount() const { return m_rs.rowCount(); }
-int64_t AdoRows::Position() const { return m_rs.position(); }
+int64_t AdoRows::RecordCount() const { return m_rs.RecordCount(); }
+
+int64_t AdoRows::Position() const
+{
+    // The grid counts from 0: before the first row is -1, after the last the row count.
+    if (m_rs.BOF())
+        return -1;
+    if (m_rs.Eof())
+        return RecordCount();
+    return m_rs.Bookmark() - 1;
+}
 
 void AdoRows::SetPosition(int64_t row)
 {

@@ -405,7 +405,7 @@ void frmFind::cmdOK_Click()
                 return;
             m_owner->datGrid->setCol(0);
             // A table without rows has no first row to move to; the search then finds nothing.
-            if (rsSearch->rowCount() > 0)
+            if (rsSearch->RecordCount() > 0)
                 rsSearch->MoveFirst();
         }
         if (!rsSearch)

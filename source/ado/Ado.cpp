@@ -634,12 +634,6 @@ Fields Recordset::Fields() const
 }
 
 const std::vector<FieldInfo>& Recordset::fieldInfo() const { return open().src->fields(); }
-uint32_t Recordset::rowCount() const { return open().count; }
-int64_t Recordset::position() const
-{
-    auto& s = open();
-    return s.count == 0 ? -1 : s.pos;
-}
 const std::vector<jet::Value>& Recordset::currentRow() const { return st->current(); }
 std::unique_ptr<RowAccess> Recordset::rowAccess() const { return open().src->newAccess(); }
 std::shared_ptr<RowSource> Recordset::source() const { return open().src; }

@@ -137,6 +137,9 @@ QVariant toVariant(const jet::Value& v);
 
 class Connection;
 
+// A cursor over rows, counted the ADO way: RecordCount() rows, the current one at Bookmark() (from 1),
+// BOF before the first and EOF after the last. The grid's 0-based view of the same rows is the data
+// control's (controls::BoundRecordset), which the program builds on this surface.
 class Recordset {
 public:
     Recordset();
@@ -185,10 +188,9 @@ public:
 
     ado::Fields Fields() const;
 
-    // Fast access for models, export and tools.
+    // Fast access for models, export and tools. Rows are counted as above: RecordCount() of them,
+    // the current one at Bookmark(); a RowAccess reads row Bookmark() - 1.
     const std::vector<FieldInfo>& fieldInfo() const;
-    uint32_t rowCount() const;
-    int64_t position() const;   // 0-based current row; -1 at BOF, rowCount() at EOF
     const std::vector<jet::Value>& currentRow() const;   // throws NoCurrentRecord at BOF/EOF
     std::unique_ptr<RowAccess> rowAccess() const;
     std::shared_ptr<RowSource> source() const;

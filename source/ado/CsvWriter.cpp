@@ -531,7 +531,7 @@ void fewArenas()
 void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<void(std::string_view)>& sink,
                  unsigned threads, const std::function<void(uint32_t)>& progress)
 {
-    const uint32_t n = rs.rowCount();
+    const uint32_t n = uint32_t(rs.RecordCount());
     const std::vector<uint32_t> ends = blockEnds(n);
     const size_t blocks = ends.size();
     if (threads == 0)

@@ -655,7 +655,7 @@ void RecordsetTest::replacedFile()
 
     ado::Connection shown;
     ado::Recordset grid = openFruit(shown, file);
-    QCOMPARE(grid.rowCount(), 3u);
+    QCOMPARE(grid.RecordCount(), 3L);
 
     writeFruit(other, how == SameSizeInPlace ? 3 : 500, "new ");
     if (how == RenamedOver) {
@@ -671,7 +671,7 @@ void RecordsetTest::replacedFile()
 
     ado::Connection reopened;
     ado::Recordset rs = openFruit(reopened, file);
-    QCOMPARE(rs.rowCount(), how == SameSizeInPlace ? 3u : 500u);
+    QCOMPARE(rs.RecordCount(), how == SameSizeInPlace ? 3L : 500L);
     QCOMPARE(rs.Fields().Item("Name").Value().toString(), QStringLiteral("new 1"));
     ado::Recordset count;
     count.Open("SELECT COUNT(*) FROM [Fruit]", &reopened);
@@ -699,7 +699,7 @@ void RecordsetTest::fileCutWhileOpen()
     writeFruit(file, 3000, "fruit ");
     ado::Connection cnn;
     ado::Recordset rs = openFruit(cnn, file);
-    QCOMPARE(rs.rowCount(), 3000u);
+    QCOMPARE(rs.RecordCount(), 3000L);
     QCOMPARE(rs.Fields().Item("Name").Value().toString(), QStringLiteral("fruit 1"));
     QCOMPARE(::truncate(file.c_str(), 8192), 0);
     rs.MoveLast();

@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(box.buttons, platform::MsgButtons::OK);
         QCOMPARE(box.title, QStringLiteral("Done"));
         // The grid's row has not moved.
-        QCOMPARE(f.rows().position(), f.rows().rowCount() ? int64_t(0) : int64_t(-1));
+        QCOMPARE(f.position(), f.rows().RecordCount() ? int64_t(0) : int64_t(-1));
     }
 
     // The GUI export writes what jetcat writes, byte for byte.
@@ -291,7 +291,7 @@ private slots:
                               "msgbox " + f.done(path)}));
         QCOMPARE(shown.events, (QStringList{"show", "hide"}));
         QVERIFY(!f.menu->prgsBar->isVisible());
-        if (f.rows().rowCount() == 0)
+        if (f.rows().RecordCount() == 0)
             return;
         // Set once per whole percentage, rising to 100.
         QCOMPARE(values.size(), 100);

@@ -92,7 +92,7 @@ struct FindDialog : ShownTable {
         form->txtFind->setText(text);
     }
     void click() { form->cmdOK->click(); }
-    int64_t gridRow() const { return rows().position(); }
+    int64_t gridRow() const { return position(); }
     QString caption() const { return form->cmdOK->text(); }
 };
 
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
         QCOMPARE(f.caption(), QStringLiteral("&Find"));
         QCOMPARE(f.form->found(), int16_t(0));
-        if (f.rows().rowCount() > 0)
+        if (f.rows().RecordCount() > 0)
             QCOMPARE(f.gridRow(), int64_t(0));
     }
 
@@ -491,7 +491,7 @@ private slots:
             return;
         }
         QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(f.messages().join(" / ")));
-        QCOMPARE(f.rows().position(), int64_t(row));
+        QCOMPARE(f.position(), int64_t(row));
         QCOMPARE(d.cmdOK->text(), QStringLiteral("&Next"));
     }
 
@@ -547,7 +547,7 @@ private slots:
         frmMenu& m = *f.menu;
         if (afterMoveLast) {
             m.tlbrAction_ButtonClick(m.tlbrAction->Button(QStringLiteral("ID_Last")));
-            QCOMPARE(f.rows().position(), int64_t(5));
+            QCOMPARE(f.position(), int64_t(5));
             QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 00"));
         } else {
             QCOMPARE(firstAndLast(m), QStringLiteral("First 00, Last 11"));
@@ -559,7 +559,7 @@ private slots:
             d.cboFields->setCurrentIndex(d.cboFields->findText(QStringLiteral("Name")));
             d.txtFind->setText(QStringLiteral("Ber"));
             d.cmdOK->click();
-            QCOMPARE(f.rows().position(), int64_t(0));
+            QCOMPARE(f.position(), int64_t(0));
             QCOMPARE(m.datGrid->currentIndex().row(), 0);
             if (afterMoveLast) {
                 QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 11"));
@@ -568,7 +568,7 @@ private slots:
             // The grid stood on row 1 already: no row change, the commands stay.
             QCOMPARE(firstAndLast(m), QStringLiteral("First 00, Last 11"));
             d.cmdOK->click();
-            QCOMPARE(f.rows().position(), int64_t(1));
+            QCOMPARE(f.position(), int64_t(1));
             QCOMPARE(m.datGrid->currentIndex().row(), 1);
             QCOMPARE(firstAndLast(m), QStringLiteral("First 11, Last 11"));
         };
@@ -634,7 +634,7 @@ private slots:
         frmFind::ShowModal(f.menu.get());
         QCOMPARE(runs, 1);
         QVERIFY(seen.isNull());
-        QCOMPARE(f.rows().position(), int64_t(0));
+        QCOMPARE(f.position(), int64_t(0));
         // The second opening is a new dialog: the criteria of the first is gone.
         frmFind::ShowModal(f.menu.get());
         QCOMPARE(runs, 2);
@@ -677,7 +677,7 @@ private slots:
         d->cboFields->setCurrentIndex(d->cboFields->findText(QStringLiteral("Name")));
         d->txtFind->setText(QStringLiteral("Ber"));
         d->cmdOK->click();
-        QCOMPARE(f.rows().position(), int64_t(0));
+        QCOMPARE(f.position(), int64_t(0));
 
         // Open: the same dialog, not loaded again.
         frmFind::ShowModeless(f.menu.get());
@@ -750,7 +750,7 @@ private slots:
         QCOMPARE(d->txtFind->text(), QStringLiteral("B"));
         d->cmdOK->click();
         QCOMPARE(d->criteria(), QStringLiteral("[Code] LIKE 'B*'"));
-        QCOMPARE(f.rows().position(), int64_t(1));
+        QCOMPARE(f.position(), int64_t(1));
 
         f.menu->ResetTableView();
         QVERIFY(!d->cmdOK->isEnabled());
@@ -772,7 +772,7 @@ private slots:
         QVERIFY(d->hasClone());
         d->cmdOK->click();
         QCOMPARE(d->criteria(), QStringLiteral("[Code] LIKE 'A*'"));
-        QCOMPARE(f.rows().position(), int64_t(0));
+        QCOMPARE(f.position(), int64_t(0));
     }
 };
 

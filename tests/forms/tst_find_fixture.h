@@ -6,7 +6,7 @@
 //
 //   ShownTable f;
 //   f.show(files.shop, "Customers");
-//   f.rows().position()                // the data control's current row, 0-based
+//   f.position()                       // the data control's current row, 0-based (the grid's)
 #include "tst_files.h"
 #include "tst_frmmenu_fixture.h"
 
@@ -63,4 +63,5 @@ struct ShownTable : MenuFixture {
         return *r;
     }
     ado::Recordset& rows() const { return shownRows().Recordset(); }
+    int64_t position() const { return shownRows().Position(); }
 };

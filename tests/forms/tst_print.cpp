@@ -140,7 +140,7 @@ private slots:
                  (std::vector<platform::MousePointer>{platform::MousePointer::Hourglass, platform::MousePointer::Default}));
         QVERIFY(f.fakes.messageBox.calls.empty());
         // The grid's row has not moved.
-        QCOMPARE(f.rows().position(), int64_t(0));
+        QCOMPARE(f.position(), int64_t(0));
     }
 
     // Copies, face and orientation are set, in this order, before anything is printed; bold is

@@ -44,7 +44,7 @@ inline AdoScan scanThroughAdo(const std::string& path)
             auto access = rs.rowAccess();
             std::vector<jet::Value> row;
             std::string out;
-            for (uint32_t r = 0; r < rs.rowCount(); ++r) {
+            for (uint32_t r = 0; r < uint32_t(rs.RecordCount()); ++r) {
                 access->read(r, row);
                 out.clear();
                 csv.appendRow(out, row);
@@ -53,7 +53,7 @@ inline AdoScan scanThroughAdo(const std::string& path)
                     format.append(out, v);
                 s.bytes += out.size();
             }
-            if (rs.rowCount()) {
+            if (uint32_t(rs.RecordCount())) {
                 // Field values as the grid's model takes them, at both ends.
                 rs.MoveLast();
                 for (int f = 0; f < rs.Fields().Count(); ++f)
@@ -71,7 +71,7 @@ inline AdoScan scanThroughAdo(const std::string& path)
                         break;
                     }
                 ado::Recordset clone = rs.Clone();
-                clone.Move(int64_t(rs.rowCount()) / 2);
+                clone.Move(int64_t(uint32_t(rs.RecordCount())) / 2);
             }
         } catch (const jet::Error& e) {
             if (s.errors++ == 0)
