@@ -5,6 +5,8 @@
 //   QByteArray data = filepatch::readAll(copy);
 //   const int patched = filepatch::pointFirstRowsPastPage(data, [](uint32_t tdef) { return tdef >= 3; });
 //   filepatch::writeAll(copy, data);
+#include "Format.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QIODevice>
@@ -15,8 +17,9 @@
 
 namespace filepatch {
 
-// The fixture writer's files are Jet 4: pages of 4096 bytes.
-constexpr qsizetype kPage = 4096;
+// The fixture writer's files are Jet 4; every position below is the engine's.
+constexpr const jet::Format& kFormat = jet::kJet4;
+constexpr qsizetype kPage = kFormat.pageSize;
 
 // The whole file, or an empty array when it cannot be read.
 inline QByteArray readAll(const QString& path)
@@ -53,9 +56,10 @@ int patchDataPages(QByteArray& data, Owned owned, Patch patch)
 {
     int patched = 0;
     for (qsizetype pg = 3 * kPage; pg + kPage <= data.size(); pg += kPage) {
-        if (data[pg] != 0x01 || data.mid(pg + 4, 4) == "LVAL" || !owned(u32(data, pg + 4)))
+        const qsizetype tdef = pg + kFormat.dataTdefPage;
+        if (data[pg] != 0x01 || data.mid(tdef, 4) == "LVAL" || !owned(u32(data, tdef)))
             continue;
-        if (patch(pg, u16(data, pg + 12)))
+        if (patch(pg, u16(data, pg + kFormat.dataNumRows)))
             ++patched;
     }
     return patched;
@@ -70,8 +74,8 @@ int pointFirstRowsPastPage(QByteArray& data, Owned owned)
     return patchDataPages(data, owned, [&data](qsizetype pg, unsigned rows) {
         if (rows < 2)
             return false;
-        data[pg + 14] = char(0xF0);
-        data[pg + 15] = char(0x1F);
+        data[pg + kFormat.dataRowTable] = char(0xF0);
+        data[pg + kFormat.dataRowTable + 1] = char(0x1F);
         return true;
     });
 }
