@@ -1,8 +1,8 @@
 #pragma once
 // A main window (all platform services doubled) that shows one table of a database written with
-// the fixture writer, set up as the browsing commands leave it: the connection open, the tree
-// with the root node (the file's path) and the table's node selected, the data control on
-// "[table]" and refreshed, the grid bound, the command state "table shown".
+// the fixture writer, set up as the browsing commands leave it: the database opened by OpenDB, the
+// tree with the root node (the file's path) and the table's node selected, the table shown by
+// DisplayData, the command state "table shown".
 //
 //   ShownTable f;
 //   f.show(files.shop, "Customers");
@@ -25,17 +25,11 @@ struct ShownTable : MenuFixture {
     {
         file = path;
         table = name;
-        if (menu->cnnDatabase->State() == ado::adStateOpen)
-            menu->cnnDatabase->Close();
-        menu->cnnDatabase->SetProvider(ado::makeConnectionText(path.toStdString(), false));
-        menu->cnnDatabase->Open({}, {}, {}, -1);
+        if (!menu->OpenDB(path))
+            qFatal("the fixture database did not open");
         menu->tvTreeView->NodesClear();
         menu->tvTreeView->Add(QStringLiteral("root"), path, 5, 6);
-        controls::TreeNode* node = menu->tvTreeView->Add(QStringLiteral("root"), controls::tvwChild,
-                                                         QStringLiteral("T ") + name, name, 8, 7);
         menu->tvTreeView->Node(1)->setExpanded(true);
-        node->setSelected(true);
-        menu->dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path.toStdString(), true)));
         showAgain(name);
     }
 
@@ -48,10 +42,8 @@ struct ShownTable : MenuFixture {
             node = menu->tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("T ") + name,
                                          name, 8, 7);
         node->setSelected(true);
-        menu->dat->setRecordSource(QStringLiteral("[") + name + QStringLiteral("]"));
-        menu->dat->Refresh();
-        menu->datGrid->ClearFields();
-        menu->datGrid->ReBind();
+        menu->objTable->setTableName(name);
+        menu->objTable->DisplayData();
         menu->ApplyCommandState(frmMenu::CommandState::TableShown);
     }
 
