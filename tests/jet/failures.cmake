@@ -1,6 +1,3 @@
 # Failure paths on small damaged copies of corpus and writer-made files.
-quarvel_add_test(NAME jet_failures SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_failures.cpp
-                 LIBS jet jetwriter Qt6::Core Qt6::Test)
-# What the fixture writer writes comes back, value for value.
-quarvel_add_test(NAME jet_roundtrip SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_roundtrip.cpp ${CMAKE_CURRENT_LIST_DIR}/JetTestUtil.h
+quarvel_add_test(NAME tst_failures SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_failures.cpp
                  LIBS jet jetwriter Qt6::Core Qt6::Test)

@@ -10,7 +10,7 @@
 using namespace infoscroll;
 using infoscroll::testing::FakeTimer;
 
-class tst_accessibility : public QObject {
+class tst_infoscroll_accessibility : public QObject {
     Q_OBJECT
 
 private slots:
@@ -18,14 +18,14 @@ private slots:
     void windowIsNamed();
 };
 
-void tst_accessibility::windowIsNamed_data()
+void tst_infoscroll_accessibility::windowIsNamed_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::newRow("lines") << QByteArray("first line\r\nsecond line\r\n");
     QTest::newRow("empty file") << QByteArray();
 }
 
-void tst_accessibility::windowIsNamed()
+void tst_infoscroll_accessibility::windowIsNamed()
 {
     QFETCH(QByteArray, file);
     BriselWindow window(readLineTable(file), std::make_unique<FakeTimer>());
@@ -53,5 +53,5 @@ void tst_accessibility::windowIsNamed()
     QCOMPARE(i->parent() ? i->parent()->object() : nullptr, static_cast<QObject*>(qApp));
 }
 
-QTEST_MAIN(tst_accessibility)
-#include "tst_accessibility.moc"
+QTEST_MAIN(tst_infoscroll_accessibility)
+#include "tst_infoscroll_accessibility.moc"
