@@ -14,6 +14,8 @@
 #include "frmMenu.h"
 #include "cTable.h"
 
+#include "controls/DataControl.h"
+
 #include "platform/testing/doubles.h"
 
 #include <QApplication>
@@ -103,6 +105,7 @@ int main(int argc, char* argv[])
     const int reps = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
 
     platform::testing::ScopedDoubles fakes;
+    controls::DataControl::setDefaultOpener(&OpenDataControlRows);
     frmMenu menu;
     menu.Show();
     if (!QTest::qWaitForWindowExposed(&menu)) {

@@ -6,6 +6,7 @@
 
 #include "Ado.h"
 
+#include "controls/DataControl.h"
 #include "controls/TreeView.h"
 #include "platform/testing/doubles.h"
 
@@ -62,6 +63,7 @@ struct ShownOrders {
 
     explicit ShownOrders(const QString& file, const QString& table = QStringLiteral("Orders"))
     {
+        controls::DataControl::setDefaultOpener(&OpenDataControlRows);
         menu = std::make_unique<frmMenu>();
         menu->Load();
         menu->cnnDatabase->SetProvider(ado::makeConnectionText(file.toStdString(), false));

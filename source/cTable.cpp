@@ -191,11 +191,7 @@ AdoRows* shownRows(frmMenu& m)
 
 } // namespace
 
-cTable::cTable()
-{
-    // The data control opens its rows through the data layer.
-    controls::DataControl::setDefaultOpener(&OpenDataControlRows);
-}
+cTable::cTable() = default;
 
 cTable::~cTable() = default;
 

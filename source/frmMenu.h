@@ -1,6 +1,17 @@
 #pragma once
 // The main window: table tree on the left, the grid in its frame on the right, a splitter
 // between them, toolbar on top, status bar below; the menu bar and every command's entry point.
+//
+// How the parts tell each other, and why each way is kept:
+// - Qt signals for everything a control or a model reports (clicks, row changes, read errors,
+//   new rows): the receiver connects, the sender knows nothing of it.
+// - One std::function move listener on a BoundRecordset: the rows are plain C++ (the data layer
+//   implements them without Qt's object model), and their only listener is the data control,
+//   which turns each move into its Moved signal.
+// - The command table (Commands): a menu item and its toolbar button run the same entry, and
+//   tests replace an entry to see what an item runs without running it.
+// - The data controls' default opener: the controls cannot know the data layer, so start-up
+//   (main) installs the data layer's opener once; a control may still be given its own.
 #include "controls/BoundRecordset.h"
 #include "controls/DataControl.h"
 #include "controls/DataGrid.h"

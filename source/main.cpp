@@ -1,5 +1,8 @@
 // quarvel: a viewer of Microsoft Access database files.
+#include "cTable.h"
 #include "frmMenu.h"
+
+#include "controls/DataControl.h"
 
 #include <QApplication>
 
@@ -9,6 +12,8 @@ int main(int argc, char* argv[])
     // The launcher and the icon the desktop shows for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.selwend.quarvel"));
     // The command line is not read.
+    // Data controls open their rows through the data layer.
+    controls::DataControl::setDefaultOpener(&OpenDataControlRows);
     auto* menu = new frmMenu;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Unloading the main window ends the program, whatever other windows are open.

@@ -39,7 +39,8 @@ public:
     // row-change event when its current cell changed, as a move in the grid does.
     enum class MoveReport { Quiet, RowChange };
 
-    // The implementation calls this after every move made from code, so the grid follows.
+    // The implementation calls this after every move made from code, so the grid follows. The one
+    // listener is the data control, which raises its Moved signal (the rows are no QObject).
     void NotifyMoved(MoveReport report = MoveReport::Quiet)
     {
         if (m_moved)

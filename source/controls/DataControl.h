@@ -1,7 +1,8 @@
 #pragma once
 // The data control `dat`: it holds where the rows come from (connection string, record source,
 // command type) and, after Refresh, the recordset that the grid bound to it shows.
-// Opening the rows is the data layer's business: it installs an opener, which Refresh calls.
+// Opening the rows is the data layer's business, which the controls do not know: the program's
+// start-up installs the data layer's opener as the default (setDefaultOpener), Refresh calls it.
 #include "controls/BoundRecordset.h"
 
 #include <QObject>

@@ -99,7 +99,7 @@ private:
 
 // ---------------------------------------------------------------------------------------
 
-GridModel::GridModel(DataGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 // A reset costs the view a pass over every row (its row header keeps an entry for each), so the
 // columns alone come and go when only they change.
@@ -167,9 +167,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
                 return toolTipText(m_rs->CellToolTip(index.row(), index.column()));
             return m_rs->CellText(index.row(), index.column());
         } catch (const platform::Error& e) {
-            m_grid->reportReadError(e.description(), e.number());
+            emit ReadFailed(e.description(), e.number());
         } catch (const std::exception& e) {
-            m_grid->reportReadError(QString::fromUtf8(e.what()), int32_t(0x80004005));
+            emit ReadFailed(QString::fromUtf8(e.what()), int32_t(0x80004005));
         }
         return QStringLiteral("#Error");
     case Qt::TextAlignmentRole:
@@ -223,6 +223,7 @@ DataGrid::DataGrid(QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::onCurrentChanged);
+    connect(m_model, &GridModel::ReadFailed, this, &DataGrid::reportReadError);
     connect(m_font, &StdFont::Changed, this, &DataGrid::applyFont);
     applyFont();
     applyColors();

@@ -18,19 +18,18 @@
 
 namespace controls {
 
-class DataGrid;
-
 // Row-divider styles.
 enum DividerStyleEnum : int32_t {
     dbgNoDividers = 0, dbgBlackLine = 1, dbgDarkGrayLine = 2, dbgRaised = 3, dbgInset = 4,
     dbgUseForeColor = 5, dbgLightGrayLine = 6
 };
 
-// The model between the grid and the recordset: no rows are held here.
+// The model between the grid and the recordset: no rows are held here. It knows nothing of its
+// view: a value that cannot be read is told through ReadFailed.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit GridModel(DataGrid* grid);
+    explicit GridModel(QObject* parent = nullptr);
 
     void setRecordset(std::shared_ptr<BoundRecordset> rs);   // resets the model
     std::shared_ptr<BoundRecordset> recordset() const { return m_rs; }
@@ -44,8 +43,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // A cell's value could not be read (while the view paints it); the cell shows "#Error".
+    void ReadFailed(const QString& description, int32_t number) const;
+
 private:
-    DataGrid* m_grid;
     std::shared_ptr<BoundRecordset> m_rs;
     bool m_bound = true;
 };
@@ -121,7 +123,6 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    friend class GridModel;
     void applyColors();
     void applyFont();
     void followRecordset(bool rowChange = false);
@@ -139,7 +140,6 @@ private:
     bool m_applyingColors = false;
     bool m_errorPending = false;
     bool m_errorReported = false;
-    friend class DividerDelegate;
 };
 
 } // namespace controls

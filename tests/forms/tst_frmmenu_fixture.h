@@ -7,8 +7,11 @@
 //
 // The window is made after the doubles are installed (places in twips are converted with the
 // fake screen's 15 twips per pixel) and destroyed before they are removed.
+#include "cTable.h"
 #include "frmMenu.h"
 #include "mdlQuarvel.h"
+
+#include "controls/DataControl.h"
 
 #include "platform/app.h"
 #include "platform/fonts.h"
@@ -27,6 +30,8 @@ struct MenuFixture {
     {
         if (before)
             before(fakes);
+        // As the program's start-up does.
+        controls::DataControl::setDefaultOpener(&OpenDataControlRows);
         menu = std::make_unique<frmMenu>();
         if (load)
             menu->Load();
