@@ -149,7 +149,7 @@ int main(int argc, char* argv[])
         bar->setValue(bar->maximum());
         scrolls.push_back(untilPainted(watch, clock));
     }
-    auto* rows = dynamic_cast<AdoRows*>(menu.dat->Recordset().get());
+    auto* rows = menu.view().rows();
     const bool ok = fakes.messageBox.calls.empty() && rows;
     std::printf("file=%s table=%s rows=%lld first_click_ms=%.1f click_ms=%.1f last_record_ms=%.1f scroll_end_ms=%.1f "
                 "rows_decoded=%lld status=%s\n",

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         showMs = bench::bestMs(1, [&] { shown = std::make_unique<bench::ShownOrders>(file); });
         exportMs = bench::bestMs(reps, [&] {
             shown->fakes.fileDialogs.answers.push_back(guiOut);
-            SaveTableAsTxt(*shown->menu);
+            SaveTableAsTxt(shown->menu->view());
         });
         if (failed(shown->fakes.messageBox)) {
             std::fprintf(stderr, "the export reported a failure: %s\n", qPrintable(shown->fakes.messageBox.last().text));
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     openAndExportMs = bench::bestMs(reps, [&] {
         bench::ShownOrders shown(file);
         shown.fakes.fileDialogs.answers.push_back(guiOut);
-        SaveTableAsTxt(*shown.menu);
+        SaveTableAsTxt(shown.menu->view());
     });
     const bool same = digest(jetcatOut) == digest(guiOut) && QFileInfo(guiOut).size() == QFileInfo(jetcatOut).size();
 

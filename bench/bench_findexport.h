@@ -80,7 +80,7 @@ struct ShownOrders {
     }
     ~ShownOrders() { menu.reset(); }
 
-    ado::Recordset& rows() { return dynamic_cast<AdoRows&>(*menu->dat->Recordset()).Recordset(); }
+    ado::Recordset& rows() { return menu->view().shownRows().Recordset(); }
     // The data control's current row, 0-based (the grid's).
     int64_t position() { return menu->dat->Recordset()->Position(); }
 };

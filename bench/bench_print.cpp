@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         platform::QtPrinter printer;
         printer.setPdfOutput(pdf);
         platform::Services::setPrinter(&printer);
-        const double ms = bench::bestMs(reps, [&] { PrintShownTable(*shown.menu); });
+        const double ms = bench::bestMs(reps, [&] { PrintShownTable(shown.menu->view()); });
         platform::Services::setPrinter(&shown.fakes.printer);
         const double perRow = ms / double(n) * 1000.0;
         if (firstPerRow == 0)

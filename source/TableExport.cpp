@@ -1,10 +1,11 @@
 #include "TableExport.h"
 
-#include "cTable.h"
-#include "frmMenu.h"
+#include "TableView.h"
 #include "mdlQuarvel.h"
 
 #include "CsvWriter.h"
+
+#include "controls/TreeView.h"
 
 #include "platform/errors.h"
 #include "platform/filedialog.h"
@@ -51,11 +52,6 @@ platform::Error fileError(int e)
     default:
         return platform::Error(57, QStringLiteral("Device I/O error"));
     }
-}
-
-[[noreturn]] void noObject()
-{
-    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
 }
 
 } // namespace
@@ -173,7 +169,7 @@ QString ExportPath(const QString& chosen)
     return chosen.contains(QLatin1Char('.')) ? chosen : chosen + QStringLiteral(".txt");
 }
 
-void SaveTableAsTxt(frmMenu& m)
+void SaveTableAsTxt(TableView& m)
 {
     platform::IScreen& screen = platform::Services::screen();
     ExportFile file;
@@ -184,7 +180,7 @@ void SaveTableAsTxt(frmMenu& m)
             std::unique_ptr<platform::IFileDialog> dlg = platform::Services::fileDialogs().createSaveDialog();
             dlg->setTitle(QStringLiteral("Save as "));
             dlg->setFilterPattern(QStringLiteral("*.txt"));
-            dlg->setOwner(&m);
+            dlg->setOwner(m.window());
             dlg->setFilterDescription(QStringLiteral("Text Documents (*.txt)"));
             dlg->show();
             strFile = dlg->fileName();
@@ -198,7 +194,7 @@ void SaveTableAsTxt(frmMenu& m)
         // 3. The overwrite question.
         if (QFileInfo::exists(strFile)) {
             const platform::MsgResult answer = platform::MsgBox(
-                &m, QStringLiteral("File '") + strFile + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
+                m.window(), QStringLiteral("File '") + strFile + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
                 platform::MsgButtons::OKCancel, platform::MsgIcon::Question, AppTitle());
             if (answer != platform::MsgResult::OK)
                 return;
@@ -221,10 +217,7 @@ void SaveTableAsTxt(frmMenu& m)
 
         // 5. The file and its header line.
         file.create(strFile, dbDevice, dbInode);
-        AdoRows* rows = dynamic_cast<AdoRows*>(m.dat->Recordset().get());
-        if (!rows)
-            noObject();
-        const ado::Recordset& shown = rows->Recordset();
+        const ado::Recordset& shown = m.shownRows().Recordset();
         const ado::CsvWriter csv(ado::ValueFormat::system());
         std::vector<std::string> names;
         for (const ado::FieldInfo& f : shown.fieldInfo())
@@ -232,10 +225,7 @@ void SaveTableAsTxt(frmMenu& m)
         csv.appendHeader(file.text(), names);
 
         // 6. The row count, for the progress bar.
-        controls::TreeNode* node = m.tvTreeView->SelectedItem();
-        if (!node)
-            noObject();
-        const int32_t lngCount = int32_t(CountRows(m.cnnDatabase.get(), node->Text()).toLongLong());
+        const int32_t lngCount = int32_t(CountRows(m.cnnDatabase.get(), m.selectedNode().Text()).toLongLong());
 
         // 7. The rows through a clone, so the grid's row stays where it is.
         rsWork = shown.Clone(-1);
@@ -263,7 +253,7 @@ void SaveTableAsTxt(frmMenu& m)
         screen.setMousePointer(platform::MousePointer::Default);
 
         // 10.
-        platform::MsgBox(&m, QStringLiteral("File '") + strFile + QStringLiteral("' has just succesfully created."),
+        platform::MsgBox(m.window(), QStringLiteral("File '") + strFile + QStringLiteral("' has just succesfully created."),
                          platform::MsgButtons::OK, platform::MsgIcon::Information, QStringLiteral("Done"));
     } catch (const std::exception& e) {
         // What was formatted so far stays in the file, as far as it can be written.

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-class frmMenu;
+class TableView;
 
-// The whole command on the main window: save dialog, ".txt" rule, overwrite question,
+// The whole command on the shown table: save dialog, ".txt" rule, overwrite question,
 // writing with progress, closing message. Failures are reported through ShowErrorMessage.
-void SaveTableAsTxt(frmMenu& m);
+void SaveTableAsTxt(TableView& m);
 
 // The path as the export uses it: ".txt" appended when the chosen path holds no "." at all
 // (folder names included).

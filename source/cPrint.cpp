@@ -1,7 +1,7 @@
 #include "cPrint.h"
 
+#include "TableView.h"
 #include "cTable.h"
-#include "frmMenu.h"
 
 #include "ValueText.h"
 
@@ -19,31 +19,11 @@
 
 namespace {
 
-[[noreturn]] void noObject()
-{
-    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
-}
-
-frmMenu& mainWindow()
-{
-    if (frmMenu* m = frmMenu::instance())
-        return *m;
-    noObject();
-}
-
-controls::TreeNode& selectedNode(frmMenu& m)
-{
-    controls::TreeNode* node = m.tvTreeView->SelectedItem();
-    if (!node)
-        noObject();
-    return *node;
-}
-
 const QString kSeparator = QStringLiteral(" | ");
 
 } // namespace
 
-cPrint::cPrint() = default;
+cPrint::cPrint(TableView& view) : m_view(view) {}
 cPrint::~cPrint() = default;
 
 void cPrint::setCopies(int32_t vData) { m_Copies = vData; }
@@ -92,9 +72,9 @@ void cPrint::PrintPageHeader(bool& blnNewPage)
     p.setCurrentX(m_MarginLeft);
     p.setFontBold(true);
     // The selected node is the table's; its parent, the root, shows the database file.
-    controls::TreeNode* root = selectedNode(*m_menu).Parent();
+    controls::TreeNode* root = m_view.selectedNode().Parent();
     if (!root)
-        noObject();
+        NoObject();
     p.Print(QStringLiteral("MDB File - ") + root->Text());
     p.setCurrentX(m_MarginLeft);
     p.Print(m_HeaderText);
@@ -126,10 +106,7 @@ void cPrint::PrintText()
     platform::IPrinter& p = platform::Services::printer();
     try {
         screen.setMousePointer(platform::MousePointer::Hourglass);
-        m_menu = &mainWindow();
-        AdoRows* rows = dynamic_cast<AdoRows*>(m_menu->dat->Recordset().get());
-        if (!rows)
-            noObject();
+        AdoRows* rows = &m_view.shownRows();
         if (rsWork.State() == ado::adStateOpen)
             rsWork.Close();
         rsWork = rows->Recordset().Clone(-1);
@@ -189,35 +166,38 @@ void cPrint::PrintText()
             rsWork.Close();
         screen.setMousePointer(platform::MousePointer::Default);
     }
-    m_menu = nullptr;
 }
 
-void PrintShownTable(frmMenu& m)
+void PrintShownTable(TableView& m)
 {
     // Printing ends silently, from the toolbar as from the menu.
     try {
-        cPrint objPrint;
-        objPrint.setCopies(int16_t(m.cmnDialog.Copies()));
-        objPrint.setPageOrientation(int32_t(m.cmnDialog.Orientation()));
-        objPrint.setHeaderText(QStringLiteral("Table - ") + selectedNode(m).Text());
+        if (!m.cmnDialog)
+            NoObject();
+        cPrint objPrint(m);
+        objPrint.setCopies(int16_t(m.cmnDialog->Copies()));
+        objPrint.setPageOrientation(int32_t(m.cmnDialog->Orientation()));
+        objPrint.setHeaderText(QStringLiteral("Table - ") + m.selectedNode().Text());
         objPrint.PrintText();
     } catch (const std::exception&) {
     }
 }
 
-void PrintWithPrinterDialog(frmMenu& m)
+void PrintWithPrinterDialog(TableView& m, cTable* objTable)
 {
     try {
-        m.cmnDialog.setCancelError(true);
-        m.cmnDialog.setFlags(platform::cdl::PDNoSelection | platform::cdl::PDUseDevModeCopies |
+        if (!m.cmnDialog)
+            NoObject();
+        m.cmnDialog->setCancelError(true);
+        m.cmnDialog->setFlags(platform::cdl::PDNoSelection | platform::cdl::PDUseDevModeCopies |
                              platform::cdl::PDDisablePrintToFile);
-        m.cmnDialog.ShowPrinter();
+        m.cmnDialog->ShowPrinter();
         m.tlbrAction->Button(QStringLiteral("ID_PRINT"))
             ->setToolTipText(platform::Services::printer().DeviceName() + QStringLiteral(" (Ctrl-P)"));
         platform::DoEvents();
-        if (!m.objTable)
-            noObject();
-        m.objTable->PrintTable();
+        if (!objTable)
+            NoObject();
+        objTable->PrintTable();
     } catch (const std::exception&) {
     }
 }

@@ -11,11 +11,13 @@
 
 #include <cstdint>
 
-class frmMenu;
+class TableView;
+class cTable;
 
 class cPrint {
 public:
-    cPrint();
+    // view: the shown table the job prints.
+    explicit cPrint(TableView& view);
     ~cPrint();
 
     void setCopies(int32_t vData);
@@ -26,7 +28,7 @@ public:
     void setMarginRight(float nMargin);
     void setMarginBottom(float nMargin);
 
-    // Prints the table the main window shows, from a clone of its data control's recordset.
+    // Prints the shown table, from a clone of its data control's recordset.
     // A failure ends the document with the pages made so far, silently.
     void PrintText();
 
@@ -47,16 +49,16 @@ private:
     float m_MarginRight = 720;
     float m_MarginBottom = 1000;
 
-    // While printing: the main window and the column line.
-    frmMenu* m_menu = nullptr;
+    TableView& m_view;
+    // While printing: the column line.
     QString m_columnLine;
 };
 
-// cTable::PrintTable on the main window: a cPrint with the common dialog's copies and
+// cTable::PrintTable on the shown table: a cPrint with the common dialog's copies and
 // orientation and the header "Table - " & the selected node's text, then PrintText.
-void PrintShownTable(frmMenu& m);
+void PrintShownTable(TableView& view);
 
 // File > Print: the printer dialog (cancel reporting on, flags &HC0004), the print button's tool
-// tip naming the chosen printer, one yield, then objTable.PrintTable. Cancel and any failure
-// end it silently.
-void PrintWithPrinterDialog(frmMenu& m);
+// tip naming the chosen printer, one yield, then objTable.PrintTable (NoObject without one).
+// Cancel and any failure end it silently.
+void PrintWithPrinterDialog(TableView& view, cTable* objTable);

@@ -1,9 +1,9 @@
 #include "frmAppear.h"
 
+#include "TableView.h"
 #include "mdlApi.h"
 #include "mdlHelp.h"
 #include "mdlQuarvel.h"
-#include "frmMenu.h"
 
 #include "controls/Convert.h"
 #include "controls/DataGrid.h"

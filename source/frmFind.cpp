@@ -1,6 +1,6 @@
 #include "frmFind.h"
 
-#include "cTable.h"
+#include "TableView.h"
 #include "frmMenu.h"
 #include "mdlHelp.h"
 #include "mdlQuarvel.h"
@@ -49,11 +49,6 @@ QFont tahoma()
     return f;
 }
 
-[[noreturn]] void noObject()
-{
-    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
-}
-
 enum class Search { Whole, Number, Date, Text, Refused };
 
 Search searchOf(int adoType)
@@ -83,7 +78,7 @@ Search searchOf(int adoType)
 
 } // namespace
 
-frmFind::frmFind(frmMenu* owner) : QDialog(owner), m_owner(owner)
+frmFind::frmFind(frmMenu* owner) : QDialog(owner), m_owner(owner), m_view(owner ? &owner->view() : nullptr)
 {
     using controls::setPlace;
     setObjectName(QStringLiteral("frmFind"));
@@ -160,9 +155,9 @@ frmFind::frmFind(frmMenu* owner) : QDialog(owner), m_owner(owner)
 
     // The main window's table: new rows are another table (or the same one read again), and the
     // Find command's state says whether a table is shown.
-    if (m_owner) {
-        connect(m_owner->dat, &controls::DataControl::RecordsetChanged, this, &frmFind::followTable);
-        connect(m_owner->mnuEditFind, &QAction::changed, this, &frmFind::updateButton);
+    if (m_view) {
+        connect(m_view->dat, &controls::DataControl::RecordsetChanged, this, &frmFind::followTable);
+        connect(m_view->mnuEditFind, &QAction::changed, this, &frmFind::updateButton);
     }
 }
 
@@ -221,9 +216,9 @@ void frmFind::fillColumns()
     {
         const QSignalBlocker block(cboFields);
         cboFields->clear();
-        AdoRows* rows = m_owner ? dynamic_cast<AdoRows*>(m_owner->dat->Recordset().get()) : nullptr;
+        AdoRows* rows = m_view ? m_view->rows() : nullptr;
         if (!rows)
-            noObject();
+            NoObject();
         for (const ado::FieldInfo& f : rows->Recordset().fieldInfo())
             cboFields->addItem(QString::fromStdString(f.name));
         cboFields->setCurrentIndex(-1);
@@ -238,7 +233,7 @@ void frmFind::Form_Load()
     m_loaded = true;
     try {
         fillColumns();
-        AdoRows* rows = dynamic_cast<AdoRows*>(m_owner->dat->Recordset().get());
+        AdoRows* rows = m_view->rows();
         rsSearch = std::make_unique<ado::Recordset>(rows->Recordset().Clone(-1));
     } catch (const std::exception& e) {
         ReportFailure(e);
@@ -265,7 +260,7 @@ void frmFind::followTable()
     if (!m_loaded || !isVisible())
         return;
     // The main window shows no rows at all (another database was opened): nothing to search.
-    if (!m_owner || !dynamic_cast<AdoRows*>(m_owner->dat->Recordset().get())) {
+    if (!m_view || !m_view->rows()) {
         {
             const QSignalBlocker block(cboFields);
             cboFields->clear();
@@ -277,7 +272,7 @@ void frmFind::followTable()
     }
     try {
         fillColumns();
-        AdoRows* rows = dynamic_cast<AdoRows*>(m_owner->dat->Recordset().get());
+        AdoRows* rows = m_view->rows();
         rsSearch = std::make_unique<ado::Recordset>(rows->Recordset().Clone(-1));
     } catch (const std::exception& e) {
         rsSearch.reset();
@@ -288,7 +283,7 @@ void frmFind::followTable()
 
 bool frmFind::tableShown() const
 {
-    return !m_owner || !m_owner->mnuEditFind || m_owner->mnuEditFind->isEnabled();
+    return !m_view || !m_view->mnuEditFind || m_view->mnuEditFind->isEnabled();
 }
 
 void frmFind::updateButton()
@@ -348,7 +343,7 @@ void frmFind::message(const QString& text)
 bool frmFind::BuildCriteria()
 {
     if (!rsSearch)
-        noObject();
+        NoObject();
     const ado::Field field = rsSearch->Fields().Item(cboFields->currentIndex());
     // The column in brackets, so blanks and other characters in its name cannot break the criteria.
     const QString column = QStringLiteral("[") + cboFields->currentText() + QStringLiteral("]");
@@ -403,13 +398,13 @@ void frmFind::cmdOK_Click()
         if (cmdOK->text() == kFind) {
             if (!BuildCriteria())
                 return;
-            m_owner->datGrid->setCol(0);
+            m_view->datGrid->setCol(0);
             // A table without rows has no first row to move to; the search then finds nothing.
             if (rsSearch->RecordCount() > 0)
                 rsSearch->MoveFirst();
         }
         if (!rsSearch)
-            noObject();
+            NoObject();
         rsSearch->Find(strCriteria.toStdString(), 0, ado::adSearchForward);
         ShowFindResult();
     } catch (const std::exception& e) {
@@ -421,9 +416,9 @@ void frmFind::cmdOK_Click()
 void frmFind::ShowFindResult()
 {
     if (!rsSearch->Eof()) {
-        AdoRows* rows = dynamic_cast<AdoRows*>(m_owner->dat->Recordset().get());
+        AdoRows* rows = m_view->rows();
         if (!rows)
-            noObject();
+            NoObject();
         ado::Recordset& shown = rows->Recordset();
         const long bookmark = rsSearch->Bookmark();
         shown.MoveFirst();

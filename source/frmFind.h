@@ -24,6 +24,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TableView;
 class frmMenu;
 
 class frmFind : public QDialog {
@@ -95,6 +96,7 @@ private:
     void fillColumns();
 
     frmMenu* m_owner = nullptr;
+    TableView* m_view = nullptr;   // the owner's shown table
     std::unique_ptr<ado::Recordset> rsSearch;
     QString strCriteria;
     int16_t intFound = 0;

@@ -37,12 +37,6 @@
 
 namespace {
 
-QPointer<frmMenu>& currentMenu()
-{
-    static QPointer<frmMenu> menu;
-    return menu;
-}
-
 // Runs one step of the layout: a step that fails is skipped and the next one runs.
 template <class F>
 void step(F&& f)
@@ -67,7 +61,7 @@ const QFont& tahoma()
 using controls::place;
 using controls::setPlace;
 
-frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent)
+frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent), m_view(this)
 {
     setObjectName(QStringLiteral("frmMenu"));
     setWindowTitle(AppTitle());
@@ -86,31 +80,18 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent)
     wireCommands();
     // Fixed single border: the window keeps the size of its client area and menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    currentMenu() = this;
 }
 
 frmMenu::~frmMenu()
 {
     if (m_loaded && !m_unloaded)
         Form_Unload();
-    if (currentMenu() == this)
-        currentMenu() = nullptr;
 }
 
-frmMenu* frmMenu::instance() { return currentMenu().data(); }
-
-controls::DataGrid& MainGrid()
+frmMenu* frmMenu::instance()
 {
-    if (frmMenu* m = frmMenu::instance())
-        return *m->datGrid;
-    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
-}
-
-platform::CommonDialog& MainCommonDialog()
-{
-    if (frmMenu* m = frmMenu::instance())
-        return m->cmnDialog;
-    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
+    const TableView* view = TableView::current();
+    return view ? qobject_cast<frmMenu*>(view->window()) : nullptr;
 }
 
 // ---------------------------------------------------------------------------- building
@@ -266,6 +247,17 @@ void frmMenu::buildControls()
     connect(tvTreeView, &controls::TreeView::NodeClick, this, &frmMenu::tvTreeView_NodeClick);
     connect(txtGoto, &controls::TextBox::KeyPress, this, &frmMenu::txtGoto_KeyPress);
 
+    // What the table commands work on.
+    m_view.dat = dat;
+    m_view.datGrid = datGrid;
+    m_view.ssBar = ssBar;
+    m_view.tvTreeView = tvTreeView;
+    m_view.tlbrAction = tlbrAction;
+    m_view.prgsBar = prgsBar;
+    m_view.mnuEditFind = mnuEditFind;
+    m_view.cmnDialog = &cmnDialog;
+    connect(&m_view, &TableView::CommandStateWanted, this, &frmMenu::ApplyCommandState);
+
     ActiveForm1 = new platform::TrayMinimizer(this);
     ActiveForm1->setIcon(windowIcon());
     ActiveForm1->setToolTip(AppTitle());
@@ -280,7 +272,7 @@ void frmMenu::wireCommands()
     m_commands.MoveLast = [this] { if (objTable) objTable->MoveLast(); };
     m_commands.FindModal = [this] { frmFind::ShowModal(this); };
     m_commands.FindModeless = [this] { frmFind::ShowModeless(this); };
-    m_commands.PrintWithDialog = [this] { PrintWithPrinterDialog(*this); };
+    m_commands.PrintWithDialog = [this] { PrintWithPrinterDialog(m_view, objTable.get()); };
     m_commands.ShowOptions = [] { frmAppear::ShowOptions(nullptr); };
     m_commands.ShowAbout = [this] { frmAbout::ShowAbout(this); };
     m_commands.ShowHelp = [](int context) { mdlHelp::ShowHelpTopic(QStringLiteral("quarvel.hlp"), int16_t(context)); };
@@ -339,7 +331,7 @@ void frmMenu::Form_Load()
     m_lifecycle << QStringLiteral("print tool tip");
 
     // 10., 11. The table object, then the closed connection.
-    objTable = std::make_shared<cTable>();
+    objTable = std::make_shared<cTable>(m_view);
     m_lifecycle << QStringLiteral("new cTable");
     cnnDatabase = std::make_shared<ado::Connection>();
     m_lifecycle << QStringLiteral("new Connection");

@@ -3,8 +3,9 @@
 // between them, toolbar on top, status bar below; the menu bar and every command's entry point.
 //
 // How the parts tell each other, and why each way is kept:
-// - Qt signals for everything a control or a model reports (clicks, row changes, read errors,
-//   new rows): the receiver connects, the sender knows nothing of it.
+// - Qt signals for everything a control, a model or the shown table reports (clicks, row changes,
+//   read errors, new rows, the command state a table command reached): the receiver connects,
+//   the sender knows nothing of it.
 // - One std::function move listener on a BoundRecordset: the rows are plain C++ (the data layer
 //   implements them without Qt's object model), and their only listener is the data control,
 //   which turns each move into its Moved signal.
@@ -12,6 +13,8 @@
 //   tests replace an entry to see what an item runs without running it.
 // - The data controls' default opener: the controls cannot know the data layer, so start-up
 //   (main) installs the data layer's opener once; a control may still be given its own.
+#include "TableView.h"
+
 #include "controls/BoundRecordset.h"
 #include "controls/DataControl.h"
 #include "controls/DataGrid.h"
@@ -44,10 +47,12 @@ class TrayMinimizer;
 
 class frmMenu : public QMainWindow {
     Q_OBJECT
+    // The shown table (first: the members below refer to it).
+    TableView m_view;
+
 public:
-    // The six command states: named lists of changes to the commands' enabled states and to
-    // status texts, applied on top of what is there.
-    enum class CommandState { NoTable, TableShown, AtFirstRecord, AtLastRecord, RowReached, RowChanged };
+    // The six command states (TableView.h).
+    using CommandState = ::CommandState;
 
     // What the commands run. Each entry is filled with the program's operation; tests may
     // replace entries to see what a menu item or a button runs.
@@ -70,6 +75,9 @@ public:
 
     // The main window while one exists (the latest made), else nullptr.
     static frmMenu* instance();
+
+    // The shown table, which the table commands, the printing, the export and Find work on.
+    TableView& view() { return m_view; }
 
     // Runs the load handler, once; Show() calls it first.
     void Load();
@@ -141,7 +149,7 @@ public:
 
     // ----- viewer state -----
     std::shared_ptr<cTable> objTable;
-    std::shared_ptr<ado::Connection> cnnDatabase;
+    std::shared_ptr<ado::Connection>& cnnDatabase = m_view.cnnDatabase;
     bool blnMoving = false;
 
     // ----- handlers -----
@@ -196,7 +204,3 @@ private:
     QStringList m_traceLog;
     QStringList m_lifecycle;
 };
-
-// The loaded main window's grid and common dialog; platform::Error 91 when there is none.
-controls::DataGrid& MainGrid();
-platform::CommonDialog& MainCommonDialog();

@@ -1,6 +1,6 @@
 #include "mdlHelp.h"
 
-#include "frmMenu.h"
+#include "TableView.h"
 
 #include "platform/app.h"
 #include "platform/services.h"
@@ -40,7 +40,8 @@ QString HelpFilePathIn(const QString &strProgramDir, const QString &strHelpFile)
 
 QWidget *MainWindow()
 {
-    return frmMenu::instance();
+    const TableView *view = TableView::current();
+    return view ? view->window() : nullptr;
 }
 
 void ShowHelpTopic(const QString &strHelpFile, int16_t intContext)

@@ -26,7 +26,7 @@ QString HelpFilePath(const QString &strHelpFile);
 // the one beside the program (which the help window reports missing).
 QString HelpFilePathIn(const QString &strProgramDir, const QString &strHelpFile);
 
-// The main window frmMenu, or nullptr when there is none.
+// The main window (the window of the current TableView), or nullptr when there is none.
 QWidget *MainWindow();
 
 // Gives a window its help context number: F1 pressed anywhere in the window

@@ -1,6 +1,6 @@
 #include "mdlQuarvel.h"
 
-#include "frmMenu.h"
+#include "TableView.h"
 
 #include "controls/Convert.h"
 #include "controls/DataGrid.h"
@@ -24,7 +24,8 @@ void ShowErrorMessage(int32_t lngNumber, const QString& strDescription)
                          + QStringLiteral("Description: ") + strDescription;
     QWidget* owner = QApplication::activeWindow();
     if (!owner)
-        owner = frmMenu::instance();
+        if (const TableView* view = TableView::current())
+            owner = view->window();
     platform::Services::messageBox().show(owner, text, platform::MsgButtons::OK, platform::MsgIcon::Critical,
                                           AppTitle());
 }

@@ -166,7 +166,7 @@ struct BrowseFixture : MenuFixture {
         menu->tvTreeView_NodeClick(n);
     }
     QString panel(int i) const { return menu->ssBar->Panel(i)->Text(); }
-    AdoRows* rows() const { return dynamic_cast<AdoRows*>(menu->dat->Recordset().get()); }
+    AdoRows* rows() const { return menu->view().rows(); }
     // 0-based current row of the data control's recordset (-1 BOF, count EOF).
     int64_t position() const { return rows() ? rows()->Position() : -2; }
     // Enabled states of the table commands, as "<name>=0|1" in a fixed order.

@@ -87,7 +87,7 @@ struct Export : ShownTable {
     void run(const QString& path)
     {
         fakes.fileDialogs.answers.push_back(path);
-        SaveTableAsTxt(*menu);
+        SaveTableAsTxt(menu->view());
     }
     QString path(const QString& name) const { return out.filePath(name); }
     QString done(const QString& path) const

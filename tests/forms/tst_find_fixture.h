@@ -49,7 +49,7 @@ struct ShownTable : MenuFixture {
 
     AdoRows& shownRows() const
     {
-        auto* r = dynamic_cast<AdoRows*>(menu->dat->Recordset().get());
+        auto* r = menu->view().rows();
         if (!r)
             qFatal("no table shown");
         return *r;

@@ -95,7 +95,7 @@ private slots:
     void pageLayout()
     {
         Print f(QStringLiteral("Cells"));
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         struct Want {
             QString text;
             float x, y;
@@ -164,7 +164,7 @@ private slots:
             copies = f.menu->cmnDialog.Copies();
             orientation = f.menu->cmnDialog.Orientation();
         }
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         const auto& ops = f.printer().ops;
         QVERIFY(ops.size() > 3);
         QCOMPARE(ops[0].kind, PrintOp::SetCopies);
@@ -187,7 +187,7 @@ private slots:
     void pages()
     {
         Print f(QStringLiteral("Orders"));
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         // Rows start at 1720 and take 240 each; a row may start at up to 15120 - 1000 = 14120.
         const int perPage = int((kHeight - 1000 - (kTop + 3 * kLine)) / kLine) + 1;
         const int pageCount = (300 + perPage - 1) / perPage;
@@ -229,7 +229,7 @@ private slots:
     void noRows()
     {
         Print f(QStringLiteral("Empty"));
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         QCOMPARE(f.printer().textsOnPage(1),
                  (QStringList{QStringLiteral("MDB File - ") + files().db, QStringLiteral("Table - Empty"),
                               QStringLiteral("A | Bee | "), today(), QStringLiteral("Page 1")}));
@@ -279,7 +279,7 @@ private slots:
     void wideRow()
     {
         Print f(QStringLiteral("Wide"));
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         const QStringList texts = f.printer().textsOnPage(1);
         QCOMPARE(texts.size(), 6);
         QVERIFY(f.printer().TextWidth(texts[5]) > kWidth);
@@ -301,7 +301,7 @@ private slots:
         QFETCH(int, failAt);
         Print f(QStringLiteral("Orders"));
         f.printer().failAtOutput = failAt;
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         QCOMPARE(f.printer().documents, 1);
         QCOMPARE(f.printer().ops.back().kind, PrintOp::EndDoc);
         QVERIFY(f.fakes.messageBox.calls.empty());
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
         // The next printout is whole again.
         f.printer().failAtOutput = 0;
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         QCOMPARE(f.printer().documents, 2);
         QCOMPARE(f.printer().textsOnPage(1).value(4), QStringLiteral("Page 1"));
     }
@@ -327,7 +327,7 @@ private slots:
         answer.deviceName = QStringLiteral("Office Laser");
         f.fakes.dialogs.printerAnswers.push_back(answer);
         f.fakes.journal.clear();
-        PrintWithPrinterDialog(*f.menu);
+        PrintWithPrinterDialog(f.menu->view(), f.menu->objTable.get());
         QCOMPARE(f.fakes.dialogs.printerRequests.size(), size_t(1));
         QCOMPARE(f.fakes.dialogs.printerRequests[0].flags, 0xC0004);
         QVERIFY(f.menu->cmnDialog.CancelError());
@@ -372,7 +372,7 @@ private slots:
             QSKIP("pdftotext (poppler-utils) is not installed");
         Print f(QStringLiteral("Orders"));
         // The lines as laid out, from the recording printer.
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         // The page numbers are left out: how many lines a page holds depends on the print
         // face's line height, which the recording printer does not share. Each page's own
         // number is checked below.
@@ -386,7 +386,7 @@ private slots:
         platform::QtPrinter& real = platform::Services::realPrinter();
         real.setPdfOutput(file);
         platform::Services::setPrinter(&real);
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         platform::Services::setPrinter(&f.fakes.printer);
         QVERIFY(QFileInfo(file).size() > 0);
 
@@ -444,7 +444,7 @@ private slots:
             real.setPdfOutput(file);
             platform::Services::setPrinter(&real);
             f.menu->cmnDialog.setCopies(int16_t(n));
-            PrintShownTable(*f.menu);
+            PrintShownTable(f.menu->view());
             platform::Services::setPrinter(&f.fakes.printer);
             const QRegularExpressionMatch m =
                 QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(pdfinfo, {file}));
@@ -510,7 +510,7 @@ private slots:
         QVERIFY(!real.printsToPdf());
         QCOMPARE(real.DeviceName(), name);
         platform::Services::setPrinter(&real);
-        PrintShownTable(*f.menu);
+        PrintShownTable(f.menu->view());
         platform::Services::setPrinter(&f.fakes.printer);
 
         // The job runs in the print system: wait for its file.

@@ -1,0 +1,235 @@
+#include "TableView.h"
+
+#include "mdlQuarvel.h"
+
+#include "controls/DataControl.h"
+#include "controls/TreeView.h"
+
+#include "platform/errors.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <new>
+
+ado::Recordset rsWork;
+QVariant vntBookmark;
+
+// ---------------------------------------------------------------------------- failures
+
+Failure FailureOf(const std::exception& e)
+{
+    if (const auto* j = dynamic_cast<const jet::Error*>(&e))
+        return {j->number, QString::fromUtf8(j->what())};
+    if (const auto* p = dynamic_cast<const platform::Error*>(&e))
+        return {p->number(), p->description()};
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return {7, QStringLiteral("Out of memory")};
+    return {jet::err::Fail, QString::fromUtf8(e.what())};
+}
+
+void ReportFailure(const std::exception& e)
+{
+    const Failure f = FailureOf(e);
+    ShowErrorMessage(f.number, f.description);
+}
+
+// ---------------------------------------------------------------------------- the data control's rows
+
+AdoRows::AdoRows(std::shared_ptr<ado::Connection> connection, ado::Recordset rs, size_t cacheRows)
+    : controls::CachedRecordset(cacheRows), m_connection(std::move(connection)), m_rs(std::move(rs))
+{
+}
+
+AdoRows::~AdoRows() = default;
+
+QString AdoRows::Damage() const
+{
+    const auto table = m_rs.table();
+    return table ? QString::fromStdString(table->damage()) : QString();
+}
+
+int AdoRows::FieldCount() const { return int(m_rs.fieldInfo().size()); }
+
+QString AdoRows::FieldName(int field) const
+{
+    const auto& f = m_rs.fieldInfo();
+    return field >= 0 && size_t(field) < f.size() ? QString::fromStdString(f[size_t(field)].name) : QString();
+}
+
+bool AdoRows::FieldIsNumeric(int field) const
+{
+    const auto& f = m_rs.fieldInfo();
+    if (field < 0 || size_t(field) >= f.size())
+        return false;
+    switch (f[size_t(field)].type) {
+    case ado::type::SmallInt: case ado::type::Integer: case ado::type::Single: case ado::type::Double:
+    case ado::type::Currency: case ado::type::UnsignedTinyInt: case ado::type::BigInt: case ado::type::Numeric:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int64_t AdoRows::RecordCount() const { return m_rs.RecordCount(); }
+
+int64_t AdoRows::Position() const
+{
+    // The grid counts from 0: before the first row is -1, after the last the row count.
+    if (m_rs.BOF())
+        return -1;
+    if (m_rs.Eof())
+        return RecordCount();
+    return m_rs.Bookmark() - 1;
+}
+
+void AdoRows::SetPosition(int64_t row)
+{
+    if (row >= 0 && row < RecordCount())
+        m_rs.SetBookmark(long(row + 1));
+}
+
+bool AdoRows::IsBOF() const { return m_rs.BOF(); }
+bool AdoRows::IsEOF() const { return m_rs.Eof(); }
+
+namespace {
+
+// The display text of a value, of which at least maxChars characters are kept: long texts
+// and binary values are cut before they are written, a little past the limit, so that the
+// caller sees that the value goes on.
+QString ValueText(const jet::Value& value, int maxChars)
+{
+    const size_t maxTextBytes = size_t(maxChars) * 4 + 4, maxBinaryBytes = size_t(maxChars) / 2 + 1;
+    const ado::ValueFormat& format = ado::ValueFormat::system();
+    std::string s;
+    if (value.kind == jet::Value::Kind::Text && value.bytes.size() > maxTextBytes) {
+        jet::Value cut = value;
+        cut.bytes = value.bytes.substr(0, maxTextBytes);
+        format.append(s, cut);
+    } else if (value.kind == jet::Value::Kind::Binary && value.bytes.size() > maxBinaryBytes) {
+        jet::Value cut = value;
+        cut.bytes = value.bytes.substr(0, maxBinaryBytes);
+        format.append(s, cut);
+    } else {
+        format.append(s, value);
+    }
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+QStringList AdoRows::FetchRow(int64_t row)
+{
+    if (!m_access)
+        m_access = m_rs.rowAccess();
+    m_access->read(uint32_t(row), m_buffer);
+    // A cell shows one line.
+    QStringList texts;
+    texts.reserve(qsizetype(m_buffer.size()));
+    for (const jet::Value& value : m_buffer)
+        texts.append(ValueText(value, kMaxCellText));
+    return texts;
+}
+
+QString AdoRows::FetchValue(int64_t row, int field, int maxChars)
+{
+    if (!m_access)
+        m_access = m_rs.rowAccess();
+    m_access->read(uint32_t(row), m_buffer);
+    if (field < 0 || size_t(field) >= m_buffer.size())
+        return QString();
+    return ValueText(m_buffer[size_t(field)], maxChars);
+}
+
+std::shared_ptr<controls::BoundRecordset> OpenDataControlRows(const controls::DataControl& dat)
+{
+    try {
+        auto connection = std::make_shared<ado::Connection>();
+        connection->Open(dat.ConnectionString().toStdString());
+        ado::Recordset rs;
+        rs.SetActiveConnection(connection.get());
+        rs.Open(dat.RecordSource().toStdString(), nullptr, dat.CursorType(), dat.LockType(), dat.CommandType());
+        return std::make_shared<AdoRows>(std::move(connection), std::move(rs));
+    } catch (const platform::Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        const Failure f = FailureOf(e);
+        throw platform::Error(f.number, f.description);
+    }
+}
+
+QVariant CountRows(ado::Connection* connection, const QString& table)
+{
+    if (rsWork.State() == ado::adStateOpen)
+        rsWork.Close();
+    rsWork.SetActiveConnection(connection);
+    rsWork.Open((QStringLiteral("SELECT COUNT(*) FROM [") + table + QStringLiteral("]")).toStdString(), nullptr, -1,
+                -1, -1);
+    const QVariant count = rsWork.Fields().Item(0).Value();
+    rsWork.Close();
+    return count;
+}
+
+// ---------------------------------------------------------------------------- the view
+
+void NoObject()
+{
+    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
+}
+
+namespace {
+TableView*& currentView()
+{
+    static TableView* view = nullptr;
+    return view;
+}
+} // namespace
+
+TableView::TableView(QWidget* window) : m_window(window) { currentView() = this; }
+
+TableView::~TableView()
+{
+    if (currentView() == this)
+        currentView() = nullptr;
+}
+
+TableView* TableView::current() { return currentView(); }
+
+AdoRows* TableView::rows() const
+{
+    return dat ? dynamic_cast<AdoRows*>(dat->Recordset().get()) : nullptr;
+}
+
+AdoRows& TableView::shownRows() const
+{
+    AdoRows* r = rows();
+    if (!r)
+        NoObject();
+    return *r;
+}
+
+controls::TreeNode& TableView::selectedNode() const
+{
+    controls::TreeNode* node = tvTreeView ? tvTreeView->SelectedItem() : nullptr;
+    if (!node)
+        NoObject();
+    return *node;
+}
+
+void TableView::ApplyCommandState(CommandState state) { emit CommandStateWanted(state); }
+
+controls::DataGrid& MainGrid()
+{
+    TableView* v = TableView::current();
+    if (!v || !v->datGrid)
+        NoObject();
+    return *v->datGrid;
+}
+
+platform::CommonDialog& MainCommonDialog()
+{
+    TableView* v = TableView::current();
+    if (!v || !v->cmnDialog)
+        NoObject();
+    return *v->cmnDialog;
+}
