@@ -1,0 +1,730 @@
+// Value texts: date patterns. The regional short date and long time read as patterns, dates
+// written by them, and dates read back by them (or loosely, as the regional settings read them).
+#include "ValueTextInternal.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ado {
+
+using namespace detail;
+
+std::vector<ValueFormat::Token> parseDatePattern(const QString& p)
+{
+    using Token = ValueFormat::Token;
+    struct Raw { Token tok; bool zone = false; QString lit; };
+    std::vector<Raw> raw;
+    auto addLit = [&](const QString& s) {
+        if (!raw.empty() && !raw.back().zone && raw.back().tok.kind == Token::Literal)
+            raw.back().lit += s;
+        else
+            raw.push_back(Raw{Token{}, false, s});
+    };
+    auto add = [&](Token::Kind k) { raw.push_back(Raw{Token{k, {}}, false, {}}); };
+    bool hasAmPm = false;
+    const qsizetype n = p.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = p[i];
+        if (c == u'\'') {
+            if (i + 1 < n && p[i + 1] == u'\'') {
+                addLit(QStringLiteral("'"));
+                i += 2;
+                continue;
+            }
+            QString lit;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (p[j] == u'\'') {
+                    if (j + 1 < n && p[j + 1] == u'\'') {
+                        lit += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                lit += p[j++];
+            }
+            addLit(lit);
+            i = j + 1;
+            continue;
+        }
+        qsizetype r = 1;
+        while (i + r < n && p[i + r] == c)
+            ++r;
+        const char16_t ch = c.unicode();
+        switch (ch) {
+        case u'd': {
+            const int take = int(std::min<qsizetype>(r, 4));
+            static const Token::Kind k[] = {Token::Day, Token::Day2, Token::DayShortName, Token::DayLongName};
+            add(k[take - 1]);
+            i += take;
+            break;
+        }
+        case u'M': {
+            const int take = int(std::min<qsizetype>(r, 4));
+            static const Token::Kind k[] = {Token::Month, Token::Month2, Token::MonthShortName, Token::MonthLongName};
+            add(k[take - 1]);
+            i += take;
+            break;
+        }
+        case u'y':
+            // Every year is written with four digits: a two-digit year loses the century.
+            add(Token::Year);
+            i += r >= 4 ? 4 : (r >= 2 ? 2 : 1);
+            break;
+        case u'h':
+            add(r >= 2 ? Token::Hour12_2 : Token::Hour12);
+            i += std::min<qsizetype>(r, 2);
+            break;
+        case u'H':
+            add(r >= 2 ? Token::Hour2 : Token::Hour);
+            i += std::min<qsizetype>(r, 2);
+            break;
+        case u'm':
+            add(r >= 2 ? Token::Minute2 : Token::Minute);
+            i += std::min<qsizetype>(r, 2);
+            break;
+        case u's':
+            add(r >= 2 ? Token::Second2 : Token::Second);
+            i += std::min<qsizetype>(r, 2);
+            break;
+        case u'z':
+            add(r >= 3 ? Token::Millis3 : Token::Millis);
+            i += r >= 3 ? 3 : 1;
+            break;
+        case u'A':
+        case u'a': {
+            hasAmPm = true;
+            const bool two = i + 1 < n && (p[i + 1] == u'P' || p[i + 1] == u'p');
+            const bool upper1 = ch == u'A';
+            if (two) {
+                const bool upper2 = p[i + 1] == u'P';
+                add(upper1 && upper2 ? Token::AmPmUpper : (!upper1 && !upper2 ? Token::AmPmLower : Token::AmPmAsIs));
+                i += 2;
+            } else {
+                add(upper1 ? Token::AmPmUpper : Token::AmPmLower);
+                i += 1;
+            }
+            break;
+        }
+        case u't':
+            raw.push_back(Raw{Token{}, true, {}});
+            i += r;
+            break;
+        default:
+            addLit(QString(c));
+            ++i;
+            break;
+        }
+    }
+
+    // Drop the time-zone fields with the blanks and brackets that framed them.
+    for (size_t k = 0; k < raw.size(); ++k) {
+        if (!raw[k].zone)
+            continue;
+        Raw* before = (k > 0 && !raw[k - 1].zone && raw[k - 1].tok.kind == Token::Literal) ? &raw[k - 1] : nullptr;
+        Raw* after = (k + 1 < raw.size() && !raw[k + 1].zone && raw[k + 1].tok.kind == Token::Literal) ? &raw[k + 1] : nullptr;
+        if (before && after && before->lit.endsWith(u'(') && after->lit.startsWith(u')')) {
+            before->lit.chop(1);
+            after->lit.remove(0, 1);
+        }
+        const bool atEnd = k + 1 >= raw.size() || (after && after->lit.isEmpty() && k + 2 >= raw.size());
+        const bool atStart = k == 0 || (before && before->lit.isEmpty() && k == 1);
+        if (before && (atEnd || (after && !after->lit.isEmpty() && after->lit.front().isSpace())))
+            while (!before->lit.isEmpty() && before->lit.back().isSpace())
+                before->lit.chop(1);
+        if (after && atStart)
+            while (!after->lit.isEmpty() && after->lit.front().isSpace())
+                after->lit.remove(0, 1);
+    }
+
+    std::vector<Token> out;
+    for (Raw& r : raw) {
+        if (r.zone)
+            continue;
+        if (r.tok.kind == Token::Literal) {
+            if (r.lit.isEmpty())
+                continue;
+            if (!out.empty() && out.back().kind == Token::Literal) {
+                out.back().text += utf8(r.lit);
+                continue;
+            }
+            r.tok.text = utf8(r.lit);
+        }
+        if (!hasAmPm && r.tok.kind == Token::Hour12)
+            r.tok.kind = Token::Hour;
+        if (!hasAmPm && r.tok.kind == Token::Hour12_2)
+            r.tok.kind = Token::Hour2;
+        out.push_back(std::move(r.tok));
+    }
+    return out;
+}
+
+void ValueFormat::appendDate(std::string& out, double oleDate) const
+{
+    appendWith(out, dateRoomBytes, [&](char* p) { return writeDate(p, oleDate); });
+}
+
+void ValueFormat::appendDateSeconds(std::string& out, DateSeconds s) const
+{
+    appendWith(out, dateRoomBytes, [&](char* p) { return writeDateSeconds(p, s); });
+}
+
+char* ValueFormat::writeDate(char* p, double oleDate, DateTextCache* cache) const
+{
+    if (auto s = dateToSeconds(oleDate))
+        return writeDateSeconds(p, *s, cache);
+    return writeDouble(p, oleDate);
+}
+
+char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday) const
+{
+    for (const Token& tok : pattern) {
+        switch (tok.kind) {
+        case Token::Literal:
+            if (tok.text.size() == 1)
+                *p++ = tok.text[0];   // the usual separator: no copy call
+            else
+                p = put(p, tok.text);
+            break;
+        case Token::Day: p = putUnpadded(p, t.day); break;
+        case Token::Day2: p = put2(p, t.day); break;
+        case Token::DayShortName: p = put(p, dayShort[weekday]); break;
+        case Token::DayLongName: p = put(p, dayLong[weekday]); break;
+        case Token::Month: p = putUnpadded(p, t.month); break;
+        case Token::Month2: p = put2(p, t.month); break;
+        case Token::MonthShortName: p = put(p, monthShort[t.month - 1]); break;
+        case Token::MonthLongName: p = put(p, monthLong[t.month - 1]); break;
+        case Token::Year: p = putYear4(p, t.year); break;
+        case Token::Hour: p = putUnpadded(p, t.hour); break;
+        case Token::Hour2: p = put2(p, t.hour); break;
+        case Token::Hour12: p = putUnpadded(p, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+        case Token::Hour12_2: p = put2(p, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
+        case Token::Minute: p = putUnpadded(p, t.minute); break;
+        case Token::Minute2: p = put2(p, t.minute); break;
+        case Token::Second: p = putUnpadded(p, t.second); break;
+        case Token::Second2: p = put2(p, t.second); break;
+        case Token::Millis: *p++ = '0'; break;
+        case Token::Millis3: std::memcpy(p, "000", 3); p += 3; break;
+        case Token::AmPmUpper: p = put(p, t.hour < 12 ? amUpper : pmUpper); break;
+        case Token::AmPmLower: p = put(p, t.hour < 12 ? amLower : pmLower); break;
+        case Token::AmPmAsIs: p = put(p, t.hour < 12 ? am : pm); break;
+        }
+    }
+    return p;
+}
+
+char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache) const
+{
+    const int64_t days = floorDiv(s, kSecondsPerDay);
+    const int sod = int(s - days * kSecondsPerDay);
+    CivilTime t;
+    int weekday;
+    DateTextCache local;
+    DateTextCache& c = cache ? *cache : local;
+    if (c.day != days || !c.valid) {
+        civilFromDays(days - kEpochShift, t.year, t.month, t.day);
+        c.day = days;
+        c.valid = true;
+        c.year = t.year;
+        c.month = t.month;
+        c.dayOfMonth = t.day;
+        c.weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7);   // 1970-01-01 was a Thursday
+        c.length = -1;
+    } else {
+        t.year = c.year;
+        t.month = c.month;
+        t.day = c.dayOfMonth;
+    }
+    weekday = c.weekday;
+    t.hour = sod / 3600;
+    t.minute = sod / 60 % 60;
+    t.second = sod % 60;
+    auto date = [&] {
+        if (c.length >= 0) {
+            std::memcpy(p, c.text, size_t(c.length));
+            return p + c.length;
+        }
+        char* end = writePattern(p, datePattern, t, weekday);
+        // The short date's text depends on the day alone unless its pattern shows the time.
+        if (!dateShowsTime && size_t(end - p) <= sizeof c.text) {
+            c.length = int(end - p);
+            std::memcpy(c.text, p, size_t(c.length));
+        }
+        return end;
+    };
+    if (sod == 0)
+        return date();
+    if (days == 0)
+        return writePattern(p, timePattern, t, weekday);
+    p = date();
+    *p++ = ' ';
+    return writePattern(p, timePattern, t, weekday);
+}
+
+void ValueFormat::appendShortDate(std::string& out, DateSeconds s) const
+{
+    const int64_t days = floorDiv(s, kSecondsPerDay);
+    const int weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7);
+    const CivilTime t = civilFromSeconds(s);
+    appendWith(out, dateRoomBytes, [&](char* p) { return writePattern(p, datePattern, t, weekday); });
+}
+
+QString ValueFormat::shortDate(DateSeconds s) const
+{
+    std::string out;
+    appendShortDate(out, s);
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+size_t ValueFormat::patternRoom(const std::vector<Token>& pattern) const
+{
+    auto longest = [](const std::string* names, int count) {
+        size_t n = 0;
+        for (int i = 0; i < count; ++i)
+            n = std::max(n, names[i].size());
+        return n;
+    };
+    const size_t ampm = std::max({am.size(), pm.size(), amLower.size(), pmLower.size(), amUpper.size(), pmUpper.size()});
+    size_t n = 0;
+    for (const Token& tok : pattern) {
+        switch (tok.kind) {
+        case Token::Literal: n += tok.text.size(); break;
+        case Token::DayShortName: n += longest(dayShort, 7); break;
+        case Token::DayLongName: n += longest(dayLong, 7); break;
+        case Token::MonthShortName: n += longest(monthShort, 12); break;
+        case Token::MonthLongName: n += longest(monthLong, 12); break;
+        case Token::Year: n += 12; break;
+        case Token::Millis3: n += 3; break;
+        case Token::AmPmUpper:
+        case Token::AmPmLower:
+        case Token::AmPmAsIs: n += ampm; break;
+        default: n += 2; break;
+        }
+    }
+    return n;
+}
+
+void ValueFormat::measure()
+{
+    // Sign, 17 digits, up to five leading zeros or an exponent, and the decimal sign.
+    numberRoomBytes = 40 + dec.size();
+    dateRoomBytes = std::max(numberRoomBytes, patternRoom(datePattern) + 1 + patternRoom(timePattern));
+    dateShowsTime = false;
+    for (const Token& tok : datePattern)
+        dateShowsTime |= tok.kind >= Token::Hour;
+    // The order of day, month and year in the short date, for dates typed as three numbers.
+    int day = -1, month = -1, year = -1;
+    for (size_t i = 0; i < datePattern.size(); ++i) {
+        const Token::Kind k = datePattern[i].kind;
+        if ((k == Token::Day || k == Token::Day2) && day < 0)
+            day = int(i);
+        else if (k >= Token::Month && k <= Token::MonthLongName && month < 0)
+            month = int(i);
+        else if (k == Token::Year && year < 0)
+            year = int(i);
+    }
+    if (day < 0 || month < 0 || year < 0)
+        dateOrder = DateOrder::MDY;
+    else if (year < month && year < day)
+        dateOrder = DateOrder::YMD;
+    else
+        dateOrder = day < month ? DateOrder::DMY : DateOrder::MDY;
+}
+
+
+// ---- reading back --------------------------------------------------------------------------------
+
+bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d,
+                               int& h, int& mi, int& sec, bool& sawDate, bool& sawTime) const
+{
+    bool gotY = false, gotMo = false, gotD = false, gotH = false, gotMi = false;
+    int pmFlag = -1;   // -1 no AM/PM text read, 0 AM, 1 PM
+    bool twelveHour = false;
+    for (size_t k = 0; k < pattern.size(); ++k) {
+        const Token& tok = pattern[k];
+        skipSpaceAndNbsp(s);
+        if (s.empty()) {
+            // The rest may be left out: the seconds of a time, or the AM/PM text of a 24-hour time.
+            break;
+        }
+        int v = 0, cnt = 0;
+        switch (tok.kind) {
+        case Token::Literal: {
+            std::string_view lit = trimmed(tok.text);
+            std::string_view l = lit;
+            skipSpaceAndNbsp(l);
+            while (!l.empty() && (uint8_t(l.back()) == 0x8F || uint8_t(l.back()) == 0x8E) && l.size() >= 3 &&
+                   uint8_t(l[l.size() - 3]) == 0xE2)
+                l.remove_suffix(3);   // trailing bidi marks
+            if (l.empty())
+                break;
+            if (s.substr(0, l.size()) == l) {
+                s.remove_prefix(l.size());
+            } else if (k + 1 < pattern.size() && (pattern[k + 1].kind == Token::Second ||
+                                                  pattern[k + 1].kind == Token::Second2) &&
+                       !(s.front() >= '0' && s.front() <= '9')) {
+                ++k;   // the seconds are left out: "3:04 PM"
+            } else if (k + 1 < pattern.size() &&
+                       (pattern[k + 1].kind >= Token::Hour && pattern[k + 1].kind <= Token::Second2
+                            ? (s.front() == ':' || s.front() == '.')
+                            : (pattern[k + 1].kind >= Token::Day && pattern[k + 1].kind <= Token::Year &&
+                               (s.front() == '.' || s.front() == '/' || s.front() == '-' || s.front() == ',')))) {
+                // Another separator than the pattern's: a time's before a part of a time, a date's
+                // before a part of a date, so that "21:05:07" is no date and "9/21" no time.
+                s.remove_prefix(1);
+            } else {
+                return false;
+            }
+            break;
+        }
+        case Token::Day:
+        case Token::Day2:
+            if (!readDigits(s, 2, d))
+                return false;
+            gotD = true;
+            break;
+        case Token::DayShortName:
+        case Token::DayLongName: {
+            bool matched = false;
+            for (int i = 0; i < 7 && !matched; ++i) {
+                for (const std::string* name : {&dayLong[i], &dayShort[i]}) {
+                    if (startsWithNoCase(s, *name)) {
+                        s.remove_prefix(name->size());
+                        matched = true;
+                        break;
+                    }
+                }
+            }
+            if (!matched)
+                return false;
+            break;
+        }
+        case Token::Month:
+        case Token::Month2:
+        case Token::MonthShortName:
+        case Token::MonthLongName:
+            if (readDigits(s, 2, mo)) {
+                gotMo = true;
+                break;
+            }
+            for (int i = 0; i < 12 && !gotMo; ++i) {
+                for (const std::string* name : {&monthLong[i], &monthShort[i]}) {
+                    if (startsWithNoCase(s, *name)) {
+                        s.remove_prefix(name->size());
+                        mo = i + 1;
+                        gotMo = true;
+                        break;
+                    }
+                }
+            }
+            if (!gotMo)
+                return false;
+            if (!s.empty() && s.front() == '.' && (k + 1 >= pattern.size() || pattern[k + 1].kind != Token::Literal))
+                s.remove_prefix(1);   // an abbreviation's dot
+            break;
+        case Token::Year:
+            if (!readDigits(s, 4, v, &cnt))
+                return false;
+            if (cnt <= 2)
+                v += v < 30 ? 2000 : 1900;
+            y = v;
+            gotY = true;
+            break;
+        case Token::Hour12:
+        case Token::Hour12_2:
+            twelveHour = true;
+            [[fallthrough]];
+        case Token::Hour:
+        case Token::Hour2:
+            if (!readDigits(s, 2, h))
+                return false;
+            gotH = true;
+            break;
+        case Token::Minute:
+        case Token::Minute2:
+            if (!readDigits(s, 2, mi))
+                return false;
+            gotMi = true;
+            break;
+        case Token::Second:
+        case Token::Second2:
+            if (!readDigits(s, 2, sec))
+                return false;
+            break;
+        case Token::Millis:
+        case Token::Millis3:
+            if (!readDigits(s, 3, v))
+                return false;
+            break;
+        case Token::AmPmUpper:
+        case Token::AmPmLower:
+        case Token::AmPmAsIs:
+            if (startsWithNoCase(s, amLower) || startsWithNoCase(s, amUpper) || s.substr(0, am.size()) == am) {
+                s.remove_prefix(am.size());
+                pmFlag = 0;
+            } else if (startsWithNoCase(s, pmLower) || startsWithNoCase(s, pmUpper) ||
+                       s.substr(0, pm.size()) == pm) {
+                s.remove_prefix(pm.size());
+                pmFlag = 1;
+            } else if (startsWithNoCase(s, "am")) {
+                s.remove_prefix(2);
+                pmFlag = 0;
+            } else if (startsWithNoCase(s, "pm")) {
+                s.remove_prefix(2);
+                pmFlag = 1;
+            } else {
+                return false;
+            }
+            break;
+        }
+    }
+    if (gotY || gotMo || gotD) {
+        if (!(gotY && gotMo && gotD))
+            return false;
+        sawDate = true;
+    }
+    if (gotH) {
+        if (!gotMi)
+            return false;
+        if (twelveHour && pmFlag >= 0) {
+            if (h < 1 || h > 12)
+                return false;
+            h = h % 12 + (pmFlag == 1 ? 12 : 0);
+        }
+        sawTime = true;
+    }
+    return sawDate || sawTime;
+}
+
+std::optional<DateSeconds> ValueFormat::parseDate(std::string_view text) const
+{
+    const std::string_view t = trimmed(text);
+    if (t.empty())
+        return std::nullopt;
+    auto valid = [](int y, int mo, int d, int h, int mi, int sec) {
+        return y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 &&
+               h <= 23 && mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59;
+    };
+    // ISO first: it cannot be mistaken for a locale form because it starts with four digits and '-'.
+    if (t.size() >= 10 && t[4] == '-' && t[7] == '-') {
+        if (auto s = extDateToSeconds(t))
+            return s;
+    }
+    struct Attempt { const std::vector<Token>* first; const std::vector<Token>* second; };
+    const Attempt attempts[] = {{&datePattern, &timePattern}, {&timePattern, nullptr}};
+    for (const Attempt& a : attempts) {
+        std::string_view s = t;
+        int y = 1899, mo = 12, d = 30, h = 0, mi = 0, sec = 0;
+        bool sawDate = false, sawTime = false;
+        if (!parsePattern(s, *a.first, y, mo, d, h, mi, sec, sawDate, sawTime))
+            continue;
+        skipSpaceAndNbsp(s);
+        if (!s.empty() && a.second) {
+            bool sd2 = false, st2 = false;
+            int y2 = y, mo2 = mo, d2 = d;
+            if (!parsePattern(s, *a.second, y2, mo2, d2, h, mi, sec, sd2, st2) || !st2)
+                continue;
+            sawTime = true;
+        }
+        skipSpaceAndNbsp(s);
+        if (!s.empty())
+            continue;
+        if (!valid(y, mo, d, h, mi, sec))
+            continue;
+        return secondsFromCivil(y, mo, d, h, mi, sec);
+    }
+    return parseLooseDate(t);
+}
+
+std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
+{
+    // The text as numbers, names and separators.
+    struct Piece {
+        enum Kind : uint8_t { Number, Month, Am, Pm, Colon, Separator } kind;
+        int value = 0;    // the number, or the month
+        int digits = 0;   // of a number
+    };
+    std::vector<Piece> pieces;
+    std::string_view s = t;
+    for (;;) {
+        skipSpaceAndNbsp(s);
+        if (s.size() >= 2 && uint8_t(s[0]) == 0xD8 && uint8_t(s[1]) == 0x9C) {
+            s.remove_prefix(2);   // the Arabic letter mark of some patterns
+            continue;
+        }
+        if (s.empty())
+            break;
+        const char c = s.front();
+        if (c >= '0' && c <= '9') {
+            int v = 0, n = 0;
+            if (!readDigits(s, 4, v, &n) || (!s.empty() && s.front() >= '0' && s.front() <= '9'))
+                return std::nullopt;   // five digits or more: no part of a date
+            pieces.push_back(Piece{Piece::Number, v, n});
+            continue;
+        }
+        if (c == ':') {
+            pieces.push_back(Piece{Piece::Colon});
+            s.remove_prefix(1);
+            continue;
+        }
+        if (c == '/' || c == '-' || c == '.' || c == ',') {
+            pieces.push_back(Piece{Piece::Separator, c});
+            s.remove_prefix(1);
+            continue;
+        }
+        const DateWord* word = nullptr;
+        for (const DateWord& w : dateWords) {
+            if (!startsWithNoCase(s, w.text) && s.substr(0, w.text.size()) != w.text)
+                continue;
+            // A whole word: no Latin letter right after it.
+            const char next = s.size() > w.text.size() ? s[w.text.size()] : ' ';
+            if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))
+                continue;
+            word = &w;
+            break;
+        }
+        if (!word)
+            return std::nullopt;
+        s.remove_prefix(word->text.size());
+        if (word->kind == DateWord::Day) {
+            // A day name is passed over, with the separator after it ("Saturday, September 21").
+            skipSpaceAndNbsp(s);
+            if (!s.empty() && (s.front() == ',' || s.front() == '.'))
+                s.remove_prefix(1);
+            continue;
+        }
+        if (word->kind == DateWord::Month)
+            pieces.push_back(Piece{Piece::Month, word->month});
+        else if (word->kind != DateWord::Day)
+            pieces.push_back(Piece{word->kind == DateWord::Am ? Piece::Am : Piece::Pm});
+    }
+
+    // The time: H:MM[:SS], or an hour with AM/PM, which may stand before or after it.
+    int h = 0, mi = 0, sec = 0, ampm = -1;
+    bool sawTime = false;
+    size_t from = 0, to = 0;   // the time's pieces
+    for (size_t i = 0; i + 2 < pieces.size() && !sawTime; ++i) {
+        if (pieces[i].kind == Piece::Number && pieces[i + 1].kind == Piece::Colon &&
+            pieces[i + 2].kind == Piece::Number) {
+            if (pieces[i].digits > 2 || pieces[i + 2].digits > 2)
+                return std::nullopt;
+            h = pieces[i].value;
+            mi = pieces[i + 2].value;
+            from = i;
+            to = i + 3;
+            if (to + 1 < pieces.size() && pieces[to].kind == Piece::Colon && pieces[to + 1].kind == Piece::Number) {
+                if (pieces[to + 1].digits > 2)
+                    return std::nullopt;
+                sec = pieces[to + 1].value;
+                to += 2;
+            }
+            sawTime = true;
+        }
+    }
+    if (!sawTime) {
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+            if (pieces[i].kind == Piece::Number && pieces[i].digits <= 2 &&
+                (pieces[i + 1].kind == Piece::Am || pieces[i + 1].kind == Piece::Pm)) {
+                h = pieces[i].value;
+                from = i;
+                to = i + 1;
+                sawTime = true;
+                break;
+            }
+        }
+    }
+    if (sawTime) {
+        if (to < pieces.size() && (pieces[to].kind == Piece::Am || pieces[to].kind == Piece::Pm))
+            ampm = pieces[to++].kind == Piece::Pm ? 1 : 0;
+        else if (from > 0 && (pieces[from - 1].kind == Piece::Am || pieces[from - 1].kind == Piece::Pm))
+            ampm = pieces[--from].kind == Piece::Pm ? 1 : 0;
+        if (ampm >= 0) {
+            if (h < 1 || h > 12)
+                return std::nullopt;
+            h = h % 12 + (ampm == 1 ? 12 : 0);
+        }
+        pieces.erase(pieces.begin() + std::ptrdiff_t(from), pieces.begin() + std::ptrdiff_t(to));
+    }
+
+    // The date: numbers and at most one month name, one separator at most between two of them.
+    // A separator may also close the date ("21. 9. 1974.", "September 21, 1974, 10:30").
+    std::vector<Piece> parts;
+    int month = 0;
+    bool separated = true;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
+        switch (p.kind) {
+        case Piece::Number:
+            parts.push_back(p);
+            separated = false;
+            break;
+        case Piece::Month:
+            if (month != 0)
+                return std::nullopt;
+            month = p.value;
+            separated = false;
+            break;
+        case Piece::Separator:
+            if (separated)
+                return std::nullopt;   // at the start, or two in a row
+            separated = true;
+            break;
+        default:
+            return std::nullopt;   // a colon or AM/PM that belongs to no time
+        }
+    }
+    auto widen = [](const Piece& p) {
+        return p.digits <= 2 ? p.value + (p.value < 30 ? 2000 : 1900) : p.value;
+    };
+    int y = 1899, mo = 12, d = 30;
+    if (month != 0) {
+        mo = month;
+        if (parts.size() == 2) {
+            // The year is the one with three or four digits, or else the last.
+            const bool yearFirst = parts[0].digits >= 3;
+            y = widen(parts[yearFirst ? 0 : 1]);
+            d = parts[yearFirst ? 1 : 0].value;
+            if (parts[yearFirst ? 1 : 0].digits > 2)
+                return std::nullopt;
+        } else if (parts.size() == 1 && parts[0].digits >= 3) {
+            y = parts[0].value;   // "Sep 1974": its first day
+            d = 1;
+        } else {
+            return std::nullopt;
+        }
+    } else if (parts.size() == 3) {
+        DateOrder order = parts[0].digits >= 3 ? DateOrder::YMD : dateOrder;
+        const Piece* yp = nullptr;
+        const Piece* mp = nullptr;
+        const Piece* dp = nullptr;
+        switch (order) {
+        case DateOrder::YMD: yp = &parts[0]; mp = &parts[1]; dp = &parts[2]; break;
+        case DateOrder::DMY: dp = &parts[0]; mp = &parts[1]; yp = &parts[2]; break;
+        case DateOrder::MDY: mp = &parts[0]; dp = &parts[1]; yp = &parts[2]; break;
+        }
+        if (mp->digits > 2 || dp->digits > 2)
+            return std::nullopt;
+        y = widen(*yp);
+        mo = mp->value;
+        d = dp->value;
+    } else if (!parts.empty() || !sawTime) {
+        return std::nullopt;
+    }
+    if (!(y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 &&
+          h <= 23 && mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59))
+        return std::nullopt;
+    return secondsFromCivil(y, mo, d, h, mi, sec);
+}
+
+std::optional<DateSeconds> ValueFormat::parseDate(const QString& text) const
+{
+    const QByteArray b = text.toUtf8();
+    return parseDate(std::string_view(b.constData(), size_t(b.size())));
+}
+
+} // namespace ado

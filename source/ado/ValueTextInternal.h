@@ -1,0 +1,182 @@
+#pragma once
+// Helpers shared by the units that write and read value texts: the text rules (ValueText.cpp),
+// numbers (ValueNumbers.cpp), date patterns (DatePatterns.cpp) and the calendar (Calendar.cpp).
+// Not part of the data layer's interface.
+#include "ValueText.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace ado::detail {
+
+constexpr int64_t kSecondsPerDay = 86400;
+// Days from 1970-01-01 back to 1899-12-30, the day Access counts from.
+constexpr int64_t kEpochShift = 25569;
+
+inline int64_t floorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+inline int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+inline void civilFromDays(int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = int64_t(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yy + (m <= 2));
+}
+
+inline int daysInMonth(int y, int m)
+{
+    static const int dm[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
+        return 29;
+    return dm[m - 1];
+}
+
+// Two digits of v (0..99).
+inline char* put2(char* p, int v)
+{
+    p[0] = char('0' + (v / 10) % 10);
+    p[1] = char('0' + v % 10);
+    return p + 2;
+}
+
+inline char* putUnpadded(char* p, int v)
+{
+    if (v >= 10)
+        return put2(p, v);
+    *p = char('0' + v);
+    return p + 1;
+}
+
+inline char* putYear4(char* p, int y)
+{
+    if (y >= 1000 && y <= 9999) {
+        p = put2(p, y / 100);
+        return put2(p, y % 100);
+    }
+    if (y < 0) {
+        *p++ = '-';
+        y = -y;
+    }
+    char buf[12];
+    auto r = std::to_chars(buf, buf + sizeof buf, y);
+    for (ptrdiff_t n = r.ptr - buf; n < 4; ++n)
+        *p++ = '0';
+    std::memcpy(p, buf, size_t(r.ptr - buf));
+    return p + (r.ptr - buf);
+}
+
+inline char* put(char* p, const std::string& s)
+{
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+// Runs a raw writer on room bytes at the end of out.
+template <typename F>
+void appendWith(std::string& out, size_t room, F&& write)
+{
+    const size_t at = out.size();
+    out.resize(at + room);
+    char* end = write(out.data() + at);
+    out.resize(size_t(end - out.data()));
+}
+
+inline std::string utf8(const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+inline void skipSpace(std::string_view& s)
+{
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+}
+
+inline std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Also skips the UTF-8 no-break and narrow no-break spaces some locales put in their patterns.
+inline void skipSpaceAndNbsp(std::string_view& s)
+{
+    for (;;) {
+        skipSpace(s);
+        if (s.size() >= 2 && uint8_t(s[0]) == 0xC2 && uint8_t(s[1]) == 0xA0) {
+            s.remove_prefix(2);
+        } else if (s.size() >= 3 && uint8_t(s[0]) == 0xE2 && uint8_t(s[1]) == 0x80 &&
+                   (uint8_t(s[2]) == 0xAF || uint8_t(s[2]) == 0x8F || uint8_t(s[2]) == 0x8E)) {
+            s.remove_prefix(3);   // narrow no-break space, and the bidi marks of some patterns
+        } else {
+            return;
+        }
+    }
+}
+
+inline bool readDigits(std::string_view& s, int maxDigits, int& value, int* count = nullptr)
+{
+    int n = 0, v = 0;
+    while (n < maxDigits && n < int(s.size()) && s[size_t(n)] >= '0' && s[size_t(n)] <= '9') {
+        v = v * 10 + (s[size_t(n)] - '0');
+        ++n;
+    }
+    if (n == 0)
+        return false;
+    s.remove_prefix(size_t(n));
+    value = v;
+    if (count)
+        *count = n;
+    return true;
+}
+
+inline bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (prefix.empty() || s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char a = s[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+} // namespace ado::detail
