@@ -215,17 +215,15 @@ void readHeader(FileImpl& f, const std::string& given)
     bool ace = std::memcmp(f.data + 4, aceMagic, 15) == 0;
     if (!jet && !ace)
         err::raise(err::Fail, err::unrecognized(path));
-    uint8_t code = f.data[0x14];
-    switch (code) {
-    case 0: f.fmt = &kJet3; f.version = 3; break;
-    case 1: f.fmt = &kJet4; f.version = 4; break;
-    case 2: f.fmt = &kAce; f.version = 12; break;
-    case 3: f.fmt = &kAce; f.version = 14; break;
-    case 4: f.fmt = &kAce; f.version = 15; break;
-    case 5: f.fmt = &kAce; f.version = 16; break;
-    case 6: f.fmt = &kAce; f.version = 17; break;
-    default: err::raise(err::Fail, err::unrecognized(path));
-    }
+    const uint8_t code = f.data[kVersionOffset];
+    for (const Version& v : kVersions)
+        if (v.code == code) {
+            f.fmt = v.format;
+            f.version = v.number;
+            break;
+        }
+    if (!f.fmt)
+        err::raise(err::Fail, err::unrecognized(path));
     const Format& fmt = *f.fmt;
     if (f.size < size_t(fmt.pageSize) * 3)
         err::raise(err::Fail, "The database file '" + path + "' is truncated: it holds " + std::to_string(f.size) +

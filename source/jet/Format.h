@@ -7,13 +7,11 @@
 namespace jet {
 
 struct Format {
-    const char* name;
     uint32_t pageSize;
 
     // Database definition page (page 0).
     uint32_t hdrMaskStart;       // first byte of the RC4-masked region
     uint32_t hdrMaskLength;      // bytes masked
-    uint32_t hdrVersion;         // format code byte
     uint32_t hdrSortOrder;       // collating sort order
     uint32_t hdrCodePage;        // default code page
     uint32_t hdrDatabaseKey;     // non-zero: pages are encrypted
@@ -31,13 +29,10 @@ struct Format {
     // Table definition pages.
     uint32_t tdefNextPage;
     uint32_t tdefHeaderSize;     // bytes before the definition continues on a following page
-    uint32_t tdefLength;
     uint32_t tdefNumRows;
-    uint32_t tdefTableType;
     uint32_t tdefMaxCols;
     uint32_t tdefNumVarCols;
     uint32_t tdefNumCols;
-    uint32_t tdefNumIdx;
     uint32_t tdefNumRealIdx;
     uint32_t tdefUsedPages;      // row pointer to the table's usage map
     uint32_t tdefBlockEnd;       // where the index row counts start
@@ -63,44 +58,125 @@ struct Format {
     // Rows.
     uint32_t rowColCountSize;    // 1 or 2
     uint32_t rowVarCountSize;    // 1 or 2
-    uint32_t rowVarEntrySize;    // 1 (with jump tables) or 2
-    bool rowJumpTables;
+    bool rowJumpTables;          // 1-byte variable offsets with jump tables (else 2-byte offsets)
 
     uint32_t lvalChunkHeader;    // next-pointer before each piece of a long value chain
 };
 
 inline constexpr Format kJet3 = {
-    "Jet 3", 2048,
-    0x18, 126, 0x14, 0x3A, 0x3C, 0x3E, 0x42, 20, 0, false, 0,
-    4, 8, 10,
-    4, 8, 8, 12, 20, 21, 23, 25, 27, 31, 35, 43, 8,
-    18, 0, 1, 3, 11, 12, 0, 13, 0, 14, 16, 1,
-    false,
-    1, 1, 1, true,
-    4,
+    .pageSize = 2048,
+    .hdrMaskStart = 0x18,
+    .hdrMaskLength = 126,
+    .hdrSortOrder = 0x3A,
+    .hdrCodePage = 0x3C,
+    .hdrDatabaseKey = 0x3E,
+    .hdrPassword = 0x42,
+    .hdrPasswordLength = 20,
+    .hdrCreationDate = 0,
+    .passwordDateMask = false,
+    .hdrCryptoHeader = 0,
+    .dataTdefPage = 4,
+    .dataNumRows = 8,
+    .dataRowTable = 10,
+    .tdefNextPage = 4,
+    .tdefHeaderSize = 8,
+    .tdefNumRows = 12,
+    .tdefMaxCols = 21,
+    .tdefNumVarCols = 23,
+    .tdefNumCols = 25,
+    .tdefNumRealIdx = 31,
+    .tdefUsedPages = 35,
+    .tdefBlockEnd = 43,
+    .tdefRealIdxSize = 8,
+    .colBlockSize = 18,
+    .colType = 0,
+    .colNumber = 1,
+    .colVarIndex = 3,
+    .colPrecision = 11,
+    .colScale = 12,
+    .colComplexId = 0,
+    .colFlags = 13,
+    .colExtFlags = 0,
+    .colFixedOffset = 14,
+    .colLength = 16,
+    .colNameLengthSize = 1,
+    .unicode = false,
+    .rowColCountSize = 1,
+    .rowVarCountSize = 1,
+    .rowJumpTables = true,
+    .lvalChunkHeader = 4,
 };
 
 inline constexpr Format kJet4 = {
-    "Jet 4", 4096,
-    0x18, 128, 0x14, 0x6E, 0x3C, 0x3E, 0x42, 40, 0x72, true, 0,
-    4, 12, 14,
-    4, 8, 8, 16, 40, 41, 43, 45, 47, 51, 55, 63, 12,
-    25, 0, 5, 7, 11, 12, 0, 15, 16, 21, 23, 2,
-    true,
-    2, 2, 2, false,
-    4,
+    .pageSize = 4096,
+    .hdrMaskStart = 0x18,
+    .hdrMaskLength = 128,
+    .hdrSortOrder = 0x6E,
+    .hdrCodePage = 0x3C,
+    .hdrDatabaseKey = 0x3E,
+    .hdrPassword = 0x42,
+    .hdrPasswordLength = 40,
+    .hdrCreationDate = 0x72,
+    .passwordDateMask = true,
+    .hdrCryptoHeader = 0,
+    .dataTdefPage = 4,
+    .dataNumRows = 12,
+    .dataRowTable = 14,
+    .tdefNextPage = 4,
+    .tdefHeaderSize = 8,
+    .tdefNumRows = 16,
+    .tdefMaxCols = 41,
+    .tdefNumVarCols = 43,
+    .tdefNumCols = 45,
+    .tdefNumRealIdx = 51,
+    .tdefUsedPages = 55,
+    .tdefBlockEnd = 63,
+    .tdefRealIdxSize = 12,
+    .colBlockSize = 25,
+    .colType = 0,
+    .colNumber = 5,
+    .colVarIndex = 7,
+    .colPrecision = 11,
+    .colScale = 12,
+    .colComplexId = 0,
+    .colFlags = 15,
+    .colExtFlags = 16,
+    .colFixedOffset = 21,
+    .colLength = 23,
+    .colNameLengthSize = 2,
+    .unicode = true,
+    .rowColCountSize = 2,
+    .rowVarCountSize = 2,
+    .rowJumpTables = false,
+    .lvalChunkHeader = 4,
 };
 
 // ACE (.accdb) keeps the Jet 4 layout and adds complex columns and Office encryption.
-inline constexpr Format kAce = {
-    "ACE", 4096,
-    0x18, 128, 0x14, 0x6E, 0x3C, 0x3E, 0x42, 40, 0x72, true, 0x299,
-    4, 12, 14,
-    4, 8, 8, 16, 40, 41, 43, 45, 47, 51, 55, 63, 12,
-    25, 0, 5, 7, 11, 12, 11, 15, 16, 21, 23, 2,
-    true,
-    2, 2, 2, false,
-    4,
+inline constexpr Format kAce = [] {
+    Format f = kJet4;
+    f.hdrCryptoHeader = 0x299;
+    f.colComplexId = 11;
+    return f;
+}();
+
+// The format code at kVersionOffset of page 0 (before anything of the format is known), the
+// layout it stands for and the version Database::version() reports.
+inline constexpr uint32_t kVersionOffset = 0x14;
+struct Version {
+    uint8_t code;
+    const Format* format;
+    int number;   // 3 Jet 3, 4 Jet 4, 12 ACE 2007, 14 2010, 15 2013, 16 2016, 17 2019
 };
+inline constexpr Version kVersions[] = {
+    {0, &kJet3, 3}, {1, &kJet4, 4}, {2, &kAce, 12}, {3, &kAce, 14}, {4, &kAce, 15}, {5, &kAce, 16}, {6, &kAce, 17},
+};
+
+// The 4-byte header of a memo or OLE value in a row: the value's length in the low 30 bits, and
+// where its bytes are in the top two.
+constexpr uint32_t kLongValueInline = 0x80000000u;    // in the row, after the 12-byte header
+constexpr uint32_t kLongValueOnePage = 0x40000000u;   // one row of a long value page
+                                                      // (neither: a chain of long value page rows)
+constexpr uint32_t kLongValueKind = kLongValueInline | kLongValueOnePage;
+constexpr uint32_t kLongValueLength = ~kLongValueKind;
 
 } // namespace jet

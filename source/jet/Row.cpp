@@ -267,9 +267,9 @@ struct alignas(64) RowReader::Private {
         if (len < 12)
             return lost(c, "has a long value header that is cut short");
         uint32_t hdr = rd32(p);
-        size_t total = hdr & 0x3FFFFFFFu;
-        uint32_t kind = hdr & 0xC0000000u;
-        if (kind == 0x80000000u) {
+        size_t total = hdr & kLongValueLength;
+        uint32_t kind = hdr & kLongValueKind;
+        if (kind == kLongValueInline) {
             if (total > len - 12)
                 return lost(c, "has an inline long value longer than its row");
             out = {reinterpret_cast<const char*>(p + 12), total};
@@ -278,11 +278,11 @@ struct alignas(64) RowReader::Private {
         uint32_t ptr = rd32(p + 4);
         if (total > f->size)
             return lost(c, "has a long value longer than the file");
-        if (kind != 0x40000000u && kind != 0)
+        if (kind != kLongValueOnePage && kind != 0)
             return lost(c, "has an unknown long value kind");
         if (!claim(c, total))
             return lost(c, "has a long value beyond what the file holds (rows share long values)");
-        if (kind == 0x40000000u) {
+        if (kind == kLongValueOnePage) {
             const uint8_t* lp;
             unsigned ll;
             if (!lvalRow(ptr, lp, ll))
