@@ -4,6 +4,8 @@
 // Not part of the data layer's interface.
 #include "ValueText.h"
 
+#include <CivilDate.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,7 +19,7 @@ namespace ado::detail {
 
 constexpr int64_t kSecondsPerDay = 86400;
 // Days from 1970-01-01 back to 1899-12-30, the day Access counts from.
-constexpr int64_t kEpochShift = 25569;
+constexpr int64_t kEpochShift = -jet::kDay18991230;
 
 inline int64_t floorDiv(int64_t a, int64_t b)
 {
@@ -27,30 +29,9 @@ inline int64_t floorDiv(int64_t a, int64_t b)
     return q;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-inline int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
-}
-
-inline void civilFromDays(int64_t z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t yy = int64_t(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yy + (m <= 2));
-}
+// The day count of a date and back (days since 1970-01-01), as the engine reckons them.
+using jet::civilFromDays;
+using jet::daysFromCivil;
 
 inline int daysInMonth(int y, int m)
 {

@@ -1,5 +1,6 @@
 // Text conversions: Jet 3 code page text, Jet 4 UCS-2 and compressed Unicode, all to UTF-8;
 // and the exact digits of a Decimal.
+#include "CivilDate.h"
 #include "Internal.h"
 
 #include <cmath>
@@ -244,18 +245,8 @@ DateParts dateParts(double days)
         secs -= 86400;
         day += 1;
     }
-    // Days since 1899-12-30 to a civil date (proleptic Gregorian calendar).
-    int64_t z = day - 25569 + 719468;   // 1899-12-30 is 25569 days before 1970-01-01
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    unsigned doe = unsigned(z - era * 146097);
-    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t y = int64_t(yoe) + era * 400;
-    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    unsigned mp = (5 * doy + 2) / 153;
     DateParts p;
-    p.day = int(doy - (153 * mp + 2) / 5 + 1);
-    p.month = int(mp < 10 ? mp + 3 : mp - 9);
-    p.year = int(y + (p.month <= 2 ? 1 : 0));
+    civilFromDays(day + kDay18991230, p.year, p.month, p.day);
     p.hour = int(secs / 3600);
     p.minute = int(secs / 60 % 60);
     p.second = int(secs % 60);
@@ -291,20 +282,9 @@ size_t formatExtDate(const uint8_t* p, size_t len, char* out)
         }
         return k;
     }
-    // Civil date from a day count (proleptic Gregorian calendar); 0001-01-01 is 719162 days
-    // before 1970-01-01.
-    int64_t z = int64_t(days) - 719162 + 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    unsigned doe = unsigned(z - era * 146097);
-    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t y = int64_t(yoe) + era * 400;
-    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    unsigned mp = (5 * doy + 2) / 153;
-    unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
-    int k = std::snprintf(out, 48, "%04d-%02u-%02u %02u:%02u:%02u.%07u", int(y), m, d, unsigned(secs / 3600),
+    int y, m, d;
+    civilFromDays(int64_t(days) + kDay00010101, y, m, d);
+    int k = std::snprintf(out, 48, "%04d-%02u-%02u %02u:%02u:%02u.%07u", y, unsigned(m), unsigned(d), unsigned(secs / 3600),
                           unsigned(secs / 60 % 60), unsigned(secs % 60), unsigned(frac));
     return k > 0 ? size_t(k) : 0;
 }

@@ -1,0 +1,40 @@
+// Dates of the proleptic Gregorian calendar as day counts from 1970-01-01: the one day-count
+// arithmetic the engine (Date values, the extended date/time) and the data layer (value texts,
+// dates read back) share.
+#pragma once
+
+#include <cstdint>
+
+namespace jet {
+
+// Day counts, from 1970-01-01, of the days others count from.
+constexpr int64_t kDay18991230 = -25569;    // Access's Date values
+constexpr int64_t kDay00010101 = -719162;   // ACE's extended date/time
+
+// Days since 1970-01-01 of a date (month 1..12, day 1..31).
+constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+// The date of day z since 1970-01-01.
+constexpr void civilFromDays(int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t yy = int64_t(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yy + (m <= 2));
+}
+
+} // namespace jet
