@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace jet {
@@ -24,6 +25,85 @@ inline uint64_t rd64(const uint8_t* p) { uint64_t v; std::memcpy(&v, p, 8); retu
 constexpr uint16_t kRowDeleted = 0x8000;
 constexpr uint16_t kRowOverflow = 0x4000;
 constexpr uint16_t kRowOffsetMask = 0x1FFF;
+
+// A row pointer, as moved rows, long values and usage maps store it: the page in the upper 24 bits,
+// the row's slot on it in the low 8.
+struct RowPtr {
+    uint32_t raw = 0;
+    uint32_t page() const { return raw >> 8; }
+    unsigned slot() const { return raw & 0xFF; }
+};
+
+// A walk along a chain of links stored in the file (row pointers, page numbers). In a damaged
+// file a chain may loop or run on: a walk takes each link once, and at most `limit` links in all.
+// The first links are kept in place; only a long chain allocates.
+class ChainWalk {
+public:
+    explicit ChainWalk(size_t limit) : m_limit(limit) {}
+    // False when the link was taken before or the chain has reached its limit.
+    bool take(uint32_t link)
+    {
+        if (m_count >= m_limit)
+            return false;
+        for (size_t i = 0; i < m_count && i < kInPlace; ++i)
+            if (m_first[i] == link)
+                return false;
+        if (m_count < kInPlace)
+            m_first[m_count] = link;
+        else if (!m_more.insert(link).second)
+            return false;
+        ++m_count;
+        return true;
+    }
+
+private:
+    static constexpr size_t kInPlace = 8;
+    size_t m_limit;
+    size_t m_count = 0;
+    uint32_t m_first[kInPlace] = {};
+    std::unordered_set<uint32_t> m_more;
+};
+
+// The shape of a stored row of n bytes: the column count at its start and the null mask at its
+// end; for a table with variable columns, their count and offset table before the mask. The row
+// index and every read check it alike.
+struct RowShape {
+    unsigned numCols = 0;
+    unsigned nullLen = 0;
+    unsigned varLen = 0;      // variable columns stored
+    unsigned varPos = 0;      // position of the variable column count
+    unsigned varEnd = 0;      // variable values lie between the column count and here
+    unsigned jumps = 0;       // jump table entries (formats with 1-byte offsets)
+    unsigned fixedLimit = 0;  // fixed values end before here
+};
+
+// Null when the row has that shape, else what is wrong with it ("is cut short", ...).
+inline const char* rowShape(const Format& fmt, bool hasVar, const uint8_t* r, unsigned n, RowShape& s)
+{
+    const unsigned ccs = fmt.rowColCountSize;
+    if (n < ccs + 1)
+        return "is cut short";
+    s.numCols = ccs == 1 ? r[0] : rd16(r);
+    s.nullLen = (s.numCols + 7) / 8;
+    if (ccs + s.nullLen > n)
+        return "has a bad column count";
+    s.varLen = 0;
+    s.fixedLimit = n - s.nullLen;
+    if (!hasVar)
+        return nullptr;
+    const unsigned vcs = fmt.rowVarCountSize;
+    if (ccs + s.nullLen + vcs > n)
+        return "has a bad column count";
+    s.varPos = n - s.nullLen - vcs;
+    s.varLen = vcs == 1 ? r[s.varPos] : rd16(r + s.varPos);
+    s.jumps = fmt.rowJumpTables ? (n - 1) / 256 : 0;
+    const unsigned table = fmt.rowJumpTables ? s.jumps + s.varLen + 1 : 2 * (s.varLen + 1);
+    if (s.varPos < ccs + table)
+        return "has a bad variable column count";
+    s.varEnd = s.varPos - table;
+    s.fixedLimit = s.varPos;
+    return nullptr;
+}
 
 // Page types.
 constexpr uint8_t kPageData = 0x01;
@@ -223,7 +303,7 @@ struct TableImpl {
     uint32_t tdefPage = 0;
     std::vector<Column> columns;      // by column number
     uint16_t maxCols = 0, numVarCols = 0;
-    uint32_t usedPagesPtr = 0;        // row pointer to the usage map
+    RowPtr usedPagesPtr;              // the usage map
     uint32_t headerRowCount = 0;
 
     std::string propertyBlob;         // the catalog row's property blob, as stored

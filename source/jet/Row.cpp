@@ -2,7 +2,6 @@
 #include "Internal.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace jet {
 
@@ -71,6 +70,57 @@ unsigned leastSize(ColumnType type)
     }
 }
 
+// The kinds whose value is their bytes as they stand: Byte, Int, Long, BigInt, Money, Float, Double
+// and DateTime, from the n bytes at p. False, leaving v as it was, for every other kind (they need
+// more: a null mask bit, a long value, the column's scale, a text encoding) and when n is too few.
+inline bool plainValue(ColumnType type, const uint8_t* p, unsigned n, Value& v)
+{
+    switch (type) {
+    case ColumnType::Byte:
+        if (n < 1) return false;
+        v.kind = Value::Kind::Int;
+        v.i = p[0];
+        return true;
+    case ColumnType::Int:
+        if (n < 2) return false;
+        v.kind = Value::Kind::Int;
+        v.i = int16_t(rd16(p));
+        return true;
+    case ColumnType::Long:
+        if (n < 4) return false;
+        v.kind = Value::Kind::Int;
+        v.i = int32_t(rd32(p));
+        return true;
+    case ColumnType::BigInt:
+        if (n < 8) return false;
+        v.kind = Value::Kind::Int;
+        v.i = int64_t(rd64(p));
+        return true;
+    case ColumnType::Money:
+        if (n < 8) return false;
+        v.kind = Value::Kind::Money;
+        v.i = int64_t(rd64(p));
+        return true;
+    case ColumnType::Float:
+        if (n < 4) return false;
+        v.kind = Value::Kind::Float;
+        std::memcpy(&v.f, p, 4);
+        return true;
+    case ColumnType::Double:
+        if (n < 8) return false;
+        v.kind = Value::Kind::Double;
+        std::memcpy(&v.d, p, 8);
+        return true;
+    case ColumnType::DateTime:
+        if (n < 8) return false;
+        v.kind = Value::Kind::Date;
+        std::memcpy(&v.d, p, 8);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // Each reader writes its own fields on every row: they keep a cache line of their own, so that readers
@@ -80,20 +130,14 @@ struct alignas(64) RowReader::Private {
     const FileImpl* f;
     const Format* fmt;
     Arena arena;
-    std::unordered_set<uint32_t> seen;
     size_t run = 0;          // the index's run of the row read last
 
     // The row being decoded.
     uint32_t rowNumber = 0;
     const uint8_t* r = nullptr;
     unsigned n = 0;
-    unsigned numCols = 0;
+    RowShape shape;
     const uint8_t* nullMask = nullptr;
-    unsigned varLen = 0;
-    unsigned varPos = 0;     // position of the variable column count
-    unsigned varEnd = 0;     // variable values lie between the column count and here
-    unsigned jumps = 0;
-    unsigned fixedLimit = 0; // fixed values end before the row's trailer
 
     [[noreturn]] void damaged(const std::string& what) const
     {
@@ -149,41 +193,21 @@ struct alignas(64) RowReader::Private {
         }
         // The index checked the row's structure when it was built; the few bounds that keep every
         // later read inside the row are checked again, as the file's bytes may differ by now.
-        const unsigned ccs = fmt->rowColCountSize;
-        if (n < ccs + 1)
-            damaged("is cut short");
-        numCols = ccs == 1 ? r[0] : rd16(r);
-        unsigned nullLen = (numCols + 7) / 8;
-        if (ccs + nullLen > n)
-            damaged("has a bad column count");
-        nullMask = r + n - nullLen;
-        varLen = 0;
-        fixedLimit = n - nullLen;
-        if (t->numVarCols > 0) {
-            const unsigned vcs = fmt->rowVarCountSize;
-            if (ccs + nullLen + vcs > n)
-                damaged("has a bad column count");
-            varPos = n - nullLen - vcs;
-            varLen = vcs == 1 ? r[varPos] : rd16(r + varPos);
-            jumps = fmt->rowJumpTables ? (n - 1) / 256 : 0;
-            const unsigned table = fmt->rowJumpTables ? jumps + varLen + 1 : 2 * (varLen + 1);
-            if (varPos < ccs + table)
-                damaged("has a bad variable column count");
-            varEnd = varPos - table;
-            fixedLimit = varPos;
-        }
+        if (const char* wrong = rowShape(*fmt, t->numVarCols > 0, r, n, shape))
+            damaged(wrong);
+        nullMask = r + n - shape.nullLen;
     }
 
     unsigned varOffset(unsigned i) const
     {
         if (fmt->rowJumpTables) {
-            unsigned off = r[varPos - jumps - 1 - i];
-            for (unsigned j = 0; j < jumps; ++j)
-                if (r[varPos - 1 - j] <= i)
+            unsigned off = r[shape.varPos - shape.jumps - 1 - i];
+            for (unsigned j = 0; j < shape.jumps; ++j)
+                if (r[shape.varPos - 1 - j] <= i)
                     off += 256;
             return off;
         }
-        return rd16(r + varPos - 2 * (i + 1));
+        return rd16(r + shape.varPos - 2 * (i + 1));
     }
 
     std::string_view text(const uint8_t* p, size_t len)
@@ -214,14 +238,14 @@ struct alignas(64) RowReader::Private {
     }
 
     // A row of a long value page.
-    bool lvalRow(uint32_t ptr, const uint8_t*& p, unsigned& len)
+    bool lvalRow(RowPtr ptr, const uint8_t*& p, unsigned& len)
     {
-        const uint8_t* pg = f->page(ptr >> 8);
+        const uint8_t* pg = f->page(ptr.page());
         if (!pg || pg[0] != kPageData || std::memcmp(pg + fmt->dataTdefPage, "LVAL", 4) != 0)
             return false;
         unsigned s, e;
         uint16_t fl;
-        if (!rowSlot(*f, pg, ptr & 0xFF, s, e, fl))
+        if (!rowSlot(*f, pg, ptr.slot(), s, e, fl))
             return false;
         p = pg + s;
         len = e - s;
@@ -275,7 +299,7 @@ struct alignas(64) RowReader::Private {
             out = {reinterpret_cast<const char*>(p + 12), total};
             return true;
         }
-        uint32_t ptr = rd32(p + 4);
+        RowPtr ptr{rd32(p + 4)};
         if (total > f->size)
             return lost(c, "has a long value longer than the file");
         if (kind != kLongValueOnePage && kind != 0)
@@ -286,7 +310,7 @@ struct alignas(64) RowReader::Private {
             const uint8_t* lp;
             unsigned ll;
             if (!lvalRow(ptr, lp, ll))
-                return lost(c, "points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
+                return lost(c, "points to a missing long value page (" + std::to_string(ptr.page()) + ")");
             if (total > ll)
                 return lost(c, "has a long value longer than its page");
             if (f->encrypted()) {
@@ -299,21 +323,21 @@ struct alignas(64) RowReader::Private {
         }
         char* buf = arena.alloc(total);
         size_t got = 0;
-        seen.clear();
+        ChainWalk chain(size_t(f->pageCount) * 2 + 2);
         while (got < total) {
-            if (ptr == 0)
+            if (ptr.raw == 0)
                 return lost(c, "has a long value chain that ends early");
-            if (!seen.insert(ptr).second || seen.size() > f->pageCount * 2u + 2)
+            if (!chain.take(ptr.raw))
                 return lost(c, "has a long value chain that loops");
             const uint8_t* lp;
             unsigned ll;
             if (!lvalRow(ptr, lp, ll) || ll < fmt->lvalChunkHeader)
-                return lost(c, "points to a missing long value page (" + std::to_string(ptr >> 8) + ")");
+                return lost(c, "points to a missing long value page (" + std::to_string(ptr.page()) + ")");
             uint32_t next = rd32(lp);
             size_t piece = std::min<size_t>(ll - fmt->lvalChunkHeader, total - got);
             std::memcpy(buf + got, lp + fmt->lvalChunkHeader, piece);
             got += piece;
-            ptr = next;
+            ptr = RowPtr{next};
         }
         out = {buf, total};
         return true;
@@ -396,7 +420,7 @@ struct alignas(64) RowReader::Private {
         if (c.calculated)
             return false;
         const unsigned num = c.number;
-        const bool present = num < numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
+        const bool present = num < shape.numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
         if (c.type == ColumnType::Boolean) {
             v.kind = Value::Kind::Bool;
             v.b = present;
@@ -411,43 +435,10 @@ struct alignas(64) RowReader::Private {
         if (!c.fixed)
             return false;
         const unsigned off = fmt->rowColCountSize + c.fixedOffset;
-        if (off + c.size > fixedLimit)
+        if (off + c.size > shape.fixedLimit)
             return false;
-        const uint8_t* p = r + off;
-        switch (c.type) {
-        case ColumnType::Long:
-            if (c.size < 4) return false;
-            v.kind = Value::Kind::Int;
-            v.i = int32_t(rd32(p));
-            break;
-        case ColumnType::Int:
-            if (c.size < 2) return false;
-            v.kind = Value::Kind::Int;
-            v.i = int16_t(rd16(p));
-            break;
-        case ColumnType::Byte:
-            if (c.size < 1) return false;
-            v.kind = Value::Kind::Int;
-            v.i = p[0];
-            break;
-        case ColumnType::Money:
-            if (c.size < 8) return false;
-            v.kind = Value::Kind::Money;
-            v.i = int64_t(rd64(p));
-            break;
-        case ColumnType::Double:
-            if (c.size < 8) return false;
-            v.kind = Value::Kind::Double;
-            std::memcpy(&v.d, p, 8);
-            break;
-        case ColumnType::DateTime:
-            if (c.size < 8) return false;
-            v.kind = Value::Kind::Date;
-            std::memcpy(&v.d, p, 8);
-            break;
-        default:
+        if (!plainValue(c.type, r + off, c.size, v))
             return false;
-        }
         v.bytes = {};
         return true;
     }
@@ -457,7 +448,7 @@ struct alignas(64) RowReader::Private {
         v.kind = Value::Kind::Null;
         v.bytes = {};
         const unsigned num = c.number;
-        const bool present = num < numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
+        const bool present = num < shape.numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
         if (c.type == ColumnType::Boolean && !c.calculated) {
             v.kind = Value::Kind::Bool;
             v.b = present;
@@ -470,14 +461,14 @@ struct alignas(64) RowReader::Private {
         if (c.fixed) {
             unsigned off = fmt->rowColCountSize + c.fixedOffset;
             len = c.size;
-            if (off + len > fixedLimit)
+            if (off + len > shape.fixedLimit)
                 return;   // a column added after this row was written
             p = r + off;
         } else {
-            if (c.varIndex >= varLen)
+            if (c.varIndex >= shape.varLen)
                 return;
             unsigned s = varOffset(c.varIndex), e = varOffset(c.varIndex + 1);
-            if (s < fmt->rowColCountSize || s > e || e > varEnd) {
+            if (s < fmt->rowColCountSize || s > e || e > shape.varEnd) {
                 lost(c, "has a bad variable column offset");
                 return;
             }
@@ -490,22 +481,12 @@ struct alignas(64) RowReader::Private {
             lost(c, "has a value too short for its type");
             return;
         }
+        if (plainValue(c.type, p, len, v))
+            return;
         switch (c.type) {
         case ColumnType::Boolean:   // calculated: one byte, 0 or 0xFF
             v.kind = Value::Kind::Bool;
             v.b = len >= 1 && p[0] != 0;
-            break;
-        case ColumnType::Byte:
-            v.kind = Value::Kind::Int;
-            v.i = p[0];
-            break;
-        case ColumnType::Int:
-            v.kind = Value::Kind::Int;
-            v.i = int16_t(rd16(p));
-            break;
-        case ColumnType::Long:
-            v.kind = Value::Kind::Int;
-            v.i = int32_t(rd32(p));
             break;
         case ColumnType::Complex:
             // The row holds its complex id; what it stands for is the column's items.
@@ -513,26 +494,6 @@ struct alignas(64) RowReader::Private {
                 v.kind = Value::Kind::Text;
                 v.bytes = *items;
             }
-            break;
-        case ColumnType::BigInt:
-            v.kind = Value::Kind::Int;
-            v.i = int64_t(rd64(p));
-            break;
-        case ColumnType::Money:
-            v.kind = Value::Kind::Money;
-            v.i = int64_t(rd64(p));
-            break;
-        case ColumnType::Float:
-            v.kind = Value::Kind::Float;
-            std::memcpy(&v.f, p, 4);
-            break;
-        case ColumnType::Double:
-            v.kind = Value::Kind::Double;
-            std::memcpy(&v.d, p, 8);
-            break;
-        case ColumnType::DateTime:
-            v.kind = Value::Kind::Date;
-            std::memcpy(&v.d, p, 8);
             break;
         case ColumnType::Guid:
             v.kind = Value::Kind::Guid;

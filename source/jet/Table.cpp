@@ -59,6 +59,20 @@ unsigned fixedSize(ColumnType t, unsigned stored)
     }
 }
 
+// Adds the pages of a usage map's bitmap [bits, bits + len): bit i of it stands for page first + i.
+// Pages past the file's end are left out.
+void addMappedPages(const uint8_t* bits, size_t len, uint64_t first, uint32_t pageCount, std::vector<uint32_t>& pages)
+{
+    for (size_t byte = 0; byte < len; ++byte) {
+        uint8_t b = bits[byte];
+        for (unsigned bit = 0; b && bit < 8; ++bit, b >>= 1) {
+            const uint64_t p = first + uint64_t(byte) * 8 + bit;
+            if ((b & 1) && p < pageCount)
+                pages.push_back(uint32_t(p));
+        }
+    }
+}
+
 // A page of type 0 holds nothing: it was never used, or it was freed.
 bool freePage(const uint8_t* pg)
 {
@@ -88,11 +102,12 @@ void TableImpl::loadDefinition()
 
     // The definition may continue on further pages; gather it in one buffer.
     std::vector<uint8_t> buf(pg, pg + fmt.pageSize);
-    std::unordered_set<uint32_t> seen{tdefPage};
+    ChainWalk chain(f.pageCount);
+    chain.take(tdefPage);
     uint32_t next = rd32(pg + fmt.tdefNextPage);
     while (next != 0) {
         const uint8_t* np = f.page(next);
-        if (!np || np[0] != kPageTdef || !seen.insert(next).second)
+        if (!np || np[0] != kPageTdef || !chain.take(next))
             fail("its definition continues on a bad page (" + std::to_string(next) + ")");
         buf.insert(buf.end(), np + fmt.tdefHeaderSize, np + fmt.pageSize);
         next = rd32(np + fmt.tdefNextPage);
@@ -109,7 +124,7 @@ void TableImpl::loadDefinition()
     numVarCols = rd16(b + fmt.tdefNumVarCols);
     unsigned numCols = rd16(b + fmt.tdefNumCols);
     uint32_t numRealIdx = rd32(b + fmt.tdefNumRealIdx);
-    usedPagesPtr = rd32(b + fmt.tdefUsedPages);
+    usedPagesPtr = RowPtr{rd32(b + fmt.tdefUsedPages)};
     if (numRealIdx > size / fmt.tdefRealIdxSize)
         fail("its index count is out of range");
 
@@ -204,13 +219,16 @@ bool TableImpl::rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsign
     uint16_t fl;
     if (!pg || !rowSlot(f, pg, slot, s, e, fl))
         return false;
-    // Follow moved rows; a chain of pointers is bounded.
-    for (int hop = 0; fl & kRowOverflow; ++hop) {
-        if (hop >= 8 || e - s < 4)
+    // Follow moved rows, along a chain of at most eight pointers.
+    ChainWalk chain(8);
+    while (fl & kRowOverflow) {
+        if (e - s < 4)
             return false;
-        const uint32_t ptr = rd32(pg + s);
-        pg = f.page(ptr >> 8);
-        if (!pg || pg[0] != kPageData || !rowSlot(f, pg, ptr & 0xFF, s, e, fl))
+        const RowPtr ptr{rd32(pg + s)};
+        if (!chain.take(ptr.raw))
+            return false;
+        pg = f.page(ptr.page());
+        if (!pg || pg[0] != kPageData || !rowSlot(f, pg, ptr.slot(), s, e, fl))
             return false;
     }
     r = pg + s;
@@ -223,28 +241,12 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
     const FileImpl& f = *file;
     const Format& fmt = *f.fmt;
     const bool hasVar = numVarCols > 0;
-    const unsigned ccs = fmt.rowColCountSize;
-    const unsigned vcs = fmt.rowVarCountSize;
     const unsigned pageSize = fmt.pageSize;
     // Checks the structure of a row (counts, null mask, where the offset table lies) without decoding
     // values. A bad offset in the table spoils only its values: they read as Null when decoded.
     auto sound = [&](const uint8_t* r, unsigned n) -> bool {
-        if (n < ccs + 1)
-            return false;
-        unsigned cols = ccs == 1 ? r[0] : rd16(r);
-        unsigned nullLen = (cols + 7) / 8;
-        if (cols == 0 || ccs + nullLen > n)
-            return false;
-        if (!hasVar)
-            return true;
-        if (ccs + nullLen + vcs > n)
-            return false;
-        unsigned p = n - nullLen - vcs;
-        unsigned varLen = vcs == 1 ? r[p] : rd16(r + p);
-        const unsigned table = fmt.rowJumpTables ? (n - 1) / 256 + varLen + 1 : 2 * (varLen + 1);
-        if (p < ccs + table)
-            return false;
-        return true;
+        RowShape shape;
+        return !rowShape(fmt, hasVar, r, n, shape) && shape.numCols != 0;
     };
 
     std::vector<uint16_t>& live = out.live;   // the slots of one page's rows
@@ -385,24 +387,16 @@ void TableImpl::buildIndex()
     // The pages the usage map gives to the table, in page order.
     std::vector<uint32_t> pages;
     bool mapOk = false;
-    const HeldPage map(f, usedPagesPtr >> 8);   // read while its bitmap pages are
+    const HeldPage map(f, usedPagesPtr.page());   // read while its bitmap pages are
     if (const uint8_t* mp = map.get()) {
         unsigned s, e;
         uint16_t fl;
-        if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr & 0xFF, s, e, fl) && e - s >= 1) {
+        if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr.slot(), s, e, fl) && e - s >= 1) {
             const uint8_t* m = mp + s;
             unsigned len = e - s;
             if (m[0] == 0 && len >= 5) {
                 // Inline map: a start page and a bitmap.
-                uint32_t first = rd32(m + 1);
-                for (unsigned byte = 5; byte < len; ++byte) {
-                    uint8_t bits = m[byte];
-                    for (unsigned bit = 0; bits && bit < 8; ++bit, bits >>= 1) {
-                        uint64_t p = uint64_t(first) + (byte - 5) * 8 + bit;
-                        if ((bits & 1) && p < f.pageCount)
-                            pages.push_back(uint32_t(p));
-                    }
-                }
+                addMappedPages(m + 5, len - 5, rd32(m + 1), f.pageCount, pages);
                 mapOk = true;
             } else if (m[0] == 1) {
                 // Reference map: pointers to bitmap pages.
@@ -418,14 +412,7 @@ void TableImpl::buildIndex()
                         found.note([&] { return "usage map page " + std::to_string(ref) + " is bad"; });
                         continue;
                     }
-                    for (unsigned byte = 4; byte < fmt.pageSize; ++byte) {
-                        uint8_t bits = bp[byte];
-                        for (unsigned bit = 0; bits && bit < 8; ++bit, bits >>= 1) {
-                            uint64_t p = j * perPage + (byte - 4) * 8 + bit;
-                            if ((bits & 1) && p < f.pageCount)
-                                pages.push_back(uint32_t(p));
-                        }
-                    }
+                    addMappedPages(bp + 4, fmt.pageSize - 4, j * perPage, f.pageCount, pages);
                 }
             }
         }

@@ -407,7 +407,7 @@ void HostileTest::damageSaidOnce()
     QByteArray data = readAll(file);
     {
         auto t = jet::Database::open(file.toStdString())->table("Numbers");
-        const uint32_t ptr = t->impl().usedPagesPtr;
+        const uint32_t ptr = t->impl().usedPagesPtr.raw;
         const qsizetype pg = qsizetype(ptr >> 8) * kPage;
         const unsigned slot = ptr & 0xFF;
         const qsizetype map = pg + (u16(data, pg + 14 + 2 * slot) & 0x1FFF);
