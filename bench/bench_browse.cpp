@@ -80,7 +80,8 @@ int startup(int argc, char* argv[])
         return 1;
     }
     const long long shown = wallNs();
-    const long long launched = qEnvironmentVariableIsSet("BENCH_LAUNCH_NS") ? qgetenv("BENCH_LAUNCH_NS").toLongLong() : entered;
+    const long long launched =
+        qEnvironmentVariableIsSet("BENCH_LAUNCH_NS") ? qgetenv("BENCH_LAUNCH_NS").toLongLong() : entered;
     std::printf("startup_ms=%.1f main_ms=%.1f\n", double(shown - launched) / 1e6, double(shown - entered) / 1e6);
     menu->close();
     return 0;
@@ -91,14 +92,16 @@ int startup(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     if (argc >= 2 && std::strcmp(argv[1], "--startup") == 0) {
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+        qputenv("QT_QPA_PLATFORM",
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
         return startup(argc, argv);
     }
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_browse FILE [TABLE] [REPS]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QString file = QString::fromLocal8Bit(argv[1]);
     const QString table = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Orders");
@@ -153,8 +156,10 @@ int main(int argc, char* argv[])
     const bool ok = fakes.messageBox.calls.empty() && rows;
     std::printf("file=%s table=%s rows=%lld first_click_ms=%.1f click_ms=%.1f last_record_ms=%.1f scroll_end_ms=%.1f "
                 "rows_decoded=%lld status=%s\n",
-                qPrintable(file), qPrintable(table), rows ? (long long)rows->RecordCount() : -1LL, first, median(clicks),
-                median(lasts), median(scrolls), rows ? (long long)rows->rowsFetched() : -1LL,
-                ok ? "ok" : qPrintable(QStringLiteral("failed:") + (fakes.messageBox.calls.empty() ? QString() : fakes.messageBox.last().text)));
+                qPrintable(file), qPrintable(table), rows ? (long long)rows->RecordCount() : -1LL, first,
+                median(clicks), median(lasts), median(scrolls), rows ? (long long)rows->rowsFetched() : -1LL,
+                ok ? "ok"
+                   : qPrintable(QStringLiteral("failed:") +
+                                (fakes.messageBox.calls.empty() ? QString() : fakes.messageBox.last().text)));
     return ok ? 0 : 1;
 }

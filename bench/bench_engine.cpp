@@ -34,10 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
+double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
 std::string connectionText(const std::string& path)
 {
@@ -126,7 +123,8 @@ int findBench(const std::string& path, const std::string& table, const std::stri
         found = !rs.Eof();
         times.push_back(ms(t0, t1));
     }
-    printf("first_ms=%.2f median_ms=%.2f rows=%u found=%d\n", times.front(), median(times), uint32_t(rs.RecordCount()), found ? 1 : 0);
+    printf("first_ms=%.2f median_ms=%.2f rows=%u found=%d\n", times.front(), median(times), uint32_t(rs.RecordCount()),
+           found ? 1 : 0);
     return 0;
 }
 
@@ -144,7 +142,7 @@ int threadsBench(const std::string& path, const std::string& table, unsigned max
             std::vector<std::unique_ptr<ado::RowAccess>> readers;
             for (unsigned k = 0; k < t; ++k)
                 readers.push_back(rs.rowAccess());
-            std::vector<uint64_t> sizes(t * 8);   // one cache line apart
+            std::vector<uint64_t> sizes(t * 8); // one cache line apart
             auto t0 = Clock::now();
             std::vector<std::thread> pool;
             for (unsigned k = 0; k < t; ++k)
@@ -178,7 +176,7 @@ int threadsBench(const std::string& path, const std::string& table, unsigned max
 
 int memoryBench(const std::string& path, const std::string& table)
 {
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     long before = statusKb("VmHWM");
     ado::Connection c;
@@ -190,7 +188,8 @@ int memoryBench(const std::string& path, const std::string& table)
     for (int f = 0; f < fields.Count(); ++f)
         chars += ado::ValueFormat::system().toQString(fields.Item(f).Value()).size();
     long hwm = statusKb("VmHWM"), rssFile = statusKb("RssFile"), rssAnon = statusKb("RssAnon");
-    printf("peak_kb=%ld file_kb=%lld beyond_file_kb=%lld anon_kb=%ld rss_file_kb=%ld start_kb=%ld rows=%u last_chars=%llu\n",
+    printf("peak_kb=%ld file_kb=%lld beyond_file_kb=%lld anon_kb=%ld rss_file_kb=%ld start_kb=%ld rows=%u "
+           "last_chars=%llu\n",
            hwm, (long long)st.st_size / 1024, (long long)hwm - (long long)st.st_size / 1024, rssAnon, rssFile, before,
            uint32_t(rs.RecordCount()), (unsigned long long)chars);
     return 0;
@@ -212,7 +211,8 @@ double exportMs(const std::string& path, const std::string& table, uint64_t& byt
 int encryptedBench(const std::string& path, const std::string& table, int repeat)
 {
     const std::string copy = path + ".key.mdb";
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     if (stat(copy.c_str(), &b) != 0 || stat(path.c_str(), &a) != 0 || b.st_mtime < a.st_mtime) {
         QFile in(QString::fromStdString(path));
         if (!in.open(QIODevice::ReadOnly))

@@ -78,7 +78,8 @@ int main(int argc, char** argv)
             SaveTableAsTxt(shown->menu->view());
         });
         if (failed(shown->fakes.messageBox)) {
-            std::fprintf(stderr, "the export reported a failure: %s\n", qPrintable(shown->fakes.messageBox.last().text));
+            std::fprintf(stderr, "the export reported a failure: %s\n",
+                         qPrintable(shown->fakes.messageBox.last().text));
             return 1;
         }
     }
@@ -93,8 +94,8 @@ int main(int argc, char** argv)
     std::printf("export (%lld bytes, files %s)\n", qlonglong(QFileInfo(guiOut).size()), same ? "identical" : "DIFFER");
     std::printf("  %-44s %10.1f ms\n", "jetcat FILE Orders > out (process)", jetcatMs);
     std::printf("  %-44s %10.1f ms\n", "showing the table (open, index, grid)", showMs);
-    std::printf("  %-44s %10.1f ms   %.2fx jetcat  (target <= 1.5x) %s\n", "File > Export, table shown", exportMs, ratio,
-                ratio <= 1.5 ? "ok" : "OVER");
+    std::printf("  %-44s %10.1f ms   %.2fx jetcat  (target <= 1.5x) %s\n", "File > Export, table shown", exportMs,
+                ratio, ratio <= 1.5 ? "ok" : "OVER");
     std::printf("  %-44s %10.1f ms   %.2fx jetcat  %s\n", "open the file, show the table, export", openAndExportMs,
                 ratioOpen, ratioOpen <= 1.5 ? "ok" : "OVER");
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
         struct Case {
             const char* what;
             QString column, text;
-            long expectRow;   // 0-based row of the match, -1 none
+            long expectRow; // 0-based row of the match, -1 none
         };
         const std::vector<Case> cases = {
             {"text, no match ([City] LIKE 'zzzz*')", QStringLiteral("City"), QStringLiteral("zzzz"), -1},
@@ -121,13 +122,15 @@ int main(int argc, char** argv)
                 find.cmdOK->setText(QStringLiteral("&Find"));
                 find.cmdOK_Click();
             });
-            const bool right = c.expectRow < 0 ? shown.fakes.messageBox.last().text == QLatin1String("No records found.")
-                                               : shown.position() == c.expectRow;
-            std::printf("  %-44s %10.1f ms   %s%s\n", c.what, ms, ms < 300 ? "ok" : "OVER", right ? "" : "  WRONG RESULT");
+            const bool right = c.expectRow < 0
+                ? shown.fakes.messageBox.last().text == QLatin1String("No records found.")
+                : shown.position() == c.expectRow;
+            std::printf("  %-44s %10.1f ms   %s%s\n", c.what, ms, ms < 300 ? "ok" : "OVER",
+                        right ? "" : "  WRONG RESULT");
         }
     }
 
-    std::printf("\nreproduce: %s/bench_export %ld %d   (jetcat: %s/jetcat %s Orders > out.txt)\n", qPrintable(bench::binDir()),
-                rows, reps, qPrintable(bench::binDir()), qPrintable(file));
+    std::printf("\nreproduce: %s/bench_export %ld %d   (jetcat: %s/jetcat %s Orders > out.txt)\n",
+                qPrintable(bench::binDir()), rows, reps, qPrintable(bench::binDir()), qPrintable(file));
     return same ? 0 : 1;
 }

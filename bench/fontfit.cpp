@@ -36,15 +36,12 @@ namespace {
 
 struct Caption {
     QString text;
-    QFont font;   // as designed: size and weight
-    int room;     // pixels the control leaves for its text
+    QFont font; // as designed: size and weight
+    int room;   // pixels the control leaves for its text
     QString name;
 };
 
-QString plain(QString text)
-{
-    return text.remove(QLatin1Char('&'));
-}
+QString plain(QString text) { return text.remove(QLatin1Char('&')); }
 
 void collect(QWidget* form, std::vector<Caption>& out)
 {
@@ -53,18 +50,19 @@ void collect(QWidget* form, std::vector<Caption>& out)
             continue;
         if (auto* l = qobject_cast<QLabel*>(w)) {
             // A label sized to its own text has no designed room to measure against.
-            if (!l->text().isEmpty() && l->pixmap().isNull() && !l->wordWrap() && !l->text().contains(QLatin1Char('<')) &&
-                l->size() != l->sizeHint())
-                out.push_back({plain(l->text()), l->font(), l->contentsRect().width() - 2 * qMax(0, l->indent()), l->objectName()});
+            if (!l->text().isEmpty() && l->pixmap().isNull() && !l->wordWrap() &&
+                !l->text().contains(QLatin1Char('<')) && l->size() != l->sizeHint())
+                out.push_back({plain(l->text()), l->font(), l->contentsRect().width() - 2 * qMax(0, l->indent()),
+                               l->objectName()});
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             if (b->text().isEmpty())
                 continue;
             int room = b->width() - 8;
             if (qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b))
                 room = b->width() - b->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) -
-                       b->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+                    b->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
             else if (!b->icon().isNull())
-                room = b->width() - 6;   // a toolbar button: its caption under the picture
+                room = b->width() - 6; // a toolbar button: its caption under the picture
             out.push_back({plain(b->text()), b->font(), room, b->objectName()});
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (!g->title().isEmpty())
@@ -99,7 +97,7 @@ int missingPixels(const QFont& font, const QString& row)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    platform::testing::ScopedDoubles fakes;   // 15 twips per pixel: the designed layout at 96 DPI
+    platform::testing::ScopedDoubles fakes; // 15 twips per pixel: the designed layout at 96 DPI
     platform::fonts::setUp();
     std::vector<Caption> captions;
     frmMenu menu;
@@ -113,10 +111,12 @@ int main(int argc, char** argv)
     }
 
     std::printf("Designed captions of the main window, Options and About (%zu), set in each face that can stand\n"
-                "in for Tahoma (and Arial for the bold frame captions):\n\n", captions.size());
+                "in for Tahoma (and Arial for the bold frame captions):\n\n",
+                captions.size());
     std::printf("  %-24s %-9s %-10s %s\n", "face", "overflow", "width", "line height (px)");
     double tahomaWidth = 0;
-    const QStringList faces = {"Tahoma", "Liberation Sans", "DejaVu Sans Condensed", "Nimbus Sans", "DejaVu Sans", "Noto Sans"};
+    const QStringList faces = {"Tahoma",      "Liberation Sans", "DejaVu Sans Condensed",
+                               "Nimbus Sans", "DejaVu Sans",     "Noto Sans"};
     for (const QString& face : faces) {
         if (!QFontDatabase::hasFamily(face)) {
             std::printf("  %-24s (not installed)\n", qPrintable(face));
@@ -139,7 +139,8 @@ int main(int argc, char** argv)
             tahomaWidth = total;
         QFont f(face);
         f.setPointSizeF(8.25);
-        const QString ratio = tahomaWidth > 0 ? QStringLiteral("%1x").arg(total / tahomaWidth, 0, 'f', 3) : QStringLiteral("-");
+        const QString ratio =
+            tahomaWidth > 0 ? QStringLiteral("%1x").arg(total / tahomaWidth, 0, 'f', 3) : QStringLiteral("-");
         std::printf("  %-24s %-9d %-10s %d   %s\n", qPrintable(face), over, qPrintable(ratio), QFontMetrics(f).height(),
                     qPrintable(names.join(QLatin1Char(' '))));
     }
@@ -149,8 +150,9 @@ int main(int argc, char** argv)
     std::printf("Fixed faces (Courier, the OEM font): Qt's fixed pitch (regular/bold), bold as wide as regular, and\n"
                 "pixels missing from 78 underscores / rules / blocks at 12 px, full hinting (default hinting):\n\n");
     const QString under(78, QLatin1Char('_')), rule(78, QChar(0x2500)), block(78, QChar(0x2588));
-    for (const QString& face : {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"),
-                                QStringLiteral("Noto Mono"), QStringLiteral("Noto Sans Mono")}) {
+    for (const QString& face :
+         {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"),
+          QStringLiteral("Noto Mono"), QStringLiteral("Noto Sans Mono")}) {
         if (!QFontDatabase::hasFamily(face)) {
             std::printf("  %-18s (not installed)\n", qPrintable(face));
             continue;
@@ -161,11 +163,11 @@ int main(int argc, char** argv)
         b.setBold(true);
         QFont full = r;
         full.setHintingPreference(QFont::PreferFullHinting);
-        std::printf("  %-18s fixed %d/%d  same width %d  missing _ %d (%d)  rule %d (%d)  block %d (%d)\n", qPrintable(face),
-                    QFontInfo(r).fixedPitch(), QFontInfo(b).fixedPitch(),
+        std::printf("  %-18s fixed %d/%d  same width %d  missing _ %d (%d)  rule %d (%d)  block %d (%d)\n",
+                    qPrintable(face), QFontInfo(r).fixedPitch(), QFontInfo(b).fixedPitch(),
                     QFontMetrics(r).horizontalAdvance(under) == QFontMetrics(b).horizontalAdvance(under),
-                    missingPixels(full, under), missingPixels(r, under), missingPixels(full, rule), missingPixels(r, rule),
-                    missingPixels(full, block), missingPixels(r, block));
+                    missingPixels(full, under), missingPixels(r, under), missingPixels(full, rule),
+                    missingPixels(r, rule), missingPixels(full, block), missingPixels(r, block));
     }
     std::printf("\n  chosen here: print %s\n\nReproduce: QT_QPA_PLATFORM=offscreen build/bin/fontfit\n",
                 qPrintable(platform::fonts::printFace()));

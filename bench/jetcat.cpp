@@ -75,9 +75,8 @@ private:
     std::_Exit(128 + SIGPIPE);
 }
 
-const char* const kUsage =
-    "usage: jetcat FILE | jetcat FILE TABLE | jetcat --json FILE TABLE | jetcat --scan FILE\n"
-    "       jetcat --help | jetcat --version\n";
+const char* const kUsage = "usage: jetcat FILE | jetcat FILE TABLE | jetcat --json FILE TABLE | jetcat --scan FILE\n"
+                           "       jetcat --help | jetcat --version\n";
 
 const char* const kHelp =
     "Reads a Microsoft Access database (.mdb, .accdb) without changing it.\n"
@@ -150,8 +149,9 @@ void writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
     out.flush();
     // The rows are formatted on one thread per core (at most 8); JETCAT_THREADS=n sets the number.
     const char* threads = std::getenv("JETCAT_THREADS");
-    ado::writeCsvRows(rs, csv, [&](std::string_view block) { out.write(block); },
-                      threads ? unsigned(std::max(1, std::atoi(threads))) : 0u);
+    ado::writeCsvRows(
+        rs, csv, [&](std::string_view block) { out.write(block); },
+        threads ? unsigned(std::max(1, std::atoi(threads))) : 0u);
     reportDamage(rs);
 }
 
@@ -196,7 +196,7 @@ void scan(ado::Connection& cnn, Output& out)
         }
     }
     out.text() += "tables " + std::to_string(tables) + "\nrows " + std::to_string(rows) + "\nvalues " +
-                  std::to_string(values) + "\n";
+        std::to_string(values) + "\n";
 }
 
 int fail(int32_t number, const std::string& description)
@@ -250,15 +250,9 @@ int main(int argc, char** argv)
                 out.text().push_back('\n');
             }
             break;
-        case Mode::Csv:
-            writeCsv(cnn, args[1], out);
-            break;
-        case Mode::Json:
-            writeJson(cnn, args[1], out);
-            break;
-        case Mode::Scan:
-            scan(cnn, out);
-            break;
+        case Mode::Csv: writeCsv(cnn, args[1], out); break;
+        case Mode::Json: writeJson(cnn, args[1], out); break;
+        case Mode::Scan: scan(cnn, out); break;
         }
         out.finish();
     } catch (const jet::Error& e) {

@@ -28,9 +28,9 @@ static_assert(sizeof kBanner - 1 == kBannerLength);
 
 // Assistive tools see the scroller as a window of its own (a plain widget would read as a
 // bare client area).
-QAccessibleInterface *accessibleFactory(const QString &, QObject *object)
+QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
 {
-    if (auto *window = dynamic_cast<BriselWindow *>(object))
+    if (auto* window = dynamic_cast<BriselWindow*>(object))
         return new QAccessibleWidget(window, QAccessible::Window);
     return nullptr;
 }
@@ -46,15 +46,9 @@ void installAccessibleFactory()
 
 } // namespace
 
-QByteArray bannerBytes()
-{
-    return QByteArray(kBanner, kBannerLength);
-}
+QByteArray bannerBytes() { return QByteArray(kBanner, kBannerLength); }
 
-QByteArray bannerUnderline()
-{
-    return QByteArray(kBannerLength, '_');
-}
+QByteArray bannerUnderline() { return QByteArray(kBannerLength, '_'); }
 
 QStringList oemFixedFaces()
 {
@@ -68,7 +62,7 @@ QFont oemFixedFont()
     // fixed-pitch, and whose underscores leave gaps between them.
     const QStringList faces = oemFixedFaces();
     QString face = faces.front();
-    for (const QString &f : faces) {
+    for (const QString& f : faces) {
         if (QFontDatabase::hasFamily(f) && QFontDatabase::isFixedPitch(f)) {
             face = f;
             break;
@@ -85,7 +79,7 @@ QFont oemFixedFont()
     return font;
 }
 
-QSize startClientSize(const QFontMetrics &systemFont, const QMargins &frame)
+QSize startClientSize(const QFontMetrics& systemFont, const QMargins& frame)
 {
     const int sideBorder = frame.left();
     const int bottomBorder = frame.bottom();
@@ -95,11 +89,8 @@ QSize startClientSize(const QFontMetrics &systemFont, const QMargins &frame)
                  qMax(1, outerHeight - frame.top() - frame.bottom()));
 }
 
-BriselWindow::BriselWindow(LineTable table, std::unique_ptr<TickTimer> timer, QWidget *parent)
-    : QWidget(parent),
-      m_table(std::move(table)),
-      m_timer(std::move(timer)),
-      m_scroller(*m_timer, m_table.lastIndex()),
+BriselWindow::BriselWindow(LineTable table, std::unique_ptr<TickTimer> timer, QWidget* parent)
+    : QWidget(parent), m_table(std::move(table)), m_timer(std::move(timer)), m_scroller(*m_timer, m_table.lastIndex()),
       m_font(oemFixedFont())
 {
     // Before the title and the name, which make the window's interface.
@@ -137,7 +128,7 @@ BriselWindow::~BriselWindow()
 // The start size follows the system font; where the fixed font is wider than
 // that font allows for, the window is widened so the whole banner shows, with
 // one character cell to spare on each side.
-QSize BriselWindow::startSize(const QMargins &frame) const
+QSize BriselWindow::startSize(const QMargins& frame) const
 {
     const QSize size = startClientSize(QFontMetrics(QGuiApplication::font()), frame);
     return size.expandedTo(QSize((kBannerLength + 2) * m_charWidth, 0));
@@ -145,7 +136,7 @@ QSize BriselWindow::startSize(const QMargins &frame) const
 
 void BriselWindow::applyStartGeometry()
 {
-    if (QWindow *handle = windowHandle(); handle && handle->isTopLevel())
+    if (QWindow* handle = windowHandle(); handle && handle->isTopLevel())
         resize(startSize(handle->frameMargins()));
     else
         resize(startSize(QMargins()));
@@ -176,12 +167,12 @@ void BriselWindow::scrollRowsUp(int pixels)
     for (int y = top; y + shift < bottom; ++y)
         std::memcpy(m_rows.scanLine(y), m_rows.constScanLine(y + shift), rowBytes);
     for (int y = qMax(top, bottom - shift); y < bottom; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(m_rows.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(m_rows.scanLine(y));
         std::fill(line, line + width, qRgb(255, 255, 255));
     }
 }
 
-void BriselWindow::drawCells(QPainter &painter, int x, int top, QByteArrayView bytes) const
+void BriselWindow::drawCells(QPainter& painter, int x, int top, QByteArrayView bytes) const
 {
     const int baseline = top + m_ascent;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -209,7 +200,7 @@ void BriselWindow::timerStep()
     update();
 }
 
-void BriselWindow::paintEvent(QPaintEvent *)
+void BriselWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), m_rows);
@@ -220,7 +211,7 @@ void BriselWindow::paintEvent(QPaintEvent *)
     drawCells(painter, m_charWidth, top, bannerUnderline());
 }
 
-void BriselWindow::resizeEvent(QResizeEvent *event)
+void BriselWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_scrollRight = width();
@@ -229,10 +220,10 @@ void BriselWindow::resizeEvent(QResizeEvent *event)
     update();
 }
 
-void BriselWindow::changeEvent(QEvent *event)
+void BriselWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
-        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized)) {
             clearRows();
             update();
@@ -241,7 +232,7 @@ void BriselWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void BriselWindow::keyPressEvent(QKeyEvent *event)
+void BriselWindow::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
     if (text.isEmpty()) {

@@ -19,8 +19,7 @@ class QFontMetrics;
 namespace infoscroll {
 
 inline constexpr char kClassName[] = "[BRISEL]";
-inline constexpr char kWindowTitle[] =
-    "[BRISEL] One Hundred Percent Quality One Hundred Percent of the Time [BRISEL]";
+inline constexpr char kWindowTitle[] = "[BRISEL] One Hundred Percent Quality One Hundred Percent of the Time [BRISEL]";
 inline constexpr char kInfoFileName[] = "brisel.nfo";
 inline constexpr char kMissingFileText[] = "Cant find BRISEL.NFO....";
 inline constexpr char kNoTimerText[] =
@@ -44,23 +43,22 @@ QFont oemFixedFont();
 // characters of the system font plus both side borders wide, and twice
 // (15 lines plus the bottom border) high; frame holds the borders and caption
 // the window system puts around the client area.
-QSize startClientSize(const QFontMetrics &systemFont, const QMargins &frame);
+QSize startClientSize(const QFontMetrics& systemFont, const QMargins& frame);
 
 // The scroller's one window: the banner fixed at the top, the file's records
 // coming in at the bottom on every tick and moving up by one row.
-class BriselWindow : public QWidget
-{
+class BriselWindow : public QWidget {
 public:
     static constexpr int kLeft = 30;
     static constexpr int kTop = 20;
     static constexpr int kBlankCells = 80;
 
-    BriselWindow(LineTable table, std::unique_ptr<TickTimer> timer, QWidget *parent = nullptr);
+    BriselWindow(LineTable table, std::unique_ptr<TickTimer> timer, QWidget* parent = nullptr);
     ~BriselWindow() override;
 
-    TickTimer &timer() { return *m_timer; }
-    Scroller &scroller() { return m_scroller; }
-    const LineTable &table() const { return m_table; }
+    TickTimer& timer() { return *m_timer; }
+    Scroller& scroller() { return m_scroller; }
+    const LineTable& table() const { return m_table; }
 
     int charWidth() const { return m_charWidth; }
     int charHeight() const { return m_charHeight; }
@@ -71,27 +69,27 @@ public:
     int drawingRow() const { return m_scrollBottom - 2 * m_charHeight; }
 
     // The scrolled rows as they stand (white where nothing has been drawn).
-    const QImage &rows() const { return m_rows; }
+    const QImage& rows() const { return m_rows; }
 
     // Places the window at 30, 20 with its start-up size, using the frame the
     // window system reports at this moment.
     void applyStartGeometry();
-    QSize startSize(const QMargins &frame) const;
+    QSize startSize(const QMargins& frame) const;
 
     // One tick: the rows move up by a character height plus one pixel and the
     // next record comes in at the bottom.
     void timerStep();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void clearRows();
     void scrollRowsUp(int pixels);
-    void drawCells(QPainter &painter, int x, int top, QByteArrayView bytes) const;
+    void drawCells(QPainter& painter, int x, int top, QByteArrayView bytes) const;
 
     LineTable m_table;
     std::unique_ptr<TickTimer> m_timer;

@@ -13,10 +13,9 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
 // Cuts the translated character stream into records.
-class PieceCutter
-{
+class PieceCutter {
 public:
-    PieceCutter(LineTable &table, int maxRecords) : m_table(table), m_max(maxRecords) {}
+    PieceCutter(LineTable& table, int maxRecords) : m_table(table), m_max(maxRecords) {}
 
     // False once the table is full and nothing more may be stored.
     bool put(char c)
@@ -47,7 +46,7 @@ private:
         m_piece.reserve(LineTable::kPieceLength);
     }
 
-    LineTable &m_table;
+    LineTable& m_table;
     int m_max;
     QByteArray m_piece;
 };
@@ -67,7 +66,7 @@ QByteArray LineTable::rowText(int i) const
     return text;
 }
 
-LineTable readLineTable(QIODevice &in, int maxRecords)
+LineTable readLineTable(QIODevice& in, int maxRecords)
 {
     LineTable table;
     if (maxRecords < 0)
@@ -111,7 +110,7 @@ LineTable readLineTable(QIODevice &in, int maxRecords)
     return table;
 }
 
-LineTable readLineTable(const QByteArray &bytes, int maxRecords)
+LineTable readLineTable(const QByteArray& bytes, int maxRecords)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -119,7 +118,7 @@ LineTable readLineTable(const QByteArray &bytes, int maxRecords)
     return readLineTable(buffer, maxRecords);
 }
 
-std::optional<LineTable> readInfoFile(const QString &path, int maxRecords)
+std::optional<LineTable> readInfoFile(const QString& path, int maxRecords)
 {
     if (QFileInfo(path).isDir())
         return std::nullopt;

@@ -12,8 +12,7 @@ namespace infoscroll {
 
 // The info file as the scroller keeps it: one record per piece read, each at
 // most kPieceLength bytes of text, ending with its line break when one was read.
-struct LineTable
-{
+struct LineTable {
     static constexpr int kPieceLength = 79;
     static constexpr int kDefaultMaxRecords = 100000;
 
@@ -34,11 +33,10 @@ struct LineTable
 // return stays), and the byte 0x1A ends the file. Lines longer than
 // kPieceLength characters go on in the next record. Reading stops once
 // maxRecords records are stored.
-LineTable readLineTable(QIODevice &in, int maxRecords = LineTable::kDefaultMaxRecords);
-LineTable readLineTable(const QByteArray &bytes, int maxRecords = LineTable::kDefaultMaxRecords);
+LineTable readLineTable(QIODevice& in, int maxRecords = LineTable::kDefaultMaxRecords);
+LineTable readLineTable(const QByteArray& bytes, int maxRecords = LineTable::kDefaultMaxRecords);
 
 // Opens the file at path for reading and reads it; no value when it cannot be opened.
-std::optional<LineTable> readInfoFile(const QString &path,
-                                      int maxRecords = LineTable::kDefaultMaxRecords);
+std::optional<LineTable> readInfoFile(const QString& path, int maxRecords = LineTable::kDefaultMaxRecords);
 
 } // namespace infoscroll

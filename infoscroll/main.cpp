@@ -21,36 +21,35 @@ using namespace infoscroll;
 
 namespace {
 
-class LoggedMessageBoxes : public MessageBoxes
-{
+class LoggedMessageBoxes : public MessageBoxes {
 public:
-    LoggedMessageBoxes(const QString &logPath, const QString &answers)
+    LoggedMessageBoxes(const QString& logPath, const QString& answers)
         : m_logPath(logPath), m_answers(answers.split(u',', Qt::SkipEmptyParts))
     {
     }
 
-    void warningOk(QWidget *owner, const QString &caption, const QString &text) override
+    void warningOk(QWidget* owner, const QString& caption, const QString& text) override
     {
         log(QStringLiteral("warning ok"), owner, caption, text);
     }
 
-    Answer warningRetryCancel(QWidget *owner, const QString &caption, const QString &text) override
+    Answer warningRetryCancel(QWidget* owner, const QString& caption, const QString& text) override
     {
         log(QStringLiteral("warning retry cancel"), owner, caption, text);
-        const bool retry = !m_answers.isEmpty()
-                           && m_answers.takeFirst().trimmed().compare(u"retry", Qt::CaseInsensitive) == 0;
+        const bool retry =
+            !m_answers.isEmpty() && m_answers.takeFirst().trimmed().compare(u"retry", Qt::CaseInsensitive) == 0;
         return retry ? Answer::Retry : Answer::Cancel;
     }
 
 private:
-    void log(const QString &kind, QWidget *owner, const QString &caption, const QString &text)
+    void log(const QString& kind, QWidget* owner, const QString& caption, const QString& text)
     {
         QFile file(m_logPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             return;
         QTextStream out(&file);
-        out << kind << '\t' << (owner ? owner->objectName() : QStringLiteral("-")) << '\t'
-            << caption << '\t' << text << '\n';
+        out << kind << '\t' << (owner ? owner->objectName() : QStringLiteral("-")) << '\t' << caption << '\t' << text
+            << '\n';
     }
 
     QString m_logPath;
@@ -58,8 +57,7 @@ private:
 };
 
 // Refuses the first few starts, then behaves like the real timer.
-class RefusingTimer : public TickTimer
-{
+class RefusingTimer : public TickTimer {
 public:
     explicit RefusingTimer(int refusals) : m_refusals(refusals)
     {
@@ -85,7 +83,7 @@ private:
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("infoscroll"));
@@ -93,7 +91,7 @@ int main(int argc, char *argv[])
     const QString messageLog = qEnvironmentVariable("INFOSCROLL_TEST_MESSAGES");
     QtMessageBoxes realBoxes;
     LoggedMessageBoxes loggedBoxes(messageLog, qEnvironmentVariable("INFOSCROLL_TEST_ANSWERS"));
-    MessageBoxes &boxes = messageLog.isEmpty() ? static_cast<MessageBoxes &>(realBoxes) : loggedBoxes;
+    MessageBoxes& boxes = messageLog.isEmpty() ? static_cast<MessageBoxes&>(realBoxes) : loggedBoxes;
 
     std::unique_ptr<TickTimer> timer;
     if (const int refusals = qEnvironmentVariableIntValue("INFOSCROLL_TEST_REFUSE_TIMER"); refusals > 0)
@@ -101,8 +99,7 @@ int main(int argc, char *argv[])
     else
         timer = std::make_unique<QtTickTimer>();
 
-    std::unique_ptr<BriselWindow> window =
-        startInfoScroll(QString::fromLatin1(kInfoFileName), boxes, std::move(timer));
+    std::unique_ptr<BriselWindow> window = startInfoScroll(QString::fromLatin1(kInfoFileName), boxes, std::move(timer));
     if (!window)
         return 0;
 

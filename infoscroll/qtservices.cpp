@@ -5,10 +5,7 @@
 
 namespace infoscroll {
 
-QtTickTimer::~QtTickTimer()
-{
-    stop();
-}
+QtTickTimer::~QtTickTimer() { stop(); }
 
 bool QtTickTimer::start(int intervalMs)
 {
@@ -25,7 +22,7 @@ void QtTickTimer::stop()
     }
 }
 
-void QtTickTimer::timerEvent(QTimerEvent *event)
+void QtTickTimer::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_id)
         tick();
@@ -33,17 +30,15 @@ void QtTickTimer::timerEvent(QTimerEvent *event)
         QObject::timerEvent(event);
 }
 
-void QtMessageBoxes::warningOk(QWidget *owner, const QString &caption, const QString &text)
+void QtMessageBoxes::warningOk(QWidget* owner, const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, owner);
     box.exec();
 }
 
-MessageBoxes::Answer QtMessageBoxes::warningRetryCancel(QWidget *owner, const QString &caption,
-                                                        const QString &text)
+MessageBoxes::Answer QtMessageBoxes::warningRetryCancel(QWidget* owner, const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Retry | QMessageBox::Cancel,
-                    owner);
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Retry | QMessageBox::Cancel, owner);
     box.setDefaultButton(QMessageBox::Retry);
     return box.exec() == QMessageBox::Retry ? Answer::Retry : Answer::Cancel;
 }

@@ -6,7 +6,7 @@
 
 namespace infoscroll {
 
-Scroller::Scroller(TickTimer &timer, int lastIndex) : m_timer(timer), m_last(lastIndex) {}
+Scroller::Scroller(TickTimer& timer, int lastIndex) : m_timer(timer), m_last(lastIndex) {}
 
 bool Scroller::typed(QChar c)
 {
@@ -30,8 +30,7 @@ bool Scroller::typed(QChar c)
             m_interval += kStep;
         restart();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -8,15 +8,14 @@ class TickTimer;
 
 // What the scroller remembers between ticks and keys: the interval, the
 // paused flag and the index of the record drawn last.
-class Scroller
-{
+class Scroller {
 public:
     static constexpr int kStartInterval = 100;
     static constexpr int kStep = 20;
     static constexpr int kFastest = 20;
 
     // lastIndex: index of the last record, -1 for an empty file.
-    Scroller(TickTimer &timer, int lastIndex);
+    Scroller(TickTimer& timer, int lastIndex);
 
     int interval() const { return m_interval; }
     bool paused() const { return m_paused; }
@@ -35,7 +34,7 @@ public:
 private:
     void restart();
 
-    TickTimer &m_timer;
+    TickTimer& m_timer;
     int m_last;
     int m_current = -1;
     int m_interval = kStartInterval;

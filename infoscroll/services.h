@@ -10,8 +10,7 @@ namespace infoscroll {
 
 // The scrolling timer. start() replaces a running timer and returns false when
 // the system refuses it; a refused timer is not running.
-class TickTimer
-{
+class TickTimer {
 public:
     virtual ~TickTimer() = default;
     virtual bool start(int intervalMs) = 0;
@@ -31,17 +30,15 @@ private:
 };
 
 // Warning message boxes. owner may be null (a box without an owner window).
-class MessageBoxes
-{
+class MessageBoxes {
 public:
     enum class Answer { Ok, Retry, Cancel };
 
     virtual ~MessageBoxes() = default;
     // Exclamation icon, OK button.
-    virtual void warningOk(QWidget *owner, const QString &caption, const QString &text) = 0;
+    virtual void warningOk(QWidget* owner, const QString& caption, const QString& text) = 0;
     // Exclamation icon, Retry and Cancel buttons.
-    virtual Answer warningRetryCancel(QWidget *owner, const QString &caption,
-                                      const QString &text) = 0;
+    virtual Answer warningRetryCancel(QWidget* owner, const QString& caption, const QString& text) = 0;
 };
 
 } // namespace infoscroll

@@ -6,7 +6,7 @@
 
 namespace infoscroll {
 
-std::unique_ptr<BriselWindow> startInfoScroll(const QString &infoPath, MessageBoxes &boxes,
+std::unique_ptr<BriselWindow> startInfoScroll(const QString& infoPath, MessageBoxes& boxes,
                                               std::unique_ptr<TickTimer> timer)
 {
     const QString caption = QString::fromLatin1(kClassName);
@@ -19,8 +19,8 @@ std::unique_ptr<BriselWindow> startInfoScroll(const QString &infoPath, MessageBo
     auto window = std::make_unique<BriselWindow>(std::move(*table), std::move(timer));
     window->applyStartGeometry();
     while (!window->timer().start(window->scroller().interval())) {
-        if (boxes.warningRetryCancel(window.get(), caption, QString::fromLatin1(kNoTimerText))
-            == MessageBoxes::Answer::Cancel)
+        if (boxes.warningRetryCancel(window.get(), caption, QString::fromLatin1(kNoTimerText)) ==
+            MessageBoxes::Answer::Cancel)
             return nullptr;
     }
     return window;

@@ -14,7 +14,7 @@ class TickTimer;
 // infoPath, builds the window and starts its timer with 100 ms. Returns no
 // window when the program is to end at once: the file could not be opened
 // (after the warning box), or the timer was refused and the user chose Cancel.
-std::unique_ptr<BriselWindow> startInfoScroll(const QString &infoPath, MessageBoxes &boxes,
+std::unique_ptr<BriselWindow> startInfoScroll(const QString& infoPath, MessageBoxes& boxes,
                                               std::unique_ptr<TickTimer> timer);
 
 } // namespace infoscroll

@@ -32,25 +32,19 @@ platform::Error fileError(int e)
 #ifdef EDQUOT
     case EDQUOT:
 #endif
-    case EFBIG:
-        return platform::Error(61, QStringLiteral("Disk full"));
+    case EFBIG: return platform::Error(61, QStringLiteral("Disk full"));
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY:
-        return platform::Error(70, QStringLiteral("Permission denied"));
+    case ETXTBSY: return platform::Error(70, QStringLiteral("Permission denied"));
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-        return platform::Error(76, QStringLiteral("Path not found"));
-    case EISDIR:
-        return platform::Error(75, QStringLiteral("Path/File access error"));
+    case ELOOP: return platform::Error(76, QStringLiteral("Path not found"));
+    case EISDIR: return platform::Error(75, QStringLiteral("Path/File access error"));
     case EMFILE:
-    case ENFILE:
-        return platform::Error(67, QStringLiteral("Too many files"));
-    default:
-        return platform::Error(57, QStringLiteral("Device I/O error"));
+    case ENFILE: return platform::Error(67, QStringLiteral("Too many files"));
+    default: return platform::Error(57, QStringLiteral("Device I/O error"));
     }
 }
 
@@ -68,13 +62,14 @@ bool IsSameFile(const QString& path, uint64_t device, uint64_t inode)
 {
     struct stat st;
     return inode != 0 && ::stat(QFile::encodeName(path).constData(), &st) == 0 && uint64_t(st.st_dev) == device &&
-           uint64_t(st.st_ino) == inode;
+        uint64_t(st.st_ino) == inode;
 }
 
 void RefuseOpenDatabase(const QString& path)
 {
-    throw platform::Error(75, QStringLiteral("The file '") + path +
-                                  QStringLiteral("' is the database that is open. Export the table to another file."));
+    throw platform::Error(75,
+                          QStringLiteral("The file '") + path +
+                              QStringLiteral("' is the database that is open. Export the table to another file."));
 }
 
 void ExportFile::create(const QString& path, uint64_t keepDevice, uint64_t keepInode)
@@ -88,7 +83,8 @@ void ExportFile::create(const QString& path, uint64_t keepDevice, uint64_t keepI
         throw fileError(errno);
     // The file that was opened, whatever the path names by now: emptied only when it is not the kept one.
     struct stat st;
-    if (keepInode != 0 && ::fstat(fd, &st) == 0 && uint64_t(st.st_dev) == keepDevice && uint64_t(st.st_ino) == keepInode) {
+    if (keepInode != 0 && ::fstat(fd, &st) == 0 && uint64_t(st.st_dev) == keepDevice &&
+        uint64_t(st.st_ino) == keepInode) {
         ::close(fd);
         RefuseOpenDatabase(path);
     }
@@ -193,9 +189,11 @@ void SaveTableAsTxt(TableView& m)
 
         // 3. The overwrite question.
         if (QFileInfo::exists(strFile)) {
-            const platform::MsgResult answer = platform::MsgBox(
-                m.window(), QStringLiteral("File '") + strFile + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
-                platform::MsgButtons::OKCancel, platform::MsgIcon::Question, AppTitle());
+            const platform::MsgResult answer =
+                platform::MsgBox(m.window(),
+                                 QStringLiteral("File '") + strFile +
+                                     QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
+                                 platform::MsgButtons::OKCancel, platform::MsgIcon::Question, AppTitle());
             if (answer != platform::MsgResult::OK)
                 return;
         }
@@ -243,8 +241,9 @@ void SaveTableAsTxt(TableView& m)
                 m.prgsBar->repaint();
             }
         };
-        file.write();   // the header line
-        ado::writeCsvRows(rsWork, csv, [&](std::string_view block) { file.write(block); }, 0, showProgress);
+        file.write(); // the header line
+        ado::writeCsvRows(
+            rsWork, csv, [&](std::string_view block) { file.write(block); }, 0, showProgress);
 
         // 9.
         rsWork.Close();
@@ -253,7 +252,8 @@ void SaveTableAsTxt(TableView& m)
         screen.setMousePointer(platform::MousePointer::Default);
 
         // 10.
-        platform::MsgBox(m.window(), QStringLiteral("File '") + strFile + QStringLiteral("' has just succesfully created."),
+        platform::MsgBox(m.window(),
+                         QStringLiteral("File '") + strFile + QStringLiteral("' has just succesfully created."),
                          platform::MsgButtons::OK, platform::MsgIcon::Information, QStringLiteral("Done"));
     } catch (const std::exception& e) {
         // What was formatted so far stays in the file, as far as it can be written.

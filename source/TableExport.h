@@ -34,7 +34,7 @@ bool IsSameFile(const QString& path, uint64_t device, uint64_t inode);
 class ExportFile {
 public:
     ExportFile() = default;
-    ~ExportFile();   // closes without checking (the failure path)
+    ~ExportFile(); // closes without checking (the failure path)
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 

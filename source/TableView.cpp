@@ -63,11 +63,15 @@ bool AdoRows::FieldIsNumeric(int field) const
     if (field < 0 || size_t(field) >= f.size())
         return false;
     switch (f[size_t(field)].type) {
-    case ado::type::SmallInt: case ado::type::Integer: case ado::type::Single: case ado::type::Double:
-    case ado::type::Currency: case ado::type::UnsignedTinyInt: case ado::type::BigInt: case ado::type::Numeric:
-        return true;
-    default:
-        return false;
+    case ado::type::SmallInt:
+    case ado::type::Integer:
+    case ado::type::Single:
+    case ado::type::Double:
+    case ado::type::Currency:
+    case ado::type::UnsignedTinyInt:
+    case ado::type::BigInt:
+    case ado::type::Numeric: return true;
+    default: return false;
     }
 }
 
@@ -163,8 +167,8 @@ QVariant CountRows(ado::Connection* connection, const QString& table)
     if (rsWork.State() == ado::adStateOpen)
         rsWork.Close();
     rsWork.SetActiveConnection(connection);
-    rsWork.Open((QStringLiteral("SELECT COUNT(*) FROM [") + table + QStringLiteral("]")).toStdString(), nullptr, -1,
-                -1, -1);
+    rsWork.Open((QStringLiteral("SELECT COUNT(*) FROM [") + table + QStringLiteral("]")).toStdString(), nullptr, -1, -1,
+                -1);
     const QVariant count = rsWork.Fields().Item(0).Value();
     rsWork.Close();
     return count;
@@ -172,10 +176,7 @@ QVariant CountRows(ado::Connection* connection, const QString& table)
 
 // ---------------------------------------------------------------------------- the view
 
-void NoObject()
-{
-    throw platform::Error(91, QStringLiteral("Object variable or With block variable not set"));
-}
+void NoObject() { throw platform::Error(91, QStringLiteral("Object variable or With block variable not set")); }
 
 namespace {
 TableView*& currentView()
@@ -195,10 +196,7 @@ TableView::~TableView()
 
 TableView* TableView::current() { return currentView(); }
 
-AdoRows* TableView::rows() const
-{
-    return dat ? dynamic_cast<AdoRows*>(dat->Recordset().get()) : nullptr;
-}
+AdoRows* TableView::rows() const { return dat ? dynamic_cast<AdoRows*>(dat->Recordset().get()) : nullptr; }
 
 AdoRows& TableView::shownRows() const
 {

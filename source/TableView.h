@@ -120,7 +120,7 @@ public:
     controls::TreeView* tvTreeView = nullptr;
     controls::Toolbar* tlbrAction = nullptr;
     QProgressBar* prgsBar = nullptr;
-    QAction* mnuEditFind = nullptr;              // enabled while a table is shown
+    QAction* mnuEditFind = nullptr; // enabled while a table is shown
     platform::CommonDialog* cmnDialog = nullptr;
     // The database connection: made by the window's load handler, released by its unload.
     std::shared_ptr<ado::Connection> cnnDatabase;

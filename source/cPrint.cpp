@@ -45,7 +45,7 @@ void cPrint::appendCell(QString& line, const QString& value, int width)
         if (pair)
             c = QChar::surrogateToUcs4(value[i], value[i + 1]);
         else if (value[i].isSurrogate())
-            c = u' ';   // half of a pair would print as a box
+            c = u' '; // half of a pair would print as a box
         if (c == u'\r' || c == u'\n' || c == u'\t' || c == u'\f' || c == u'\v')
             c = u' ';
         const int n = platform::fonts::cells(c);
@@ -190,7 +190,7 @@ void PrintWithPrinterDialog(TableView& m, cTable* objTable)
             NoObject();
         m.cmnDialog->setCancelError(true);
         m.cmnDialog->setFlags(platform::cdl::PDNoSelection | platform::cdl::PDUseDevModeCopies |
-                             platform::cdl::PDDisablePrintToFile);
+                              platform::cdl::PDDisablePrintToFile);
         m.cmnDialog->ShowPrinter();
         m.tlbrAction->Button(QStringLiteral("ID_PRINT"))
             ->setToolTipText(platform::Services::printer().DeviceName() + QStringLiteral(" (Ctrl-P)"));

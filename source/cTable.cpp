@@ -27,7 +27,8 @@ void cTable::DisplayData()
         m.datGrid->ReBind();
         m.ssBar->Panel(2)->setText(QStringLiteral("Fields: ") + QString::number(m.datGrid->ColumnsCount()));
 
-        m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + CountRows(m.cnnDatabase.get(), m_TableName).toString());
+        m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") +
+                                   CountRows(m.cnnDatabase.get(), m_TableName).toString());
 
         // A table with damaged pages shows the rows that could be read; say what was lost.
         if (AdoRows* rows = m.rows()) {

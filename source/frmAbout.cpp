@@ -40,9 +40,9 @@ QFont Tahoma825()
 }
 
 // A label as the box uses them: transparent background, black Tahoma text.
-QLabel *MakeLabel(const QString &name, const QString &caption, QWidget *parent)
+QLabel* MakeLabel(const QString& name, const QString& caption, QWidget* parent)
 {
-    auto *l = new QLabel(caption, parent);
+    auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
     l->setFont(Tahoma825());
     l->setAutoFillBackground(false);
@@ -56,26 +56,26 @@ QLabel *MakeLabel(const QString &name, const QString &caption, QWidget *parent)
 
 } // namespace
 
-cRuleLine::cRuleLine(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color)
+cRuleLine::cRuleLine(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     platform::setAccessibleRole(this, QAccessible::Separator);
 }
 
-void cRuleLine::paintEvent(QPaintEvent *)
+void cRuleLine::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(QPen(m_color, 1));
     p.drawLine(0, 0, width() - 1, 0);
 }
 
-frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
+frmAbout::frmAbout(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Fixed dialog border: title and close box only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("About Quarvel"));
     setFont(Tahoma825());
     setModal(true);
@@ -121,7 +121,7 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
         f.setUnderline(true);
         Label1->setFont(f);
         QPalette p = Label1->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 255));   // 00FF0000: pure blue
+        p.setColor(QPalette::WindowText, QColor(0, 0, 255)); // 00FF0000: pure blue
         Label1->setPalette(p);
     }
     Label1->setCursor(Qt::PointingHandCursor);
@@ -137,7 +137,7 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     Line1 = new cRuleLine(palette().color(QPalette::Dark), this);
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setGeometry(X(120), ruleY, width - X(240), 1);
-    Line2 = new cRuleLine(QColor(0x40, 0, 0), this);   // 00000040: dark red
+    Line2 = new cRuleLine(QColor(0x40, 0, 0), this); // 00000040: dark red
     Line2->setObjectName(QStringLiteral("Line2"));
     Line2->setGeometry(X(120), ruleY, left - X(120) + textWidth / 2, 1);
 
@@ -145,7 +145,7 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     lbl_3->setWordWrap(true);
     lbl_3->setGeometry(X(240), ruleY + Y(120), width - X(480), 0);
 
-    cmdOK = new QPushButton(QStringLiteral("\u041E\u041A"), this);   // Cyrillic O, KA
+    cmdOK = new QPushButton(QStringLiteral("\u041E\u041A"), this); // Cyrillic O, KA
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setFont(Tahoma825());
     cmdOK->setDefault(true);
@@ -155,7 +155,7 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
 
     // Centred on the screen.
-    QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width / 2, height / 2));
@@ -172,8 +172,8 @@ QString frmAbout::VersionText()
 
 QString frmAbout::WebAddress()
 {
-    const QString strUrl = platform::Services::settings().GetSetting(
-        platform::appExeName(), QStringLiteral("About"), QStringLiteral("WebAddress"), kDefaultWebAddress);
+    const QString strUrl = platform::Services::settings().GetSetting(platform::appExeName(), QStringLiteral("About"),
+                                                                     QStringLiteral("WebAddress"), kDefaultWebAddress);
     // Only a web address is handed to the browser: a setting that names a
     // local file or another kind of link falls back to the maker's site.
     const QUrl url(strUrl.trimmed(), QUrl::StrictMode);
@@ -183,20 +183,11 @@ QString frmAbout::WebAddress()
     return url.toString();
 }
 
-void frmAbout::Form_Load()
-{
-    lblVersion->setText(VersionText());
-}
+void frmAbout::Form_Load() { lblVersion->setText(VersionText()); }
 
-void frmAbout::Label1_Click()
-{
-    platform::Services::webLinks().openUrl(WebAddress());
-}
+void frmAbout::Label1_Click() { platform::Services::webLinks().openUrl(WebAddress()); }
 
-void frmAbout::cmdOK_Click()
-{
-    done(QDialog::Accepted);
-}
+void frmAbout::cmdOK_Click() { done(QDialog::Accepted); }
 
 void frmAbout::reject()
 {
@@ -204,10 +195,10 @@ void frmAbout::reject()
     cmdOK_Click();
 }
 
-bool frmAbout::eventFilter(QObject *watched, QEvent *event)
+bool frmAbout::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        auto *me = static_cast<QMouseEvent *>(event);
+        auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton && Label1->rect().contains(me->position().toPoint())) {
             Label1_Click();
             return true;
@@ -216,7 +207,7 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void frmAbout::ShowAbout(QWidget *owner)
+void frmAbout::ShowAbout(QWidget* owner)
 {
     frmAbout dlg(owner);
     dlg.exec();

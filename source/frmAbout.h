@@ -13,11 +13,11 @@ class QPushButton;
 class cRuleLine : public QWidget {
     Q_OBJECT
 public:
-    cRuleLine(const QColor &color, QWidget *parent);
+    cRuleLine(const QColor& color, QWidget* parent);
     QColor BorderColor() const { return m_color; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_color;
@@ -26,11 +26,11 @@ private:
 class frmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit frmAbout(QWidget *owner = nullptr);
+    explicit frmAbout(QWidget* owner = nullptr);
 
     // Builds the box with the owner, shows it modally and returns when it has
     // been unloaded.
-    static void ShowAbout(QWidget *owner);
+    static void ShowAbout(QWidget* owner);
 
     // The version text shown: "Version " and major.minor.revision.
     static QString VersionText();
@@ -38,15 +38,15 @@ public:
     static QString WebAddress();
     static const QString kDefaultWebAddress;
 
-    QLabel *Image1;
-    QLabel *lbl_1;
-    QLabel *lblVersion;
-    QLabel *lbl_2;
-    QLabel *Label1;
-    cRuleLine *Line2;
-    cRuleLine *Line1;
-    QLabel *lbl_3;
-    QPushButton *cmdOK;
+    QLabel* Image1;
+    QLabel* lbl_1;
+    QLabel* lblVersion;
+    QLabel* lbl_2;
+    QLabel* Label1;
+    cRuleLine* Line2;
+    cRuleLine* Line1;
+    QLabel* lbl_3;
+    QPushButton* cmdOK;
 
     void Label1_Click();
     void cmdOK_Click();
@@ -55,7 +55,7 @@ public slots:
     void reject() override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();

@@ -38,7 +38,7 @@ QRect Twips(double left, double top, double width, double height)
 }
 
 // The designed face, or its stand-in where it is not installed.
-QFont Face(const QString &name, double points, bool bold = false)
+QFont Face(const QString& name, double points, bool bold = false)
 {
     QFont f(platform::fonts::face(name));
     f.setPointSizeF(points);
@@ -47,23 +47,33 @@ QFont Face(const QString &name, double points, bool bold = false)
 }
 
 // Runs one step of a sequence that goes on past a failing step.
-template <class F> void Step(F &&step)
+template <class F>
+void Step(F&& step)
 {
     try {
         step();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         // Skipped: the next step runs.
     }
 }
 
 // The Font Style list's entries: Normal, Bold, Italic. Any other index leaves
 // the font as it is.
-void ApplyFontStyle(controls::StdFont &font, int index)
+void ApplyFontStyle(controls::StdFont& font, int index)
 {
     switch (index) {
-    case 0: font.setBold(false); font.setItalic(false); break;
-    case 1: font.setBold(true); font.setItalic(false); break;
-    case 2: font.setBold(false); font.setItalic(true); break;
+    case 0:
+        font.setBold(false);
+        font.setItalic(false);
+        break;
+    case 1:
+        font.setBold(true);
+        font.setItalic(false);
+        break;
+    case 2:
+        font.setBold(false);
+        font.setItalic(true);
+        break;
     default: break;
     }
 }
@@ -93,12 +103,12 @@ QPixmap PaletteIcon()
 
 } // namespace
 
-frmAppear::frmAppear(QWidget *parent, controls::DataGrid *grid, platform::CommonDialog *cmnDialog)
+frmAppear::frmAppear(QWidget* parent, controls::DataGrid* grid, platform::CommonDialog* cmnDialog)
     : QDialog(parent), m_grid(grid), m_cmnDialog(cmnDialog)
 {
     setObjectName(QStringLiteral("frmAppear"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Options"));
     setFont(Face(QStringLiteral("Tahoma"), 8.25));
     setModal(true);
@@ -114,22 +124,22 @@ frmAppear::frmAppear(QWidget *parent, controls::DataGrid *grid, platform::Common
     Image1->setAccessibleName(QStringLiteral("Palette"));
     Image1->setGeometry(X(120), Y(180), 32, 32);
 
-    auto makeFrame = [&](const QString &name, const QString &caption, QRect r) {
-        auto *f = new QGroupBox(caption, this);
+    auto makeFrame = [&](const QString& name, const QString& caption, QRect r) {
+        auto* f = new QGroupBox(caption, this);
         f->setObjectName(name);
         f->setFont(frameFont);
         f->setGeometry(r);
         return f;
     };
-    auto makeLabel = [&](QWidget *in, const QString &name, const QString &caption, QRect r) {
-        auto *l = new QLabel(caption, in);
+    auto makeLabel = [&](QWidget* in, const QString& name, const QString& caption, QRect r) {
+        auto* l = new QLabel(caption, in);
         l->setObjectName(name);
         l->setFont(textFont);
         l->setGeometry(r);
         return l;
     };
-    auto makeList = [&](QWidget *in, const QString &name, const QString &accessible, QRect r) {
-        auto *c = new QComboBox(in);
+    auto makeList = [&](QWidget* in, const QString& name, const QString& accessible, QRect r) {
+        auto* c = new QComboBox(in);
         c->setObjectName(name);
         c->setFont(textFont);
         c->setEditable(false);
@@ -177,25 +187,25 @@ frmAppear::frmAppear(QWidget *parent, controls::DataGrid *grid, platform::Common
     // Font.
     Frame3 = makeFrame(QStringLiteral("Frame3"), QStringLiteral("&Font:"), Twips(720, 2520, 3840, 1470));
     Label5 = makeLabel(Frame3, QStringLiteral("Label5"), QStringLiteral("&Name:"), Twips(150, 330, 660, 255));
-    cboFontName = makeList(Frame3, QStringLiteral("cboFontName"), QStringLiteral("Font name"),
-                           Twips(840, 285, 2820, 330));
+    cboFontName =
+        makeList(Frame3, QStringLiteral("cboFontName"), QStringLiteral("Font name"), Twips(840, 285, 2820, 330));
     Label5->setBuddy(cboFontName);
     Label4 = makeLabel(Frame3, QStringLiteral("Label4"), QStringLiteral("&Style:"), Twips(150, 705, 660, 255));
-    cboFontStyle = makeList(Frame3, QStringLiteral("cboFontStyle"), QStringLiteral("Font style"),
-                            Twips(840, 660, 2820, 330));
+    cboFontStyle =
+        makeList(Frame3, QStringLiteral("cboFontStyle"), QStringLiteral("Font style"), Twips(840, 660, 2820, 330));
     cboFontStyle->addItems({QStringLiteral("Normal"), QStringLiteral("Bold"), QStringLiteral("Italic")});
     cboFontStyle->setCurrentIndex(-1);
     Label4->setBuddy(cboFontStyle);
     Label3 = makeLabel(Frame3, QStringLiteral("Label3"), QStringLiteral("Si&ze:"), Twips(150, 1080, 660, 255));
-    cboFontSize = makeList(Frame3, QStringLiteral("cboFontSize"), QStringLiteral("Font size"),
-                           Twips(840, 1035, 2820, 330));
+    cboFontSize =
+        makeList(Frame3, QStringLiteral("cboFontSize"), QStringLiteral("Font size"), Twips(840, 1035, 2820, 330));
     cboFontSize->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14")});
     cboFontSize->setCurrentIndex(-1);
     Label3->setBuddy(cboFontSize);
 
     // The button column.
-    auto makeButton = [&](const QString &name, const QString &caption, double top) {
-        auto *b = new QPushButton(caption, this);
+    auto makeButton = [&](const QString& name, const QString& caption, double top) {
+        auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setFont(textFont);
         b->setGeometry(Twips(4740, top, 1395, 375));
@@ -209,8 +219,8 @@ frmAppear::frmAppear(QWidget *parent, controls::DataGrid *grid, platform::Common
     cmdOK->setEnabled(false);
 
     // Tab order: the frames from the top, then the buttons.
-    QWidget *const order[] = {cboItem, cmdGetColor, Option1[0], Option1[1], Option1[2], cboFontName,
-                              cboFontStyle, cboFontSize, cmdOK, cmdCancel, cmdHelp, cmdDefault};
+    QWidget* const order[] = {cboItem,      cmdGetColor, Option1[0], Option1[1], Option1[2], cboFontName,
+                              cboFontStyle, cboFontSize, cmdOK,      cmdCancel,  cmdHelp,    cmdDefault};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
@@ -231,13 +241,13 @@ frmAppear::frmAppear(QWidget *parent, controls::DataGrid *grid, platform::Common
 
 frmAppear::~frmAppear() = default;
 
-void frmAppear::ShowOptions(QWidget *owner)
+void frmAppear::ShowOptions(QWidget* owner)
 {
     frmAppear dlg(owner);
     if (!owner) {
         // No owner is named, but the dialog belongs to the main window: it is
         // centred on it and kept with it (so it gets no taskbar entry).
-        if (QWidget *main = mdlHelp::MainWindow()) {
+        if (QWidget* main = mdlHelp::MainWindow()) {
             dlg.move(main->frameGeometry().center() - dlg.rect().center());
             dlg.winId();
             if (dlg.windowHandle() && main->windowHandle())
@@ -247,14 +257,14 @@ void frmAppear::ShowOptions(QWidget *owner)
     dlg.exec();
 }
 
-controls::DataGrid &frmAppear::Grid()
+controls::DataGrid& frmAppear::Grid()
 {
     if (!m_grid)
         m_grid = &MainGrid();
     return *m_grid;
 }
 
-platform::CommonDialog &frmAppear::CommonDialog()
+platform::CommonDialog& frmAppear::CommonDialog()
 {
     if (!m_cmnDialog)
         m_cmnDialog = &MainCommonDialog();
@@ -295,7 +305,7 @@ void frmAppear::Form_Load()
     });
 
     Step([&] {
-        const controls::StdFont &font = Grid().Font();
+        const controls::StdFont& font = Grid().Font();
         if (font.Bold())
             SetListText(cboFontStyle, QStringLiteral("Bold"));
         else if (font.Italic())
@@ -311,7 +321,7 @@ void frmAppear::Form_Load()
 
 // ------------------------------------------------------------------ selection from code
 
-void frmAppear::SetListIndex(QComboBox *list, int index)
+void frmAppear::SetListIndex(QComboBox* list, int index)
 {
     if (index < -1 || index >= list->count())
         throw platform::Error(380, QStringLiteral("Invalid property value"));
@@ -319,7 +329,7 @@ void frmAppear::SetListIndex(QComboBox *list, int index)
     RunClick(list);
 }
 
-void frmAppear::SetListText(QComboBox *list, const QString &text)
+void frmAppear::SetListText(QComboBox* list, const QString& text)
 {
     const int index = list->findText(text, Qt::MatchFixedString);
     if (index < 0)
@@ -334,7 +344,7 @@ void frmAppear::SelectOption(int index)
     Option1_Click(index);
 }
 
-void frmAppear::RunClick(QComboBox *list)
+void frmAppear::RunClick(QComboBox* list)
 {
     if (list == cboItem)
         cboItem_Click();
@@ -374,7 +384,7 @@ void frmAppear::cmdGetColor_Click()
     // Cancelling the colour dialog, or any step failing, ends the handler
     // quietly with nothing after that step done.
     try {
-        platform::CommonDialog &cmn = CommonDialog();
+        platform::CommonDialog& cmn = CommonDialog();
         cmn.setCancelError(true);
         cmn.setFlags(platform::cdl::CCRGBInit);
         cmn.ShowColor();
@@ -386,7 +396,7 @@ void frmAppear::cmdGetColor_Click()
         default: break;
         }
         cmdOK->setEnabled(true);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
 }
 
@@ -443,7 +453,7 @@ void frmAppear::cmdOK_Click()
 {
     try {
         SaveGridSettings(Grid(), cboFontStyle->currentIndex());
-    } catch (const platform::Error &e) {
+    } catch (const platform::Error& e) {
         // The appearance was not saved: say so and stay open, so the user
         // can try again or cancel.
         ShowErrorMessage(e.number(), e.description());
@@ -460,12 +470,9 @@ void frmAppear::cmdCancel_Click()
     done(QDialog::Rejected);
 }
 
-void frmAppear::cmdHelp_Click()
-{
-    mdlHelp::ShowHelpTopic(mdlHelp::kHelpFile, kHelpContextID);
-}
+void frmAppear::cmdHelp_Click() { mdlHelp::ShowHelpTopic(mdlHelp::kHelpFile, kHelpContextID); }
 
-void frmAppear::keyPressEvent(QKeyEvent *event)
+void frmAppear::keyPressEvent(QKeyEvent* event)
 {
     // Esc presses Cancel. (The close box only hides the dialog: the preview
     // stays on the grid unsaved.)

@@ -27,36 +27,36 @@ class frmAppear : public QDialog {
 public:
     // The dialog works on the main window's grid and common dialog; a test may
     // hand in others.
-    explicit frmAppear(QWidget *parent = nullptr, controls::DataGrid *grid = nullptr,
-                       platform::CommonDialog *cmnDialog = nullptr);
+    explicit frmAppear(QWidget* parent = nullptr, controls::DataGrid* grid = nullptr,
+                       platform::CommonDialog* cmnDialog = nullptr);
     ~frmAppear() override;
 
     // Shows a fresh dialog modally (centred on the main window) and releases
     // it when it has closed.
-    static void ShowOptions(QWidget *owner = nullptr);
+    static void ShowOptions(QWidget* owner = nullptr);
 
     static constexpr int16_t kHelpContextID = 30;
 
-    QLabel *Image1;
-    QGroupBox *Frame1;
-    QLabel *Label1;
-    QComboBox *cboItem;
-    QLabel *Label2;
-    QLineEdit *txtColor;
-    QPushButton *cmdGetColor;
-    QGroupBox *Frame2;
-    QRadioButton *Option1[3];
-    QGroupBox *Frame3;
-    QLabel *Label5;
-    QComboBox *cboFontName;
-    QLabel *Label4;
-    QComboBox *cboFontStyle;
-    QLabel *Label3;
-    QComboBox *cboFontSize;
-    QPushButton *cmdOK;
-    QPushButton *cmdCancel;
-    QPushButton *cmdHelp;
-    QPushButton *cmdDefault;
+    QLabel* Image1;
+    QGroupBox* Frame1;
+    QLabel* Label1;
+    QComboBox* cboItem;
+    QLabel* Label2;
+    QLineEdit* txtColor;
+    QPushButton* cmdGetColor;
+    QGroupBox* Frame2;
+    QRadioButton* Option1[3];
+    QGroupBox* Frame3;
+    QLabel* Label5;
+    QComboBox* cboFontName;
+    QLabel* Label4;
+    QComboBox* cboFontStyle;
+    QLabel* Label3;
+    QComboBox* cboFontSize;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+    QPushButton* cmdHelp;
+    QPushButton* cmdDefault;
 
     // The colour value the swatch shows.
     int32_t SwatchColor() const { return m_swatchColor; }
@@ -64,8 +64,8 @@ public:
     // Selection from code, as a user's choice: the control's Click handler
     // runs before these return. SetListText throws platform::Error when no
     // entry has the text, and then selects nothing.
-    void SetListIndex(QComboBox *list, int index);
-    void SetListText(QComboBox *list, const QString &text);
+    void SetListIndex(QComboBox* list, int index);
+    void SetListText(QComboBox* list, const QString& text);
     void SelectOption(int index);
 
     // The event handlers.
@@ -81,17 +81,17 @@ public:
     void cmdHelp_Click();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Form_Load();
-    void RunClick(QComboBox *list);
+    void RunClick(QComboBox* list);
     void SetSwatch(int32_t color);
-    controls::DataGrid &Grid();
-    platform::CommonDialog &CommonDialog();
+    controls::DataGrid& Grid();
+    platform::CommonDialog& CommonDialog();
 
-    controls::DataGrid *m_grid;
-    platform::CommonDialog *m_cmnDialog;
-    QButtonGroup *m_options;
+    controls::DataGrid* m_grid;
+    platform::CommonDialog* m_cmnDialog;
+    QButtonGroup* m_options;
     int32_t m_swatchColor = 0;
 };

@@ -57,19 +57,15 @@ Search searchOf(int adoType)
     case ado::type::SmallInt:
     case ado::type::Integer:
     case ado::type::UnsignedTinyInt:
-    case ado::type::BigInt:
-        return Search::Whole;
+    case ado::type::BigInt: return Search::Whole;
     case ado::type::Single:
     case ado::type::Double:
     case ado::type::Currency:
-    case ado::type::Numeric:
-        return Search::Number;
+    case ado::type::Numeric: return Search::Number;
     case ado::type::Date:
-    case ado::type::DBTimeStamp:
-        return Search::Date;
+    case ado::type::DBTimeStamp: return Search::Date;
     case ado::type::VarWChar:
-    case ado::type::LongVarWChar:
-        return Search::Text;
+    case ado::type::LongVarWChar: return Search::Text;
     default:
         // Yes/No, Binary, OLE object, GUID and complex columns.
         return Search::Refused;
@@ -281,15 +277,9 @@ void frmFind::followTable()
     updateButton();
 }
 
-bool frmFind::tableShown() const
-{
-    return !m_view || !m_view->mnuEditFind || m_view->mnuEditFind->isEnabled();
-}
+bool frmFind::tableShown() const { return !m_view || !m_view->mnuEditFind || m_view->mnuEditFind->isEnabled(); }
 
-void frmFind::updateButton()
-{
-    cmdOK->setEnabled(!txtFind->text().isEmpty() && tableShown());
-}
+void frmFind::updateButton() { cmdOK->setEnabled(!txtFind->text().isEmpty() && tableShown()); }
 
 void frmFind::reject()
 {
@@ -385,8 +375,7 @@ bool frmFind::BuildCriteria()
         strCriteria = column + QStringLiteral(" LIKE '") + quoted + QStringLiteral("*'");
         return true;
     }
-    case Search::Refused:
-        break;
+    case Search::Refused: break;
     }
     message(QStringLiteral("Can not perform search in this type of column."));
     return false;
@@ -449,7 +438,4 @@ void frmFind::cmdCancel_Click()
     Unload();
 }
 
-void frmFind::cmdHelp_Click()
-{
-    mdlHelp::ShowHelpTopic(mdlHelp::kHelpFile, mdlHelp::HelpContextID(this));
-}
+void frmFind::cmdHelp_Click() { mdlHelp::ShowHelpTopic(mdlHelp::kHelpFile, mdlHelp::HelpContextID(this)); }

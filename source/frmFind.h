@@ -96,7 +96,7 @@ private:
     void fillColumns();
 
     frmMenu* m_owner = nullptr;
-    TableView* m_view = nullptr;   // the owner's shown table
+    TableView* m_view = nullptr; // the owner's shown table
     std::unique_ptr<ado::Recordset> rsSearch;
     QString strCriteria;
     int16_t intFound = 0;

@@ -67,8 +67,8 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent), m_view(this)
     setWindowTitle(AppTitle());
     setWindowIcon(controls::quarvelWindowIcon());
     // Fixed single border: minimise and close, no maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setProperty("HelpContextID", 10);
     cmnDialog.setOwner(this);
 
@@ -117,28 +117,40 @@ void frmMenu::buildMenus()
     QMenuBar* mb = menuBar();
     mnuFile = mb->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    item(mnuFile, mnuFileOpen, "mnuFileOpen", QStringLiteral("&Open data base..."), QKeySequence(Qt::CTRL | Qt::Key_O), true, &frmMenu::mnuFileOpen_Click);
-    item(mnuFile, mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", QStringLiteral("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_S), false, &frmMenu::mnuFileSaveIntoTxt_Click);
+    item(mnuFile, mnuFileOpen, "mnuFileOpen", QStringLiteral("&Open data base..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+         true, &frmMenu::mnuFileOpen_Click);
+    item(mnuFile, mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", QStringLiteral("&Export..."),
+         QKeySequence(Qt::CTRL | Qt::Key_S), false, &frmMenu::mnuFileSaveIntoTxt_Click);
     bar(mnuFile, mnuFileBar1, "mnuFileBar1");
-    item(mnuFile, mnuFilePrint, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), false, &frmMenu::mnuFilePrint_Click);
-    item(mnuFile, mnuFileSetting, "mnuFileSetting", QStringLiteral("Op&tions..."), QKeySequence(Qt::CTRL | Qt::Key_D), true, &frmMenu::mnuFileSetting_Click);
+    item(mnuFile, mnuFilePrint, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), false,
+         &frmMenu::mnuFilePrint_Click);
+    item(mnuFile, mnuFileSetting, "mnuFileSetting", QStringLiteral("Op&tions..."), QKeySequence(Qt::CTRL | Qt::Key_D),
+         true, &frmMenu::mnuFileSetting_Click);
     bar(mnuFile, mnuFileBar2, "mnuFileBar2");
-    item(mnuFile, mnuFileExit, "mnuFileExit", QStringLiteral("E&xit"), QKeySequence(), true, &frmMenu::mnuFileExit_Click);
+    item(mnuFile, mnuFileExit, "mnuFileExit", QStringLiteral("E&xit"), QKeySequence(), true,
+         &frmMenu::mnuFileExit_Click);
 
     mnuEdit = mb->addMenu(QStringLiteral("&Edit"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    item(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), false, &frmMenu::mnuEditFind_Click);
+    item(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), false,
+         &frmMenu::mnuEditFind_Click);
     bar(mnuEdit, mnuEditBar3, "mnuEditBar3");
-    item(mnuEdit, mnuEditFirst, "mnuEditFirst", QStringLiteral("&First record"), QKeySequence(Qt::CTRL | Qt::Key_T), false, &frmMenu::mnuEditFirst_Click);
-    item(mnuEdit, mnuEditLast, "mnuEditLast", QStringLiteral("&Last record"), QKeySequence(Qt::CTRL | Qt::Key_B), false, &frmMenu::mnuEditLast_Click);
-    item(mnuEdit, mnuEditGoto, "mnuEditGoto", QStringLiteral("&Goto..."), QKeySequence(Qt::CTRL | Qt::Key_G), false, &frmMenu::mnuEditGoto_Click);
+    item(mnuEdit, mnuEditFirst, "mnuEditFirst", QStringLiteral("&First record"), QKeySequence(Qt::CTRL | Qt::Key_T),
+         false, &frmMenu::mnuEditFirst_Click);
+    item(mnuEdit, mnuEditLast, "mnuEditLast", QStringLiteral("&Last record"), QKeySequence(Qt::CTRL | Qt::Key_B), false,
+         &frmMenu::mnuEditLast_Click);
+    item(mnuEdit, mnuEditGoto, "mnuEditGoto", QStringLiteral("&Goto..."), QKeySequence(Qt::CTRL | Qt::Key_G), false,
+         &frmMenu::mnuEditGoto_Click);
 
     mnuHelp = mb->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    item(mnuHelp, mnuHelpCont, "mnuHelpCont", QStringLiteral("Help"), QKeySequence(Qt::Key_F1), true, &frmMenu::mnuHelpCont_Click);
-    item(mnuHelp, mnu_help_support, "mnu_help_support", QStringLiteral("Technical support"), QKeySequence(), true, &frmMenu::mnu_help_support_Click);
+    item(mnuHelp, mnuHelpCont, "mnuHelpCont", QStringLiteral("Help"), QKeySequence(Qt::Key_F1), true,
+         &frmMenu::mnuHelpCont_Click);
+    item(mnuHelp, mnu_help_support, "mnu_help_support", QStringLiteral("Technical support"), QKeySequence(), true,
+         &frmMenu::mnu_help_support_Click);
     bar(mnuHelp, mnuHelpBlank2, "mnuHelpBlank2");
-    item(mnuHelp, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("About"), QKeySequence(), true, &frmMenu::mnuHelpAbout_Click);
+    item(mnuHelp, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("About"), QKeySequence(), true,
+         &frmMenu::mnuHelpAbout_Click);
 }
 
 void frmMenu::buildControls()
@@ -266,10 +278,22 @@ void frmMenu::buildControls()
 void frmMenu::wireCommands()
 {
     m_commands.GetTables = [this] { GetTables(); };
-    m_commands.SaveAsTxt = [this] { if (objTable) objTable->SaveAsTxt(); };
-    m_commands.PrintTable = [this] { if (objTable) objTable->PrintTable(); };
-    m_commands.MoveFirst = [this] { if (objTable) objTable->MoveFirst(); };
-    m_commands.MoveLast = [this] { if (objTable) objTable->MoveLast(); };
+    m_commands.SaveAsTxt = [this] {
+        if (objTable)
+            objTable->SaveAsTxt();
+    };
+    m_commands.PrintTable = [this] {
+        if (objTable)
+            objTable->PrintTable();
+    };
+    m_commands.MoveFirst = [this] {
+        if (objTable)
+            objTable->MoveFirst();
+    };
+    m_commands.MoveLast = [this] {
+        if (objTable)
+            objTable->MoveLast();
+    };
     m_commands.FindModal = [this] { frmFind::ShowModal(this); };
     m_commands.FindModeless = [this] { frmFind::ShowModeless(this); };
     m_commands.PrintWithDialog = [this] { PrintWithPrinterDialog(m_view, objTable.get()); };
@@ -430,8 +454,14 @@ void frmMenu::Form_Resize()
 void frmMenu::SizeControls(float& sinX)
 {
     using namespace controls;
-    step([&] { if (sinX < 1500) sinX = 1500; });
-    step([&] { if (sinX > WindowWidth() - 1500) sinX = WindowWidth() - 1500; });
+    step([&] {
+        if (sinX < 1500)
+            sinX = 1500;
+    });
+    step([&] {
+        if (sinX > WindowWidth() - 1500)
+            sinX = WindowWidth() - 1500;
+    });
     step([&] { setLeft(imgSplitter, sinX); });
     step([&] { setWidth(tvTreeView, sinX); });
     step([&] { setLeft(fraBorder, sinX + 60); });
@@ -440,7 +470,10 @@ void frmMenu::SizeControls(float& sinX)
     step([&] { setTop(imgSplitter, place(tvTreeView).Top); });
     step([&] { setHeight(imgSplitter, place(tvTreeView).Height); });
     step([&] { datGrid->setVisible(false); });
-    step([&] { setTop(datGrid, 110); setLeft(datGrid, 20); });
+    step([&] {
+        setTop(datGrid, 110);
+        setLeft(datGrid, 20);
+    });
     step([&] { setHeight(datGrid, place(fraBorder).Height - 130); });
     step([&] { setWidth(datGrid, place(fraBorder).Width - 50); });
     step([&] { datGrid->setVisible(true); });
@@ -494,15 +527,12 @@ void frmMenu::setItem(QAction* item, const char* name, bool on)
 void frmMenu::setButton(controls::ToolbarButton* b, bool on)
 {
     b->setEnabled(on);
-    const QString name = b->Key().isEmpty() ? QStringLiteral("button %1").arg(b->Index())
-                                            : QStringLiteral("button ") + b->Key();
+    const QString name =
+        b->Key().isEmpty() ? QStringLiteral("button %1").arg(b->Index()) : QStringLiteral("button ") + b->Key();
     trace(name + (on ? QStringLiteral(" on") : QStringLiteral(" off")));
 }
 
-void frmMenu::setButton(const QString& key, bool on)
-{
-    setButton(tlbrAction->Button(key), on);
-}
+void frmMenu::setButton(const QString& key, bool on) { setButton(tlbrAction->Button(key), on); }
 
 void frmMenu::placeProgressBar()
 {
@@ -619,7 +649,11 @@ void frmMenu::tlbrAction_ButtonClick(controls::ToolbarButton* Button)
         run(m_commands.PrintTable);
 }
 
-#define QUARVEL_RUN(entry) do { if (m_commands.entry) m_commands.entry(); } while (0)
+#define QUARVEL_RUN(entry)                                                                                             \
+    do {                                                                                                               \
+        if (m_commands.entry)                                                                                          \
+            m_commands.entry();                                                                                        \
+    } while (0)
 
 void frmMenu::mnuFileOpen_Click() { QUARVEL_RUN(GetTables); }
 void frmMenu::mnuFileSaveIntoTxt_Click() { QUARVEL_RUN(SaveAsTxt); }
@@ -662,15 +696,9 @@ void frmMenu::datGrid_MouseUp(int Button, int, float X, float Y)
         mnuEdit->popup(datGrid->mapToGlobal(QPoint(controls::toPixelsX(X), controls::toPixelsY(Y))));
 }
 
-void frmMenu::datGrid_RowColChange(const QVariant&, int)
-{
-    ApplyCommandState(CommandState::RowChanged);
-}
+void frmMenu::datGrid_RowColChange(const QVariant&, int) { ApplyCommandState(CommandState::RowChanged); }
 
-void frmMenu::datGrid_Error(int, int& Response)
-{
-    Response = 0;
-}
+void frmMenu::datGrid_Error(int, int& Response) { Response = 0; }
 
 // ---------------------------------------------------------------------------- the catalogue and the table view
 
@@ -720,7 +748,8 @@ void frmMenu::GetTables()
                 const int name = rsWork.Fields().indexOf("TABLE_NAME");
                 while (!rsWork.Eof()) {
                     if (rsWork.Fields().Item(type).Value().toString() == QLatin1String("TABLE")) {
-                        tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("child") + QString::number(n),
+                        tvTreeView->Add(QStringLiteral("root"), controls::tvwChild,
+                                        QStringLiteral("child") + QString::number(n),
                                         rsWork.Fields().Item(name).Value().toString(), 8, 7);
                         ++n;
                     }

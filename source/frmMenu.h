@@ -57,17 +57,17 @@ public:
     // What the commands run. Each entry is filled with the program's operation; tests may
     // replace entries to see what a menu item or a button runs.
     struct Commands {
-        std::function<void()> GetTables;           // File > Open, button "ID_Open"
-        std::function<void()> SaveAsTxt;           // File > Export
-        std::function<void()> PrintWithDialog;     // File > Print: printer dialog, then printing
-        std::function<void()> PrintTable;          // button "ID_PRINT": prints at once
-        std::function<void()> ShowOptions;         // File > Options (modal)
-        std::function<void()> FindModal;           // Edit > Find
-        std::function<void()> FindModeless;        // button "ID_Find"
-        std::function<void()> MoveFirst;           // Edit > First record, button "ID_First"
-        std::function<void()> MoveLast;            // Edit > Last record, button "ID_Last"
-        std::function<void(int)> ShowHelp;         // Help > Help (10), Technical support (40)
-        std::function<void()> ShowAbout;           // Help > About (modal, owned by the window)
+        std::function<void()> GetTables;       // File > Open, button "ID_Open"
+        std::function<void()> SaveAsTxt;       // File > Export
+        std::function<void()> PrintWithDialog; // File > Print: printer dialog, then printing
+        std::function<void()> PrintTable;      // button "ID_PRINT": prints at once
+        std::function<void()> ShowOptions;     // File > Options (modal)
+        std::function<void()> FindModal;       // Edit > Find
+        std::function<void()> FindModeless;    // button "ID_Find"
+        std::function<void()> MoveFirst;       // Edit > First record, button "ID_First"
+        std::function<void()> MoveLast;        // Edit > Last record, button "ID_Last"
+        std::function<void(int)> ShowHelp;     // Help > Help (10), Technical support (40)
+        std::function<void()> ShowAbout;       // Help > About (modal, owned by the window)
     };
 
     explicit frmMenu(QWidget* parent = nullptr);
@@ -106,7 +106,11 @@ public:
 
     // Each change a command state makes is appended here as "<item> on|off" or
     // "panel<n> <text>", "grid focus", while tracing is on (tests read the order back).
-    void setTraceCommandStates(bool on) { m_trace = on; m_traceLog.clear(); }
+    void setTraceCommandStates(bool on)
+    {
+        m_trace = on;
+        m_traceLog.clear();
+    }
     const QStringList& commandStateTrace() const { return m_traceLog; }
     // The load and unload handlers' steps, in the order they ran.
     const QStringList& lifecycleTrace() const { return m_lifecycle; }
@@ -132,7 +136,7 @@ public:
     QAction* mnuHelpBlank2 = nullptr;
     QAction* mnuHelpAbout = nullptr;
 
-    QWidget* client = nullptr;                 // the client area: every control's container
+    QWidget* client = nullptr; // the client area: every control's container
     platform::CommonDialog cmnDialog;
     platform::TrayMinimizer* ActiveForm1 = nullptr;
     controls::DataControl* dat = nullptr;
@@ -192,7 +196,7 @@ private:
     void setButton(const QString& key, bool on);
     void setButton(controls::ToolbarButton* b, bool on);
     void setPanel(int index, const QString& text);
-    void placeProgressBar();   // in status panel 4 (steps 3 to 7 of the load handler)
+    void placeProgressBar(); // in status panel 4 (steps 3 to 7 of the load handler)
     void trace(const QString& line);
     void centre();
 

@@ -11,7 +11,7 @@ namespace {
 
 // QFontDatabase names a family that more than one foundry provides as
 // "Family [Foundry]"; the face name is the part before the bracket.
-QString FamilyWithoutFoundry(const QString &strFamily)
+QString FamilyWithoutFoundry(const QString& strFamily)
 {
     const qsizetype pos = strFamily.indexOf(QLatin1String(" ["));
     if (pos > 0 && strFamily.endsWith(QLatin1Char(']')))
@@ -19,7 +19,7 @@ QString FamilyWithoutFoundry(const QString &strFamily)
     return strFamily;
 }
 
-int CompareNames(const QString &a, const QString &b)
+int CompareNames(const QString& a, const QString& b)
 {
     const int c = QString::compare(a, b, Qt::CaseInsensitive);
     return c != 0 ? c : QString::compare(a, b, Qt::CaseSensitive);
@@ -27,7 +27,7 @@ int CompareNames(const QString &a, const QString &b)
 
 } // namespace
 
-int SortedInsertPosition(const QComboBox &cboList, const QString &strName)
+int SortedInsertPosition(const QComboBox& cboList, const QString& strName)
 {
     // Binary search for the first entry that sorts after the name.
     int lo = 0;
@@ -42,8 +42,7 @@ int SortedInsertPosition(const QComboBox &cboList, const QString &strName)
     return lo;
 }
 
-int32_t EnumFontCallback(const EnumLogFont &lpelf, const void * /*lpntm*/, int32_t /*FontType*/,
-                         QComboBox *lParam)
+int32_t EnumFontCallback(const EnumLogFont& lpelf, const void* /*lpntm*/, int32_t /*FontType*/, QComboBox* lParam)
 {
     QString strFace = lpelf.lfFaceName;
     const qsizetype nul = strFace.indexOf(QChar(u'\0'));
@@ -54,7 +53,7 @@ int32_t EnumFontCallback(const EnumLogFont &lpelf, const void * /*lpntm*/, int32
     return 1;
 }
 
-void FillFontList(QComboBox &cboList)
+void FillFontList(QComboBox& cboList)
 {
     cboList.clear();
 
@@ -62,7 +61,7 @@ void FillFontList(QComboBox &cboList)
     // application's private families are left out.
     QSet<QString> seen;
     const QStringList families = QFontDatabase::families();
-    for (const QString &family : families) {
+    for (const QString& family : families) {
         if (QFontDatabase::isPrivateFamily(family))
             continue;
         const QString face = FamilyWithoutFoundry(family);

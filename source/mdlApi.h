@@ -18,17 +18,16 @@ struct EnumLogFont {
 
 // Empties the list and adds the face name of every installed font family,
 // each once, keeping the list sorted.
-void FillFontList(QComboBox &cboList);
+void FillFontList(QComboBox& cboList);
 
 // Callback of the family enumeration. Takes the face name from the logical
 // font record (cut before its first NUL), adds it to the list at its sorted
 // place and returns 1 so that the enumeration goes on. The text metrics and
 // the font type are not read.
-int32_t EnumFontCallback(const EnumLogFont &lpelf, const void *lpntm, int32_t FontType,
-                         QComboBox *lParam);
+int32_t EnumFontCallback(const EnumLogFont& lpelf, const void* lpntm, int32_t FontType, QComboBox* lParam);
 
 // Where a name goes in a sorted list: case-insensitive order, with the exact
 // spelling breaking ties so the order is always the same.
-int SortedInsertPosition(const QComboBox &cboList, const QString &strName);
+int SortedInsertPosition(const QComboBox& cboList, const QString& strName);
 
 } // namespace mdlApi

@@ -20,8 +20,8 @@ QString AppName() { return platform::appExeName(); }
 
 void ShowErrorMessage(int32_t lngNumber, const QString& strDescription)
 {
-    const QString text = QStringLiteral("Error #: ") + QString::number(lngNumber) + QStringLiteral("\r\n")
-                         + QStringLiteral("Description: ") + strDescription;
+    const QString text = QStringLiteral("Error #: ") + QString::number(lngNumber) + QStringLiteral("\r\n") +
+        QStringLiteral("Description: ") + strDescription;
     QWidget* owner = QApplication::activeWindow();
     if (!owner)
         if (const TableView* view = TableView::current())
@@ -33,8 +33,8 @@ void ShowErrorMessage(int32_t lngNumber, const QString& strDescription)
 namespace {
 QString get(const char* key, const QString& def)
 {
-    return platform::Services::settings().GetSetting(AppName(), QLatin1String(kSettingSection),
-                                                     QLatin1String(key), def);
+    return platform::Services::settings().GetSetting(AppName(), QLatin1String(kSettingSection), QLatin1String(key),
+                                                     def);
 }
 void put(const char* key, const QString& value)
 {
@@ -63,10 +63,7 @@ void LoadGridSettings(controls::DataGrid& grid)
     }
 }
 
-void LoadGridSettings()
-{
-    LoadGridSettings(MainGrid());
-}
+void LoadGridSettings() { LoadGridSettings(MainGrid()); }
 
 void SaveGridSettings(const controls::DataGrid& grid, int intFontStyle)
 {
@@ -78,7 +75,4 @@ void SaveGridSettings(const controls::DataGrid& grid, int intFontStyle)
     put("FontStyle", QString::number(intFontStyle));
 }
 
-void SaveGridSettings(int intFontStyle)
-{
-    SaveGridSettings(MainGrid(), intFontStyle);
-}
+void SaveGridSettings(int intFontStyle) { SaveGridSettings(MainGrid(), intFontStyle); }

@@ -25,12 +25,12 @@ void ShowErrorMessage(int32_t lngNumber, const QString& strDescription);
 // A value the grid refuses raises its platform::Error: the keys before it stay applied and
 // the later ones are not read. A "FontStyle" other than "0", "1" and "2" leaves bold and
 // italic as they are.
-void LoadGridSettings();                          // the main window's grid
+void LoadGridSettings(); // the main window's grid
 void LoadGridSettings(controls::DataGrid& grid);
 
 // Writes the grid's appearance to the six keys, in order: ForeColor, BackColor, GridStyle,
 // FontName, FontSize (shortest decimal text in the user's locale), FontStyle (the position
 // in the Options dialog's style list: 0 regular, 1 bold, 2 italic).
 // A store that cannot be written raises platform::Error.
-void SaveGridSettings(int intFontStyle);          // the main window's grid
+void SaveGridSettings(int intFontStyle); // the main window's grid
 void SaveGridSettings(const controls::DataGrid& grid, int intFontStyle);

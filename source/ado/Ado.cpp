@@ -132,8 +132,8 @@ bool takeName(std::string_view& s, std::string& name)
         return true;
     }
     size_t n = 0;
-    while (n < s.size() && (std::isalnum(static_cast<unsigned char>(s[n])) || s[n] == '_' ||
-                            static_cast<unsigned char>(s[n]) >= 0x80))
+    while (n < s.size() &&
+           (std::isalnum(static_cast<unsigned char>(s[n])) || s[n] == '_' || static_cast<unsigned char>(s[n]) >= 0x80))
         ++n;
     if (n == 0)
         return false;
@@ -229,20 +229,15 @@ QVariant toVariant(const jet::Value& v)
 {
     using K = jet::Value::Kind;
     switch (v.kind) {
-    case K::Null:
-        return QVariant();
-    case K::Bool:
-        return QVariant(v.b);
+    case K::Null: return QVariant();
+    case K::Bool: return QVariant(v.b);
     case K::Int:
         if (v.i >= INT32_MIN && v.i <= INT32_MAX)
             return QVariant(int(v.i));
         return QVariant(qlonglong(v.i));
-    case K::Float:
-        return QVariant(v.f);
-    case K::Double:
-        return QVariant(v.d);
-    case K::Money:
-        return QVariant(double(v.i) / 10000.0);
+    case K::Float: return QVariant(v.f);
+    case K::Double: return QVariant(v.d);
+    case K::Money: return QVariant(double(v.i) / 10000.0);
     case K::Decimal: {
         std::string s;
         appendDecimalDigits(s, v, ".");
@@ -268,10 +263,8 @@ QVariant toVariant(const jet::Value& v)
         const CivilTime t = civilFromSeconds(*s);
         return QVariant(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, ms), Qt::UTC));
     }
-    case K::Text:
-        return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
-    case K::Binary:
-        return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
+    case K::Text: return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
+    case K::Binary: return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
     case K::Guid: {
         if (v.bytes.size() != 16)
             return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
@@ -605,7 +598,7 @@ void Recordset::Find(const std::string& criteria, long skip, int direction, std:
     }
     const CriteriaMatcher m(c, fmt);
     jet::Value v;
-    s.cachedPos = -2;   // the scan reads through the same reader
+    s.cachedPos = -2; // the scan reads through the same reader
     if (direction == adSearchForward) {
         for (int64_t r = base + skip; r >= 0 && r < count; ++r) {
             s.access->read(uint32_t(r), size_t(col), v);
@@ -706,11 +699,10 @@ ConnectionText parseConnectionText(const std::string& text)
 
 std::string makeConnectionText(const std::string& path, bool withProviderKey)
 {
-    std::string out = withProviderKey ? "Provider=Microsoft.Jet.OLEDB.4.0;Data Source="
-                                      : "Microsoft.Jet.OLEDB.4.0;Data Source=";
+    std::string out =
+        withProviderKey ? "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" : "Microsoft.Jet.OLEDB.4.0;Data Source=";
     const bool quote = path.find_first_of(";\"'") != std::string::npos ||
-                       (!path.empty() && (path.front() == ' ' || path.back() == ' ' || path.front() == '\t' ||
-                                          path.back() == '\t'));
+        (!path.empty() && (path.front() == ' ' || path.back() == ' ' || path.front() == '\t' || path.back() == '\t'));
     if (quote) {
         out.push_back('"');
         for (char c : path) {
@@ -775,9 +767,9 @@ void Connection::Open(const std::string& cs, const std::string&, const std::stri
     const auto canon = std::filesystem::canonical(std::filesystem::path(ct.dataSource), ec);
     struct stat st;
     if (!ec && ::stat(canon.c_str(), &st) == 0) {
-        key = canon.string() + '\0' + ct.password + '\0' + std::to_string(st.st_dev) + ':' +
-              std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
-              std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+        key = canon.string() + '\0' + ct.password + '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) +
+            ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+            std::to_string(st.st_mtim.tv_nsec);
     }
 
     std::shared_ptr<Shared> sh;

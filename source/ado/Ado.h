@@ -42,9 +42,9 @@ constexpr int adSearchForward = 1, adSearchBackward = -1;
 
 struct FieldInfo {
     std::string name;
-    int type = type::VarWChar;                     // ADO type code
+    int type = type::VarWChar; // ADO type code
     jet::ColumnType column = jet::ColumnType::Text;
-    uint16_t size = 0;                             // defined size as stored
+    uint16_t size = 0; // defined size as stored
     uint8_t precision = 0, scale = 0;
 };
 
@@ -157,16 +157,16 @@ public:
     // source: "SELECT COUNT(*) FROM [name]" (one row, one Long field), "SELECT * FROM [name]" or, with
     // options adCmdTable, a table name with or without brackets (the whole table in stored order).
     // connection: null for the active connection. The cursor and lock types are accepted and ignored.
-    void Open(const std::string& source, Connection* connection = nullptr, int cursorType = -1,
-              int lockType = -1, long options = -1);
+    void Open(const std::string& source, Connection* connection = nullptr, int cursorType = -1, int lockType = -1,
+              long options = -1);
     void Close();
     int State() const;
 
     bool BOF() const;
-    bool Eof() const;    // EOF, which the C library takes as a macro name
+    bool Eof() const; // EOF, which the C library takes as a macro name
     long RecordCount() const;
-    void MoveFirst();    // fails (NoCurrentRecord) on an empty recordset
-    void MoveLast();     // likewise
+    void MoveFirst(); // fails (NoCurrentRecord) on an empty recordset
+    void MoveLast();  // likewise
     void MoveNext();
     void MovePrevious();
     // Counts from the current row (BOF counts as before the first row, EOF as after the last). A
@@ -175,7 +175,7 @@ public:
 
     // 1-based ordinal of the current row, the same in every clone. Throws NoCurrentRecord at BOF/EOF.
     long Bookmark() const;
-    void SetBookmark(long bookmark);   // throws BadArgument for a bookmark of no row
+    void SetBookmark(long bookmark); // throws BadArgument for a bookmark of no row
 
     // An independent cursor on the same rows, fields and bookmarks, on the first row.
     Recordset Clone(int lockType = -1) const;
@@ -191,16 +191,16 @@ public:
     // Fast access for models, export and tools. Rows are counted as above: RecordCount() of them,
     // the current one at Bookmark(); a RowAccess reads row Bookmark() - 1.
     const std::vector<FieldInfo>& fieldInfo() const;
-    const std::vector<jet::Value>& currentRow() const;   // throws NoCurrentRecord at BOF/EOF
+    const std::vector<jet::Value>& currentRow() const; // throws NoCurrentRecord at BOF/EOF
     std::unique_ptr<RowAccess> rowAccess() const;
     std::shared_ptr<RowSource> source() const;
-    std::shared_ptr<jet::Table> table() const;   // null for rows not from a table
+    std::shared_ptr<jet::Table> table() const; // null for rows not from a table
     // The format used to read the literals of Find criteria (the system's by default).
     void setValueFormat(const ValueFormat* f);
     const ValueFormat& valueFormat() const;
 
 private:
-    RecordsetState& open() const;   // throws ObjectClosed
+    RecordsetState& open() const; // throws ObjectClosed
     std::unique_ptr<RecordsetState> st;
 };
 
@@ -221,8 +221,8 @@ public:
     // Opens the database that "Data Source=" names, read-only. An empty connection string uses the
     // ConnectionString property, or else the Provider property. "Jet OLEDB:Database Password=" in the
     // text, or the password argument, is the database password; the program passes none.
-    void Open(const std::string& connectionString = {}, const std::string& user = {},
-              const std::string& password = {}, long options = -1);
+    void Open(const std::string& connectionString = {}, const std::string& user = {}, const std::string& password = {},
+              long options = -1);
     int State() const;
     void Close();
 
@@ -236,7 +236,7 @@ public:
 
     // The path that was opened.
     const std::string& path() const;
-    std::shared_ptr<jet::Database> database() const;   // throws ObjectClosed when closed
+    std::shared_ptr<jet::Database> database() const; // throws ObjectClosed when closed
     // One Table object per table for all recordsets and counts on this file (case-insensitive name).
     std::shared_ptr<jet::Table> table(const std::string& name);
 

@@ -13,12 +13,12 @@ using Error = jet::Error;
 namespace err {
 using namespace jet::err;
 
-constexpr int32_t ItemNotFound      = int32_t(0x800A0CC1);
-constexpr int32_t ObjectOpen        = int32_t(0x800A0E79);
-constexpr int32_t NoConnection      = int32_t(0x800A0E7D);
-constexpr int32_t ProviderNotFound  = int32_t(0x800A0E7A);
-constexpr int32_t NotSupported      = int32_t(0x800A0CB3);
-constexpr int32_t BadSql            = int32_t(0x80040E14);
+constexpr int32_t ItemNotFound = int32_t(0x800A0CC1);
+constexpr int32_t ObjectOpen = int32_t(0x800A0E79);
+constexpr int32_t NoConnection = int32_t(0x800A0E7D);
+constexpr int32_t ProviderNotFound = int32_t(0x800A0E7A);
+constexpr int32_t NotSupported = int32_t(0x800A0CB3);
+constexpr int32_t BadSql = int32_t(0x80040E14);
 
 inline std::string itemNotFound()
 {

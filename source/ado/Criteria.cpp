@@ -11,10 +11,7 @@ namespace ado {
 
 namespace {
 
-[[noreturn]] void refuse()
-{
-    throw Error(err::BadArgument, err::badArgument());
-}
+[[noreturn]] void refuse() { throw Error(err::BadArgument, err::badArgument()); }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -34,13 +31,28 @@ char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end)
     }
     int len = 0;
     char32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else { ++p; return 0xFFFD; }
-    if (end - p < len) { ++p; return 0xFFFD; }
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        ++p;
+        return 0xFFFD;
+    }
+    if (end - p < len) {
+        ++p;
+        return 0xFFFD;
+    }
     for (int i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) { ++p; return 0xFFFD; }
+        if ((p[i] & 0xC0) != 0x80) {
+            ++p;
+            return 0xFFFD;
+        }
         cp = (cp << 6) | (p[i] & 0x3F);
     }
     p += len;
@@ -310,20 +322,13 @@ bool CriteriaMatcher::matchNumber(const jet::Value& v) const
 {
     using K = jet::Value::Kind;
     switch (v.kind) {
-    case K::Bool:
-        return wholeExact && whole == (v.b ? -1 : 0);
-    case K::Int:
-        return wholeExact && whole == v.i;
-    case K::Money:
-        return moneyExact && money == v.i;
-    case K::Float:
-        return sameRounded(v.f, float(crit.number), 7);
-    case K::Double:
-        return sameRounded(v.d, crit.number, 15);
-    case K::Decimal:
-        return !canonical.empty() && canonicalFromDecimal(v) == canonical;
-    default:
-        return false;
+    case K::Bool: return wholeExact && whole == (v.b ? -1 : 0);
+    case K::Int: return wholeExact && whole == v.i;
+    case K::Money: return moneyExact && money == v.i;
+    case K::Float: return sameRounded(v.f, float(crit.number), 7);
+    case K::Double: return sameRounded(v.d, crit.number, 15);
+    case K::Decimal: return !canonical.empty() && canonicalFromDecimal(v) == canonical;
+    default: return false;
     }
 }
 

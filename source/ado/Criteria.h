@@ -27,12 +27,12 @@ namespace ado {
 struct Criteria {
     enum class Op { Equal, Like };
     enum class Literal { Number, Date, Text };
-    std::string column;     // without the brackets
+    std::string column; // without the brackets
     Op op = Op::Equal;
     Literal literal = Literal::Number;
-    std::string text;       // the literal as written, quotes and doubled apostrophes resolved
-    double number = 0;      // Number
-    DateSeconds date = 0;   // Date
+    std::string text;     // the literal as written, quotes and doubled apostrophes resolved
+    double number = 0;    // Number
+    DateSeconds date = 0; // Date
 };
 
 // Throws jet::Error BadArgument when the text is no criteria.
@@ -52,9 +52,11 @@ private:
     Criteria crit;
     const ValueFormat& fmt;
     // Number: exact forms for whole numbers and currency where the literal has them.
-    bool wholeExact = false; int64_t whole = 0;
-    bool moneyExact = false; int64_t money = 0;
-    std::string canonical;   // sign, digits and exponent, for Decimal values
+    bool wholeExact = false;
+    int64_t whole = 0;
+    bool moneyExact = false;
+    int64_t money = 0;
+    std::string canonical; // sign, digits and exponent, for Decimal values
     // Text: the pattern split at "*", case-folded.
     std::vector<std::u32string> segments;
     bool anchoredStart = true, anchoredEnd = true;

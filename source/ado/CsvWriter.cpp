@@ -19,7 +19,10 @@ namespace {
 
 struct SpecialTable {
     bool special[256] = {};
-    SpecialTable() { special[uint8_t(',')] = special[uint8_t('"')] = special[uint8_t('\r')] = special[uint8_t('\n')] = true; }
+    SpecialTable()
+    {
+        special[uint8_t(',')] = special[uint8_t('"')] = special[uint8_t('\r')] = special[uint8_t('\n')] = true;
+    }
 };
 const SpecialTable table;
 
@@ -154,7 +157,7 @@ CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
         dates |= anySpecial(s);
     }
     std::string s;
-    fmt.appendDateSeconds(s, 3600);   // the time alone
+    fmt.appendDateSeconds(s, 3600); // the time alone
     datesMayNeedQuotes = dates || anySpecial(s);
 }
 
@@ -170,27 +173,18 @@ size_t CsvWriter::fieldRoom(const jet::Value& v) const
 {
     using K = jet::Value::Kind;
     switch (v.kind) {
-    case K::Null:
-        return 0;
-    case K::Bool:
-        return 5;
-    case K::Int:
-        return 20;
+    case K::Null: return 0;
+    case K::Bool: return 5;
+    case K::Int: return 20;
     case K::Float:
     case K::Double:
-    case K::Money:
-        return 2 * fmt.numberRoom() + 2;
-    case K::Decimal:
-        return 2 * fmt.decimalRoom(v) + 2;
-    case K::Date:
-        return 2 * fmt.dateRoom() + 2;
-    case K::ExtDate:
-        return 2 * std::max(fmt.dateRoom(), v.bytes.size()) + 2;
-    case K::Text:
-        return 2 * v.bytes.size() + 2;
+    case K::Money: return 2 * fmt.numberRoom() + 2;
+    case K::Decimal: return 2 * fmt.decimalRoom(v) + 2;
+    case K::Date: return 2 * fmt.dateRoom() + 2;
+    case K::ExtDate: return 2 * std::max(fmt.dateRoom(), v.bytes.size()) + 2;
+    case K::Text: return 2 * v.bytes.size() + 2;
     case K::Binary:
-    case K::Guid:
-        return 2 * v.bytes.size() + 40;
+    case K::Guid: return 2 * v.bytes.size() + 40;
     }
     return 2 * v.bytes.size() + 64;
 }
@@ -199,10 +193,8 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
 {
     using K = jet::Value::Kind;
     switch (v.kind) {
-    case K::Text:
-        return putField(p, v.bytes);
-    case K::Null:
-        return p;
+    case K::Text: return putField(p, v.bytes);
+    case K::Null: return p;
     case K::Bool:
         if (v.b) {
             std::memcpy(p, "True", 4);
@@ -210,10 +202,8 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
         }
         std::memcpy(p, "False", 5);
         return p + 5;
-    case K::Int:
-        return std::to_chars(p, p + 20, v.i).ptr;
-    case K::Binary:
-        return putHex(p, v.bytes);   // never a special character
+    case K::Int: return std::to_chars(p, p + 20, v.i).ptr;
+    case K::Binary: return putHex(p, v.bytes); // never a special character
     case K::Guid: {
         if (v.bytes.size() != 16)
             return putHex(p, v.bytes);
@@ -460,7 +450,7 @@ struct Workers {
     std::mutex m;
     std::condition_variable work, done;
     bool stop = false;
-    bool piece = false;   // the block being handed over has a piece of its text ready
+    bool piece = false; // the block being handed over has a piece of its text ready
     std::vector<pthread_t> threads;
     std::vector<std::unique_ptr<std::function<void()>>> bodies;
 
@@ -478,10 +468,13 @@ struct Workers {
             return false;
         pthread_attr_setstacksize(&attr, kWorkerStack);
         pthread_t t;
-        const int e = pthread_create(&t, &attr, [](void* f) -> void* {
-            (*static_cast<std::function<void()>*>(f))();
-            return nullptr;
-        }, bodies.back().get());
+        const int e = pthread_create(
+            &t, &attr,
+            [](void* f) -> void* {
+                (*static_cast<std::function<void()>*>(f))();
+                return nullptr;
+            },
+            bodies.back().get());
         pthread_attr_destroy(&attr);
         if (e != 0) {
             bodies.pop_back();
@@ -568,7 +561,7 @@ void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<v
     std::vector<char> ready(blocks, 0);
     std::vector<std::exception_ptr> failure(blocks);
     size_t next = 0, handed = 0;
-    bool pieceHanded = false;   // part of the block being handed over is written already
+    bool pieceHanded = false; // part of the block being handed over is written already
 
     Workers w;
     auto work = [&](unsigned k) {
@@ -587,18 +580,21 @@ void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<v
             std::exception_ptr e;
             struct Stopped {};
             try {
-                formatRows(lines, *readers[k], b ? ends[b - 1] : 0, ends[b], text, [&](TextBlock& piece) {
-                    std::unique_lock lock(w.m);
-                    w.work.wait(lock, [&] { return w.stop || (handed == b && !w.piece); });
-                    if (w.stop)
-                        throw Stopped{};
-                    w.piece = true;
-                    w.done.notify_one();
-                    w.work.wait(lock, [&] { return w.stop || !w.piece; });
-                    if (w.stop)
-                        throw Stopped{};
-                    piece.clear();
-                }, pieceBytes);
+                formatRows(
+                    lines, *readers[k], b ? ends[b - 1] : 0, ends[b], text,
+                    [&](TextBlock& piece) {
+                        std::unique_lock lock(w.m);
+                        w.work.wait(lock, [&] { return w.stop || (handed == b && !w.piece); });
+                        if (w.stop)
+                            throw Stopped{};
+                        w.piece = true;
+                        w.done.notify_one();
+                        w.work.wait(lock, [&] { return w.stop || !w.piece; });
+                        if (w.stop)
+                            throw Stopped{};
+                        piece.clear();
+                    },
+                    pieceBytes);
             } catch (const Stopped&) {
                 return;
             } catch (...) {
@@ -614,7 +610,7 @@ void writeBlocks(const Recordset& rs, const RowLines& how, const std::function<v
     };
     for (unsigned k = 0; k < threads; ++k)
         if (!w.start([&work, k] { work(k); }))
-            break;   // no more threads to be had: those running share the blocks
+            break; // no more threads to be had: those running share the blocks
     if (w.threads.empty())
         return writeInline(rs, how, ends, sink, progress);
 

@@ -78,7 +78,8 @@ void writeCsvRows(const Recordset& rs, const CsvWriter& csv, const std::function
 // The same blocks, threads, order, progress and failures for any line format: line(row, out) appends
 // the text of one row to out (jetcat's JSON lines). It runs on several threads at once, so it must
 // not change shared state.
-void writeRowLines(const Recordset& rs, const std::function<void(const std::vector<jet::Value>& row, std::string& out)>& line,
+void writeRowLines(const Recordset& rs,
+                   const std::function<void(const std::vector<jet::Value>& row, std::string& out)>& line,
                    const std::function<void(std::string_view)>& sink, unsigned threads = 0,
                    const std::function<void(uint32_t rowsDone)>& progress = {});
 

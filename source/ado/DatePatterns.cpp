@@ -15,7 +15,11 @@ using namespace detail;
 std::vector<ValueFormat::Token> parseDatePattern(const QString& p)
 {
     using Token = ValueFormat::Token;
-    struct Raw { Token tok; bool zone = false; QString lit; };
+    struct Raw {
+        Token tok;
+        bool zone = false;
+        QString lit;
+    };
     std::vector<Raw> raw;
     auto addLit = [&](const QString& s) {
         if (!raw.empty() && !raw.back().zone && raw.back().tok.kind == Token::Literal)
@@ -127,7 +131,8 @@ std::vector<ValueFormat::Token> parseDatePattern(const QString& p)
         if (!raw[k].zone)
             continue;
         Raw* before = (k > 0 && !raw[k - 1].zone && raw[k - 1].tok.kind == Token::Literal) ? &raw[k - 1] : nullptr;
-        Raw* after = (k + 1 < raw.size() && !raw[k + 1].zone && raw[k + 1].tok.kind == Token::Literal) ? &raw[k + 1] : nullptr;
+        Raw* after =
+            (k + 1 < raw.size() && !raw[k + 1].zone && raw[k + 1].tok.kind == Token::Literal) ? &raw[k + 1] : nullptr;
         if (before && after && before->lit.endsWith(u'(') && after->lit.startsWith(u')')) {
             before->lit.chop(1);
             after->lit.remove(0, 1);
@@ -187,7 +192,7 @@ char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, cons
         switch (tok.kind) {
         case Token::Literal:
             if (tok.text.size() == 1)
-                *p++ = tok.text[0];   // the usual separator: no copy call
+                *p++ = tok.text[0]; // the usual separator: no copy call
             else
                 p = put(p, tok.text);
             break;
@@ -209,7 +214,10 @@ char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, cons
         case Token::Second: p = putUnpadded(p, t.second); break;
         case Token::Second2: p = put2(p, t.second); break;
         case Token::Millis: *p++ = '0'; break;
-        case Token::Millis3: std::memcpy(p, "000", 3); p += 3; break;
+        case Token::Millis3:
+            std::memcpy(p, "000", 3);
+            p += 3;
+            break;
         case Token::AmPmUpper: p = put(p, t.hour < 12 ? amUpper : pmUpper); break;
         case Token::AmPmLower: p = put(p, t.hour < 12 ? amLower : pmLower); break;
         case Token::AmPmAsIs: p = put(p, t.hour < 12 ? am : pm); break;
@@ -233,7 +241,7 @@ char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache
         c.year = t.year;
         c.month = t.month;
         c.dayOfMonth = t.day;
-        c.weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7);   // 1970-01-01 was a Thursday
+        c.weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7); // 1970-01-01 was a Thursday
         c.length = -1;
     } else {
         t.year = c.year;
@@ -289,7 +297,8 @@ size_t ValueFormat::patternRoom(const std::vector<Token>& pattern) const
             n = std::max(n, names[i].size());
         return n;
     };
-    const size_t ampm = std::max({am.size(), pm.size(), amLower.size(), pmLower.size(), amUpper.size(), pmUpper.size()});
+    const size_t ampm =
+        std::max({am.size(), pm.size(), amLower.size(), pmLower.size(), amUpper.size(), pmUpper.size()});
     size_t n = 0;
     for (const Token& tok : pattern) {
         switch (tok.kind) {
@@ -336,14 +345,13 @@ void ValueFormat::measure()
         dateOrder = day < month ? DateOrder::DMY : DateOrder::MDY;
 }
 
-
 // ---- reading back --------------------------------------------------------------------------------
 
-bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d,
-                               int& h, int& mi, int& sec, bool& sawDate, bool& sawTime) const
+bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d, int& h,
+                               int& mi, int& sec, bool& sawDate, bool& sawTime) const
 {
     bool gotY = false, gotMo = false, gotD = false, gotH = false, gotMi = false;
-    int pmFlag = -1;   // -1 no AM/PM text read, 0 AM, 1 PM
+    int pmFlag = -1; // -1 no AM/PM text read, 0 AM, 1 PM
     bool twelveHour = false;
     for (size_t k = 0; k < pattern.size(); ++k) {
         const Token& tok = pattern[k];
@@ -360,15 +368,15 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
             skipSpaceAndNbsp(l);
             while (!l.empty() && (uint8_t(l.back()) == 0x8F || uint8_t(l.back()) == 0x8E) && l.size() >= 3 &&
                    uint8_t(l[l.size() - 3]) == 0xE2)
-                l.remove_suffix(3);   // trailing bidi marks
+                l.remove_suffix(3); // trailing bidi marks
             if (l.empty())
                 break;
             if (s.substr(0, l.size()) == l) {
                 s.remove_prefix(l.size());
-            } else if (k + 1 < pattern.size() && (pattern[k + 1].kind == Token::Second ||
-                                                  pattern[k + 1].kind == Token::Second2) &&
+            } else if (k + 1 < pattern.size() &&
+                       (pattern[k + 1].kind == Token::Second || pattern[k + 1].kind == Token::Second2) &&
                        !(s.front() >= '0' && s.front() <= '9')) {
-                ++k;   // the seconds are left out: "3:04 PM"
+                ++k; // the seconds are left out: "3:04 PM"
             } else if (k + 1 < pattern.size() &&
                        (pattern[k + 1].kind >= Token::Hour && pattern[k + 1].kind <= Token::Second2
                             ? (s.front() == ':' || s.front() == '.')
@@ -425,7 +433,7 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
             if (!gotMo)
                 return false;
             if (!s.empty() && s.front() == '.' && (k + 1 >= pattern.size() || pattern[k + 1].kind != Token::Literal))
-                s.remove_prefix(1);   // an abbreviation's dot
+                s.remove_prefix(1); // an abbreviation's dot
             break;
         case Token::Year:
             if (!readDigits(s, 4, v, &cnt))
@@ -436,9 +444,7 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
             gotY = true;
             break;
         case Token::Hour12:
-        case Token::Hour12_2:
-            twelveHour = true;
-            [[fallthrough]];
+        case Token::Hour12_2: twelveHour = true; [[fallthrough]];
         case Token::Hour:
         case Token::Hour2:
             if (!readDigits(s, 2, h))
@@ -467,8 +473,7 @@ bool ValueFormat::parsePattern(std::string_view& s, const std::vector<Token>& pa
             if (startsWithNoCase(s, amLower) || startsWithNoCase(s, amUpper) || s.substr(0, am.size()) == am) {
                 s.remove_prefix(am.size());
                 pmFlag = 0;
-            } else if (startsWithNoCase(s, pmLower) || startsWithNoCase(s, pmUpper) ||
-                       s.substr(0, pm.size()) == pm) {
+            } else if (startsWithNoCase(s, pmLower) || startsWithNoCase(s, pmUpper) || s.substr(0, pm.size()) == pm) {
                 s.remove_prefix(pm.size());
                 pmFlag = 1;
             } else if (startsWithNoCase(s, "am")) {
@@ -507,15 +512,18 @@ std::optional<DateSeconds> ValueFormat::parseDate(std::string_view text) const
     if (t.empty())
         return std::nullopt;
     auto valid = [](int y, int mo, int d, int h, int mi, int sec) {
-        return y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 &&
-               h <= 23 && mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59;
+        return y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 && h <= 23 &&
+            mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59;
     };
     // ISO first: it cannot be mistaken for a locale form because it starts with four digits and '-'.
     if (t.size() >= 10 && t[4] == '-' && t[7] == '-') {
         if (auto s = extDateToSeconds(t))
             return s;
     }
-    struct Attempt { const std::vector<Token>* first; const std::vector<Token>* second; };
+    struct Attempt {
+        const std::vector<Token>* first;
+        const std::vector<Token>* second;
+    };
     const Attempt attempts[] = {{&datePattern, &timePattern}, {&timePattern, nullptr}};
     for (const Attempt& a : attempts) {
         std::string_view s = t;
@@ -546,15 +554,15 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
     // The text as numbers, names and separators.
     struct Piece {
         enum Kind : uint8_t { Number, Month, Am, Pm, Colon, Separator } kind;
-        int value = 0;    // the number, or the month
-        int digits = 0;   // of a number
+        int value = 0;  // the number, or the month
+        int digits = 0; // of a number
     };
     std::vector<Piece> pieces;
     std::string_view s = t;
     for (;;) {
         skipSpaceAndNbsp(s);
         if (s.size() >= 2 && uint8_t(s[0]) == 0xD8 && uint8_t(s[1]) == 0x9C) {
-            s.remove_prefix(2);   // the Arabic letter mark of some patterns
+            s.remove_prefix(2); // the Arabic letter mark of some patterns
             continue;
         }
         if (s.empty())
@@ -563,7 +571,7 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
         if (c >= '0' && c <= '9') {
             int v = 0, n = 0;
             if (!readDigits(s, 4, v, &n) || (!s.empty() && s.front() >= '0' && s.front() <= '9'))
-                return std::nullopt;   // five digits or more: no part of a date
+                return std::nullopt; // five digits or more: no part of a date
             pieces.push_back(Piece{Piece::Number, v, n});
             continue;
         }
@@ -607,7 +615,7 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
     // The time: H:MM[:SS], or an hour with AM/PM, which may stand before or after it.
     int h = 0, mi = 0, sec = 0, ampm = -1;
     bool sawTime = false;
-    size_t from = 0, to = 0;   // the time's pieces
+    size_t from = 0, to = 0; // the time's pieces
     for (size_t i = 0; i + 2 < pieces.size() && !sawTime; ++i) {
         if (pieces[i].kind == Piece::Number && pieces[i + 1].kind == Piece::Colon &&
             pieces[i + 2].kind == Piece::Number) {
@@ -671,16 +679,13 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
             break;
         case Piece::Separator:
             if (separated)
-                return std::nullopt;   // at the start, or two in a row
+                return std::nullopt; // at the start, or two in a row
             separated = true;
             break;
-        default:
-            return std::nullopt;   // a colon or AM/PM that belongs to no time
+        default: return std::nullopt; // a colon or AM/PM that belongs to no time
         }
     }
-    auto widen = [](const Piece& p) {
-        return p.digits <= 2 ? p.value + (p.value < 30 ? 2000 : 1900) : p.value;
-    };
+    auto widen = [](const Piece& p) { return p.digits <= 2 ? p.value + (p.value < 30 ? 2000 : 1900) : p.value; };
     int y = 1899, mo = 12, d = 30;
     if (month != 0) {
         mo = month;
@@ -692,7 +697,7 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
             if (parts[yearFirst ? 1 : 0].digits > 2)
                 return std::nullopt;
         } else if (parts.size() == 1 && parts[0].digits >= 3) {
-            y = parts[0].value;   // "Sep 1974": its first day
+            y = parts[0].value; // "Sep 1974": its first day
             d = 1;
         } else {
             return std::nullopt;
@@ -703,9 +708,21 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
         const Piece* mp = nullptr;
         const Piece* dp = nullptr;
         switch (order) {
-        case DateOrder::YMD: yp = &parts[0]; mp = &parts[1]; dp = &parts[2]; break;
-        case DateOrder::DMY: dp = &parts[0]; mp = &parts[1]; yp = &parts[2]; break;
-        case DateOrder::MDY: mp = &parts[0]; dp = &parts[1]; yp = &parts[2]; break;
+        case DateOrder::YMD:
+            yp = &parts[0];
+            mp = &parts[1];
+            dp = &parts[2];
+            break;
+        case DateOrder::DMY:
+            dp = &parts[0];
+            mp = &parts[1];
+            yp = &parts[2];
+            break;
+        case DateOrder::MDY:
+            mp = &parts[0];
+            dp = &parts[1];
+            yp = &parts[2];
+            break;
         }
         if (mp->digits > 2 || dp->digits > 2)
             return std::nullopt;
@@ -715,8 +732,8 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
     } else if (!parts.empty() || !sawTime) {
         return std::nullopt;
     }
-    if (!(y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 &&
-          h <= 23 && mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59))
+    if (!(y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 && h <= 23 &&
+          mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59))
         return std::nullopt;
     return secondsFromCivil(y, mo, d, h, mi, sec);
 }

@@ -63,21 +63,11 @@ void appendJsonValue(std::string& out, const jet::Value& v)
 {
     using K = jet::Value::Kind;
     switch (v.kind) {
-    case K::Null:
-        out += "null";
-        return;
-    case K::Bool:
-        out += v.b ? "true" : "false";
-        return;
-    case K::Int:
-        appendInt(out, v.i);
-        return;
-    case K::Float:
-        appendShortest(out, v.f);
-        return;
-    case K::Double:
-        appendShortest(out, v.d);
-        return;
+    case K::Null: out += "null"; return;
+    case K::Bool: out += v.b ? "true" : "false"; return;
+    case K::Int: appendInt(out, v.i); return;
+    case K::Float: appendShortest(out, v.f); return;
+    case K::Double: appendShortest(out, v.d); return;
     case K::Money: {
         const uint64_t mag = v.i < 0 ? uint64_t(0) - uint64_t(v.i) : uint64_t(v.i);
         out.push_back('"');
@@ -108,9 +98,7 @@ void appendJsonValue(std::string& out, const jet::Value& v)
         else
             appendJsonString(out, v.bytes);
         return;
-    case K::Text:
-        appendJsonString(out, v.bytes);
-        return;
+    case K::Text: appendJsonString(out, v.bytes); return;
     case K::Binary:
         out.push_back('"');
         appendHex(out, v.bytes);

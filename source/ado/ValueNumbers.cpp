@@ -17,7 +17,7 @@ namespace {
 struct Rounded {
     bool negative = false;
     char digits[24];
-    int count = 0;   // significant digits kept, trailing zeros removed
+    int count = 0; // significant digits kept, trailing zeros removed
     int exponent = 0;
 };
 
@@ -93,7 +93,7 @@ bool roundDouble(double x, int sig, Rounded& r)
             return true;
         }
         ++r.digits[i];
-        n = i + 1;   // the nines after it became zeros
+        n = i + 1; // the nines after it became zeros
     }
     while (n > 1 && r.digits[n - 1] == '0')
         --n;
@@ -286,10 +286,7 @@ char* ValueFormat::writeCurrency(char* p, int64_t scaled) const
     return p + len;
 }
 
-char* ValueFormat::writeDecimal(char* p, const jet::Value& v) const
-{
-    return putDecimalDigits(p, v, dec);
-}
+char* ValueFormat::writeDecimal(char* p, const jet::Value& v) const { return putDecimalDigits(p, v, dec); }
 
 std::optional<double> ValueFormat::parseNumber(std::string_view text) const
 {
@@ -310,7 +307,7 @@ std::optional<double> ValueFormat::parseNumber(std::string_view text) const
             return std::nullopt;
     }
     if (start < s.size() && s[start] == '-' && start == 1)
-        return std::nullopt;   // "+-1"
+        return std::nullopt; // "+-1"
     double v = 0;
     auto r = std::from_chars(s.data() + start, s.data() + s.size(), v, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size())
@@ -391,7 +388,6 @@ std::optional<std::string> ValueFormat::wholeNumberText(std::string_view text) c
     return out;
 }
 
-
 void appendInt(std::string& out, int64_t v)
 {
     char buf[24];
@@ -401,7 +397,8 @@ void appendInt(std::string& out, int64_t v)
 
 void appendDecimalDigits(std::string& out, const jet::Value& v, std::string_view decimalSign)
 {
-    appendWith(out, 34 + decimalSign.size() + v.dec.scale, [&](char* p) { return putDecimalDigits(p, v, decimalSign); });
+    appendWith(out, 34 + decimalSign.size() + v.dec.scale,
+               [&](char* p) { return putDecimalDigits(p, v, decimalSign); });
 }
 
 } // namespace ado

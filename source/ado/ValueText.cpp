@@ -27,15 +27,15 @@ QString platformLongTime(const QLocale& loc)
         const char* pattern;
     };
     static const Platform platform[] = {
-        {QLocale::Japanese, QLocale::Japan, "H:mm:ss"},          // CLDR: H時mm分ss秒
-        {QLocale::Korean, QLocale::SouthKorea, "AP h:mm:ss"},    // CLDR: AP h시 m분 s초
-        {QLocale::Chinese, QLocale::China, "H:mm:ss"},           // CLDR: HH:mm:ss
-        {QLocale::Russian, QLocale::Russia, "H:mm:ss"},          // CLDR: HH:mm:ss
-        {QLocale::Dutch, QLocale::Netherlands, "H:mm:ss"},       // CLDR: HH:mm:ss
-        {QLocale::Bulgarian, QLocale::Bulgaria, "HH:mm:ss"},     // CLDR: H:mm:ss 'ч'.
-        {QLocale::Persian, QLocale::Iran, "hh:mm:ss AP"},        // CLDR: H:mm:ss
-        {QLocale::Arabic, QLocale::Egypt, "hh:mm:ss AP"},        // CLDR: h:mm:ss AP
-        {QLocale::Hindi, QLocale::India, "HH:mm:ss"},            // CLDR: h:mm:ss AP
+        {QLocale::Japanese, QLocale::Japan, "H:mm:ss"},       // CLDR: H時mm分ss秒
+        {QLocale::Korean, QLocale::SouthKorea, "AP h:mm:ss"}, // CLDR: AP h시 m분 s초
+        {QLocale::Chinese, QLocale::China, "H:mm:ss"},        // CLDR: HH:mm:ss
+        {QLocale::Russian, QLocale::Russia, "H:mm:ss"},       // CLDR: HH:mm:ss
+        {QLocale::Dutch, QLocale::Netherlands, "H:mm:ss"},    // CLDR: HH:mm:ss
+        {QLocale::Bulgarian, QLocale::Bulgaria, "HH:mm:ss"},  // CLDR: H:mm:ss 'ч'.
+        {QLocale::Persian, QLocale::Iran, "hh:mm:ss AP"},     // CLDR: H:mm:ss
+        {QLocale::Arabic, QLocale::Egypt, "hh:mm:ss AP"},     // CLDR: h:mm:ss AP
+        {QLocale::Hindi, QLocale::India, "HH:mm:ss"},         // CLDR: h:mm:ss AP
     };
     for (const Platform& p : platform)
         if (loc.language() == p.language && loc.territory() == p.territory)
@@ -78,7 +78,7 @@ void ValueFormat::collectDateWords()
     const QLocale english = QLocale::c();
     auto add = [&](std::string text, DateWord::Kind kind, int month) {
         if (!text.empty() && text.back() == '.')
-            text.pop_back();   // an abbreviation's dot is read as a separator
+            text.pop_back(); // an abbreviation's dot is read as a separator
         if (text.empty() || (text[0] >= '0' && text[0] <= '9'))
             return;
         for (const DateWord& w : dateWords)
@@ -107,8 +107,7 @@ void ValueFormat::collectDateWords()
                      [](const DateWord& a, const DateWord& b) { return a.text.size() > b.text.size(); });
 }
 
-ValueFormat::ValueFormat(const QLocale& locale, const QString& shortDate, const QString& longTime)
-    : ValueFormat(locale)
+ValueFormat::ValueFormat(const QLocale& locale, const QString& shortDate, const QString& longTime) : ValueFormat(locale)
 {
     datePattern = parseDatePattern(shortDate);
     timePattern = parseDatePattern(longTime);
@@ -125,44 +124,23 @@ void ValueFormat::append(std::string& out, const jet::Value& v) const
 {
     using K = jet::Value::Kind;
     switch (v.kind) {
-    case K::Null:
-        return;
-    case K::Bool:
-        out += v.b ? "True" : "False";
-        return;
-    case K::Int:
-        appendInt(out, v.i);
-        return;
-    case K::Float:
-        appendSingle(out, v.f);
-        return;
-    case K::Double:
-        appendDouble(out, v.d);
-        return;
-    case K::Money:
-        appendCurrency(out, v.i);
-        return;
-    case K::Decimal:
-        appendDecimal(out, v);
-        return;
-    case K::Date:
-        appendDate(out, v.d);
-        return;
+    case K::Null: return;
+    case K::Bool: out += v.b ? "True" : "False"; return;
+    case K::Int: appendInt(out, v.i); return;
+    case K::Float: appendSingle(out, v.f); return;
+    case K::Double: appendDouble(out, v.d); return;
+    case K::Money: appendCurrency(out, v.i); return;
+    case K::Decimal: appendDecimal(out, v); return;
+    case K::Date: appendDate(out, v.d); return;
     case K::ExtDate:
         if (auto s = extDateToSeconds(v.bytes))
             appendDateSeconds(out, *s);
         else
             out += v.bytes;
         return;
-    case K::Text:
-        out += v.bytes;
-        return;
-    case K::Binary:
-        appendHex(out, v.bytes);
-        return;
-    case K::Guid:
-        appendGuid(out, v.bytes);
-        return;
+    case K::Text: out += v.bytes; return;
+    case K::Binary: appendHex(out, v.bytes); return;
+    case K::Guid: appendGuid(out, v.bytes); return;
     }
 }
 
@@ -188,28 +166,19 @@ QString ValueFormat::toQString(const QVariant& v) const
         return {};
     std::string s;
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::SChar:
     case QMetaType::Long:
-    case QMetaType::LongLong:
-        appendInt(s, v.toLongLong());
-        break;
+    case QMetaType::LongLong: appendInt(s, v.toLongLong()); break;
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        s = std::to_string(v.toULongLong());
-        break;
-    case QMetaType::Float:
-        appendSingle(s, v.toFloat());
-        break;
-    case QMetaType::Double:
-        appendDouble(s, v.toDouble());
-        break;
+    case QMetaType::ULongLong: s = std::to_string(v.toULongLong()); break;
+    case QMetaType::Float: appendSingle(s, v.toFloat()); break;
+    case QMetaType::Double: appendDouble(s, v.toDouble()); break;
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         const QDate d = dt.date();
@@ -236,8 +205,7 @@ QString ValueFormat::toQString(const QVariant& v) const
         const QUuid u = v.toUuid();
         return u.toString(QUuid::WithBraces).toUpper();
     }
-    default:
-        return v.toString();
+    default: return v.toString();
     }
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
@@ -271,13 +239,19 @@ void appendGuid(std::string& out, std::string_view b)
     // The first three groups are stored little-endian, as Windows keeps a GUID.
     const auto* u = reinterpret_cast<const unsigned char*>(b.data());
     out.push_back('{');
-    put(u[3]); put(u[2]); put(u[1]); put(u[0]);
+    put(u[3]);
+    put(u[2]);
+    put(u[1]);
+    put(u[0]);
     out.push_back('-');
-    put(u[5]); put(u[4]);
+    put(u[5]);
+    put(u[4]);
     out.push_back('-');
-    put(u[7]); put(u[6]);
+    put(u[7]);
+    put(u[6]);
     out.push_back('-');
-    put(u[8]); put(u[9]);
+    put(u[8]);
+    put(u[9]);
     out.push_back('-');
     for (int i = 10; i < 16; ++i)
         put(u[i]);

@@ -52,7 +52,9 @@ double secondsToDate(DateSeconds s);
 // Seconds of an extended date/time text "YYYY-MM-DD HH:MM:SS.fffffff", rounded to the second.
 std::optional<DateSeconds> extDateToSeconds(std::string_view text);
 // Calendar fields of a second count.
-struct CivilTime { int year, month, day, hour, minute, second; };
+struct CivilTime {
+    int year, month, day, hour, minute, second;
+};
 CivilTime civilFromSeconds(DateSeconds s);
 DateSeconds secondsFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
@@ -62,13 +64,13 @@ struct DateTextCache {
     int64_t day = 0;
     bool valid = false;
     int year = 0, month = 0, dayOfMonth = 0, weekday = 0;
-    int length = -1;   // of text, -1 while not kept
+    int length = -1; // of text, -1 while not kept
     char text[120];
 };
 
 class ValueFormat {
 public:
-    ValueFormat();                          // QLocale::system()
+    ValueFormat(); // QLocale::system()
     explicit ValueFormat(const QLocale& locale);
     // The locale's numbers and names with other date and time patterns (QDateTime's pattern letters).
     ValueFormat(const QLocale& locale, const QString& shortDatePattern, const QString& longTimePattern);
@@ -137,11 +139,33 @@ public:
 
     // One element of a parsed date or time pattern.
     struct Token {
-        enum Kind : uint8_t { Literal, Day, Day2, DayShortName, DayLongName, Month, Month2, MonthShortName,
-                              MonthLongName, Year, Hour, Hour2, Hour12, Hour12_2, Minute, Minute2, Second,
-                              Second2, Millis, Millis3, AmPmUpper, AmPmLower, AmPmAsIs };
+        enum Kind : uint8_t {
+            Literal,
+            Day,
+            Day2,
+            DayShortName,
+            DayLongName,
+            Month,
+            Month2,
+            MonthShortName,
+            MonthLongName,
+            Year,
+            Hour,
+            Hour2,
+            Hour12,
+            Hour12_2,
+            Minute,
+            Minute2,
+            Second,
+            Second2,
+            Millis,
+            Millis3,
+            AmPmUpper,
+            AmPmLower,
+            AmPmAsIs
+        };
         Kind kind = Literal;
-        std::string text;   // Literal only
+        std::string text; // Literal only
     };
     const std::vector<Token>& shortDatePattern() const { return datePattern; }
     const std::vector<Token>& longTimePattern() const { return timePattern; }
@@ -149,9 +173,9 @@ public:
 private:
     char* writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday) const;
     size_t patternRoom(const std::vector<Token>& pattern) const;
-    void measure();   // the room sizes, once the patterns and names are known
-    bool parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d,
-                      int& h, int& mi, int& sec, bool& sawDate, bool& sawTime) const;
+    void measure(); // the room sizes, once the patterns and names are known
+    bool parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d, int& h, int& mi,
+                      int& sec, bool& sawDate, bool& sawTime) const;
     std::optional<DateSeconds> parseLooseDate(std::string_view text) const;
     void collectDateWords();
 
@@ -167,11 +191,11 @@ private:
     std::string dec;
     std::vector<Token> datePattern, timePattern;
     std::string am, pm, amLower, pmLower, amUpper, pmUpper;
-    std::string monthShort[12], monthLong[12], dayShort[7], dayLong[7];   // days from Monday
-    std::vector<DateWord> dateWords;   // longest first
-    enum class DateOrder : uint8_t { DMY, MDY, YMD } dateOrder = DateOrder::MDY;   // of the short date
+    std::string monthShort[12], monthLong[12], dayShort[7], dayLong[7];          // days from Monday
+    std::vector<DateWord> dateWords;                                             // longest first
+    enum class DateOrder : uint8_t { DMY, MDY, YMD } dateOrder = DateOrder::MDY; // of the short date
     size_t numberRoomBytes = 64, dateRoomBytes = 64;
-    bool dateShowsTime = false;   // the short date pattern holds time fields
+    bool dateShowsTime = false; // the short date pattern holds time fields
 };
 
 // Splits a QDateTime-style pattern into tokens. A two-digit year becomes a four-digit one, and a

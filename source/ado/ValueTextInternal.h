@@ -123,7 +123,7 @@ inline void skipSpaceAndNbsp(std::string_view& s)
             s.remove_prefix(2);
         } else if (s.size() >= 3 && uint8_t(s[0]) == 0xE2 && uint8_t(s[1]) == 0x80 &&
                    (uint8_t(s[2]) == 0xAF || uint8_t(s[2]) == 0x8F || uint8_t(s[2]) == 0x8E)) {
-            s.remove_prefix(3);   // narrow no-break space, and the bidi marks of some patterns
+            s.remove_prefix(3); // narrow no-break space, and the bidi marks of some patterns
         } else {
             return;
         }
@@ -152,8 +152,10 @@ inline bool startsWithNoCase(std::string_view s, std::string_view prefix)
         return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
         char a = s[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a >= 'A' && a <= 'Z')
+            a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = char(b - 'A' + 'a');
         if (a != b)
             return false;
     }

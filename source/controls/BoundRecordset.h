@@ -18,7 +18,11 @@ public:
     virtual int FieldCount() const = 0;
     virtual QString FieldName(int field) const = 0;
     // Whether the field's values are numbers (drawn right-aligned).
-    virtual bool FieldIsNumeric(int field) const { (void)field; return false; }
+    virtual bool FieldIsNumeric(int field) const
+    {
+        (void)field;
+        return false;
+    }
 
     virtual int64_t RecordCount() const = 0;
     // The display text of one value; row is the 0-based ordinal. May throw platform::Error.
@@ -75,7 +79,11 @@ public:
     // How many values the grid has asked for (a model that reads only what is drawn).
     int64_t cellReads() const { return m_reads; }
     // Makes every read of this row fail with the given error number.
-    void failRow(int64_t row, int32_t number) { m_failRow = row; m_failNumber = number; }
+    void failRow(int64_t row, int32_t number)
+    {
+        m_failRow = row;
+        m_failNumber = number;
+    }
 
 private:
     QStringList m_fields;

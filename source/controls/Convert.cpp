@@ -88,8 +88,8 @@ Currency Currency::fromDouble(double value)
     if (!std::isfinite(value))
         overflow();
     const long double scaled = roundHalfEven(static_cast<long double>(value) * 10000.0L);
-    if (scaled > static_cast<long double>(std::numeric_limits<int64_t>::max())
-        || scaled < static_cast<long double>(std::numeric_limits<int64_t>::min()))
+    if (scaled > static_cast<long double>(std::numeric_limits<int64_t>::max()) ||
+        scaled < static_cast<long double>(std::numeric_limits<int64_t>::min()))
         overflow();
     return fromUnits(static_cast<int64_t>(scaled));
 }

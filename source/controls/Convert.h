@@ -8,22 +8,27 @@
 namespace controls {
 
 namespace err {
-constexpr int32_t Overflow = 6;              // "Overflow"
-constexpr int32_t TypeMismatch = 13;         // "Type mismatch"
-constexpr int32_t InvalidProperty = 380;     // "Invalid property value"
-}
+constexpr int32_t Overflow = 6;          // "Overflow"
+constexpr int32_t TypeMismatch = 13;     // "Type mismatch"
+constexpr int32_t InvalidProperty = 380; // "Invalid property value"
+} // namespace err
 
 // A fixed-point decimal with four decimal places (the font size's type).
 class Currency {
 public:
     constexpr Currency() = default;
-    static constexpr Currency fromUnits(int64_t units) { Currency c; c.m_units = units; return c; }
+    static constexpr Currency fromUnits(int64_t units)
+    {
+        Currency c;
+        c.m_units = units;
+        return c;
+    }
     // Rounds to four places, halves to the even neighbour; throws Overflow when out of range.
     static Currency fromDouble(double value);
     // Accepts the locale's decimal sign and also a point; blanks around the number are allowed.
     static Currency fromText(const QString& text, const QLocale& locale = QLocale());
 
-    constexpr int64_t units() const { return m_units; }      // value * 10000
+    constexpr int64_t units() const { return m_units; } // value * 10000
     double toDouble() const { return double(m_units) / 10000.0; }
     // Shortest text: no trailing zeros, no decimal sign for a whole number (8.25, 12, 9.1).
     QString toText(const QLocale& locale = QLocale()) const;

@@ -82,8 +82,7 @@ public:
             p->setPen(m_grid->drawnForeColor());
             p->drawLine(r.bottomLeft(), r.bottomRight());
             break;
-        default:
-            break;
+        default: break;
         }
         p->restore();
     }
@@ -106,7 +105,7 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 void GridModel::setRecordset(std::shared_ptr<BoundRecordset> rs)
 {
     if (rs && rs == m_rs && !m_bound)
-        return;   // the rows shown already; their columns follow when bound
+        return; // the rows shown already; their columns follow when bound
     beginResetModel();
     m_rs = std::move(rs);
     endResetModel();
@@ -173,10 +172,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         }
         return QStringLiteral("#Error");
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter
-                                   | (m_rs->FieldIsNumeric(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
-    default:
-        return {};
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (m_rs->FieldIsNumeric(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
+    default: return {};
     }
 }
 
@@ -200,8 +198,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 // ---------------------------------------------------------------------------------------
 
 DataGrid::DataGrid(QWidget* parent)
-    : QTableView(parent), m_model(new GridModel(this)), m_font(new StdFont(this)),
-      m_foreColor(SysWindowText), m_backColor(SysWindow)
+    : QTableView(parent), m_model(new GridModel(this)), m_font(new StdFont(this)), m_foreColor(SysWindowText),
+      m_backColor(SysWindow)
 {
     setAccessibleName(QStringLiteral("Table rows"));
     setModel(m_model);
@@ -286,9 +284,9 @@ void DataGrid::applyColors()
     pal.setColor(QPalette::Active, QPalette::Text, fore);
     pal.setColor(QPalette::Inactive, QPalette::Text, fore);
     // A disabled grid keeps its colours but draws its text half-way to the background.
-    pal.setColor(QPalette::Disabled, QPalette::Text,
-                 QColor((fore.red() + back.red()) / 2, (fore.green() + back.green()) / 2,
-                        (fore.blue() + back.blue()) / 2));
+    pal.setColor(
+        QPalette::Disabled, QPalette::Text,
+        QColor((fore.red() + back.red()) / 2, (fore.green() + back.green()) / 2, (fore.blue() + back.blue()) / 2));
     m_applyingColors = true;
     setPalette(pal);
     m_applyingColors = false;
@@ -398,7 +396,8 @@ void DataGrid::followRecordset(bool rowChange)
     const QModelIndex now = currentIndex();
     m_model->currentRowChanged(previous, now.isValid() ? now.row() : -1);
     // A move that counts as any other: the event as a click on that cell raises it.
-    if (rowChange && now.isValid() && (!before.isValid() || before.row() != now.row() || before.column() != now.column()))
+    if (rowChange && now.isValid() &&
+        (!before.isValid() || before.row() != now.row() || before.column() != now.column()))
         emit RowColChange(before.isValid() ? QVariant(qlonglong(before.row()) + 1) : QVariant(),
                           before.isValid() ? before.column() : -1);
 }

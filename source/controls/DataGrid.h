@@ -20,8 +20,13 @@ namespace controls {
 
 // Row-divider styles.
 enum DividerStyleEnum : int32_t {
-    dbgNoDividers = 0, dbgBlackLine = 1, dbgDarkGrayLine = 2, dbgRaised = 3, dbgInset = 4,
-    dbgUseForeColor = 5, dbgLightGrayLine = 6
+    dbgNoDividers = 0,
+    dbgBlackLine = 1,
+    dbgDarkGrayLine = 2,
+    dbgRaised = 3,
+    dbgInset = 4,
+    dbgUseForeColor = 5,
+    dbgLightGrayLine = 6
 };
 
 // The model between the grid and the recordset: no rows are held here. It knows nothing of its
@@ -31,11 +36,11 @@ class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(QObject* parent = nullptr);
 
-    void setRecordset(std::shared_ptr<BoundRecordset> rs);   // resets the model
+    void setRecordset(std::shared_ptr<BoundRecordset> rs); // resets the model
     std::shared_ptr<BoundRecordset> recordset() const { return m_rs; }
-    void setColumnsBound(bool bound);                         // false: no columns (ClearFields)
+    void setColumnsBound(bool bound); // false: no columns (ClearFields)
     bool columnsBound() const { return m_bound; }
-    void currentRowChanged(int previousRow, int row);         // repaints the row marker
+    void currentRowChanged(int previousRow, int row); // repaints the row marker
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -133,12 +133,8 @@ QImage quarvelPicture(int index, int scale)
         p.drawRect(QRectF(12.5, 2.5, 2, 11));
         arrow(p, true, QColor(0x30, 0x80, 0xE0), navy, 1.5);
         break;
-    case 5:
-        folder(p, false);
-        break;
-    case 6:
-        folder(p, true);
-        break;
+    case 5: folder(p, false); break;
+    case 6: folder(p, true); break;
     case 7: // yellow arrow pointing right
         arrow(p, true, QColor(0xFF, 0xE0, 0x00), QColor(0x80, 0x60, 0x00), 2.5);
         break;
@@ -157,19 +153,18 @@ QImage quarvelPicture(int index, int scale)
     case 9: { // printer
         p.setPen(QColor(0x30, 0x30, 0x30));
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));          // paper in
+        p.drawRect(QRectF(4.5, 1.5, 7, 5)); // paper in
         p.setBrush(QColor(0x90, 0x90, 0x98));
-        p.drawRect(QRectF(1.5, 6.5, 13, 6));         // body
+        p.drawRect(QRectF(1.5, 6.5, 13, 6)); // body
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 10.5, 7, 4));         // paper out
+        p.drawRect(QRectF(4.5, 10.5, 7, 4)); // paper out
         p.setPen(QColor(0x00, 0xC0, 0x00));
         p.drawPoint(12, 8);
         p.setPen(QColor(0x60, 0x60, 0x60));
         p.drawLine(QPointF(5.5, 12.5), QPointF(10.5, 12.5));
         break;
     }
-    default:
-        break;
+    default: break;
     }
     p.end();
     return img;
@@ -181,9 +176,9 @@ namespace {
 // Drawn for the window and written as SVG for the desktop from this one list.
 struct IconShape {
     enum Kind { Rect, Ellipse, Line } kind;
-    QRectF box;          // a line runs from the top left to the bottom right corner
-    QColor fill;         // invalid: not filled
-    QColor pen;          // invalid: no outline
+    QRectF box;  // a line runs from the top left to the bottom right corner
+    QColor fill; // invalid: not filled
+    QColor pen;  // invalid: no outline
     double penWidth;
 };
 
@@ -236,8 +231,9 @@ QString quarvelIconSvg()
             a += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\"").arg(s.pen.name(), n(s.penWidth));
         return a;
     };
-    QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">\n");
+    QString svg =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">\n");
     for (const IconShape& s : iconShapes()) {
         const QRectF& b = s.box;
         switch (s.kind) {

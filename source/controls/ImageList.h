@@ -31,7 +31,7 @@ private:
     QSize m_size;
     QColor m_mask;
     QVector<QPixmap> m_images;
-    QVector<QPixmap> m_images2x;   // null where none was given
+    QVector<QPixmap> m_images2x; // null where none was given
 };
 
 // The program's nine 16 x 16 pictures, drawn on the mask colour (light grey):

@@ -38,7 +38,7 @@ public:
     static constexpr int kMaxCellText = 1024;
     // Longest text a tool tip shows of a cut value (64 KB of characters), cut the same way.
     static constexpr int kMaxToolTipText = 65536;
-    static constexpr char16_t kCutMark = u'\u2026';   // "…"
+    static constexpr char16_t kCutMark = u'\u2026'; // "…"
     // text cut to at most `limit` characters, never inside a surrogate pair, then kCutMark;
     // a text within the limit comes back as it is.
     static QString cutText(QString text, int limit);
@@ -60,7 +60,7 @@ private:
         std::list<int64_t>::iterator age;
     };
     size_t m_capacity;
-    std::list<int64_t> m_order;     // most recently used first
+    std::list<int64_t> m_order; // most recently used first
     std::unordered_map<int64_t, Entry> m_rows;
     int64_t m_fetched = 0;
 };

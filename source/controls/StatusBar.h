@@ -15,7 +15,7 @@ class StatusPanel {
 public:
     QString Text() const;
     void setText(const QString& text);
-    float Left() const;      // twips, from the bar's left edge
+    float Left() const; // twips, from the bar's left edge
     // Twips: the width it was given, or more while its text needs more (a count is never cut);
     // the panels to its right then move along, each keeping its width.
     float Width() const;
@@ -27,7 +27,7 @@ private:
     StatusBar* m_bar = nullptr;
     QLabel* m_label = nullptr;
     float m_width = 0;
-    float m_needed = 0;      // twips the text needs, frame and indent included
+    float m_needed = 0; // twips the text needs, frame and indent included
     int m_index = 0;
 };
 
@@ -43,7 +43,7 @@ public:
     // 1-based.
     StatusPanel* Panel(int index) const;
 
-    float Height() const;    // twips
+    float Height() const; // twips
 
 signals:
     // A panel's left edge changed (one before it widened or narrowed to fit its text); controls

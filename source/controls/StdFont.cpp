@@ -7,7 +7,7 @@ namespace controls {
 
 namespace {
 [[noreturn]] void invalid() { throw platform::Error(err::InvalidProperty, QStringLiteral("Invalid property value")); }
-}
+} // namespace
 
 StdFont::StdFont(QObject* parent) : QObject(parent) {}
 
@@ -31,15 +31,9 @@ void StdFont::setSize(Currency points)
     emit Changed();
 }
 
-void StdFont::setSize(double points)
-{
-    setSize(Currency::fromDouble(points));
-}
+void StdFont::setSize(double points) { setSize(Currency::fromDouble(points)); }
 
-void StdFont::setSize(const QString& text)
-{
-    setSize(Currency::fromText(text));
-}
+void StdFont::setSize(const QString& text) { setSize(Currency::fromText(text)); }
 
 void StdFont::setBold(bool bold)
 {

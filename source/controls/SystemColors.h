@@ -9,12 +9,12 @@
 
 namespace controls {
 
-constexpr int32_t SysWindowText = int32_t(0x80000008);   // -2147483640
-constexpr int32_t SysWindow = int32_t(0x80000005);       // -2147483643
+constexpr int32_t SysWindowText = int32_t(0x80000008); // -2147483640
+constexpr int32_t SysWindow = int32_t(0x80000005);     // -2147483643
 
 struct SystemColorEntry {
-    int index;                  // the low byte of the colour value
-    const char* name;           // the classic name, for messages and tests
+    int index;        // the low byte of the colour value
+    const char* name; // the classic name, for messages and tests
     QPalette::ColorGroup group;
     QPalette::ColorRole role;
 };

@@ -6,17 +6,11 @@ namespace controls {
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {}
 
-int TextBox::SelStart() const
-{
-    return hasSelectedText() ? selectionStart() : cursorPosition();
-}
+int TextBox::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
 int TextBox::SelLength() const { return hasSelectedText() ? selectionLength() : 0; }
 
-void TextBox::setSelStart(int start)
-{
-    setCursorPosition(std::clamp(start, 0, int(text().size())));
-}
+void TextBox::setSelStart(int start) { setCursorPosition(std::clamp(start, 0, int(text().size()))); }
 
 void TextBox::setSelLength(int length)
 {
@@ -37,8 +31,8 @@ void TextBox::keyPressEvent(QKeyEvent* e)
     default: {
         const QString t = e->text();
         // Shortcuts (Ctrl+letter) are the window's; only typed characters pass here.
-        if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && t.size() == 1
-            && t[0].unicode() >= 32 && t[0].unicode() != 127)
+        if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && t.size() == 1 &&
+            t[0].unicode() >= 32 && t[0].unicode() != 127)
             code = t[0].unicode();
         else if ((e->modifiers() & Qt::ControlModifier) && t.size() == 1 && t[0].unicode() < 32)
             code = t[0].unicode();

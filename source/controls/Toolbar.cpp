@@ -129,7 +129,8 @@ bool Toolbar::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(e);
         for (ToolbarButton* b : m_buttons)
-            if (b->m_widget == watched && b->m_style == tbrSeparator && me->button() == Qt::LeftButton && b->Enabled()) {
+            if (b->m_widget == watched && b->m_style == tbrSeparator && me->button() == Qt::LeftButton &&
+                b->Enabled()) {
                 emit ButtonClick(b);
                 return true;
             }

@@ -23,7 +23,7 @@ public:
     QString Caption() const { return m_caption; }
     int Image() const { return m_image; }
     int32_t Style() const { return m_style; }
-    int Index() const { return m_index; }       // position from 1
+    int Index() const { return m_index; } // position from 1
 
     QString ToolTipText() const { return m_toolTip; }
     void setToolTipText(const QString& text);

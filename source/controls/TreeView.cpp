@@ -93,8 +93,10 @@ TreeNode* TreeView::Add(const QString& relativeKey, int32_t relationship, const 
     case tvwPrevious: {
         const int at = parentItem ? parentItem->indexOfChild(rel->m_item) : indexOfTopLevelItem(rel->m_item);
         const int count = parentItem ? parentItem->childCount() : topLevelItemCount();
-        const int pos = relationship == tvwFirst ? 0 : relationship == tvwLast ? count
-                        : relationship == tvwNext ? at + 1 : at;
+        const int pos = relationship == tvwFirst ? 0
+            : relationship == tvwLast            ? count
+            : relationship == tvwNext            ? at + 1
+                                                 : at;
         if (parentItem)
             parentItem->insertChild(pos, n->m_item);
         else

@@ -19,7 +19,7 @@ public:
     QString Text() const;
     int Image() const { return m_image; }
     int SelectedImage() const { return m_selectedImage; }
-    int Index() const { return m_index; }          // from 1, in the order added
+    int Index() const { return m_index; } // from 1, in the order added
     TreeNode* Parent() const { return m_parent; }
     bool Expanded() const;
     void setExpanded(bool expanded);

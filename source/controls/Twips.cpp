@@ -44,9 +44,29 @@ void setPlace(QWidget* w, const TwipsRect& r)
 
 void replace(QWidget* w) { setPlace(w, place(w)); }
 
-void setLeft(QWidget* w, float left) { auto r = place(w); r.Left = left; setPlace(w, r); }
-void setTop(QWidget* w, float top) { auto r = place(w); r.Top = top; setPlace(w, r); }
-void setWidth(QWidget* w, float width) { auto r = place(w); r.Width = width; setPlace(w, r); }
-void setHeight(QWidget* w, float height) { auto r = place(w); r.Height = height; setPlace(w, r); }
+void setLeft(QWidget* w, float left)
+{
+    auto r = place(w);
+    r.Left = left;
+    setPlace(w, r);
+}
+void setTop(QWidget* w, float top)
+{
+    auto r = place(w);
+    r.Top = top;
+    setPlace(w, r);
+}
+void setWidth(QWidget* w, float width)
+{
+    auto r = place(w);
+    r.Width = width;
+    setPlace(w, r);
+}
+void setHeight(QWidget* w, float height)
+{
+    auto r = place(w);
+    r.Height = height;
+    setPlace(w, r);
+}
 
 } // namespace controls

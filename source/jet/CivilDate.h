@@ -8,8 +8,8 @@
 namespace jet {
 
 // Day counts, from 1970-01-01, of the days others count from.
-constexpr int64_t kDay18991230 = -25569;    // Access's Date values
-constexpr int64_t kDay00010101 = -719162;   // ACE's extended date/time
+constexpr int64_t kDay18991230 = -25569;  // Access's Date values
+constexpr int64_t kDay00010101 = -719162; // ACE's extended date/time
 
 // Days since 1970-01-01 of a date (month 1..12, day 1..31).
 constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)

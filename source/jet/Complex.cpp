@@ -20,14 +20,9 @@ void appendItem(std::string& out, const Value& v)
 {
     char buf[64];
     switch (v.kind) {
-    case Value::Kind::Null:
-        return;
-    case Value::Kind::Bool:
-        out += v.b ? "True" : "False";
-        return;
-    case Value::Kind::Int:
-        out += std::to_string(v.i);
-        return;
+    case Value::Kind::Null: return;
+    case Value::Kind::Bool: out += v.b ? "True" : "False"; return;
+    case Value::Kind::Int: out += std::to_string(v.i); return;
     case Value::Kind::Float: {
         auto r = std::to_chars(buf, buf + sizeof buf, v.f);
         out.append(buf, r.ptr);
@@ -46,9 +41,7 @@ void appendItem(std::string& out, const Value& v)
         out += decimalToString(d);
         return;
     }
-    case Value::Kind::Decimal:
-        out += decimalToString(v);
-        return;
+    case Value::Kind::Decimal: out += decimalToString(v); return;
     case Value::Kind::Date: {
         const DateParts t = dateParts(v.d);
         int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
@@ -67,11 +60,8 @@ void appendItem(std::string& out, const Value& v)
         return;
     }
     case Value::Kind::ExtDate:
-    case Value::Kind::Text:
-        out += v.bytes;
-        return;
-    case Value::Kind::Binary:
-        return;   // no text to show
+    case Value::Kind::Text: out += v.bytes; return;
+    case Value::Kind::Binary: return; // no text to show
     }
 }
 
@@ -113,14 +103,16 @@ const std::string* TableImpl::complexItems(size_t column, int32_t id)
                 }
                 bytes += it.text.size() + sizeof kSeparator;
                 if (bytes > budget) {
-                    cs.buildProblem = "the items of column '" + c.name + "' are more than the file can hold, so some are left out";
+                    cs.buildProblem =
+                        "the items of column '" + c.name + "' are more than the file can hold, so some are left out";
                     break;
                 }
                 list.push_back(std::move(it));
             }
             const std::string& flatDamage = cs.flat->damage();
             if (!flatDamage.empty() && cs.buildProblem.empty())
-                cs.buildProblem = "the items of column '" + c.name + "' lie in a damaged table (" + sentence(flatDamage) + ")";
+                cs.buildProblem =
+                    "the items of column '" + c.name + "' lie in a damaged table (" + sentence(flatDamage) + ")";
         } catch (const Error& e) {
             file->checkChanged();
             cs.buildProblem = "the items of column '" + c.name + "' cannot be read (" + sentence(e.what()) + ")";

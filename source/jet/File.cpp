@@ -33,7 +33,7 @@ enum : int { Free = 0, Claimed = 1, Live = 2, Closing = 3 };
 
 struct Slot {
     std::atomic<int> state{Free};
-    std::atomic<int> users{0};          // handlers looking at this slot right now
+    std::atomic<int> users{0}; // handlers looking at this slot right now
     std::atomic<uintptr_t> begin{0}, end{0};
     std::atomic<bool> changed{false};
 };
@@ -176,12 +176,12 @@ bool startsWithCi(const std::string& s, std::string_view prefix)
 }
 
 // Catalog object types and flags.
-constexpr uint32_t kCatalogPage = 2;   // the definition page of MSysObjects
+constexpr uint32_t kCatalogPage = 2; // the definition page of MSysObjects
 constexpr int16_t kObjTable = 1;
 constexpr int16_t kObjLinkedOdbc = 4;
 constexpr int16_t kObjQuery = 5;
 constexpr int16_t kObjLinked = 6;
-constexpr uint32_t kFlagSystem = 0x80000002u;   // either bit marks a system object
+constexpr uint32_t kFlagSystem = 0x80000002u; // either bit marks a system object
 constexpr uint32_t kFlagJetSystem = 0x00000002u;
 constexpr uint32_t kFlagAccessSystem = 0x80000000u;
 
@@ -195,12 +195,9 @@ std::string schemaType(const CatalogObject& o)
             return "ACCESS TABLE";
         return "TABLE";
     case kObjLinkedOdbc:
-    case kObjLinked:
-        return "LINK";
-    case kObjQuery:
-        return "VIEW";
-    default:
-        return {};
+    case kObjLinked: return "LINK";
+    case kObjQuery: return "VIEW";
+    default: return {};
     }
 }
 
@@ -226,11 +223,13 @@ void readHeader(FileImpl& f, const std::string& given)
         err::raise(err::Fail, err::unrecognized(path));
     const Format& fmt = *f.fmt;
     if (f.size < size_t(fmt.pageSize) * 3)
-        err::raise(err::Fail, "The database file '" + path + "' is truncated: it holds " + std::to_string(f.size) +
-                                  " bytes, less than the three pages every database has.");
+        err::raise(err::Fail,
+                   "The database file '" + path + "' is truncated: it holds " + std::to_string(f.size) +
+                       " bytes, less than the three pages every database has.");
     if (f.size % fmt.pageSize != 0)
-        err::raise(err::Fail, "The database file '" + path + "' is truncated: its size (" + std::to_string(f.size) +
-                                  " bytes) is not a whole number of " + std::to_string(fmt.pageSize) + "-byte pages.");
+        err::raise(err::Fail,
+                   "The database file '" + path + "' is truncated: its size (" + std::to_string(f.size) +
+                       " bytes) is not a whole number of " + std::to_string(fmt.pageSize) + "-byte pages.");
     f.pageCount = uint32_t(std::min<size_t>(f.size / fmt.pageSize, 0xFFFFFFu));
 
     // Unmask the header region into a copy of the page.
@@ -275,7 +274,7 @@ void readHeader(FileImpl& f, const std::string& given)
             err::raise(err::BadPassword, err::badPassword());
     }
     if (fmt.hdrCryptoHeader && rd16(&hdr[fmt.hdrCryptoHeader]) != 0)
-        err::raise(err::BadPassword, err::badPassword());   // Office encryption, keyed by the password
+        err::raise(err::BadPassword, err::badPassword()); // Office encryption, keyed by the password
     f.charset.init(f.codePage);
     f.databaseKey = rd32(&hdr[fmt.hdrDatabaseKey]);
 }
@@ -292,8 +291,8 @@ void checkEncryption(const FileImpl& f)
 // The pages of encrypted files this thread decrypted last; the least recently used one makes room.
 struct PlainPageCache {
     static constexpr unsigned kSlots = FileImpl::kPlainPages;
-    static constexpr size_t kSlotSize = 4096;   // the largest page size
-    uint64_t owner[kSlots] = {};                // FileImpl::serial; 0 = empty
+    static constexpr size_t kSlotSize = 4096; // the largest page size
+    uint64_t owner[kSlots] = {};              // FileImpl::serial; 0 = empty
     uint32_t number[kSlots] = {};
     uint64_t used[kSlots] = {};
     uint64_t clock = 0;
@@ -383,8 +382,8 @@ public:
         return d + "; only the first row of each name is used.";
     }
 private:
-    std::unordered_map<std::string, size_t> listed;        // lower-case name: 1 + its place in repeats, or 0
-    std::vector<std::pair<std::string, size_t>> repeats;   // names listed more than once, and how often more
+    std::unordered_map<std::string, size_t> listed;      // lower-case name: 1 + its place in repeats, or 0
+    std::vector<std::pair<std::string, size_t>> repeats; // names listed more than once, and how often more
 };
 
 } // namespace
@@ -406,7 +405,8 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
                 return int(i);
         return -1;
     };
-    int cId = find("Id"), cParent = find("ParentId"), cName = find("Name"), cType = find("Type"), cFlags = find("Flags");
+    int cId = find("Id"), cParent = find("ParentId"), cName = find("Name"), cType = find("Type"),
+        cFlags = find("Flags");
     if (cId < 0 || cName < 0 || cType < 0)
         err::raise(err::Fail, err::unrecognized(f->path));
     f->checkChanged();
@@ -434,7 +434,7 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
             }
         } catch (const Error&) {
             f->checkChanged();
-            continue;   // a damaged catalog row: the other objects stay usable
+            continue; // a damaged catalog row: the other objects stay usable
         }
         o.type = schemaType(o);
         if (o.type.empty())
@@ -452,7 +452,7 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
 
 struct Database::Private {
     std::shared_ptr<FileImpl> file;
-    std::shared_ptr<Table> catalog;   // MSysObjects
+    std::shared_ptr<Table> catalog; // MSysObjects
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Table>> tables;
 
@@ -597,11 +597,12 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
             const bool attachment = lower(type->name) == "msyscomplextype_attachment";
             const bool history = startsWithCi(type->name, "MSysComplexTypeVH_");
             cs->kind = attachment ? ComplexSource::Kind::Attachment
-                       : history  ? ComplexSource::Kind::VersionHistory
+                : history         ? ComplexSource::Kind::VersionHistory
                                   : ComplexSource::Kind::MultiValue;
             for (size_t k = 0; k < fc.size(); ++k) {
                 const std::string n = lower(fc[k].name);
-                const bool ofTemplate = std::find(templateColumns.begin(), templateColumns.end(), n) != templateColumns.end();
+                const bool ofTemplate =
+                    std::find(templateColumns.begin(), templateColumns.end(), n) != templateColumns.end();
                 if (!ofTemplate) {
                     // The owner's id: a Long that is no autonumber (the flat table's own key is one).
                     if (fc[k].type == ColumnType::Long && !(fc[k].flags & 0x04) && cs->idColumn < 0)
@@ -634,7 +635,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
 {
     struct stat st;
     if (!path.empty() && ::stat(path.c_str(), &st) != 0 && errno == EACCES)
-        err::raise(err::Fail, err::cannotOpen(path));   // a folder on the way may not be searched
+        err::raise(err::Fail, err::cannotOpen(path)); // a folder on the way may not be searched
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         err::raise(err::Fail, err::fileNotFound(path));
     if (!S_ISREG(st.st_mode))
@@ -690,7 +691,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
             f->data = f->owned.get();
         }
     }
-    f->fd = fd;   // kept for finding the file's holes
+    f->fd = fd; // kept for finding the file's holes
     if (!f->data)
         err::raise(err::Fail, err::unrecognized(path));
     try {
@@ -707,10 +708,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     return db;
 }
 
-Database::Database(std::shared_ptr<FileImpl> f) : d(std::make_unique<Private>())
-{
-    d->file = std::move(f);
-}
+Database::Database(std::shared_ptr<FileImpl> f) : d(std::make_unique<Private>()) { d->file = std::move(f); }
 Database::~Database() = default;
 int Database::version() const { return d->file->version; }
 int Database::codePage() const { return d->file->codePage; }

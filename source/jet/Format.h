@@ -10,33 +10,33 @@ struct Format {
     uint32_t pageSize;
 
     // Database definition page (page 0).
-    uint32_t hdrMaskStart;       // first byte of the RC4-masked region
-    uint32_t hdrMaskLength;      // bytes masked
-    uint32_t hdrSortOrder;       // collating sort order
-    uint32_t hdrCodePage;        // default code page
-    uint32_t hdrDatabaseKey;     // non-zero: pages are encrypted
-    uint32_t hdrPassword;        // masked database password
+    uint32_t hdrMaskStart;   // first byte of the RC4-masked region
+    uint32_t hdrMaskLength;  // bytes masked
+    uint32_t hdrSortOrder;   // collating sort order
+    uint32_t hdrCodePage;    // default code page
+    uint32_t hdrDatabaseKey; // non-zero: pages are encrypted
+    uint32_t hdrPassword;    // masked database password
     uint32_t hdrPasswordLength;
-    uint32_t hdrCreationDate;    // double, also the extra password mask (0: none)
+    uint32_t hdrCreationDate; // double, also the extra password mask (0: none)
     bool passwordDateMask;
-    uint32_t hdrCryptoHeader;    // ACE: length of the Office encryption description (0: none)
+    uint32_t hdrCryptoHeader; // ACE: length of the Office encryption description (0: none)
 
     // Data and long value pages.
-    uint32_t dataTdefPage;       // owning table definition page ('LVAL' on long value pages)
+    uint32_t dataTdefPage; // owning table definition page ('LVAL' on long value pages)
     uint32_t dataNumRows;
-    uint32_t dataRowTable;       // first 2-byte row offset
+    uint32_t dataRowTable; // first 2-byte row offset
 
     // Table definition pages.
     uint32_t tdefNextPage;
-    uint32_t tdefHeaderSize;     // bytes before the definition continues on a following page
+    uint32_t tdefHeaderSize; // bytes before the definition continues on a following page
     uint32_t tdefNumRows;
     uint32_t tdefMaxCols;
     uint32_t tdefNumVarCols;
     uint32_t tdefNumCols;
     uint32_t tdefNumRealIdx;
-    uint32_t tdefUsedPages;      // row pointer to the table's usage map
-    uint32_t tdefBlockEnd;       // where the index row counts start
-    uint32_t tdefRealIdxSize;    // bytes per index row count entry
+    uint32_t tdefUsedPages;   // row pointer to the table's usage map
+    uint32_t tdefBlockEnd;    // where the index row counts start
+    uint32_t tdefRealIdxSize; // bytes per index row count entry
 
     // Column blocks of a table definition.
     uint32_t colBlockSize;
@@ -45,22 +45,22 @@ struct Format {
     uint32_t colVarIndex;
     uint32_t colPrecision;
     uint32_t colScale;
-    uint32_t colComplexId;       // 4 bytes; ACE only (0: none)
+    uint32_t colComplexId; // 4 bytes; ACE only (0: none)
     uint32_t colFlags;
-    uint32_t colExtFlags;        // 0: the format has none
+    uint32_t colExtFlags; // 0: the format has none
     uint32_t colFixedOffset;
     uint32_t colLength;
-    uint32_t colNameLengthSize;  // 1 or 2 bytes
+    uint32_t colNameLengthSize; // 1 or 2 bytes
 
     // Text encoding: code page bytes (Jet 3) or UCS-2 with optional compression (Jet 4 and later).
     bool unicode;
 
     // Rows.
-    uint32_t rowColCountSize;    // 1 or 2
-    uint32_t rowVarCountSize;    // 1 or 2
-    bool rowJumpTables;          // 1-byte variable offsets with jump tables (else 2-byte offsets)
+    uint32_t rowColCountSize; // 1 or 2
+    uint32_t rowVarCountSize; // 1 or 2
+    bool rowJumpTables;       // 1-byte variable offsets with jump tables (else 2-byte offsets)
 
-    uint32_t lvalChunkHeader;    // next-pointer before each piece of a long value chain
+    uint32_t lvalChunkHeader; // next-pointer before each piece of a long value chain
 };
 
 inline constexpr Format kJet3 = {
@@ -165,7 +165,7 @@ inline constexpr uint32_t kVersionOffset = 0x14;
 struct Version {
     uint8_t code;
     const Format* format;
-    int number;   // 3 Jet 3, 4 Jet 4, 12 ACE 2007, 14 2010, 15 2013, 16 2016, 17 2019
+    int number; // 3 Jet 3, 4 Jet 4, 12 ACE 2007, 14 2010, 15 2013, 16 2016, 17 2019
 };
 inline constexpr Version kVersions[] = {
     {0, &kJet3, 3}, {1, &kJet4, 4}, {2, &kAce, 12}, {3, &kAce, 14}, {4, &kAce, 15}, {5, &kAce, 16}, {6, &kAce, 17},
@@ -173,9 +173,9 @@ inline constexpr Version kVersions[] = {
 
 // The 4-byte header of a memo or OLE value in a row: the value's length in the low 30 bits, and
 // where its bytes are in the top two.
-constexpr uint32_t kLongValueInline = 0x80000000u;    // in the row, after the 12-byte header
-constexpr uint32_t kLongValueOnePage = 0x40000000u;   // one row of a long value page
-                                                      // (neither: a chain of long value page rows)
+constexpr uint32_t kLongValueInline = 0x80000000u;  // in the row, after the 12-byte header
+constexpr uint32_t kLongValueOnePage = 0x40000000u; // one row of a long value page
+                                                    // (neither: a chain of long value page rows)
 constexpr uint32_t kLongValueKind = kLongValueInline | kLongValueOnePage;
 constexpr uint32_t kLongValueLength = ~kLongValueKind;
 

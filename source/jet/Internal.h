@@ -18,8 +18,18 @@ namespace jet {
 
 inline uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t rd24(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
-inline uint32_t rd32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-inline uint64_t rd64(const uint8_t* p) { uint64_t v; std::memcpy(&v, p, 8); return v; }
+inline uint32_t rd32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline uint64_t rd64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
 
 // Row offset table flags on data pages.
 constexpr uint16_t kRowDeleted = 0x8000;
@@ -70,11 +80,11 @@ private:
 struct RowShape {
     unsigned numCols = 0;
     unsigned nullLen = 0;
-    unsigned varLen = 0;      // variable columns stored
-    unsigned varPos = 0;      // position of the variable column count
-    unsigned varEnd = 0;      // variable values lie between the column count and here
-    unsigned jumps = 0;       // jump table entries (formats with 1-byte offsets)
-    unsigned fixedLimit = 0;  // fixed values end before here
+    unsigned varLen = 0;     // variable columns stored
+    unsigned varPos = 0;     // position of the variable column count
+    unsigned varEnd = 0;     // variable values lie between the column count and here
+    unsigned jumps = 0;      // jump table entries (formats with 1-byte offsets)
+    unsigned fixedLimit = 0; // fixed values end before here
 };
 
 // Null when the row has that shape, else what is wrong with it ("is cut short", ...).
@@ -122,7 +132,7 @@ public:
 private:
     bool single = true;
     std::string iconvName;
-    char table[128][4] = {};   // UTF-8 of bytes 0x80..0xFF, NUL-padded
+    char table[128][4] = {}; // UTF-8 of bytes 0x80..0xFF, NUL-padded
     uint8_t tableLen[128] = {};
 };
 
@@ -149,7 +159,7 @@ struct CatalogObject {
     int32_t parentId = 0;
     int16_t kind = 0;
     uint32_t flags = 0;
-    uint32_t row = 0;      // its row in MSysObjects
+    uint32_t row = 0; // its row in MSysObjects
 };
 
 // The property blob of a catalog row ("MR2" in Jet 4 and ACE, "KKD" in Jet 3): a list of property
@@ -163,20 +173,20 @@ std::vector<PropertyMap> parseProperties(const uint8_t* p, size_t n, const FileI
 struct ComplexSource {
     enum class Kind : uint8_t { MultiValue, Attachment, VersionHistory };
     Kind kind = Kind::MultiValue;
-    std::shared_ptr<Table> flat;       // null when the items cannot be found; `problem` says why
-    int idColumn = -1;                 // flat table columns: the owner's complex id,
-    int valueColumn = -1;              // the item shown (the value, the file name, the text)
-    int stampColumn = -1;              // and, for a version history, when it was written
+    std::shared_ptr<Table> flat; // null when the items cannot be found; `problem` says why
+    int idColumn = -1;           // flat table columns: the owner's complex id,
+    int valueColumn = -1;        // the item shown (the value, the file name, the text)
+    int stampColumn = -1;        // and, for a version history, when it was written
     std::string problem;
 
     std::once_flag built;
-    std::unordered_map<int32_t, std::string> items;   // complex id -> items joined by "; "
-    std::string buildProblem;                          // set while building: damage of the flat table
+    std::unordered_map<int32_t, std::string> items; // complex id -> items joined by "; "
+    std::string buildProblem;                       // set while building: damage of the flat table
 };
 
 struct FileImpl {
     std::string path;
-    uint64_t device = 0, inode = 0;         // of the file opened
+    uint64_t device = 0, inode = 0; // of the file opened
     const uint8_t* data = nullptr;
     size_t size = 0;
     const Format* fmt = nullptr;
@@ -185,25 +195,26 @@ struct FileImpl {
     int codePage = 0;
     int sortOrder = 0;
     Charset charset;
-    uint32_t databaseKey = 0;               // non-zero: pages after the first are RC4-encrypted
-    std::unique_ptr<uint8_t[]> owned;       // the file read into memory, in place of the map
-    uint64_t serial = 0;                    // tells this file's pages apart in the page cache
-    mutable std::atomic<uint64_t> longValueBytes{0};  // bytes of long values read from pages (Row.cpp)
+    uint32_t databaseKey = 0;                        // non-zero: pages after the first are RC4-encrypted
+    std::unique_ptr<uint8_t[]> owned;                // the file read into memory, in place of the map
+    uint64_t serial = 0;                             // tells this file's pages apart in the page cache
+    mutable std::atomic<uint64_t> longValueBytes{0}; // bytes of long values read from pages (Row.cpp)
     std::vector<CatalogObject> objects;
     std::vector<CatalogEntry> catalog;
-    std::string catalogDamage;              // names the catalog lists more than once
+    std::string catalogDamage; // names the catalog lists more than once
 
     // Set when a page of the map could no longer be read (the file was cut short or replaced in place
     // while open): the pages that faulted now read as zeros. Points to a flag that stays false for a
     // file read into memory of our own.
     const std::atomic<bool>* changedFlag = nullptr;
-    int guardSlot = -1;                     // the map's entry in the fault guard, or -1
+    int guardSlot = -1; // the map's entry in the fault guard, or -1
 
     ~FileImpl();
-    void unmap();                           // ends the map (and its entry in the fault guard)
+    void unmap(); // ends the map (and its entry in the fault guard)
     bool changed() const
     {
-        return (changedFlag && changedFlag->load(std::memory_order_acquire)) || cutShort.load(std::memory_order_relaxed);
+        return (changedFlag && changedFlag->load(std::memory_order_acquire)) ||
+            cutShort.load(std::memory_order_relaxed);
     }
     // Throws the "changed while it was open" error when changed() is true.
     void checkChanged() const
@@ -228,7 +239,7 @@ struct FileImpl {
 
     // The data pages of every table, found in one pass over the file when a table's usage map cannot
     // be read; shared by all such tables. Each entry is (definition page << 32 | data page), sorted.
-    int fd = -1;                            // the open file, for finding its holes (-1: none)
+    int fd = -1; // the open file, for finding its holes (-1: none)
     // Set when the file was found shorter than its map: a cut inside a page reads as zeros there
     // without a fault. noticeCut() looks and sets it.
     mutable std::atomic<bool> cutShort{false};
@@ -267,8 +278,8 @@ struct RowIndex {
     static constexpr uint32_t kEverySlot = UINT32_MAX;
     struct Run {
         uint32_t page;
-        uint32_t first;    // ordinal of the run's first row
-        uint32_t slots;    // where its slot numbers start in `slots`, or kEverySlot
+        uint32_t first; // ordinal of the run's first row
+        uint32_t slots; // where its slot numbers start in `slots`, or kEverySlot
     };
     std::vector<Run> runs;
     std::vector<uint16_t> slots;
@@ -282,7 +293,7 @@ struct RowIndex {
                 if (k + 1 == runs.size() || runs[k + 1].first > row)
                     return k;
         }
-        size_t lo = 0, hi = runs.size();   // the run is the last one with first <= row
+        size_t lo = 0, hi = runs.size(); // the run is the last one with first <= row
         while (hi - lo > 1) {
             const size_t mid = lo + (hi - lo) / 2;
             (runs[mid].first <= row ? lo : hi) = mid;
@@ -301,26 +312,26 @@ struct TableImpl {
     std::shared_ptr<FileImpl> file;
     std::string name;
     uint32_t tdefPage = 0;
-    std::vector<Column> columns;      // by column number
+    std::vector<Column> columns; // by column number
     uint16_t maxCols = 0, numVarCols = 0;
-    RowPtr usedPagesPtr;              // the usage map
+    RowPtr usedPagesPtr; // the usage map
     uint32_t headerRowCount = 0;
 
-    std::string propertyBlob;         // the catalog row's property blob, as stored
+    std::string propertyBlob; // the catalog row's property blob, as stored
     std::vector<PropertyMap> properties;
-    std::vector<std::string> loadNotes;   // damage found in the definition's properties or complex columns
-    std::vector<std::unique_ptr<ComplexSource>> complex;   // by column position; null for other columns
+    std::vector<std::string> loadNotes; // damage found in the definition's properties or complex columns
+    std::vector<std::unique_ptr<ComplexSource>> complex; // by column position; null for other columns
 
     std::once_flag indexed;
     RowIndex index;
-    unsigned indexSlices = 0;         // page ranges read at once by the index; 0: by the table's size
+    unsigned indexSlices = 0; // page ranges read at once by the index; 0: by the table's size
 
     // What was found damaged: by the row index (pages and rows skipped) and, later, by readers
     // (damaged values read as Null). The texts handed out stay as they are: a change makes a new one.
     std::mutex damageMutex;
     std::vector<std::string> indexNotes;
     size_t indexMoreNotes = 0, indexBadRows = 0;
-    std::vector<std::string> valueNotes;  // at most kValueNotes
+    std::vector<std::string> valueNotes; // at most kValueNotes
     bool valueMoreNotes = false;
     bool damageStale = true;
     std::deque<std::string> damageTexts;
@@ -328,23 +339,23 @@ struct TableImpl {
     static constexpr size_t kIndexNotes = 5;
 
     const std::string& damageText();
-    void noteValue(std::string what);     // a damaged value that reads as Null
+    void noteValue(std::string what); // a damaged value that reads as Null
 
     // The long values read from long value pages, counted once for each row and column: Access never
     // shares one between rows, so together they cannot hold more bytes than the file. Set up by the
     // first reader (Row.cpp).
     std::once_flag longValuesOnce;
-    std::vector<int> longColumn;                            // by column position: its bit, or -1
+    std::vector<int> longColumn; // by column position: its bit, or -1
     size_t longColumns = 0;
-    std::unique_ptr<std::atomic<uint8_t>[]> longValueSeen;  // a bit per row and long column
+    std::unique_ptr<std::atomic<uint8_t>[]> longValueSeen; // a bit per row and long column
 
-    void load();                      // reads the table definition; throws Error
+    void load(); // reads the table definition; throws Error
     void loadDefinition();
-    void applyProperties();           // parses the property blob; gives calculated columns their type
+    void applyProperties(); // parses the property blob; gives calculated columns their type
     // The items of complex column `column` for one complex id; null when the row has none. Views
     // into it stay valid while the table lives. A missing or damaged flat table gives null and a note.
     const std::string* complexItems(size_t column, int32_t id);
-    void buildIndex();                // the row index; records damage instead of failing
+    void buildIndex(); // the row index; records damage instead of failing
     struct IndexPart;
     void scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const;
     // Where the row in slot `slot` of page `page` lies, past any moved-row pointers; false when it

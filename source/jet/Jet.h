@@ -18,22 +18,36 @@
 namespace jet {
 
 enum class ColumnType : uint8_t {
-    Boolean = 0x01, Byte = 0x02, Int = 0x03, Long = 0x04, Money = 0x05, Float = 0x06,
-    Double = 0x07, DateTime = 0x08, Binary = 0x09, Text = 0x0A, Ole = 0x0B, Memo = 0x0C,
-    Guid = 0x0F, Numeric = 0x10, Complex = 0x12, BigInt = 0x13, ExtDateTime = 0x14
+    Boolean = 0x01,
+    Byte = 0x02,
+    Int = 0x03,
+    Long = 0x04,
+    Money = 0x05,
+    Float = 0x06,
+    Double = 0x07,
+    DateTime = 0x08,
+    Binary = 0x09,
+    Text = 0x0A,
+    Ole = 0x0B,
+    Memo = 0x0C,
+    Guid = 0x0F,
+    Numeric = 0x10,
+    Complex = 0x12,
+    BigInt = 0x13,
+    ExtDateTime = 0x14
 };
 
 struct Column {
     std::string name;
     ColumnType type = ColumnType::Long;
-    uint16_t number = 0;          // column number as stored (may have gaps left by deleted columns)
-    uint16_t size = 0;            // stored size in bytes (text: bytes, i.e. 2 per character in Jet 4)
+    uint16_t number = 0; // column number as stored (may have gaps left by deleted columns)
+    uint16_t size = 0;   // stored size in bytes (text: bytes, i.e. 2 per character in Jet 4)
     uint8_t precision = 0, scale = 0;
     bool fixed = false;
     // Where the value lies in a row.
-    uint16_t varIndex = 0;        // variable columns: index into the row's offset table
-    uint16_t fixedOffset = 0;     // fixed columns: offset of the value after the column count
-    uint8_t flags = 0;            // column flags byte as stored
+    uint16_t varIndex = 0;          // variable columns: index into the row's offset table
+    uint16_t fixedOffset = 0;       // fixed columns: offset of the value after the column count
+    uint8_t flags = 0;              // column flags byte as stored
     bool compressedUnicode = false; // Jet 4 text may be stored compressed
     // ACE 2010 calculated column: every row stores the expression's result, of type `type` (the
     // column's "ResultType" property); `declaredType` is the type byte of the definition.
@@ -48,7 +62,7 @@ struct Column {
 // as UTF-8; every other kind as its stored bytes (numbers little endian).
 struct Property {
     std::string name;
-    uint8_t type = 0;        // data type code (the ColumnType numbers)
+    uint8_t type = 0; // data type code (the ColumnType numbers)
     uint8_t flags = 0;
     std::string value;
     // The value as a number, for Boolean, Byte, Int and Long properties; `otherwise` for any other.
@@ -59,27 +73,29 @@ struct Property {
 struct PropertyMap {
     std::string name;
     std::vector<Property> items;
-    const Property* find(std::string_view property) const;   // case-insensitive; null when absent
+    const Property* find(std::string_view property) const; // case-insensitive; null when absent
 };
 
 struct CatalogEntry {
     std::string name;
-    std::string type;   // "TABLE", "SYSTEM TABLE", "ACCESS TABLE", "LINK", "VIEW"
+    std::string type; // "TABLE", "SYSTEM TABLE", "ACCESS TABLE", "LINK", "VIEW"
 };
 
 // A decoded value. Views (text/bytes) stay valid until the next read through the same RowReader.
 struct Value {
     enum class Kind : uint8_t {
-        Null, Bool,
-        Int,      // Byte, Int, Long, BigInt, complex id
-        Float, Double,
-        Money,    // int64 scaled by 10^4, in i
-        Decimal,  // dec
-        Date,     // d: days since 1899-12-30, the fraction being the time of day
-        ExtDate,  // bytes: "YYYY-MM-DD HH:MM:SS.fffffff"
-        Text,     // bytes: UTF-8
-        Binary,   // bytes: Binary and OLE
-        Guid      // bytes: 16 raw bytes as stored
+        Null,
+        Bool,
+        Int, // Byte, Int, Long, BigInt, complex id
+        Float,
+        Double,
+        Money,   // int64 scaled by 10^4, in i
+        Decimal, // dec
+        Date,    // d: days since 1899-12-30, the fraction being the time of day
+        ExtDate, // bytes: "YYYY-MM-DD HH:MM:SS.fffffff"
+        Text,    // bytes: UTF-8
+        Binary,  // bytes: Binary and OLE
+        Guid     // bytes: 16 raw bytes as stored
     };
     Kind kind = Kind::Null;
     bool b = false;
@@ -90,14 +106,16 @@ struct Value {
         bool negative;
         uint8_t scale;
         uint8_t precision;
-        uint32_t words[3];   // 96-bit magnitude, words[0] least significant
+        uint32_t words[3]; // 96-bit magnitude, words[0] least significant
     } dec{};
     std::string_view bytes;
 };
 
 // Calendar fields of a Date value (days since 1899-12-30; for days before it the fraction is still
 // the time of day, so -1.25 is 1899-12-29 06:00). Rounded to the second.
-struct DateParts { int year, month, day, hour, minute, second; };
+struct DateParts {
+    int year, month, day, hour, minute, second;
+};
 DateParts dateParts(double days);
 
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
@@ -115,16 +133,16 @@ public:
     static std::shared_ptr<Database> open(const std::string& path, const std::string& password = {});
     ~Database();
 
-    int version() const;                 // 3 = Jet 3, 4 = Jet 4, 5+ = ACE (12 = 2007, 14 = 2010, ...)
+    int version() const; // 3 = Jet 3, 4 = Jet 4, 5+ = ACE (12 = 2007, 14 = 2010, ...)
     int codePage() const;
     int sortOrder() const;
     const std::string& path() const;
     // The device and inode number of the file that was opened (its path may name another by now).
     uint64_t device() const;
     uint64_t inode() const;
-    const std::vector<CatalogEntry>& catalog() const;        // every object of the system catalog
-    const std::string& damage() const;                       // what the catalog holds twice; empty when sound
-    std::shared_ptr<Table> table(const std::string& name);   // case-insensitive; throws NoSuchTable
+    const std::vector<CatalogEntry>& catalog() const;      // every object of the system catalog
+    const std::string& damage() const;                     // what the catalog holds twice; empty when sound
+    std::shared_ptr<Table> table(const std::string& name); // case-insensitive; throws NoSuchTable
 
     explicit Database(std::shared_ptr<FileImpl>);
 private:
@@ -137,11 +155,11 @@ class Table {
 public:
     ~Table();
     const std::string& name() const;
-    const std::vector<Column>& columns() const;   // in column order (deleted-column gaps skipped)
+    const std::vector<Column>& columns() const; // in column order (deleted-column gaps skipped)
     // Row index: built once, lazily, in one pass over the table's pages without decoding values
     // (about 12 bytes a data page). Damaged pages are skipped; what was skipped is reported by damage().
     uint32_t rowCount();
-    const std::string& damage();                  // empty when every page read cleanly
+    const std::string& damage(); // empty when every page read cleanly
     // The table's properties (its catalog row's property blob), read when the table is opened: the
     // table's own map first (name empty), then one map per column that has properties.
     const std::vector<PropertyMap>& properties() const;
@@ -162,8 +180,8 @@ public:
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
-    void read(uint32_t row, std::vector<Value>& out);    // 0-based ordinal; all columns
-    void read(uint32_t row, size_t column, Value& out);  // one column only
+    void read(uint32_t row, std::vector<Value>& out);   // 0-based ordinal; all columns
+    void read(uint32_t row, size_t column, Value& out); // one column only
     const std::shared_ptr<Table>& table() const { return tbl; }
 private:
     struct Private;

@@ -60,14 +60,10 @@ int64_t Property::number(int64_t otherwise) const
     const auto* p = reinterpret_cast<const uint8_t*>(value.data());
     switch (ColumnType(type)) {
     case ColumnType::Boolean:
-    case ColumnType::Byte:
-        return value.size() >= 1 ? p[0] : otherwise;
-    case ColumnType::Int:
-        return value.size() >= 2 ? int16_t(rd16(p)) : otherwise;
-    case ColumnType::Long:
-        return value.size() >= 4 ? int32_t(rd32(p)) : otherwise;
-    default:
-        return otherwise;
+    case ColumnType::Byte: return value.size() >= 1 ? p[0] : otherwise;
+    case ColumnType::Int: return value.size() >= 2 ? int16_t(rd16(p)) : otherwise;
+    case ColumnType::Long: return value.size() >= 4 ? int32_t(rd32(p)) : otherwise;
+    default: return otherwise;
     }
 }
 
@@ -140,7 +136,7 @@ std::vector<PropertyMap> parseProperties(const uint8_t* p, size_t n, const FileI
             const size_t vl = rd16(b + q);
             if (vl < 8 || vl > bn - q) {
                 problem = "its property blob has a property of '" + map.name + "' of a bad length (" +
-                          std::to_string(vl) + ")";
+                    std::to_string(vl) + ")";
                 break;
             }
             Property prop;
@@ -163,7 +159,8 @@ std::vector<PropertyMap> parseProperties(const uint8_t* p, size_t n, const FileI
             q += vl;
         }
         // The same object may come in several blocks: its values are gathered in one map.
-        auto same = std::find_if(maps.begin(), maps.end(), [&](const PropertyMap& m) { return equalCi(m.name, map.name); });
+        auto same =
+            std::find_if(maps.begin(), maps.end(), [&](const PropertyMap& m) { return equalCi(m.name, map.name); });
         if (same == maps.end())
             maps.push_back(std::move(map));
         else
@@ -178,7 +175,8 @@ std::vector<PropertyMap> parseProperties(const uint8_t* p, size_t n, const FileI
 void TableImpl::applyProperties()
 {
     std::string problem;
-    properties = parseProperties(reinterpret_cast<const uint8_t*>(propertyBlob.data()), propertyBlob.size(), *file, problem);
+    properties =
+        parseProperties(reinterpret_cast<const uint8_t*>(propertyBlob.data()), propertyBlob.size(), *file, problem);
     propertyBlob.clear();
     propertyBlob.shrink_to_fit();
     if (!problem.empty())
@@ -192,10 +190,19 @@ void TableImpl::applyProperties()
                 rt = m.find("ResultType");
         const int64_t code = rt ? rt->number(-1) : -1;
         switch (code) {
-        case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
-        case 0x0A: case 0x0C: case 0x0F: case 0x10: case 0x13:
-            c.type = ColumnType(code);
-            break;
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x07:
+        case 0x08:
+        case 0x0A:
+        case 0x0C:
+        case 0x0F:
+        case 0x10:
+        case 0x13: c.type = ColumnType(code); break;
         default:
             // No result type to be had: the value keeps the definition's type, unwrapped as stored.
             loadNotes.push_back("the calculated column '" + c.name + "' has no known result type");
@@ -207,7 +214,7 @@ void TableImpl::applyProperties()
         else if (c.type == ColumnType::Memo)
             c.size = 0;
         if (c.type == ColumnType::Numeric) {
-            c.precision = 28;   // the scale comes with each value
+            c.precision = 28; // the scale comes with each value
             c.scale = 0;
         }
     }

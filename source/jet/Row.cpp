@@ -77,47 +77,54 @@ inline bool plainValue(ColumnType type, const uint8_t* p, unsigned n, Value& v)
 {
     switch (type) {
     case ColumnType::Byte:
-        if (n < 1) return false;
+        if (n < 1)
+            return false;
         v.kind = Value::Kind::Int;
         v.i = p[0];
         return true;
     case ColumnType::Int:
-        if (n < 2) return false;
+        if (n < 2)
+            return false;
         v.kind = Value::Kind::Int;
         v.i = int16_t(rd16(p));
         return true;
     case ColumnType::Long:
-        if (n < 4) return false;
+        if (n < 4)
+            return false;
         v.kind = Value::Kind::Int;
         v.i = int32_t(rd32(p));
         return true;
     case ColumnType::BigInt:
-        if (n < 8) return false;
+        if (n < 8)
+            return false;
         v.kind = Value::Kind::Int;
         v.i = int64_t(rd64(p));
         return true;
     case ColumnType::Money:
-        if (n < 8) return false;
+        if (n < 8)
+            return false;
         v.kind = Value::Kind::Money;
         v.i = int64_t(rd64(p));
         return true;
     case ColumnType::Float:
-        if (n < 4) return false;
+        if (n < 4)
+            return false;
         v.kind = Value::Kind::Float;
         std::memcpy(&v.f, p, 4);
         return true;
     case ColumnType::Double:
-        if (n < 8) return false;
+        if (n < 8)
+            return false;
         v.kind = Value::Kind::Double;
         std::memcpy(&v.d, p, 8);
         return true;
     case ColumnType::DateTime:
-        if (n < 8) return false;
+        if (n < 8)
+            return false;
         v.kind = Value::Kind::Date;
         std::memcpy(&v.d, p, 8);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -130,7 +137,7 @@ struct alignas(64) RowReader::Private {
     const FileImpl* f;
     const Format* fmt;
     Arena arena;
-    size_t run = 0;          // the index's run of the row read last
+    size_t run = 0; // the index's run of the row read last
 
     // The row being decoded.
     uint32_t rowNumber = 0;
@@ -174,7 +181,7 @@ struct alignas(64) RowReader::Private {
             }
         }
         if (!inPlace && !t->rowBytes(in.page, slot, r, n)) {
-            f->noticeCut();      // a row the index found sound: the file may have been cut short
+            f->noticeCut(); // a row the index found sound: the file may have been cut short
             f->checkChanged();
             damaged("lies outside its page");
         }
@@ -275,7 +282,7 @@ struct alignas(64) RowReader::Private {
         const auto mask = uint8_t(1u << (bit & 7));
         std::atomic<uint8_t>& cell = t->longValueSeen[bit >> 3];
         if (cell.fetch_or(mask, std::memory_order_relaxed) & mask)
-            return true;   // counted when it was first read
+            return true; // counted when it was first read
         const uint64_t before = f->longValueBytes.fetch_add(total, std::memory_order_relaxed);
         if (before + total <= f->size)
             return true;
@@ -462,7 +469,7 @@ struct alignas(64) RowReader::Private {
             unsigned off = fmt->rowColCountSize + c.fixedOffset;
             len = c.size;
             if (off + len > shape.fixedLimit)
-                return;   // a column added after this row was written
+                return; // a column added after this row was written
             p = r + off;
         } else {
             if (c.varIndex >= shape.varLen)
@@ -476,7 +483,7 @@ struct alignas(64) RowReader::Private {
             len = e - s;
         }
         if (c.calculated && !unwrapCalculated(c, p, len))
-            return;   // Null
+            return; // Null
         if (len < (c.calculated && c.type == ColumnType::Numeric ? 0 : leastSize(c.type))) {
             lost(c, "has a value too short for its type");
             return;
@@ -484,7 +491,7 @@ struct alignas(64) RowReader::Private {
         if (plainValue(c.type, p, len, v))
             return;
         switch (c.type) {
-        case ColumnType::Boolean:   // calculated: one byte, 0 or 0xFF
+        case ColumnType::Boolean: // calculated: one byte, 0 or 0xFF
             v.kind = Value::Kind::Bool;
             v.b = len >= 1 && p[0] != 0;
             break;
@@ -521,9 +528,9 @@ struct alignas(64) RowReader::Private {
         case ColumnType::Memo: {
             std::string_view raw;
             if (c.calculated)
-                raw = {reinterpret_cast<const char*>(p), len};   // unwrapped from its long value above
+                raw = {reinterpret_cast<const char*>(p), len}; // unwrapped from its long value above
             else if (!longValue(c, p, len, raw))
-                break;   // Null
+                break; // Null
             v.kind = Value::Kind::Text;
             v.bytes = text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
             break;
@@ -531,7 +538,7 @@ struct alignas(64) RowReader::Private {
         case ColumnType::Ole: {
             std::string_view raw;
             if (!longValue(c, p, len, raw))
-                break;   // Null
+                break; // Null
             v.kind = Value::Kind::Binary;
             v.bytes = raw;
             break;

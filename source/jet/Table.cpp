@@ -35,11 +35,24 @@ namespace {
 ColumnType knownType(uint8_t t)
 {
     switch (t) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0F: case 0x10: case 0x12: case 0x13: case 0x14:
-        return ColumnType(t);
-    default:
-        return ColumnType::Binary;   // fixed long binary (0x11) and anything unknown: shown as bytes
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0F:
+    case 0x10:
+    case 0x12:
+    case 0x13:
+    case 0x14: return ColumnType(t);
+    default: return ColumnType::Binary; // fixed long binary (0x11) and anything unknown: shown as bytes
     }
 }
 
@@ -50,8 +63,13 @@ unsigned fixedSize(ColumnType t, unsigned stored)
     case ColumnType::Boolean: return 0;
     case ColumnType::Byte: return 1;
     case ColumnType::Int: return 2;
-    case ColumnType::Long: case ColumnType::Float: case ColumnType::Complex: return 4;
-    case ColumnType::Money: case ColumnType::Double: case ColumnType::DateTime: case ColumnType::BigInt: return 8;
+    case ColumnType::Long:
+    case ColumnType::Float:
+    case ColumnType::Complex: return 4;
+    case ColumnType::Money:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::BigInt: return 8;
     case ColumnType::Guid: return 16;
     case ColumnType::Numeric: return 17;
     case ColumnType::ExtDateTime: return 42;
@@ -74,10 +92,7 @@ void addMappedPages(const uint8_t* bits, size_t len, uint64_t first, uint32_t pa
 }
 
 // A page of type 0 holds nothing: it was never used, or it was freed.
-bool freePage(const uint8_t* pg)
-{
-    return pg[0] == 0;
-}
+bool freePage(const uint8_t* pg) { return pg[0] == 0; }
 
 } // namespace
 
@@ -86,7 +101,7 @@ void TableImpl::load()
     try {
         loadDefinition();
     } catch (const Error&) {
-        file->checkChanged();   // a definition read from pages that were cut off is no damage of the table
+        file->checkChanged(); // a definition read from pages that were cut off is no damage of the table
         throw;
     }
     file->checkChanged();
@@ -183,7 +198,8 @@ void TableImpl::loadDefinition()
         }() : f.charset.decode(b + pos, len);
         pos += len;
     }
-    std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& c) { return a.number < c.number; });
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const Column& a, const Column& c) { return a.number < c.number; });
 
     applyProperties();
     for (Column& c : columns)
@@ -193,10 +209,10 @@ void TableImpl::loadDefinition()
 
 // What one page range adds to the row index, and the damage found there.
 struct TableImpl::IndexPart {
-    std::vector<RowIndex::Run> runs;   // `first` counts from the range's own first row
-    std::vector<uint16_t> slots;       // `slots` of the runs count from here
+    std::vector<RowIndex::Run> runs; // `first` counts from the range's own first row
+    std::vector<uint16_t> slots;     // `slots` of the runs count from here
     uint64_t rows = 0;
-    std::vector<uint16_t> live;        // room for the slots of one page
+    std::vector<uint16_t> live; // room for the slots of one page
     std::vector<std::string> notes;
     size_t moreNotes = 0, badRows = 0;
 
@@ -249,16 +265,17 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         return !rowShape(fmt, hasVar, r, n, shape) && shape.numCols != 0;
     };
 
-    std::vector<uint16_t>& live = out.live;   // the slots of one page's rows
+    std::vector<uint16_t>& live = out.live; // the slots of one page's rows
     for (size_t k = 0; k < count; ++k) {
         const uint32_t p = pages[k];
-        const HeldPage held(f, p);   // its row offsets are read while moved rows are followed
+        const HeldPage held(f, p); // its row offsets are read while moved rows are followed
         const uint8_t* pg = held.get();
         if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) {
             // A page the usage map gives the table that holds none of its rows. Maps keep stale bits
             // for pages that were freed (blank pages); any other page means rows may be missing.
             if (fromMap && !freePage(pg))
-                out.note([&] { return "page " + std::to_string(p) + " in the usage map is not a data page of this table"; });
+                out.note(
+                    [&] { return "page " + std::to_string(p) + " in the usage map is not a data page of this table"; });
             continue;
         }
         const unsigned numRows = rd16(pg + fmt.dataNumRows);
@@ -270,7 +287,7 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         const uint8_t* offsets = pg + fmt.dataRowTable;
         unsigned end = pageSize;
         unsigned used = 0;
-        bool inOrder = true;     // every slot so far holds a row of its own, in place
+        bool inOrder = true; // every slot so far holds a row of its own, in place
         for (unsigned slot = 0; slot < numRows; ++slot) {
             const uint16_t raw = rd16(offsets + 2 * slot);
             unsigned s = raw & kRowOffsetMask, e = end;
@@ -283,7 +300,9 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
             if (s < tableEnd || s > e || e > pageSize) {
                 ++out.badRows;
                 inOrder = false;
-                out.note([&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page"; });
+                out.note([&] {
+                    return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page";
+                });
                 continue;
             }
             const uint8_t* r = pg + s;
@@ -296,7 +315,8 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
             if (!sound(r, n)) {
                 ++out.badRows;
                 inOrder = false;
-                out.note([&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable"; });
+                out.note(
+                    [&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable"; });
                 continue;
             }
             live[used++] = uint16_t(slot);
@@ -324,7 +344,7 @@ void FileImpl::findPageOwners()
 {
     // Holes of a sparse file hold nothing but zeros: blank pages, never a table's. Only the
     // stretches that hold data are read, so the pass costs what the file holds on disk.
-    std::vector<std::pair<uint64_t, uint64_t>> stretches;   // [from, to) in bytes
+    std::vector<std::pair<uint64_t, uint64_t>> stretches; // [from, to) in bytes
     const uint64_t end = uint64_t(pageCount) * fmt->pageSize;
     bool known = false;
     if (fd >= 0 && !owned) {
@@ -333,7 +353,7 @@ void FileImpl::findPageOwners()
         while (uint64_t(at) < end) {
             const off_t from = ::lseek(fd, at, SEEK_DATA);
             if (from < 0) {
-                if (errno != ENXIO)       // ENXIO: nothing but a hole from here on
+                if (errno != ENXIO) // ENXIO: nothing but a hole from here on
                     known = false;
                 break;
             }
@@ -382,12 +402,12 @@ void TableImpl::buildIndex()
 {
     const FileImpl& f = *file;
     const Format& fmt = *f.fmt;
-    IndexPart found;   // the damage of the usage map
+    IndexPart found; // the damage of the usage map
 
     // The pages the usage map gives to the table, in page order.
     std::vector<uint32_t> pages;
     bool mapOk = false;
-    const HeldPage map(f, usedPagesPtr.page());   // read while its bitmap pages are
+    const HeldPage map(f, usedPagesPtr.page()); // read while its bitmap pages are
     if (const uint8_t* mp = map.get()) {
         unsigned s, e;
         uint16_t fl;
@@ -499,7 +519,9 @@ void TableImpl::buildIndex()
     }
     ix.count = uint32_t(std::min(total, kMaxRows));
     if (total > kMaxRows)
-        found.note([&] { return "it holds more rows than can be numbered; " + std::to_string(total - kMaxRows) + " were left out"; });
+        found.note([&] {
+            return "it holds more rows than can be numbered; " + std::to_string(total - kMaxRows) + " were left out";
+        });
     if (f.changed()) {
         // Pages read as zeros; the index would be wrong. Leave it empty so that a retry fails again.
         index = RowIndex{};
@@ -518,7 +540,7 @@ void TableImpl::noteValue(std::string what)
 {
     std::lock_guard lock(damageMutex);
     if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
-        return;   // the same value read again
+        return; // the same value read again
     if (valueNotes.size() < kValueNotes) {
         valueNotes.push_back(std::move(what));
         damageStale = true;

@@ -31,10 +31,7 @@ inline char* putUtf8(char* o, uint32_t c)
     return o;
 }
 
-bool isMultiByteCodePage(int cp)
-{
-    return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361;
-}
+bool isMultiByteCodePage(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361; }
 
 // Converts with iconv into out; false when the converter is unavailable or fails.
 bool iconvConvert(const std::string& from, const char* in, size_t n, std::string& out)
@@ -50,9 +47,14 @@ bool iconvConvert(const std::string& from, const char* in, size_t n, std::string
     bool ok = true;
     while (srcLeft > 0) {
         if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
-            if (dstLeft < 3) { ok = false; break; }
+            if (dstLeft < 3) {
+                ok = false;
+                break;
+            }
             // An unmappable or incomplete sequence: show a replacement character and go on.
-            *dst++ = char(0xEF); *dst++ = char(0xBF); *dst++ = char(0xBD);
+            *dst++ = char(0xEF);
+            *dst++ = char(0xBF);
+            *dst++ = char(0xBD);
             dstLeft -= 3;
             ++src;
             --srcLeft;
@@ -236,7 +238,7 @@ namespace jet {
 
 DateParts dateParts(double days)
 {
-    if (!(days > -2958466.0 && days < 2958466.0))   // outside years 100..9999 (and NaN)
+    if (!(days > -2958466.0 && days < 2958466.0)) // outside years 100..9999 (and NaN)
         days = 0;
     double whole = days < 0 ? std::ceil(days) : std::floor(days);
     int64_t day = int64_t(whole);
@@ -284,8 +286,8 @@ size_t formatExtDate(const uint8_t* p, size_t len, char* out)
     }
     int y, m, d;
     civilFromDays(int64_t(days) + kDay00010101, y, m, d);
-    int k = std::snprintf(out, 48, "%04d-%02u-%02u %02u:%02u:%02u.%07u", y, unsigned(m), unsigned(d), unsigned(secs / 3600),
-                          unsigned(secs / 60 % 60), unsigned(secs % 60), unsigned(frac));
+    int k = std::snprintf(out, 48, "%04d-%02u-%02u %02u:%02u:%02u.%07u", y, unsigned(m), unsigned(d),
+                          unsigned(secs / 3600), unsigned(secs / 60 % 60), unsigned(secs % 60), unsigned(frac));
     return k > 0 ? size_t(k) : 0;
 }
 

@@ -6,12 +6,8 @@
 
 namespace platform {
 
-QString appExeName() {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
+QString appExeName() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
 
-QString appPath() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath());
-}
+QString appPath() { return QDir::cleanPath(QCoreApplication::applicationDirPath()); }
 
 } // namespace platform

@@ -11,11 +11,14 @@
 
 namespace platform {
 
-void CommonDialog::cancelled() const {
-    if (m_cancelError) throw Error(err::Cancelled, QStringLiteral("Cancel was selected."));
+void CommonDialog::cancelled() const
+{
+    if (m_cancelError)
+        throw Error(err::Cancelled, QStringLiteral("Cancel was selected."));
 }
 
-void CommonDialog::ShowPrinter() {
+void CommonDialog::ShowPrinter()
+{
     PrinterDialogRequest request;
     request.owner = m_owner;
     request.flags = m_flags;
@@ -29,10 +32,12 @@ void CommonDialog::ShowPrinter() {
     }
     m_copies = answer->copies;
     m_orientation = answer->orientation;
-    if (!answer->deviceName.isEmpty()) Services::printer().setDevice(answer->deviceName);
+    if (!answer->deviceName.isEmpty())
+        Services::printer().setDevice(answer->deviceName);
 }
 
-void CommonDialog::ShowColor() {
+void CommonDialog::ShowColor()
+{
     ColorDialogRequest request;
     request.owner = m_owner;
     request.flags = m_flags;
@@ -45,7 +50,8 @@ void CommonDialog::ShowColor() {
     m_color = *answer;
 }
 
-std::optional<PrinterDialogAnswer> QtDialogBackend::showPrinter(const PrinterDialogRequest& request) {
+std::optional<PrinterDialogAnswer> QtDialogBackend::showPrinter(const PrinterDialogRequest& request)
+{
     QtPrinter& real = Services::realPrinter();
     QPrinter& printer = real.qprinter();
     printer.setCopyCount(std::max<int>(1, request.copies));
@@ -59,12 +65,15 @@ std::optional<PrinterDialogAnswer> QtDialogBackend::showPrinter(const PrinterDia
     }
     QPrintDialog dialog(&printer, request.owner);
     QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
-    if (request.flags & cdl::PDNoSelection) options &= ~QAbstractPrintDialog::PrintSelection;
-    if ((request.flags & cdl::PDDisablePrintToFile) && !toPdf) options &= ~QAbstractPrintDialog::PrintToFile;
+    if (request.flags & cdl::PDNoSelection)
+        options &= ~QAbstractPrintDialog::PrintSelection;
+    if ((request.flags & cdl::PDDisablePrintToFile) && !toPdf)
+        options &= ~QAbstractPrintDialog::PrintToFile;
     options &= ~QAbstractPrintDialog::PrintPageRange;
     options &= ~QAbstractPrintDialog::PrintCurrentPage;
     dialog.setOptions(options);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     PrinterDialogAnswer answer;
     answer.copies = int16_t(std::clamp(printer.copyCount(), 1, 32767));
     answer.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? cdl::Landscape : cdl::Portrait;
@@ -75,9 +84,11 @@ std::optional<PrinterDialogAnswer> QtDialogBackend::showPrinter(const PrinterDia
     return answer;
 }
 
-std::optional<int32_t> QtDialogBackend::showColor(const ColorDialogRequest& request) {
+std::optional<int32_t> QtDialogBackend::showColor(const ColorDialogRequest& request)
+{
     QColorDialog dialog(rgbToColor(request.initialColor), request.owner);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     return colorToRgb(dialog.selectedColor());
 }
 

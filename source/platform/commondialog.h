@@ -18,26 +18,26 @@ constexpr int32_t PDUseDevModeCopies = 0x40000; // printer: copies kept in Copie
 constexpr int32_t PDDisablePrintToFile = 0x80000;
 constexpr int16_t Portrait = 1;
 constexpr int16_t Landscape = 2;
-}
+} // namespace cdl
 
 struct PrinterDialogRequest {
     QWidget* owner = nullptr;
     int32_t flags = 0;
     int16_t copies = 1;
     int16_t orientation = cdl::Portrait;
-    QString deviceName;     // the printer the dialog opens on
+    QString deviceName; // the printer the dialog opens on
 };
 
 struct PrinterDialogAnswer {
     int16_t copies = 1;
     int16_t orientation = cdl::Portrait;
-    QString deviceName;     // the chosen printer (empty: keep the current one)
+    QString deviceName; // the chosen printer (empty: keep the current one)
 };
 
 struct ColorDialogRequest {
     QWidget* owner = nullptr;
     int32_t flags = 0;
-    int32_t initialColor = 0;   // red + 256*green + 65536*blue
+    int32_t initialColor = 0; // red + 256*green + 65536*blue
 };
 
 // The modal dialogs themselves. nullopt means the user cancelled.

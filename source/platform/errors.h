@@ -10,7 +10,9 @@ namespace platform {
 class Error : public std::runtime_error {
 public:
     Error(int32_t number, const QString& description)
-        : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
+        : std::runtime_error(description.toStdString()), m_number(number), m_description(description)
+    {
+    }
     int32_t number() const { return m_number; }
     const QString& description() const { return m_description; }
 
@@ -21,11 +23,11 @@ private:
 
 namespace err {
 // The user cancelled a common dialog whose CancelError was on.
-constexpr int32_t Cancelled = 32755;            // "Cancel was selected."
+constexpr int32_t Cancelled = 32755; // "Cancel was selected."
 // The printer could not be opened or refused the output.
-constexpr int32_t PrinterError = 482;           // "Printer error"
+constexpr int32_t PrinterError = 482; // "Printer error"
 // A value the object cannot take (for example copies below 1).
-constexpr int32_t InvalidProperty = 380;        // "Invalid property value"
-}
+constexpr int32_t InvalidProperty = 380; // "Invalid property value"
+} // namespace err
 
 } // namespace platform

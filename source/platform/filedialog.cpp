@@ -13,8 +13,12 @@ public:
     void setTitle(const QString& title) override { m_title = title; }
     void setFilterPattern(const QString& pattern) override { m_pattern = pattern; }
     void setFilterDescription(const QString& description) override { m_description = description; }
-    void addFilter(const QString& pattern, const QString& description) override { m_more.append({pattern, description}); }
-    void show() override {
+    void addFilter(const QString& pattern, const QString& description) override
+    {
+        m_more.append({pattern, description});
+    }
+    void show() override
+    {
         m_path.clear();
         QFileDialog dialog(m_owner);
         QtFileDialogFactory::setUp(dialog, m_save, m_title, m_pattern, m_description, m_more);
@@ -32,7 +36,8 @@ private:
 
 // A filter's line: Qt takes the pattern from its parentheses; a description that already
 // names the pattern is shown as it is.
-QString filterLine(const QString& pattern, const QString& description) {
+QString filterLine(const QString& pattern, const QString& description)
+{
     QString d = description.trimmed().isEmpty() ? pattern : description;
     if (!d.contains(QLatin1Char('(')))
         d += QStringLiteral(" (") + pattern + QLatin1Char(')');
@@ -44,16 +49,19 @@ QString filterLine(const QString& pattern, const QString& description) {
 } // namespace
 
 void QtFileDialogFactory::setUp(QFileDialog& dialog, bool save, const QString& title, const QString& pattern,
-                                const QString& description, const QList<QPair<QString, QString>>& more) {
+                                const QString& description, const QList<QPair<QString, QString>>& more)
+{
     dialog.setWindowTitle(title);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The caller asks its own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, save);
     QStringList filters;
-    if (!pattern.isEmpty()) filters << filterLine(pattern, description);
+    if (!pattern.isEmpty())
+        filters << filterLine(pattern, description);
     for (const auto& [p, d] : more)
-        if (!p.isEmpty()) filters << filterLine(p, d);
+        if (!p.isEmpty())
+            filters << filterLine(p, d);
     filters << QStringLiteral("All files (*)");
     dialog.setNameFilters(filters);
     // The first filter is the default.

@@ -15,8 +15,8 @@ public:
     virtual ~IFileDialog() = default;
     virtual void setOwner(QWidget* owner) = 0;
     virtual void setTitle(const QString& title) = 0;
-    virtual void setFilterPattern(const QString& pattern) = 0;           // e.g. "*.mdb"
-    virtual void setFilterDescription(const QString& description) = 0;   // e.g. "Text Documents (*.txt)"
+    virtual void setFilterPattern(const QString& pattern) = 0;         // e.g. "*.mdb"
+    virtual void setFilterDescription(const QString& description) = 0; // e.g. "Text Documents (*.txt)"
     // One more filter the user can pick, after the one above (which stays the default).
     virtual void addFilter(const QString& pattern, const QString& description) = 0;
     // Modal; returns when the user has chosen or cancelled.

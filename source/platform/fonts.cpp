@@ -10,10 +10,7 @@ namespace {
 // Where Debian's fonts-wine puts its faces; fontconfig does not look there.
 const char* const kWineFonts = "/usr/share/wine/fonts/";
 
-bool installed(const QString& family)
-{
-    return QFontDatabase::hasFamily(family);
-}
+bool installed(const QString& family) { return QFontDatabase::hasFamily(family); }
 
 // A face fit for the printout: scalable (Wine's Courier is a bitmap face of one size) and
 // fixed-pitch.
@@ -50,7 +47,8 @@ QStringList standIns(const QString& designed)
         return {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans Condensed"),
                 QStringLiteral("DejaVu Sans")};
     if (is("Arial") || is("MS Sans Serif"))
-        return {designed, QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")};
+        return {designed, QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                QStringLiteral("DejaVu Sans")};
     if (is("Courier") || is("Courier New"))
         return {QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
                 QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")};
@@ -86,10 +84,7 @@ QFont captionFont()
     return f;
 }
 
-QString printFace()
-{
-    return face(QStringLiteral("Courier"));
-}
+QString printFace() { return face(QStringLiteral("Courier")); }
 
 } // namespace platform::fonts
 

@@ -21,12 +21,14 @@ namespace platform {
 namespace {
 
 // Where each topic starts: the positions of the anchors named by a context number, in order.
-std::vector<std::pair<int, int>> topicStarts(const QTextDocument* doc) {
-    std::vector<std::pair<int, int>> starts;   // (position, context number)
+std::vector<std::pair<int, int>> topicStarts(const QTextDocument* doc)
+{
+    std::vector<std::pair<int, int>> starts; // (position, context number)
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            if (!f.isValid()) continue;
+            if (!f.isValid())
+                continue;
             for (const QString& name : f.charFormat().anchorNames()) {
                 bool ok = false;
                 const int n = name.toInt(&ok);
@@ -40,7 +42,8 @@ std::vector<std::pair<int, int>> topicStarts(const QTextDocument* doc) {
 
 } // namespace
 
-HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
     platform::setAccessibleRole(this, QAccessible::Window);
     setWindowTitle(tr("Help"));
     setObjectName(QStringLiteral("helpWindow"));
@@ -55,12 +58,14 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(560, 480);
 }
 
-void HelpWindow::followLink(const QUrl& url) {
+void HelpWindow::followLink(const QUrl& url)
+{
     // "#20" is another topic of the same file; web and mail addresses go to the browser.
     if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment()) {
         bool ok = false;
         const int n = url.fragment().toInt(&ok);
-        if (ok) openTopic(m_file, n);
+        if (ok)
+            openTopic(m_file, n);
         return;
     }
     const QString scheme = url.scheme().toLower();
@@ -68,13 +73,15 @@ void HelpWindow::followLink(const QUrl& url) {
         Services::webLinks().openUrl(url.toString());
 }
 
-void HelpWindow::showMessage(const QString& text) {
+void HelpWindow::showMessage(const QString& text)
+{
     m_message = text;
     m_browser->clear();
     m_browser->setPlainText(text);
 }
 
-bool HelpWindow::openTopic(const QString& helpFilePath, int contextNumber) {
+bool HelpWindow::openTopic(const QString& helpFilePath, int contextNumber)
+{
     m_file = helpFilePath;
     m_context = contextNumber;
     m_message.clear();
@@ -93,13 +100,17 @@ bool HelpWindow::openTopic(const QString& helpFilePath, int contextNumber) {
     const auto starts = topicStarts(&whole);
     auto at = std::find_if(starts.begin(), starts.end(), [&](const auto& s) { return s.second == contextNumber; });
     if (at == starts.end()) {
-        showMessage(tr("The help file \"%1\" has no topic for the context number %2.").arg(shownPath).arg(contextNumber));
+        showMessage(
+            tr("The help file \"%1\" has no topic for the context number %2.").arg(shownPath).arg(contextNumber));
         return false;
     }
     // The topic runs from its anchor to the next topic's anchor (or the end of the file).
     int end = whole.characterCount() - 1;
     for (auto next = at + 1; next != starts.end(); ++next)
-        if (next->first > at->first) { end = next->first; break; }
+        if (next->first > at->first) {
+            end = next->first;
+            break;
+        }
     QTextCursor cursor(&whole);
     cursor.setPosition(at->first);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -109,9 +120,10 @@ bool HelpWindow::openTopic(const QString& helpFilePath, int contextNumber) {
     return true;
 }
 
-QtHelpViewer::~QtHelpViewer() = default;   // the window belongs to Qt's object tree or lives to the end
+QtHelpViewer::~QtHelpViewer() = default; // the window belongs to Qt's object tree or lives to the end
 
-void QtHelpViewer::showHelp(const QString& helpFilePath, int contextNumber, QWidget* callerWindow) {
+void QtHelpViewer::showHelp(const QString& helpFilePath, int contextNumber, QWidget* callerWindow)
+{
     Q_UNUSED(callerWindow);
     if (!m_window) {
         m_window = new HelpWindow(nullptr);
@@ -130,13 +142,15 @@ void QtHelpViewer::showHelp(const QString& helpFilePath, int contextNumber, QWid
         QPointer<HelpWindow> w = m_window;
         struct Watcher : QObject {
             QPointer<HelpWindow> window;
-            bool eventFilter(QObject* o, QEvent* e) override {
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
                 if ((e->type() == QEvent::Hide || e->type() == QEvent::Close) && window && window->parent() == o) {
                     const bool visible = window->isVisible();
                     const QRect g = window->geometry();
                     window->setParent(nullptr, Qt::Window);
                     window->setGeometry(g);
-                    if (visible) window->show();
+                    if (visible)
+                        window->show();
                     deleteLater();
                 }
                 return false;
@@ -155,8 +169,6 @@ void QtHelpViewer::showHelp(const QString& helpFilePath, int contextNumber, QWid
     m_window->activateWindow();
 }
 
-bool QtWebLinks::openUrl(const QString& url) {
-    return QDesktopServices::openUrl(QUrl(url));
-}
+bool QtWebLinks::openUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
 
 } // namespace platform

@@ -53,7 +53,7 @@ public:
     HelpWindow* window() const { return m_window; }
 
 private:
-    QPointer<HelpWindow> m_window;   // cleared when the window goes with a dialog it was lent to
+    QPointer<HelpWindow> m_window; // cleared when the window goes with a dialog it was lent to
 };
 
 class IWebLinks {

@@ -11,22 +11,23 @@ class QWidget;
 namespace platform {
 
 enum class MsgButtons : int32_t {
-    OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5
+    OK = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5
 };
-enum class MsgIcon : int32_t {
-    None = 0, Critical = 16, Question = 32, Warning = 48, Information = 64
-};
-enum class MsgResult : int32_t {
-    OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7
-};
+enum class MsgIcon : int32_t { None = 0, Critical = 16, Question = 32, Warning = 48, Information = 64 };
+enum class MsgResult : int32_t { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 // Style constants, combinable with |, for MsgBox().
 namespace vb {
-constexpr int32_t vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3,
-                  vbYesNo = 4, vbRetryCancel = 5;
+constexpr int32_t vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
+                  vbRetryCancel = 5;
 constexpr int32_t vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64;
 constexpr int32_t vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7;
-}
+} // namespace vb
 
 class IMessageBox {
 public:
@@ -43,8 +44,8 @@ public:
     MsgResult show(QWidget* owner, const QString& text, MsgButtons buttons, MsgIcon icon,
                    const QString& title) override;
     // The box show() runs, set up but not shown.
-    static std::unique_ptr<QMessageBox> build(QWidget* owner, const QString& text, MsgButtons buttons,
-                                              MsgIcon icon, const QString& title);
+    static std::unique_ptr<QMessageBox> build(QWidget* owner, const QString& text, MsgButtons buttons, MsgIcon icon,
+                                              const QString& title);
     // What a finished exec() of such a box (its result code) answers.
     static MsgResult resultOf(int execResult, MsgButtons buttons);
 };

@@ -28,7 +28,7 @@ struct QtPrinter::Impl {
     bool active = false;
     bool pdf = false;
     QString pdfPath;
-    QString device;             // the printer's name when not printing to PDF
+    QString device; // the printer's name when not printing to PDF
     int16_t copies = 1;
     int16_t orientation = cdl::Portrait;
     QString fontName;
@@ -43,20 +43,24 @@ struct QtPrinter::Impl {
     enum TapeOp : quint8 { TapeFont, TapeText, TapeLine, TapePage };
     std::unique_ptr<QTemporaryFile> tape;
     QDataStream tapeOut;
-    std::vector<QFont> tapeFonts;   // the fonts used, by their number on the tape
-    int tapeFont = -1;              // the tape's current font
+    std::vector<QFont> tapeFonts; // the fonts used, by their number on the tape
+    int tapeFont = -1;            // the tape's current font
 
     // The spooler makes the copies of a printer that can; for PDF output the program does.
-    bool deviceMakesCopies() const {
+    bool deviceMakesCopies() const
+    {
         return !pdf && printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies();
     }
 
-    void tapeText(const QFont& f, const QPointF& at, const QString& text) {
-        if (!tape) return;
+    void tapeText(const QFont& f, const QPointF& at, const QString& text)
+    {
+        if (!tape)
+            return;
         if (tapeFont < 0 || !(tapeFonts[size_t(tapeFont)] == f)) {
             tapeFont = -1;
             for (size_t i = 0; i < tapeFonts.size() && tapeFont < 0; ++i)
-                if (tapeFonts[i] == f) tapeFont = int(i);
+                if (tapeFonts[i] == f)
+                    tapeFont = int(i);
             if (tapeFont < 0) {
                 tapeFonts.push_back(f);
                 tapeFont = int(tapeFonts.size() - 1);
@@ -67,13 +71,17 @@ struct QtPrinter::Impl {
     }
 
     // Draws the tape's pages again, once for each copy after the first.
-    void printCopies() {
-        if (!tape) return;
+    void printCopies()
+    {
+        if (!tape)
+            return;
         std::unique_ptr<QTemporaryFile> t = std::move(tape);
         for (int copy = 2; copy <= copies; ++copy) {
-            if (!printer.newPage()) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+            if (!printer.newPage())
+                throw Error(err::PrinterError, QStringLiteral("Printer error"));
             clipToPage();
-            if (!t->seek(0)) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+            if (!t->seek(0))
+                throw Error(err::PrinterError, QStringLiteral("Printer error"));
             QDataStream in(t.get());
             while (!in.atEnd()) {
                 quint8 op = 0;
@@ -81,7 +89,8 @@ struct QtPrinter::Impl {
                 if (op == TapeFont) {
                     qint32 i = 0;
                     in >> i;
-                    if (i >= 0 && size_t(i) < tapeFonts.size()) painter.setFont(tapeFonts[size_t(i)]);
+                    if (i >= 0 && size_t(i) < tapeFonts.size())
+                        painter.setFont(tapeFonts[size_t(i)]);
                 } else if (op == TapeText) {
                     QPointF at;
                     QString text;
@@ -92,7 +101,8 @@ struct QtPrinter::Impl {
                     in >> a >> b;
                     painter.drawLine(a, b);
                 } else if (op == TapePage) {
-                    if (!printer.newPage()) throw Error(err::PrinterError, QStringLiteral("Printer error"));
+                    if (!printer.newPage())
+                        throw Error(err::PrinterError, QStringLiteral("Printer error"));
                     clipToPage();
                 }
                 if (in.status() != QDataStream::Ok)
@@ -108,7 +118,8 @@ struct QtPrinter::Impl {
     // The font in use, remade only when face, size or bold change.
     mutable QFont cached;
     mutable bool dirty = true;
-    QFont font() const {
+    QFont font() const
+    {
         if (dirty) {
             cached = QFont(resolveFace(fontName));
             cached.setPointSizeF(size > 0 ? size : 10.0);
@@ -124,8 +135,10 @@ struct QtPrinter::Impl {
     }
     QFontMetricsF metrics() const { return QFontMetricsF(font(), const_cast<QPrinter*>(&printer)); }
 
-    void applyLayout() {
-        if (active) return;
+    void applyLayout()
+    {
+        if (active)
+            return;
         if (pdf) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdfPath);
@@ -135,7 +148,8 @@ struct QtPrinter::Impl {
             // A file name left from PDF output would send the printer's job into that file.
             printer.setOutputFileName(QString());
             printer.setOutputFormat(QPrinter::NativeFormat);
-            if (!device.isEmpty()) printer.setPrinterName(device);
+            if (!device.isEmpty())
+                printer.setPrinterName(device);
         }
         printer.setPageOrientation(orientation == cdl::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         // Kept on a PDF printer too, which draws one copy whatever it holds (see printCopies).
@@ -144,19 +158,24 @@ struct QtPrinter::Impl {
     }
 
     // Output outside the printable area is cut off.
-    void clipToPage() {
+    void clipToPage()
+    {
         const QRectF area(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
         painter.setClipRect(area);
     }
 
-    void begin() {
-        if (active) return;
+    void begin()
+    {
+        if (active)
+            return;
         applyLayout();
-        if (pdf) QDir().mkpath(QFileInfo(pdfPath).absolutePath());
+        if (pdf)
+            QDir().mkpath(QFileInfo(pdfPath).absolutePath());
         if (!painter.begin(&printer))
-            throw Error(err::PrinterError, pdf ? QStringLiteral("Printer error: the file '%1' could not be written.")
-                                                     .arg(QDir::toNativeSeparators(pdfPath))
-                                               : QStringLiteral("Printer error"));
+            throw Error(err::PrinterError,
+                        pdf ? QStringLiteral("Printer error: the file '%1' could not be written.")
+                                  .arg(QDir::toNativeSeparators(pdfPath))
+                            : QStringLiteral("Printer error"));
         active = true;
         tape.reset();
         tapeFonts.clear();
@@ -178,7 +197,8 @@ struct QtPrinter::Impl {
     }
 };
 
-QtPrinter::QtPrinter() : d(std::make_unique<Impl>()) {
+QtPrinter::QtPrinter() : d(std::make_unique<Impl>())
+{
     d->fontName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     d->device = defaultPrinterName();
     d->pdf = d->device.isEmpty();
@@ -186,21 +206,27 @@ QtPrinter::QtPrinter() : d(std::make_unique<Impl>()) {
     d->applyLayout();
 }
 
-QtPrinter::~QtPrinter() {
-    if (d->active) d->painter.end();
+QtPrinter::~QtPrinter()
+{
+    if (d->active)
+        d->painter.end();
 }
 
 QString QtPrinter::defaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
 
-QString QtPrinter::defaultPdfPath() {
+QString QtPrinter::defaultPdfPath()
+{
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::homePath();
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::homePath();
     QString name = appExeName();
-    if (name.isEmpty()) name = QStringLiteral("printout");
+    if (name.isEmpty())
+        name = QStringLiteral("printout");
     return dir + QLatin1Char('/') + name + QStringLiteral(".pdf");
 }
 
-void QtPrinter::setPdfOutput(const QString& path) {
+void QtPrinter::setPdfOutput(const QString& path)
+{
     d->pdf = true;
     d->pdfPath = path.isEmpty() ? defaultPdfPath() : path;
     d->applyLayout();
@@ -210,34 +236,43 @@ QString QtPrinter::pdfOutput() const { return d->pdfPath; }
 bool QtPrinter::printsToPdf() const { return d->pdf; }
 QPrinter& QtPrinter::qprinter() { return d->printer; }
 
-QString QtPrinter::DeviceName() const {
-    if (d->pdf) return QStringLiteral("PDF file %1").arg(QDir::toNativeSeparators(d->pdfPath));
+QString QtPrinter::DeviceName() const
+{
+    if (d->pdf)
+        return QStringLiteral("PDF file %1").arg(QDir::toNativeSeparators(d->pdfPath));
     return d->device;
 }
 
-void QtPrinter::setDevice(const QString& deviceName) {
-    if (deviceName.isEmpty() || d->active) return;
+void QtPrinter::setDevice(const QString& deviceName)
+{
+    if (deviceName.isEmpty() || d->active)
+        return;
     d->device = deviceName;
     d->pdf = false;
     d->applyLayout();
 }
 
 int16_t QtPrinter::Copies() const { return d->copies; }
-void QtPrinter::setCopies(int16_t copies) {
-    if (copies < 1) throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
+void QtPrinter::setCopies(int16_t copies)
+{
+    if (copies < 1)
+        throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
     d->copies = copies;
     d->applyLayout();
 }
 int16_t QtPrinter::Orientation() const { return d->orientation; }
-void QtPrinter::setOrientation(int16_t orientation) {
+void QtPrinter::setOrientation(int16_t orientation)
+{
     if (orientation != cdl::Portrait && orientation != cdl::Landscape)
         throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
     d->orientation = orientation;
     d->applyLayout();
 }
 
-QString QtPrinter::resolveFace(const QString& face) {
-    if (face.isEmpty()) return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+QString QtPrinter::resolveFace(const QString& face)
+{
+    if (face.isEmpty())
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     // "Courier" is the listing's face: a scalable fixed-pitch face with a bold, named, the
     // same whatever the locale's idea of "monospace" is.
     if (face.compare(QLatin1String("Courier"), Qt::CaseInsensitive) == 0 ||
@@ -247,12 +282,22 @@ QString QtPrinter::resolveFace(const QString& face) {
 }
 
 QString QtPrinter::FontName() const { return d->fontName; }
-void QtPrinter::setFontName(const QString& face) { d->fontName = face; d->dirty = true; }
+void QtPrinter::setFontName(const QString& face)
+{
+    d->fontName = face;
+    d->dirty = true;
+}
 bool QtPrinter::FontBold() const { return d->bold; }
-void QtPrinter::setFontBold(bool bold) { d->bold = bold; d->dirty = true; }
+void QtPrinter::setFontBold(bool bold)
+{
+    d->bold = bold;
+    d->dirty = true;
+}
 double QtPrinter::FontSize() const { return d->size; }
-void QtPrinter::setFontSize(double points) {
-    if (!(points > 0) || points > 2048) throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
+void QtPrinter::setFontSize(double points)
+{
+    if (!(points > 0) || points > 2048)
+        throw Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
     d->size = points;
     d->dirty = true;
 }
@@ -269,12 +314,14 @@ namespace {
 // its cells, so that what follows stays in its column. Runs of the face's own narrow
 // characters go out in one piece, each through draw(at, text).
 template <class Draw>
-void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw draw) {
+void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw draw)
+{
     const double cell = fm.horizontalAdvance(QLatin1Char('0'));
     qsizetype runStart = 0;
     int runCol = 0, col = 0;
     const auto flush = [&](qsizetype end) {
-        if (end > runStart) draw(QPointF(at.x() + runCol * cell, at.y()), line.mid(runStart, end - runStart));
+        if (end > runStart)
+            draw(QPointF(at.x() + runCol * cell, at.y()), line.mid(runStart, end - runStart));
     };
     for (qsizetype i = 0; i < line.size();) {
         char32_t c = line[i].unicode();
@@ -285,7 +332,8 @@ void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw dr
         }
         const qsizetype own = len;
         // The combining marks that follow stay with their character.
-        while (i + len < line.size() && !line[i + len].isSurrogate() && fonts::cells(line[i + len].unicode()) == 0) ++len;
+        while (i + len < line.size() && !line[i + len].isSurrogate() && fonts::cells(line[i + len].unicode()) == 0)
+            ++len;
         const int n = fonts::cells(c);
         if (n != 1 || len != own || !fm.inFontUcs4(c)) {
             flush(i);
@@ -302,7 +350,8 @@ void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw dr
 
 } // namespace
 
-void QtPrinter::Print(const QString& text) {
+void QtPrinter::Print(const QString& text)
+{
     d->begin();
     const QFont f = d->font();
     d->painter.setFont(f);
@@ -313,7 +362,8 @@ void QtPrinter::Print(const QString& text) {
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         QString l = line;
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
         // Each piece drawn also goes on the tape of copies.
         const auto draw = [&](const QPointF& at, const QString& piece) {
             d->painter.drawText(at, piece);
@@ -329,26 +379,32 @@ void QtPrinter::Print(const QString& text) {
     d->y += TextHeight(text);
 }
 
-void QtPrinter::Line(float x1, float y1, float x2, float y2) {
+void QtPrinter::Line(float x1, float y1, float x2, float y2)
+{
     d->begin();
     d->painter.drawLine(QPointF(d->toDev(x1), d->toDev(y1)), QPointF(d->toDev(x2), d->toDev(y2)));
     if (d->tape)
-        d->tapeOut << quint8(Impl::TapeLine) << QPointF(d->toDev(x1), d->toDev(y1)) << QPointF(d->toDev(x2), d->toDev(y2));
+        d->tapeOut << quint8(Impl::TapeLine) << QPointF(d->toDev(x1), d->toDev(y1))
+                   << QPointF(d->toDev(x2), d->toDev(y2));
     d->x = x2;
     d->y = y2;
 }
 
-void QtPrinter::NewPage() {
+void QtPrinter::NewPage()
+{
     d->begin();
-    if (!d->printer.newPage()) throw Error(err::PrinterError, QStringLiteral("Printer error"));
-    if (d->tape) d->tapeOut << quint8(Impl::TapePage);
+    if (!d->printer.newPage())
+        throw Error(err::PrinterError, QStringLiteral("Printer error"));
+    if (d->tape)
+        d->tapeOut << quint8(Impl::TapePage);
     d->clipToPage();
     ++d->page;
     d->x = 0;
     d->y = 0;
 }
 
-void QtPrinter::EndDoc() {
+void QtPrinter::EndDoc()
+{
     if (d->active) {
         // The further copies, collated; a failure among them still ends the document.
         QString copiesFailed;
@@ -364,8 +420,10 @@ void QtPrinter::EndDoc() {
         d->x = 0;
         d->y = 0;
         d->applyLayout();
-        if (!ok) throw Error(err::PrinterError, QStringLiteral("Printer error"));
-        if (!copiesFailed.isEmpty()) throw Error(err::PrinterError, copiesFailed);
+        if (!ok)
+            throw Error(err::PrinterError, QStringLiteral("Printer error"));
+        if (!copiesFailed.isEmpty())
+            throw Error(err::PrinterError, copiesFailed);
         return;
     }
     d->page = 1;
@@ -375,26 +433,35 @@ void QtPrinter::EndDoc() {
 
 int QtPrinter::Page() const { return d->page; }
 
-float QtPrinter::TextWidth(const QString& text) const {
+float QtPrinter::TextWidth(const QString& text) const
+{
     const QFontMetricsF fm = d->metrics();
     const bool fixed = d->font().fixedPitch() || QFontInfo(d->font()).fixedPitch();
     const double cell = fm.horizontalAdvance(QLatin1Char('0'));
     double widest = 0;
     for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         widest = std::max(widest, fixed ? cell * fonts::cells(line) : fm.horizontalAdvance(line));
     }
     return float(d->toTwips(widest));
 }
 
-float QtPrinter::TextHeight(const QString& text) const {
+float QtPrinter::TextHeight(const QString& text) const
+{
     const QFontMetricsF fm = d->metrics();
     return float(d->toTwips(fm.lineSpacing() * double(text.count(QLatin1Char('\n')) + 1)));
 }
 
 float QtPrinter::Width() const { return float(d->printer.pageLayout().fullRect(QPageLayout::Point).width() * 20.0); }
 float QtPrinter::Height() const { return float(d->printer.pageLayout().fullRect(QPageLayout::Point).height() * 20.0); }
-float QtPrinter::ScaleWidth() const { return float(d->printer.pageLayout().paintRect(QPageLayout::Point).width() * 20.0); }
-float QtPrinter::ScaleHeight() const { return float(d->printer.pageLayout().paintRect(QPageLayout::Point).height() * 20.0); }
+float QtPrinter::ScaleWidth() const
+{
+    return float(d->printer.pageLayout().paintRect(QPageLayout::Point).width() * 20.0);
+}
+float QtPrinter::ScaleHeight() const
+{
+    return float(d->printer.pageLayout().paintRect(QPageLayout::Point).height() * 20.0);
+}
 
 } // namespace platform

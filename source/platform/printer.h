@@ -20,14 +20,14 @@ public:
 
     virtual int16_t Copies() const = 0;
     virtual void setCopies(int16_t copies) = 0;
-    virtual int16_t Orientation() const = 0;              // 1 portrait, 2 landscape
+    virtual int16_t Orientation() const = 0; // 1 portrait, 2 landscape
     virtual void setOrientation(int16_t orientation) = 0;
 
     virtual QString FontName() const = 0;
     virtual void setFontName(const QString& face) = 0;
     virtual bool FontBold() const = 0;
     virtual void setFontBold(bool bold) = 0;
-    virtual double FontSize() const = 0;                  // points
+    virtual double FontSize() const = 0; // points
     virtual void setFontSize(double points) = 0;
 
     virtual float CurrentX() const = 0;
@@ -51,10 +51,10 @@ public:
     virtual float TextWidth(const QString& text) const = 0;
     virtual float TextHeight(const QString& text) const = 0;
 
-    virtual float Width() const = 0;        // the paper's full width (twips)
-    virtual float Height() const = 0;       // the paper's full height (twips)
-    virtual float ScaleWidth() const = 0;   // the printable area's width (twips)
-    virtual float ScaleHeight() const = 0;  // the printable area's height (twips)
+    virtual float Width() const = 0;       // the paper's full width (twips)
+    virtual float Height() const = 0;      // the paper's full height (twips)
+    virtual float ScaleWidth() const = 0;  // the printable area's width (twips)
+    virtual float ScaleHeight() const = 0; // the printable area's height (twips)
 
     // The printer chosen in the printer dialog (empty: the default device).
     virtual void setDevice(const QString& deviceName) = 0;

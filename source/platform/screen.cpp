@@ -7,25 +7,33 @@
 
 namespace platform {
 namespace {
-double logicalDpi(bool horizontal) {
+double logicalDpi(bool horizontal)
+{
     const QScreen* s = QGuiApplication::primaryScreen();
-    if (!s) return 96.0;
+    if (!s)
+        return 96.0;
     const double dpi = horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY();
     return dpi > 0 ? dpi : 96.0;
 }
 } // namespace
 
-QtScreen::~QtScreen() {
-    if (m_waiting && QGuiApplication::instance()) QGuiApplication::restoreOverrideCursor();
+QtScreen::~QtScreen()
+{
+    if (m_waiting && QGuiApplication::instance())
+        QGuiApplication::restoreOverrideCursor();
 }
 
 MousePointer QtScreen::mousePointer() const { return m_waiting ? MousePointer::Hourglass : MousePointer::Default; }
 
-void QtScreen::setMousePointer(MousePointer pointer) {
+void QtScreen::setMousePointer(MousePointer pointer)
+{
     const bool wait = pointer == MousePointer::Hourglass;
-    if (wait == m_waiting) return;
-    if (wait) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else QGuiApplication::restoreOverrideCursor();
+    if (wait == m_waiting)
+        return;
+    if (wait)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
     m_waiting = wait;
 }
 

@@ -13,7 +13,7 @@ public:
     // Hourglass sets the waiting pointer for the whole program, Default takes it away.
     // Setting the pointer that is already set changes nothing.
     virtual void setMousePointer(MousePointer pointer) = 0;
-    virtual float twipsPerPixelX() const = 0;   // 1440 / logical DPI (15 at 96 DPI)
+    virtual float twipsPerPixelX() const = 0; // 1440 / logical DPI (15 at 96 DPI)
     virtual float twipsPerPixelY() const = 0;
     // Lets pending window events run once, then returns.
     virtual void doEvents() = 0;

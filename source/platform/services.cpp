@@ -3,11 +3,14 @@
 namespace platform {
 namespace {
 
-template <class Interface, class Real> struct Slot {
+template <class Interface, class Real>
+struct Slot {
     Interface* installed = nullptr;
     Real* real = nullptr;
-    Real& realOne() {
-        if (!real) real = new Real;   // lives until the program ends
+    Real& realOne()
+    {
+        if (!real)
+            real = new Real; // lives until the program ends
         return *real;
     }
     Interface& get() { return installed ? *installed : realOne(); }

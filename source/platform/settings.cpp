@@ -11,9 +11,11 @@ namespace platform {
 
 namespace {
 // The text after "key=" in the group [section] of an INI file, or a null string.
-QString rawValue(const QString& path, const QString& section, const QString& key) {
+QString rawValue(const QString& path, const QString& section, const QString& key)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
     const QString wantedGroup = QLatin1Char('[') + section + QLatin1Char(']');
     bool inGroup = false;
     while (!file.atEnd()) {
@@ -22,27 +24,33 @@ QString rawValue(const QString& path, const QString& section, const QString& key
             inGroup = line.compare(wantedGroup, Qt::CaseInsensitive) == 0;
         } else if (inGroup) {
             const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq > 0 && line.left(eq).trimmed() == key) return line.mid(eq + 1).trimmed();
+            if (eq > 0 && line.left(eq).trimmed() == key)
+                return line.mid(eq + 1).trimmed();
         }
     }
     return {};
 }
-}  // namespace
+} // namespace
 
-QString IniSettings::filePath(const QString& appName) {
+QString IniSettings::filePath(const QString& appName)
+{
     QString name = appName;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (name.isEmpty()) name = QStringLiteral("untitled");
+    if (name.isEmpty())
+        name = QStringLiteral("untitled");
     QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.config");
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.config");
     return dir + QLatin1Char('/') + name + QStringLiteral(".ini");
 }
 
 QString IniSettings::GetSetting(const QString& appName, const QString& section, const QString& key,
-                                const QString& defaultValue) {
+                                const QString& defaultValue)
+{
     QSettings store(filePath(appName), QSettings::IniFormat);
     store.beginGroup(section);
-    if (!store.contains(key)) return defaultValue;
+    if (!store.contains(key))
+        return defaultValue;
     const QVariant v = store.value(key);
     // An unquoted value with commas in a hand-edited file reads as a list, which loses the
     // blanks around the commas; the line as it stands in the file is the value meant.
@@ -53,8 +61,8 @@ QString IniSettings::GetSetting(const QString& appName, const QString& section, 
     return v.toString();
 }
 
-void IniSettings::SaveSetting(const QString& appName, const QString& section, const QString& key,
-                              const QString& value) {
+void IniSettings::SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value)
+{
     QSettings store(filePath(appName), QSettings::IniFormat);
     store.beginGroup(section);
     store.setValue(key, value);
@@ -71,14 +79,17 @@ void IniSettings::SaveSetting(const QString& appName, const QString& section, co
     }
     if (!written)
         throw Error(err::InvalidProperty,
-                    QStringLiteral("The settings file '%1' could not be written.").arg(QDir::toNativeSeparators(store.fileName())));
+                    QStringLiteral("The settings file '%1' could not be written.")
+                        .arg(QDir::toNativeSeparators(store.fileName())));
 }
 
-QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue) {
+QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)
+{
     return Services::settings().GetSetting(appName, section, key, defaultValue);
 }
 
-void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value) {
+void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value)
+{
     Services::settings().SaveSetting(appName, section, key, value);
 }
 

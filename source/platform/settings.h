@@ -25,8 +25,7 @@ public:
 
     QString GetSetting(const QString& appName, const QString& section, const QString& key,
                        const QString& defaultValue = QString()) override;
-    void SaveSetting(const QString& appName, const QString& section, const QString& key,
-                     const QString& value) override;
+    void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value) override;
 };
 
 // Through Services::settings().

@@ -12,36 +12,46 @@ namespace platform {
 bool TrayMinimizer::systemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 TrayMinimizer::TrayMinimizer(QWidget* window, bool trayAvailable)
-    : QObject(window), m_window(window), m_useTray(trayAvailable) {
+    : QObject(window), m_window(window), m_useTray(trayAvailable)
+{
     m_window->installEventFilter(this);
 }
 
-TrayMinimizer::~TrayMinimizer() {
-    if (m_icon) m_icon->hide();
+TrayMinimizer::~TrayMinimizer()
+{
+    if (m_icon)
+        m_icon->hide();
 }
 
-void TrayMinimizer::setIcon(const QIcon& icon) {
+void TrayMinimizer::setIcon(const QIcon& icon)
+{
     m_iconImage = icon;
-    if (m_icon) m_icon->setIcon(icon);
+    if (m_icon)
+        m_icon->setIcon(icon);
 }
 
-void TrayMinimizer::setToolTip(const QString& text) {
+void TrayMinimizer::setToolTip(const QString& text)
+{
     m_toolTip = text;
-    if (m_icon) m_icon->setToolTip(text);
+    if (m_icon)
+        m_icon->setToolTip(text);
 }
 
-bool TrayMinimizer::eventFilter(QObject* watched, QEvent* event) {
+bool TrayMinimizer::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_window && event->type() == QEvent::WindowStateChange && m_useTray && !m_inTray &&
         (m_window->windowState() & Qt::WindowMinimized)) {
         // Hide once the state change has been handled.
         QTimer::singleShot(0, this, [this] {
-            if (m_window->windowState() & Qt::WindowMinimized) hideToTray();
+            if (m_window->windowState() & Qt::WindowMinimized)
+                hideToTray();
         });
     }
     return QObject::eventFilter(watched, event);
 }
 
-void TrayMinimizer::hideToTray() {
+void TrayMinimizer::hideToTray()
+{
     if (!m_icon) {
         m_icon = new QSystemTrayIcon(this);
         m_icon->setIcon(m_iconImage.isNull() ? m_window->windowIcon() : m_iconImage);
@@ -51,7 +61,8 @@ void TrayMinimizer::hideToTray() {
         connect(restoreAction, &QAction::triggered, this, &TrayMinimizer::restore);
         m_icon->setContextMenu(menu);
         connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) restore();
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                restore();
         });
     }
     m_inTray = true;
@@ -59,14 +70,17 @@ void TrayMinimizer::hideToTray() {
     m_window->hide();
 }
 
-void TrayMinimizer::restore() {
-    if (!m_inTray) return;
+void TrayMinimizer::restore()
+{
+    if (!m_inTray)
+        return;
     m_inTray = false;
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
-    if (m_icon) m_icon->hide();
+    if (m_icon)
+        m_icon->hide();
 }
 
 } // namespace platform

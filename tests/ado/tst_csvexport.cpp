@@ -38,10 +38,7 @@ double exactRounding(double x, int sig)
     return std::strtod(buf, nullptr);
 }
 
-double written(const ado::ValueFormat& fmt, const jet::Value& v)
-{
-    return std::strtod(fmt.text(v).c_str(), nullptr);
-}
+double written(const ado::ValueFormat& fmt, const jet::Value& v) { return std::strtod(fmt.text(v).c_str(), nullptr); }
 
 // Rows of every kind the export writes, with fields that need quotes and Nulls among them.
 std::vector<ado::FieldInfo> mixedFields()
@@ -70,7 +67,7 @@ std::vector<jet::Value> mixedRow(uint32_t r, std::string& textStore, std::string
     row[1].kind = r % 11 == 0 ? K::Null : K::Text;
     row[1].bytes = row[1].kind == K::Text ? std::string_view(textStore) : std::string_view();
     row[2].kind = K::Date;
-    row[2].d = -700 + double(r / 3) + (r % 4) * 0.25 + (r % 7 == 0 ? 0.000011574 : 0.0);   // days repeat
+    row[2].d = -700 + double(r / 3) + (r % 4) * 0.25 + (r % 7 == 0 ? 0.000011574 : 0.0); // days repeat
     row[3].kind = K::Double;
     row[3].d = r % 13 == 0 ? 1.0 / double(r + 3) : double(r % 100000) / 100.0 - 250.0;
     row[4].kind = K::Money;
@@ -262,15 +259,15 @@ void CsvExportTest::roundingMatchesExact()
         uint64_t bits = rng();
         double x;
         std::memcpy(&x, &bits, sizeof x);
-        check(x);                                                             // any bit pattern
-        check(double(int64_t(rng() % 2000000000000ull) - 1000000000000ll) / 10000.0);   // four decimals
+        check(x);                                                                     // any bit pattern
+        check(double(int64_t(rng() % 2000000000000ull) - 1000000000000ll) / 10000.0); // four decimals
         check(double(int64_t(rng() % 100000000000000000ull)) * std::pow(10.0, int(rng() % 40) - 30));
         // Fifteen digits and a 5, and its neighbours: the ties of the shortest digits.
         const double tie = (double(rng() % 100000000000000ull) * 10 + 5) * std::pow(10.0, int(rng() % 30) - 20);
         check(tie);
         check(std::nextafter(tie, 0.0));
         check(std::nextafter(tie, 1e300));
-        check(std::ldexp(1.0, int(rng() % 2100) - 1074));                     // powers of two
+        check(std::ldexp(1.0, int(rng() % 2100) - 1074)); // powers of two
     }
     QCOMPARE(bad, 0);
 }
@@ -293,7 +290,7 @@ void CsvExportTest::rawWriters()
     std::vector<std::string> store;
     store.reserve(16);
     auto add = [&](jet::Value v) { values.push_back(v); };
-    for (int m = 0; m < 12; ++m)   // each month and weekday, morning and afternoon, and the time alone
+    for (int m = 0; m < 12; ++m) // each month and weekday, morning and afternoon, and the time alone
         for (double t : {0.0, 0.3, 0.8})
             add(number(K::Date, 27293 + m * 31 + m % 7 + t));
     for (double x : {0.0, 0.25, 0.75, -0.5, -657434.0, 2958465.999988, 1e300})
@@ -310,7 +307,8 @@ void CsvExportTest::rawWriters()
     add(dec);
     dec.dec.scale = 28;
     add(dec);
-    for (const char* s : {"", "a,b", "\"\"\"\"\"\"\"\"\"", "0123456789abcdef\n", "1974-09-21 12:00:00.0000000", "not a date, no"}) {
+    for (const char* s :
+         {"", "a,b", "\"\"\"\"\"\"\"\"\"", "0123456789abcdef\n", "1974-09-21 12:00:00.0000000", "not a date, no"}) {
         store.emplace_back(s);
         jet::Value t;
         t.kind = K::Text;
@@ -371,22 +369,24 @@ void CsvExportTest::wholeTable()
 {
     QFETCH(uint32_t, rows);
     QFETCH(unsigned, threads);
-    const ado::ValueFormat de{QLocale(QLocale::German, QLocale::Germany)};   // numbers need quotes there
+    const ado::ValueFormat de{QLocale(QLocale::German, QLocale::Germany)}; // numbers need quotes there
     const ado::CsvWriter csv(de);
     ado::Recordset rs = generated(rows, true);
     if (rows > 0)
         rs.Move(rows / 2);
     std::string got;
-    ado::writeCsvRows(rs, csv, [&](std::string_view text) { got += text; }, threads);
+    ado::writeCsvRows(
+        rs, csv, [&](std::string_view text) { got += text; }, threads);
     QCOMPARE(got.size(), rowByRow(rs, csv, rows).size());
     QVERIFY(got == rowByRow(rs, csv, rows));
     if (rows > 0)
-        QCOMPARE(rs.Bookmark(), int64_t(rows / 2 + 1));   // the cursor stayed where it was
+        QCOMPARE(rs.Bookmark(), int64_t(rows / 2 + 1)); // the cursor stayed where it was
 
     // Any line format through the same blocks: jetcat's JSON lines.
     std::string json, jsonByRow;
-    ado::writeRowLines(rs, [](const std::vector<jet::Value>& row, std::string& line) { ado::appendJsonRow(line, row); },
-                       [&](std::string_view text) { json += text; }, threads);
+    ado::writeRowLines(
+        rs, [](const std::vector<jet::Value>& row, std::string& line) { ado::appendJsonRow(line, row); },
+        [&](std::string_view text) { json += text; }, threads);
     auto access = rs.rowAccess();
     std::vector<jet::Value> row;
     for (uint32_t r = 0; r < rows; ++r) {
@@ -418,7 +418,8 @@ void CsvExportTest::progressSteps()
     std::vector<uint32_t> reported;
     ado::writeCsvRows(
         rs, csv, [&](std::string_view text) { linesSeen += uint32_t(std::count(text.begin(), text.end(), '\n')); },
-        threads, [&](uint32_t done) {
+        threads,
+        [&](uint32_t done) {
             QCOMPARE(done, linesSeen);
             reported.push_back(done);
         });
@@ -426,7 +427,7 @@ void CsvExportTest::progressSteps()
     QVERIFY(std::is_sorted(reported.begin(), reported.end()));
     QVERIFY(std::adjacent_find(reported.begin(), reported.end()) == reported.end());
     for (uint32_t p = 1; p <= 100; ++p) {
-        const auto first = uint32_t((uint64_t(rows) * p + 99) / 100);   // the first count at p percent
+        const auto first = uint32_t((uint64_t(rows) * p + 99) / 100); // the first count at p percent
         QVERIFY2(std::binary_search(reported.begin(), reported.end(), first), qPrintable(QString::number(p)));
     }
     for (size_t i = 1; i < reported.size(); ++i)
@@ -454,7 +455,8 @@ void CsvExportTest::damagedRow()
     ado::Recordset rs = generated(100003, true, bad);
     std::string got;
     try {
-        ado::writeCsvRows(rs, csv, [&](std::string_view text) { got += text; }, threads);
+        ado::writeCsvRows(
+            rs, csv, [&](std::string_view text) { got += text; }, threads);
         QFAIL("no error");
     } catch (const jet::Error& e) {
         QCOMPARE(e.number, jet::err::Fail);
@@ -472,10 +474,13 @@ void CsvExportTest::failingSink()
     for (unsigned threads : {1u, 4u}) {
         int calls = 0;
         try {
-            ado::writeCsvRows(rs, csv, [&](std::string_view) {
-                if (++calls == 3)
-                    throw std::runtime_error("disk full");
-            }, threads);
+            ado::writeCsvRows(
+                rs, csv,
+                [&](std::string_view) {
+                    if (++calls == 3)
+                        throw std::runtime_error("disk full");
+                },
+                threads);
             QFAIL("no error");
         } catch (const std::runtime_error& e) {
             QCOMPARE(QString::fromLatin1(e.what()), QStringLiteral("disk full"));
@@ -501,15 +506,18 @@ void CsvExportTest::longValues()
     const ado::ValueFormat fmt{QLocale::c()};
     const ado::CsvWriter csv(fmt);
     constexpr uint32_t rows = 70000;
-    constexpr size_t textBytes = 8000;   // 700 rows a percent: 5.6 MB blocks
+    constexpr size_t textBytes = 8000; // 700 rows a percent: 5.6 MB blocks
     Digest got;
     size_t biggest = 0, calls = 0;
     try {
-        ado::writeCsvRows(generated(rows, true, bad, textBytes), csv, [&](std::string_view text) {
-            got.add(text);
-            biggest = std::max(biggest, text.size());
-            ++calls;
-        }, threads);
+        ado::writeCsvRows(
+            generated(rows, true, bad, textBytes), csv,
+            [&](std::string_view text) {
+                got.add(text);
+                biggest = std::max(biggest, text.size());
+                ++calls;
+            },
+            threads);
         QCOMPARE(bad, int64_t(-1));
     } catch (const jet::Error&) {
         QVERIFY(bad >= 0);
@@ -526,9 +534,9 @@ void CsvExportTest::longValues()
         want.add(line);
     }
     QVERIFY(got == want);
-    QVERIFY(biggest < (4u << 20) + 2 * textBytes + 1000);   // a piece, and the row that filled it
+    QVERIFY(biggest < (4u << 20) + 2 * textBytes + 1000); // a piece, and the row that filled it
     if (bad < 0)
-        QVERIFY(calls > 100);   // more than one a block: the blocks came in pieces
+        QVERIFY(calls > 100); // more than one a block: the blocks came in pieces
 }
 
 void CsvExportTest::textInFlight()
@@ -538,7 +546,7 @@ void CsvExportTest::textInFlight()
     const ado::ValueFormat fmt{QLocale::c()};
     const ado::CsvWriter csv(fmt);
     constexpr uint32_t rows = 70000;
-    constexpr size_t textBytes = 5000;   // blocks of 3.5 MB: under the size that is handed in pieces
+    constexpr size_t textBytes = 5000; // blocks of 3.5 MB: under the size that is handed in pieces
     auto source = std::make_shared<GeneratedRows>(rows, true, -1, textBytes);
     std::atomic<uint64_t> read{0};
     source->readCount = &read;
@@ -558,12 +566,15 @@ void CsvExportTest::textInFlight()
         }
     }
     uint64_t sunk = 0, worst = 0;
-    ado::writeCsvRows(ado::Recordset::fromSource(source), csv, [&](std::string_view text) {
-        sunk += text.size();
-        const uint64_t done = uint64_t(std::upper_bound(ends.begin(), ends.end(), sunk) - ends.begin());
-        const uint64_t inFlight = read.load() > done ? read.load() - done : 0;
-        worst = std::max(worst, inFlight);
-    }, 8);
+    ado::writeCsvRows(
+        ado::Recordset::fromSource(source), csv,
+        [&](std::string_view text) {
+            sunk += text.size();
+            const uint64_t done = uint64_t(std::upper_bound(ends.begin(), ends.end(), sunk) - ends.begin());
+            const uint64_t inFlight = read.load() > done ? read.load() - done : 0;
+            worst = std::max(worst, inFlight);
+        },
+        8);
     QCOMPARE(sunk, ends.back());
     const uint64_t bytesInFlight = worst * (ends.back() / rows);
     QVERIFY2(bytesInFlight < (40u << 20), qPrintable(QString::number(bytesInFlight)));
@@ -586,7 +597,8 @@ void CsvExportTest::workerOutOfMemory()
     auto source = std::make_shared<GeneratedRows>(100003, true);
     source->outOfMemoryAt = row;
     std::string got;
-    ado::writeCsvRows(ado::Recordset::fromSource(source), csv, [&](std::string_view text) { got += text; }, 4);
+    ado::writeCsvRows(
+        ado::Recordset::fromSource(source), csv, [&](std::string_view text) { got += text; }, 4);
     QVERIFY(source->outOfMemoryDone.load());
     QVERIFY(got == rowByRow(generated(100003, true), csv, 100003));
 }

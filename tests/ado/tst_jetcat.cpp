@@ -48,10 +48,23 @@ Run run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8
 
 int adoType(const QString& name)
 {
-    static const QHash<QString, int> codes = {
-        {"BOOLEAN", 11}, {"BYTE", 17}, {"INT", 2}, {"LONG", 3}, {"MONEY", 6}, {"FLOAT", 4}, {"DOUBLE", 5},
-        {"SHORT_DATE_TIME", 7}, {"TEXT", 202}, {"MEMO", 203}, {"BINARY", 204}, {"OLE", 205}, {"GUID", 72},
-        {"NUMERIC", 131}, {"COMPLEX_TYPE", 136}, {"EXT_DATE_TIME", 135}, {"BIG_INT", 20}};
+    static const QHash<QString, int> codes = {{"BOOLEAN", 11},
+                                              {"BYTE", 17},
+                                              {"INT", 2},
+                                              {"LONG", 3},
+                                              {"MONEY", 6},
+                                              {"FLOAT", 4},
+                                              {"DOUBLE", 5},
+                                              {"SHORT_DATE_TIME", 7},
+                                              {"TEXT", 202},
+                                              {"MEMO", 203},
+                                              {"BINARY", 204},
+                                              {"OLE", 205},
+                                              {"GUID", 72},
+                                              {"NUMERIC", 131},
+                                              {"COMPLEX_TYPE", 136},
+                                              {"EXT_DATE_TIME", 135},
+                                              {"BIG_INT", 20}};
     return codes.value(name, -1);
 }
 
@@ -86,9 +99,10 @@ qint64 isoSeconds(const QString& s, bool* ok)
 // Empty when the value jetcat wrote agrees with the expected one.
 QString compare(const QString& type, const QJsonValue& got, const QJsonValue& want)
 {
-    const QString mismatch = QStringLiteral("%1: expected %2, got %3")
-                                 .arg(type, QString::fromUtf8(QJsonDocument(QJsonArray{want}).toJson(QJsonDocument::Compact)),
-                                      QString::fromUtf8(QJsonDocument(QJsonArray{got}).toJson(QJsonDocument::Compact)));
+    const QString mismatch =
+        QStringLiteral("%1: expected %2, got %3")
+            .arg(type, QString::fromUtf8(QJsonDocument(QJsonArray{want}).toJson(QJsonDocument::Compact)),
+                 QString::fromUtf8(QJsonDocument(QJsonArray{got}).toJson(QJsonDocument::Compact)));
     if (want.isNull())
         return got.isNull() ? QString() : mismatch;
     if (want.isBool())
@@ -108,7 +122,8 @@ QString compare(const QString& type, const QJsonValue& got, const QJsonValue& wa
             ok = got.toString().section('.', 1).size() == 4;
     } else if (type == "SHORT_DATE_TIME" || type == "EXT_DATE_TIME") {
         bool a = false, b = false;
-        ok = got.isString() && got.toString().size() == 19 && isoSeconds(got.toString(), &a) == isoSeconds(w, &b) && a && b;
+        ok = got.isString() && got.toString().size() == 19 && isoSeconds(got.toString(), &a) == isoSeconds(w, &b) &&
+            a && b;
     } else if (type == "TEXT" || type == "MEMO") {
         // The independent reader shows a character it could not decode as U+FFFD.
         const QList<uint> want32 = w.toUcs4(), have32 = got.toString().toUcs4();
@@ -117,8 +132,8 @@ QString compare(const QString& type, const QJsonValue& got, const QJsonValue& wa
             ok = want32[i] == have32[i] || (want32[i] == 0xFFFD && have32[i] >= 0x80);
     } else if (type == "GUID") {
         ok = got.isString() && got.toString().compare(w, Qt::CaseInsensitive) == 0 &&
-             got.toString() == got.toString().toUpper() && got.toString().startsWith('{');
-    } else {   // BINARY, OLE
+            got.toString() == got.toString().toUpper() && got.toString().startsWith('{');
+    } else { // BINARY, OLE
         ok = got.isString() && got.toString() == w;
     }
     return ok ? QString() : mismatch;
@@ -172,10 +187,16 @@ void JetcatTest::initTestCase()
     using jetwriter::Value;
     jetwriter::Database db;
     auto& t = db.table("People");
-    t.column("ID", Kind::Long).column("Name", Kind::Text).column("Price", Kind::Double).column("Born", Kind::DateTime)
-        .column("Paid", Kind::YesNo).column("Amount", Kind::Currency).column("Data", Kind::Ole);
+    t.column("ID", Kind::Long)
+        .column("Name", Kind::Text)
+        .column("Price", Kind::Double)
+        .column("Born", Kind::DateTime)
+        .column("Paid", Kind::YesNo)
+        .column("Amount", Kind::Currency)
+        .column("Data", Kind::Ole);
     t.row({1, "Smith", 2.5, Value::date(1974, 9, 21), true, Value::money(35000), nullptr});
-    t.row({2, nullptr, nullptr, Value::date(1974, 9, 21, 13, 5, 0), false, nullptr, Value::bytes(std::string("\x01\xab", 2))});
+    t.row({2, nullptr, nullptr, Value::date(1974, 9, 21, 13, 5, 0), false, nullptr,
+           Value::bytes(std::string("\x01\xab", 2))});
     t.row({3, "Doe, \"J\"\r\nline", 0.1, nullptr, false, Value::money(-1), nullptr});
     db.table("Empty one").column("A", Kind::Long).column("B, c", Kind::Text);
     db.write((dir.path() + "/people.mdb").toStdString());
@@ -227,7 +248,7 @@ void JetcatTest::corpus()
     for (qsizetype i = 1; i < expected.size(); ++i) {
         const QJsonObject head = expected[i].toObject();
         if (head.isEmpty())
-            continue;   // a row of the previous table, handled below
+            continue; // a row of the previous table, handled below
         const QString table = head.value("table").toString();
         if (head.value("linked").toBool()) {
             QVERIFY2(!tables.contains(table), "a linked table is not listed");
@@ -239,7 +260,7 @@ void JetcatTest::corpus()
             wantRows << expected[j].toArray();
         i = j - 1;
         if (head.contains("error") || head.contains("rowsError"))
-            continue;   // the independent reader could not read it either
+            continue; // the independent reader could not read it either
 
         const Run dump = run({"--json", file, table});
         QVERIFY(!dump.crashed);
@@ -268,17 +289,19 @@ void JetcatTest::corpus()
                 QJsonValue want = wantRows[r][c];
                 QString type = types[c];
                 if (type == "COMPLEX_TYPE") {
-                    QVERIFY2(corpus::complexCell(QFileInfo(file).fileName(), wantCols[c].toObject().value("name").toString(),
-                                                 int(r + 1), want),
+                    QVERIFY2(corpus::complexCell(QFileInfo(file).fileName(),
+                                                 wantCols[c].toObject().value("name").toString(), int(r + 1), want),
                              "no expected items for a complex column");
                     type = "TEXT";
                     if (want.isNull()) {
-                        QVERIFY2(g[c].isNull(), qPrintable(QString("%1 row %2 column %3").arg(table).arg(r + 1).arg(c)));
+                        QVERIFY2(g[c].isNull(),
+                                 qPrintable(QString("%1 row %2 column %3").arg(table).arg(r + 1).arg(c)));
                         continue;
                     }
                 }
                 const QString m = compare(type, g[c], want);
-                QVERIFY2(m.isEmpty(), qPrintable(QString("%1 row %2 column %3: %4").arg(table).arg(r + 1).arg(c).arg(m)));
+                QVERIFY2(m.isEmpty(),
+                         qPrintable(QString("%1 row %2 column %3: %4").arg(table).arg(r + 1).arg(c).arg(m)));
             }
         }
     }
@@ -290,10 +313,11 @@ void JetcatTest::exportBytes()
     // Under the C locale: short date "d MMM yyyy", long time "HH:mm:ss".
     Run r = run({file, "People"});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QByteArray("ID,Name,Price,Born,Paid,Amount,Data\r\n"
-                               "1,Smith,2.5,21 Sep 1974,True,3.5,\r\n"
-                               "2,,,21 Sep 1974 13:05:00,False,,0x01ab\r\n"
-                               "3,\"Doe, \"\"J\"\"\r\nline\",0.1,,False,-0.0001,\r\n"));
+    QCOMPARE(r.out,
+             QByteArray("ID,Name,Price,Born,Paid,Amount,Data\r\n"
+                        "1,Smith,2.5,21 Sep 1974,True,3.5,\r\n"
+                        "2,,,21 Sep 1974 13:05:00,False,,0x01ab\r\n"
+                        "3,\"Doe, \"\"J\"\"\r\nline\",0.1,,False,-0.0001,\r\n"));
     // Under German settings the decimal comma makes a field that needs quotes.
     r = run({file, "People"}, "de_DE.UTF-8");
     QCOMPARE(r.exitCode, 0);
@@ -316,10 +340,11 @@ void JetcatTest::jsonOfFixture()
     const Run r = run({"--json", dir.path() + "/people.mdb", "people"});
     QCOMPARE(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.split('\n');
-    QCOMPARE(lines.value(0), QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":[{\"name\":\"ID\",\"type\":3},"
-                                        "{\"name\":\"Name\",\"type\":202},{\"name\":\"Price\",\"type\":5},"
-                                        "{\"name\":\"Born\",\"type\":7},{\"name\":\"Paid\",\"type\":11},"
-                                        "{\"name\":\"Amount\",\"type\":6},{\"name\":\"Data\",\"type\":205}]}"));
+    QCOMPARE(lines.value(0),
+             QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":[{\"name\":\"ID\",\"type\":3},"
+                        "{\"name\":\"Name\",\"type\":202},{\"name\":\"Price\",\"type\":5},"
+                        "{\"name\":\"Born\",\"type\":7},{\"name\":\"Paid\",\"type\":11},"
+                        "{\"name\":\"Amount\",\"type\":6},{\"name\":\"Data\",\"type\":205}]}"));
     QCOMPARE(lines.value(1), QByteArray("[1,\"Smith\",2.5,\"1974-09-21T00:00:00\",true,\"3.5000\",null]"));
     QCOMPARE(lines.value(2), QByteArray("[2,null,null,\"1974-09-21T13:05:00\",false,null,\"0x01ab\"]"));
     QCOMPARE(lines.value(3), QByteArray("[3,\"Doe, \\\"J\\\"\\r\\nline\",0.1,null,false,\"-0.0001\",null]"));
@@ -328,16 +353,19 @@ void JetcatTest::jsonOfFixture()
 void JetcatTest::failures_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("expected");   // stderr, %1 the temporary folder
-    QTest::newRow("missing file") << QStringList{"%1/missing.mdb"} << "-2147467259 Could not find file '%1/missing.mdb'.\n";
+    QTest::addColumn<QString>("expected"); // stderr, %1 the temporary folder
+    QTest::newRow("missing file") << QStringList{"%1/missing.mdb"}
+                                  << "-2147467259 Could not find file '%1/missing.mdb'.\n";
     QTest::newRow("not a database") << QStringList{"--scan", "%1/garbage.mdb"}
                                     << "-2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
-    QTest::newRow("unknown table") << QStringList{"%1/people.mdb", "Nope"}
-                                   << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
-                                      "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
-    QTest::newRow("unknown table json") << QStringList{"--json", "%1/people.mdb", "Nope"}
-                                        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
-                                           "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
+    QTest::newRow("unknown table")
+        << QStringList{"%1/people.mdb", "Nope"}
+        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+           "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
+    QTest::newRow("unknown table json")
+        << QStringList{"--json", "%1/people.mdb", "Nope"}
+        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+           "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
 }
 
 void JetcatTest::failures()
@@ -358,9 +386,12 @@ void JetcatTest::helpAndVersion_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("starts");
-    QTest::newRow("--help") << "--help" << "usage: jetcat FILE";
-    QTest::newRow("-h") << "-h" << "usage: jetcat FILE";
-    QTest::newRow("--version") << "--version" << "jetcat " QUARVEL_VERSION "\n";
+    QTest::newRow("--help") << "--help"
+                            << "usage: jetcat FILE";
+    QTest::newRow("-h") << "-h"
+                        << "usage: jetcat FILE";
+    QTest::newRow("--version") << "--version"
+                               << "jetcat " QUARVEL_VERSION "\n";
 }
 
 void JetcatTest::helpAndVersion()
@@ -397,11 +428,11 @@ void JetcatTest::wrongCommandLine()
 void JetcatTest::closedPipeEndsQuietly()
 {
     QProcess p;
-    p.start(QStringLiteral("bash"), {QStringLiteral("-c"),
-                                     QStringLiteral("set -o pipefail; \"$0\" \"$1\" Many | head -n 2 > /dev/null"), jetcat,
-                                     dir.path() + "/many.mdb"});
+    p.start(QStringLiteral("bash"),
+            {QStringLiteral("-c"), QStringLiteral("set -o pipefail; \"$0\" \"$1\" Many | head -n 2 > /dev/null"),
+             jetcat, dir.path() + "/many.mdb"});
     QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 128 + 13);   // the shell's status of a death by SIGPIPE
+    QCOMPARE(p.exitCode(), 128 + 13); // the shell's status of a death by SIGPIPE
     QCOMPARE(p.readAllStandardError(), QByteArray());
 }
 
@@ -410,8 +441,9 @@ void JetcatTest::closedPipeEndsQuietly()
 void JetcatTest::fileSizeLimitIsReported()
 {
     QProcess p;
-    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("ulimit -f 16; exec \"$0\" \"$1\" Many > \"$2\""),
-                                     jetcat, dir.path() + "/many.mdb", dir.path() + "/limited.csv"});
+    p.start(QStringLiteral("bash"),
+            {QStringLiteral("-c"), QStringLiteral("ulimit -f 16; exec \"$0\" \"$1\" Many > \"$2\""), jetcat,
+             dir.path() + "/many.mdb", dir.path() + "/limited.csv"});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);

@@ -147,13 +147,22 @@ void RecordsetTest::connectionText_data()
     QTest::addColumn<QString>("provider");
     QTest::addColumn<QString>("source");
     QTest::newRow("provider property") << "Microsoft.Jet.OLEDB.4.0;Data Source=/a/b.mdb;Persist Security Info=False"
-                                       << "Microsoft.Jet.OLEDB.4.0" << "/a/b.mdb";
-    QTest::newRow("connection string") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a b/c.mdb;Persist Security Info=False"
-                                       << "Microsoft.Jet.OLEDB.4.0" << "/a b/c.mdb";
-    QTest::newRow("keys any case") << "provider=x;DATA SOURCE = /d.mdb" << "x" << "/d.mdb";
-    QTest::newRow("quoted with semicolon") << "Microsoft.Jet.OLEDB.4.0;Data Source=\"/a;b/c.mdb\";Persist Security Info=False"
-                                           << "Microsoft.Jet.OLEDB.4.0" << "/a;b/c.mdb";
-    QTest::newRow("doubled quote") << "Data Source='/it''s.mdb'" << "" << "/it's.mdb";
+                                       << "Microsoft.Jet.OLEDB.4.0"
+                                       << "/a/b.mdb";
+    QTest::newRow("connection string")
+        << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a b/c.mdb;Persist Security Info=False"
+        << "Microsoft.Jet.OLEDB.4.0"
+        << "/a b/c.mdb";
+    QTest::newRow("keys any case") << "provider=x;DATA SOURCE = /d.mdb"
+                                   << "x"
+                                   << "/d.mdb";
+    QTest::newRow("quoted with semicolon")
+        << "Microsoft.Jet.OLEDB.4.0;Data Source=\"/a;b/c.mdb\";Persist Security Info=False"
+        << "Microsoft.Jet.OLEDB.4.0"
+        << "/a;b/c.mdb";
+    QTest::newRow("doubled quote") << "Data Source='/it''s.mdb'"
+                                   << ""
+                                   << "/it's.mdb";
 }
 
 void RecordsetTest::connectionText()
@@ -193,7 +202,8 @@ void RecordsetTest::connection()
     QVERIFY(dat.table("Cities") == other.table("cities"));
     QCOMPARE(errorOf([&] { dat.OpenSchema(21); }), ado::err::NotSupported);
     ado::Connection bad;
-    QCOMPARE(errorOf([&] { bad.Open("Provider=SQLOLEDB;Data Source=" + path("cities.mdb")); }), ado::err::ProviderNotFound);
+    QCOMPARE(errorOf([&] { bad.Open("Provider=SQLOLEDB;Data Source=" + path("cities.mdb")); }),
+             ado::err::ProviderNotFound);
 }
 
 void RecordsetTest::schemaOrder()
@@ -284,7 +294,8 @@ void RecordsetTest::failures_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("description");
     QTest::newRow("missing file") << "missing.mdb" << int(ado::err::Fail) << "Could not find file '%1'.";
-    QTest::newRow("not a database") << "not-a-database.mdb" << int(ado::err::Fail) << "Unrecognized database format '%1'.";
+    QTest::newRow("not a database") << "not-a-database.mdb" << int(ado::err::Fail)
+                                    << "Unrecognized database format '%1'.";
 }
 
 void RecordsetTest::failures()
@@ -311,24 +322,42 @@ void RecordsetTest::navigation_data()
     // or BOF / EOF.
     QTest::addColumn<QString>("moves");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("fresh") << "" << "1";
-    QTest::newRow("next") << "N" << "2";
-    QTest::newRow("last") << "L" << "6";
-    QTest::newRow("past the end") << "L N" << "EOF";
-    QTest::newRow("next at EOF stays") << "L N N" << "EOF";
-    QTest::newRow("back from EOF") << "L N P" << "6";
-    QTest::newRow("before the start") << "P" << "BOF";
-    QTest::newRow("forward from BOF") << "P N" << "1";
-    QTest::newRow("move 3") << "M3" << "4";
-    QTest::newRow("move from first by 5") << "F M5" << "6";
-    QTest::newRow("move past the end") << "M6" << "EOF";
-    QTest::newRow("move far past the end") << "M2147483647" << "EOF";
-    QTest::newRow("move back past the start") << "M2 M-3" << "BOF";
-    QTest::newRow("move far back") << "M-2147483648" << "BOF";
-    QTest::newRow("move 0") << "M2 M0" << "3";
-    QTest::newRow("first after EOF") << "M9 F" << "1";
-    QTest::newRow("last after BOF") << "P L" << "6";
-    QTest::newRow("go to row 4") << "F M3" << "4";
+    QTest::newRow("fresh") << ""
+                           << "1";
+    QTest::newRow("next") << "N"
+                          << "2";
+    QTest::newRow("last") << "L"
+                          << "6";
+    QTest::newRow("past the end") << "L N"
+                                  << "EOF";
+    QTest::newRow("next at EOF stays") << "L N N"
+                                       << "EOF";
+    QTest::newRow("back from EOF") << "L N P"
+                                   << "6";
+    QTest::newRow("before the start") << "P"
+                                      << "BOF";
+    QTest::newRow("forward from BOF") << "P N"
+                                      << "1";
+    QTest::newRow("move 3") << "M3"
+                            << "4";
+    QTest::newRow("move from first by 5") << "F M5"
+                                          << "6";
+    QTest::newRow("move past the end") << "M6"
+                                       << "EOF";
+    QTest::newRow("move far past the end") << "M2147483647"
+                                           << "EOF";
+    QTest::newRow("move back past the start") << "M2 M-3"
+                                              << "BOF";
+    QTest::newRow("move far back") << "M-2147483648"
+                                   << "BOF";
+    QTest::newRow("move 0") << "M2 M0"
+                            << "3";
+    QTest::newRow("first after EOF") << "M9 F"
+                                     << "1";
+    QTest::newRow("last after BOF") << "P L"
+                                    << "6";
+    QTest::newRow("go to row 4") << "F M3"
+                                 << "4";
 }
 
 void RecordsetTest::navigation()
@@ -338,11 +367,16 @@ void RecordsetTest::navigation()
     ado::Connection cnn;
     ado::Recordset rs = openCities(cnn);
     for (const QString& m : moves.split(' ', Qt::SkipEmptyParts)) {
-        if (m == "N") rs.MoveNext();
-        else if (m == "P") rs.MovePrevious();
-        else if (m == "F") rs.MoveFirst();
-        else if (m == "L") rs.MoveLast();
-        else if (m.startsWith('M')) rs.Move(m.mid(1).toLongLong());
+        if (m == "N")
+            rs.MoveNext();
+        else if (m == "P")
+            rs.MovePrevious();
+        else if (m == "F")
+            rs.MoveFirst();
+        else if (m == "L")
+            rs.MoveLast();
+        else if (m.startsWith('M'))
+            rs.Move(m.mid(1).toLongLong());
     }
     QString got;
     if (rs.BOF())
@@ -357,7 +391,7 @@ void RecordsetTest::navigation()
         QCOMPARE(errorOf([&] { rs.Bookmark(); }), ado::err::NoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.Fields().Item(0).Value(); }), ado::err::NoCurrentRecord);
     } else {
-        QCOMPARE(rs.Bookmark(), idOf(rs));   // the IDs count the rows from 1
+        QCOMPARE(rs.Bookmark(), idOf(rs)); // the IDs count the rows from 1
     }
 }
 
@@ -368,7 +402,7 @@ void RecordsetTest::emptyRecordset()
     ado::Recordset rs = cnn.OpenTable("empty table");
     QVERIFY(rs.BOF());
     QVERIFY(rs.Eof());
-    QCOMPARE(rs.Fields().Count(), 2);   // the columns are there without rows
+    QCOMPARE(rs.Fields().Count(), 2); // the columns are there without rows
     QCOMPARE(errorOf([&] { rs.MoveFirst(); }), ado::err::NoCurrentRecord);
     QCOMPARE(errorOf([&] { rs.MoveLast(); }), ado::err::NoCurrentRecord);
     QCOMPARE(errorOf([&] { rs.Bookmark(); }), ado::err::NoCurrentRecord);
@@ -393,10 +427,10 @@ void RecordsetTest::bookmarksAndClones()
     const long mark = rs.Bookmark();
     QCOMPARE(mark, 4L);
     ado::Recordset clone = rs.Clone(-1);
-    QCOMPARE(clone.Bookmark(), 1L);   // a clone starts on the first row
+    QCOMPARE(clone.Bookmark(), 1L); // a clone starts on the first row
     clone.MoveLast();
-    QCOMPARE(rs.Bookmark(), 4L);      // and moves on its own
-    clone.SetBookmark(mark);          // bookmarks are the same in both
+    QCOMPARE(rs.Bookmark(), 4L); // and moves on its own
+    clone.SetBookmark(mark);     // bookmarks are the same in both
     QCOMPARE(idOf(clone), idOf(rs));
     rs.MoveFirst();
     rs.SetBookmark(clone.Bookmark());
@@ -442,7 +476,7 @@ void RecordsetTest::fields()
     rs.Move(3);
     QVERIFY(f.Item("City name").Value().isNull());
     QVERIFY(f.Item(2).Value().isNull());
-    QCOMPARE(f.Item("Paid").Value(), QVariant(false));   // Yes/No is never Null
+    QCOMPARE(f.Item("Paid").Value(), QVariant(false)); // Yes/No is never Null
 }
 
 void RecordsetTest::find_data()
@@ -451,41 +485,111 @@ void RecordsetTest::find_data()
     QTest::addColumn<QString>("criteria");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("matches");
-    QTest::newRow("number") << "Qty=12" << "en_US" << "1 3 6";
-    QTest::newRow("bracketed name") << "[City name] LIKE 'Ber*'" << "en_US" << "1 2 5";
-    QTest::newRow("like ignores case") << "[City name] LIKE 'BER*'" << "en_US" << "1 2 5";
-    QTest::newRow("like non-ASCII case") << "[City name] LIKE 'zü*'" << "en_US" << "6";
-    QTest::newRow("like whole value") << "[City name] LIKE 'bern'" << "en_US" << "2";
-    QTest::newRow("like inner star") << "[City name] LIKE 'B*n'" << "en_US" << "1 2 5";
-    QTest::newRow("like star alone") << "[City name] LIKE '*'" << "en_US" << "1 2 3 5 6";   // Null matches nothing
-    QTest::newRow("like percent at the end") << "[City name] LIKE 'Ber%'" << "en_US" << "1 2 5";
-    QTest::newRow("like percent at both ends") << "[City name] LIKE '%er%'" << "en_US" << "1 2 5";
-    QTest::newRow("like percent first, star last") << "[City name] LIKE '%RI*'" << "en_US" << "6";
-    QTest::newRow("like percent alone") << "[City name] LIKE '%'" << "en_US" << "1 2 3 5 6";
-    QTest::newRow("like underscore is no wildcard") << "[City name] LIKE 'B_rlin*'" << "en_US" << "";
-    QTest::newRow("like question mark is no wildcard") << "[City name] LIKE 'Berl?n*'" << "en_US" << "";
-    QTest::newRow("doubled apostrophe") << "[City name] LIKE 'O''Neil*'" << "en_US" << "3";
-    QTest::newRow("apostrophe cannot end the text") << "[City name] LIKE 'O''*'" << "en_US" << "3";
-    QTest::newRow("equal text") << "[City name] = 'BERLIN'" << "en_US" << "1";
-    QTest::newRow("bare name blanks") << "  ID =  4 " << "en_US" << "4";
-    QTest::newRow("negative number") << "Price=-2.5" << "en_US" << "6";
-    QTest::newRow("locale decimal sign") << "Price=-2,5" << "de_DE" << "6";
-    QTest::newRow("double as shown") << "Price=0.3" << "en_US" << "3";
-    QTest::newRow("double exponent") << "Price=1E+20" << "en_US" << "5";
-    QTest::newRow("single as shown") << "Weight=444.555" << "en_US" << "4";
-    QTest::newRow("single tenth") << "Weight=0,1" << "de_DE" << "1";
-    QTest::newRow("currency") << "Amount=3.5" << "en_US" << "1 5";
-    QTest::newRow("currency small") << "Amount=-0.0005" << "en_US" << "4";
-    QTest::newRow("currency not whole") << "Amount=3.50001" << "en_US" << "";
-    QTest::newRow("whole number not fractional") << "Qty=12.5" << "en_US" << "";
-    QTest::newRow("yes/no as -1") << "Paid=-1" << "en_US" << "1 3 5";
-    QTest::newRow("date at midnight") << "Ordered=#9/21/1974#" << "en_US" << "1 6";
-    QTest::newRow("date German") << "Ordered=#21.09.1974#" << "de_DE" << "1 6";
-    QTest::newRow("date French") << "[Ordered]=#21/09/1974#" << "fr_FR" << "1 6";
-    QTest::newRow("date with time") << "Ordered=#9/21/1974 12:30:00 PM#" << "en_US" << "2";
-    QTest::newRow("time alone") << "Ordered=#6:00:00 AM#" << "en_US" << "5";
-    QTest::newRow("date ISO") << "Ordered=#2001-01-02#" << "de_DE" << "3";
-    QTest::newRow("no match") << "Qty=99" << "en_US" << "";
+    QTest::newRow("number") << "Qty=12"
+                            << "en_US"
+                            << "1 3 6";
+    QTest::newRow("bracketed name") << "[City name] LIKE 'Ber*'"
+                                    << "en_US"
+                                    << "1 2 5";
+    QTest::newRow("like ignores case") << "[City name] LIKE 'BER*'"
+                                       << "en_US"
+                                       << "1 2 5";
+    QTest::newRow("like non-ASCII case") << "[City name] LIKE 'zü*'"
+                                         << "en_US"
+                                         << "6";
+    QTest::newRow("like whole value") << "[City name] LIKE 'bern'"
+                                      << "en_US"
+                                      << "2";
+    QTest::newRow("like inner star") << "[City name] LIKE 'B*n'"
+                                     << "en_US"
+                                     << "1 2 5";
+    QTest::newRow("like star alone") << "[City name] LIKE '*'"
+                                     << "en_US"
+                                     << "1 2 3 5 6"; // Null matches nothing
+    QTest::newRow("like percent at the end") << "[City name] LIKE 'Ber%'"
+                                             << "en_US"
+                                             << "1 2 5";
+    QTest::newRow("like percent at both ends") << "[City name] LIKE '%er%'"
+                                               << "en_US"
+                                               << "1 2 5";
+    QTest::newRow("like percent first, star last") << "[City name] LIKE '%RI*'"
+                                                   << "en_US"
+                                                   << "6";
+    QTest::newRow("like percent alone") << "[City name] LIKE '%'"
+                                        << "en_US"
+                                        << "1 2 3 5 6";
+    QTest::newRow("like underscore is no wildcard") << "[City name] LIKE 'B_rlin*'"
+                                                    << "en_US"
+                                                    << "";
+    QTest::newRow("like question mark is no wildcard") << "[City name] LIKE 'Berl?n*'"
+                                                       << "en_US"
+                                                       << "";
+    QTest::newRow("doubled apostrophe") << "[City name] LIKE 'O''Neil*'"
+                                        << "en_US"
+                                        << "3";
+    QTest::newRow("apostrophe cannot end the text") << "[City name] LIKE 'O''*'"
+                                                    << "en_US"
+                                                    << "3";
+    QTest::newRow("equal text") << "[City name] = 'BERLIN'"
+                                << "en_US"
+                                << "1";
+    QTest::newRow("bare name blanks") << "  ID =  4 "
+                                      << "en_US"
+                                      << "4";
+    QTest::newRow("negative number") << "Price=-2.5"
+                                     << "en_US"
+                                     << "6";
+    QTest::newRow("locale decimal sign") << "Price=-2,5"
+                                         << "de_DE"
+                                         << "6";
+    QTest::newRow("double as shown") << "Price=0.3"
+                                     << "en_US"
+                                     << "3";
+    QTest::newRow("double exponent") << "Price=1E+20"
+                                     << "en_US"
+                                     << "5";
+    QTest::newRow("single as shown") << "Weight=444.555"
+                                     << "en_US"
+                                     << "4";
+    QTest::newRow("single tenth") << "Weight=0,1"
+                                  << "de_DE"
+                                  << "1";
+    QTest::newRow("currency") << "Amount=3.5"
+                              << "en_US"
+                              << "1 5";
+    QTest::newRow("currency small") << "Amount=-0.0005"
+                                    << "en_US"
+                                    << "4";
+    QTest::newRow("currency not whole") << "Amount=3.50001"
+                                        << "en_US"
+                                        << "";
+    QTest::newRow("whole number not fractional") << "Qty=12.5"
+                                                 << "en_US"
+                                                 << "";
+    QTest::newRow("yes/no as -1") << "Paid=-1"
+                                  << "en_US"
+                                  << "1 3 5";
+    QTest::newRow("date at midnight") << "Ordered=#9/21/1974#"
+                                      << "en_US"
+                                      << "1 6";
+    QTest::newRow("date German") << "Ordered=#21.09.1974#"
+                                 << "de_DE"
+                                 << "1 6";
+    QTest::newRow("date French") << "[Ordered]=#21/09/1974#"
+                                 << "fr_FR"
+                                 << "1 6";
+    QTest::newRow("date with time") << "Ordered=#9/21/1974 12:30:00 PM#"
+                                    << "en_US"
+                                    << "2";
+    QTest::newRow("time alone") << "Ordered=#6:00:00 AM#"
+                                << "en_US"
+                                << "5";
+    QTest::newRow("date ISO") << "Ordered=#2001-01-02#"
+                              << "de_DE"
+                              << "3";
+    QTest::newRow("no match") << "Qty=99"
+                              << "en_US"
+                              << "";
 }
 
 void RecordsetTest::find()
@@ -550,19 +654,32 @@ void RecordsetTest::likeWildcards_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("star at the end") << "ab*" << "abc" << true;
-    QTest::newRow("percent at the end") << "ab%" << "abc" << true;
-    QTest::newRow("percent at both ends") << "%b%" << "abc" << true;
-    QTest::newRow("percent at the start") << "%bc" << "abc" << true;
-    QTest::newRow("percent at the start, other end") << "%bc" << "abcd" << false;
-    QTest::newRow("percent and star") << "%b*" << "abc" << true;
-    QTest::newRow("percent inside") << "a%c" << "abbc" << true;
-    QTest::newRow("percent matches nothing too") << "abc%" << "abc" << true;
-    QTest::newRow("underscore matches itself") << "a_c*" << "a_cd" << true;
-    QTest::newRow("underscore is no one character") << "a_c*" << "abcd" << false;
-    QTest::newRow("question mark matches itself") << "a?c" << "a?c" << true;
-    QTest::newRow("question mark is no one character") << "a?c" << "abc" << false;
-    QTest::newRow("no wildcard: the whole value") << "abc" << "ABC" << true;
+    QTest::newRow("star at the end") << "ab*"
+                                     << "abc" << true;
+    QTest::newRow("percent at the end") << "ab%"
+                                        << "abc" << true;
+    QTest::newRow("percent at both ends") << "%b%"
+                                          << "abc" << true;
+    QTest::newRow("percent at the start") << "%bc"
+                                          << "abc" << true;
+    QTest::newRow("percent at the start, other end") << "%bc"
+                                                     << "abcd" << false;
+    QTest::newRow("percent and star") << "%b*"
+                                      << "abc" << true;
+    QTest::newRow("percent inside") << "a%c"
+                                    << "abbc" << true;
+    QTest::newRow("percent matches nothing too") << "abc%"
+                                                 << "abc" << true;
+    QTest::newRow("underscore matches itself") << "a_c*"
+                                               << "a_cd" << true;
+    QTest::newRow("underscore is no one character") << "a_c*"
+                                                    << "abcd" << false;
+    QTest::newRow("question mark matches itself") << "a?c"
+                                                  << "a?c" << true;
+    QTest::newRow("question mark is no one character") << "a?c"
+                                                       << "abc" << false;
+    QTest::newRow("no wildcard: the whole value") << "abc"
+                                                  << "ABC" << true;
 }
 
 // "*" and "%" are the wildcards of a LIKE pattern; "_" and "?" are plain characters.
@@ -607,7 +724,7 @@ void RecordsetTest::findRefused()
     rs.setValueFormat(&fmt);
     rs.SetBookmark(2);
     QCOMPARE(errorOf([&] { rs.Find(criteria.toStdString()); }), int32_t(number));
-    QCOMPARE(rs.Bookmark(), 2L);   // a refused criteria does not move
+    QCOMPARE(rs.Bookmark(), 2L); // a refused criteria does not move
 }
 
 void RecordsetTest::memoryRows()
@@ -629,7 +746,7 @@ void RecordsetTest::memoryRows()
     QCOMPARE(rs.Bookmark(), 2L);
     auto access = rs.rowAccess();
     rs.Close();
-    QCOMPARE(access->row(2)[0].i, int64_t(30));   // the reader keeps the rows alive
+    QCOMPARE(access->row(2)[0].i, int64_t(30)); // the reader keeps the rows alive
 }
 
 enum Replace { RenamedOver, RewrittenInPlace, SameSizeInPlace };

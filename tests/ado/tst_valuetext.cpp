@@ -96,17 +96,21 @@ void ValueTextTest::text_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    struct Row { const char* loc; const char* value; const char* expected; };
+    struct Row {
+        const char* loc;
+        const char* value;
+        const char* expected;
+    };
     const Row rows[] = {
         {"en_US", "null", ""},
         {"en_US", "b:1", "True"},
         {"de_DE", "b:0", "False"},
         {"de_DE", "i:-5", "-5"},
-        {"ru_RU", "i:1234567", "1234567"},                   // no group separators
+        {"ru_RU", "i:1234567", "1234567"}, // no group separators
         {"en_US", "d:444.555", "444.555"},
         {"de_DE", "d:444.555", "444,555"},
         {"fr_FR", "d:-2.5", "-2,5"},
-        {"en_US", "d:0.30000000000000004", "0.3"},           // 15 significant digits
+        {"en_US", "d:0.30000000000000004", "0.3"}, // 15 significant digits
         {"en_US", "d:0.3333333333333333", "0.333333333333333"},
         {"en_US", "d:999999999999999", "999999999999999"},
         {"en_US", "d:1e15", "1E+15"},
@@ -118,8 +122,8 @@ void ValueTextTest::text_data()
         {"en_US", "d:0", "0"},
         {"en_US", "d:-0", "0"},
         {"en_US", "d:100", "100"},
-        {"en_US", "d:9.9999999999999999", "10"},              // rounding carries into a new digit
-        {"en_US", "f:0.1", "0.1"},                           // 7 significant digits of the float
+        {"en_US", "d:9.9999999999999999", "10"}, // rounding carries into a new digit
+        {"en_US", "f:0.1", "0.1"},               // 7 significant digits of the float
         {"de_DE", "f:444.555", "444,555"},
         {"en_US", "f:123456789", "123456800"},
         {"en_US", "f:0.33333334", "0.3333333"},
@@ -129,24 +133,24 @@ void ValueTextTest::text_data()
         {"en_US", "m:0", "0"},
         {"en_US", "m:1", "0.0001"},
         {"en_US", "dec:-,2,1234,0,0", "-12.34"},
-        {"de_DE", "dec:+,4,123400,0,0", "12,3400"},          // every scale digit stays
+        {"de_DE", "dec:+,4,123400,0,0", "12,3400"}, // every scale digit stays
         {"en_US", "dec:+,2,5,0,0", "0.05"},
         {"en_US", "dec:-,0,0,0,0", "0"},
-        {"en_US", "dec:+,0,0,0,2147483648", "39614081257132168796771975168"},   // 2^95
+        {"en_US", "dec:+,0,0,0,2147483648", "39614081257132168796771975168"}, // 2^95
         {"en_US", "dec:+,28,4294967295,4294967295,4294967295", "7.9228162514264337593543950335"},
         {"C", "date:27293", "21 Sep 1974"},
-        {"en_US", "date:27293", "9/21/1974"},                // "yy" widened to four digits
+        {"en_US", "date:27293", "9/21/1974"}, // "yy" widened to four digits
         {"de_DE", "date:27293", "21.09.1974"},
         {"fr_FR", "date:27293", "21/09/1974"},
         {"ru_RU", "date:27293", "21.09.1974"},
         {"en_US", "date:27293.5", "9/21/1974 12:00:00 PM"},
         {"de_DE", "date:27293.75", "21.09.1974 18:00:00"},
-        {"en_US", "date:0.25", "6:00:00 AM"},                // day 0 with a time: the time alone
+        {"en_US", "date:0.25", "6:00:00 AM"}, // day 0 with a time: the time alone
         {"de_DE", "date:0.5", "12:00:00"},
-        {"en_US", "date:0", "12/30/1899"},                   // day 0 at midnight: the date
-        {"en_US", "date:-1.25", "12/29/1899 6:00:00 AM"},    // before day 0 the time still counts forward
+        {"en_US", "date:0", "12/30/1899"},                // day 0 at midnight: the date
+        {"en_US", "date:-1.25", "12/29/1899 6:00:00 AM"}, // before day 0 the time still counts forward
         {"de_DE", "date:-0.5", "12:00:00"},
-        {"en_US", "date:27293.99999999", "9/22/1974"},       // rounds to the next midnight
+        {"en_US", "date:27293.99999999", "9/22/1974"}, // rounds to the next midnight
         {"en_US", "date:47123", "1/5/2029"},
         {"de_DE", "date:2958465", "31.12.9999"},
         {"en_US", "date:-657434", "1/1/0100"},
@@ -164,8 +168,8 @@ void ValueTextTest::text_data()
         {"en_US", "bin:00ff10", "0x00ff10"},
         {"en_US", "bin:", "0x"},
         {"en_US", "g:000102030405060708090a0b0c0d0e0f", "{03020100-0504-0706-0809-0A0B0C0D0E0F}"},
-        {"ar_EG", "d:1.5", "1٫5"},                           // the locale's sign, ASCII digits
-        {"sv_SE", "i:-3", "-3"},                             // ASCII minus everywhere
+        {"ar_EG", "d:1.5", "1٫5"}, // the locale's sign, ASCII digits
+        {"sv_SE", "i:-3", "-3"},   // ASCII minus everywhere
     };
     for (const Row& r : rows)
         QTest::addRow("%s %s", r.loc, r.value) << r.loc << QString::fromUtf8(r.value) << QString::fromUtf8(r.expected);
@@ -217,7 +221,11 @@ void ValueTextTest::longTime_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("morning");
     QTest::addColumn<QString>("evening");
-    struct Row { const char* loc; const char* morning; const char* evening; };
+    struct Row {
+        const char* loc;
+        const char* morning;
+        const char* evening;
+    };
     const Row rows[] = {
         {"C", "09:05:07", "21:05:07"},
         {"en_US", "9:05:07 AM", "9:05:07 PM"},
@@ -226,15 +234,15 @@ void ValueTextTest::longTime_data()
         {"fr_FR", "09:05:07", "21:05:07"},
         {"pl_PL", "09:05:07", "21:05:07"},
         {"sv_SE", "09:05:07", "21:05:07"},
-        {"ja_JP", "9:05:07", "21:05:07"},                  // 9時05分07秒
-        {"ko_KR", "오전 9:05:07", "오후 9:05:07"},           // 오전 9시 5분 7초
-        {"zh_CN", "9:05:07", "21:05:07"},                  // 09:05:07
-        {"ru_RU", "9:05:07", "21:05:07"},                  // 09:05:07
-        {"nl_NL", "9:05:07", "21:05:07"},                  // 09:05:07
-        {"bg_BG", "09:05:07", "21:05:07"},                 // 9:05:07 ч.
+        {"ja_JP", "9:05:07", "21:05:07"},                               // 9時05分07秒
+        {"ko_KR", "오전 9:05:07", "오후 9:05:07"},                      // 오전 9시 5분 7초
+        {"zh_CN", "9:05:07", "21:05:07"},                               // 09:05:07
+        {"ru_RU", "9:05:07", "21:05:07"},                               // 09:05:07
+        {"nl_NL", "9:05:07", "21:05:07"},                               // 09:05:07
+        {"bg_BG", "09:05:07", "21:05:07"},                              // 9:05:07 ч.
         {"fa_IR", "09:05:07 قبل‌ازظهر", "09:05:07 بعدازظهر"}, // 9:05:07
-        {"ar_EG", "09:05:07 ص", "09:05:07 م"},             // 9:05:07 ص
-        {"hi_IN", "09:05:07", "21:05:07"},                 // 9:05:07 am
+        {"ar_EG", "09:05:07 ص", "09:05:07 م"},                          // 9:05:07 ص
+        {"hi_IN", "09:05:07", "21:05:07"},                              // 9:05:07 am
     };
     for (const Row& r : rows)
         QTest::newRow(r.loc) << r.loc << QString::fromUtf8(r.morning) << QString::fromUtf8(r.evening);
@@ -260,19 +268,31 @@ void ValueTextTest::longTime()
 void ValueTextTest::patterns_data()
 {
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QString>("expected");   // the pattern's text for 1974-09-21 15:04:05, a Saturday
-    QTest::newRow("widened year") << "M/d/yy" << "9/21/1974";
-    QTest::newRow("four-digit year") << "yyyy-MM-dd" << "1974-09-21";
-    QTest::newRow("quoted literal") << "d 'de' MMMM 'de' yyyy" << "21 de September de 1974";
-    QTest::newRow("doubled quote") << "h 'o''clock' AP" << "3 o'clock PM";
-    QTest::newRow("lower ap") << "hh:mm ap" << "03:04 pm";
-    QTest::newRow("24-hour h without AP") << "h:mm:ss" << "15:04:05";
-    QTest::newRow("zone at end") << "HH:mm:ss t" << "15:04:05";
-    QTest::newRow("zone at start") << "t HH:mm" << "15:04";
-    QTest::newRow("zone in brackets") << "H:mm:ss (t)" << "15:04:05";
-    QTest::newRow("day names") << "ddd dddd" << "Sat Saturday";
-    QTest::newRow("month names") << "MMM MMMM" << "Sep September";
-    QTest::newRow("millis") << "ss.zzz" << "05.000";
+    QTest::addColumn<QString>("expected"); // the pattern's text for 1974-09-21 15:04:05, a Saturday
+    QTest::newRow("widened year") << "M/d/yy"
+                                  << "9/21/1974";
+    QTest::newRow("four-digit year") << "yyyy-MM-dd"
+                                     << "1974-09-21";
+    QTest::newRow("quoted literal") << "d 'de' MMMM 'de' yyyy"
+                                    << "21 de September de 1974";
+    QTest::newRow("doubled quote") << "h 'o''clock' AP"
+                                   << "3 o'clock PM";
+    QTest::newRow("lower ap") << "hh:mm ap"
+                              << "03:04 pm";
+    QTest::newRow("24-hour h without AP") << "h:mm:ss"
+                                          << "15:04:05";
+    QTest::newRow("zone at end") << "HH:mm:ss t"
+                                 << "15:04:05";
+    QTest::newRow("zone at start") << "t HH:mm"
+                                   << "15:04";
+    QTest::newRow("zone in brackets") << "H:mm:ss (t)"
+                                      << "15:04:05";
+    QTest::newRow("day names") << "ddd dddd"
+                               << "Sat Saturday";
+    QTest::newRow("month names") << "MMM MMMM"
+                                 << "Sep September";
+    QTest::newRow("millis") << "ss.zzz"
+                            << "05.000";
 }
 
 void ValueTextTest::patterns()
@@ -292,43 +312,115 @@ void ValueTextTest::parseDate_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");   // ISO, or "" for refused
-    QTest::newRow("en_US short") << "en_US" << "9/21/1974" << "1974-09-21 00:00:00";
-    QTest::newRow("en_US two-digit year 74") << "en_US" << "9/21/74" << "1974-09-21 00:00:00";
-    QTest::newRow("en_US two-digit year 29") << "en_US" << "1/5/29" << "2029-01-05 00:00:00";
-    QTest::newRow("en_US with time") << "en_US" << "9/21/1974 3:04:05 PM" << "1974-09-21 15:04:05";
-    QTest::newRow("en_US 12 AM") << "en_US" << "9/21/1974 12:00:00 AM" << "1974-09-21 00:00:00";
-    QTest::newRow("en_US time alone") << "en_US" << "6:00:00 AM" << "1899-12-30 06:00:00";
-    QTest::newRow("en_US no seconds") << "en_US" << "9/21/1974 3:04 PM" << "1974-09-21 15:04:00";
-    QTest::newRow("de_DE short") << "de_DE" << "21.09.1974" << "1974-09-21 00:00:00";
-    QTest::newRow("de_DE unpadded") << "de_DE" << "21.9.74" << "1974-09-21 00:00:00";
-    QTest::newRow("de_DE with time") << "de_DE" << "21.09.1974 18:00:00" << "1974-09-21 18:00:00";
-    QTest::newRow("de_DE time alone") << "de_DE" << "12:30" << "1899-12-30 12:30:00";
-    QTest::newRow("de_DE time with seconds is no date") << "de_DE" << "21:05:07" << "1899-12-30 21:05:07";
-    QTest::newRow("de_DE other separator") << "de_DE" << "21/09/1974" << "1974-09-21 00:00:00";
-    QTest::newRow("C month name") << "C" << "21 Sep 1974" << "1974-09-21 00:00:00";
-    QTest::newRow("C month name case") << "C" << "21 sep 1974" << "1974-09-21 00:00:00";
-    QTest::newRow("ISO") << "de_DE" << "1974-09-21" << "1974-09-21 00:00:00";
-    QTest::newRow("ISO with time") << "fr_FR" << "1974-09-21 08:15:00" << "1974-09-21 08:15:00";
-    QTest::newRow("en_US hour and PM") << "en_US" << "10 PM" << "1899-12-30 22:00:00";
-    QTest::newRow("en_US month name and time") << "en_US" << "Sep 21 1974 10:30:15 pm" << "1974-09-21 22:30:15";
-    QTest::newRow("en_US month and year") << "en_US" << "Sep 1974" << "1974-09-01 00:00:00";
-    QTest::newRow("en_US long day and month names") << "en_US" << "Saturday, 21 September 1974" << "1974-09-21 00:00:00";
-    QTest::newRow("ko_KR PM before the time") << "ko_KR" << "1974-9-21 오후 10:30" << "1974-09-21 22:30:00";
-    QTest::newRow("ko_KR as written") << "ko_KR" << "1974. 9. 21. 오후 12:00:00" << "1974-09-21 12:00:00";
-    QTest::newRow("fr_FR month name") << "fr_FR" << "21 septembre 1974" << "1974-09-21 00:00:00";
-    QTest::newRow("ja_JP year first, two digits") << "ja_JP" << "74/9/21" << "1974-09-21 00:00:00";
-    QTest::newRow("en_US day and month alone") << "en_US" << "9/21" << "";
-    QTest::newRow("en_US two month names") << "en_US" << "Sep Oct 1974" << "";
-    QTest::newRow("en_US five digits") << "en_US" << "19745/1/1" << "";
-    QTest::newRow("en_US day first") << "en_US" << "21/9/1974" << "";
-    QTest::newRow("en_US PM without a time") << "en_US" << "9/21/1974 PM" << "";
-    QTest::newRow("no such day") << "de_DE" << "31.02.2020" << "";
-    QTest::newRow("no such hour") << "de_DE" << "21.09.1974 25:00:00" << "";
-    QTest::newRow("letters") << "en_US" << "abc" << "";
-    QTest::newRow("empty") << "en_US" << "" << "";
-    QTest::newRow("trailing junk") << "en_US" << "9/21/1974 x" << "";
-    QTest::newRow("number alone") << "de_DE" << "12" << "";
+    QTest::addColumn<QString>("expected"); // ISO, or "" for refused
+    QTest::newRow("en_US short") << "en_US"
+                                 << "9/21/1974"
+                                 << "1974-09-21 00:00:00";
+    QTest::newRow("en_US two-digit year 74") << "en_US"
+                                             << "9/21/74"
+                                             << "1974-09-21 00:00:00";
+    QTest::newRow("en_US two-digit year 29") << "en_US"
+                                             << "1/5/29"
+                                             << "2029-01-05 00:00:00";
+    QTest::newRow("en_US with time") << "en_US"
+                                     << "9/21/1974 3:04:05 PM"
+                                     << "1974-09-21 15:04:05";
+    QTest::newRow("en_US 12 AM") << "en_US"
+                                 << "9/21/1974 12:00:00 AM"
+                                 << "1974-09-21 00:00:00";
+    QTest::newRow("en_US time alone") << "en_US"
+                                      << "6:00:00 AM"
+                                      << "1899-12-30 06:00:00";
+    QTest::newRow("en_US no seconds") << "en_US"
+                                      << "9/21/1974 3:04 PM"
+                                      << "1974-09-21 15:04:00";
+    QTest::newRow("de_DE short") << "de_DE"
+                                 << "21.09.1974"
+                                 << "1974-09-21 00:00:00";
+    QTest::newRow("de_DE unpadded") << "de_DE"
+                                    << "21.9.74"
+                                    << "1974-09-21 00:00:00";
+    QTest::newRow("de_DE with time") << "de_DE"
+                                     << "21.09.1974 18:00:00"
+                                     << "1974-09-21 18:00:00";
+    QTest::newRow("de_DE time alone") << "de_DE"
+                                      << "12:30"
+                                      << "1899-12-30 12:30:00";
+    QTest::newRow("de_DE time with seconds is no date") << "de_DE"
+                                                        << "21:05:07"
+                                                        << "1899-12-30 21:05:07";
+    QTest::newRow("de_DE other separator") << "de_DE"
+                                           << "21/09/1974"
+                                           << "1974-09-21 00:00:00";
+    QTest::newRow("C month name") << "C"
+                                  << "21 Sep 1974"
+                                  << "1974-09-21 00:00:00";
+    QTest::newRow("C month name case") << "C"
+                                       << "21 sep 1974"
+                                       << "1974-09-21 00:00:00";
+    QTest::newRow("ISO") << "de_DE"
+                         << "1974-09-21"
+                         << "1974-09-21 00:00:00";
+    QTest::newRow("ISO with time") << "fr_FR"
+                                   << "1974-09-21 08:15:00"
+                                   << "1974-09-21 08:15:00";
+    QTest::newRow("en_US hour and PM") << "en_US"
+                                       << "10 PM"
+                                       << "1899-12-30 22:00:00";
+    QTest::newRow("en_US month name and time") << "en_US"
+                                               << "Sep 21 1974 10:30:15 pm"
+                                               << "1974-09-21 22:30:15";
+    QTest::newRow("en_US month and year") << "en_US"
+                                          << "Sep 1974"
+                                          << "1974-09-01 00:00:00";
+    QTest::newRow("en_US long day and month names") << "en_US"
+                                                    << "Saturday, 21 September 1974"
+                                                    << "1974-09-21 00:00:00";
+    QTest::newRow("ko_KR PM before the time") << "ko_KR"
+                                              << "1974-9-21 오후 10:30"
+                                              << "1974-09-21 22:30:00";
+    QTest::newRow("ko_KR as written") << "ko_KR"
+                                      << "1974. 9. 21. 오후 12:00:00"
+                                      << "1974-09-21 12:00:00";
+    QTest::newRow("fr_FR month name") << "fr_FR"
+                                      << "21 septembre 1974"
+                                      << "1974-09-21 00:00:00";
+    QTest::newRow("ja_JP year first, two digits") << "ja_JP"
+                                                  << "74/9/21"
+                                                  << "1974-09-21 00:00:00";
+    QTest::newRow("en_US day and month alone") << "en_US"
+                                               << "9/21"
+                                               << "";
+    QTest::newRow("en_US two month names") << "en_US"
+                                           << "Sep Oct 1974"
+                                           << "";
+    QTest::newRow("en_US five digits") << "en_US"
+                                       << "19745/1/1"
+                                       << "";
+    QTest::newRow("en_US day first") << "en_US"
+                                     << "21/9/1974"
+                                     << "";
+    QTest::newRow("en_US PM without a time") << "en_US"
+                                             << "9/21/1974 PM"
+                                             << "";
+    QTest::newRow("no such day") << "de_DE"
+                                 << "31.02.2020"
+                                 << "";
+    QTest::newRow("no such hour") << "de_DE"
+                                  << "21.09.1974 25:00:00"
+                                  << "";
+    QTest::newRow("letters") << "en_US"
+                             << "abc"
+                             << "";
+    QTest::newRow("empty") << "en_US"
+                           << ""
+                           << "";
+    QTest::newRow("trailing junk") << "en_US"
+                                   << "9/21/1974 x"
+                                   << "";
+    QTest::newRow("number alone") << "de_DE"
+                                  << "12"
+                                  << "";
 }
 
 void ValueTextTest::parseDate()
@@ -351,8 +443,8 @@ void ValueTextTest::parseDate()
 void ValueTextTest::roundTrip_data()
 {
     QTest::addColumn<QString>("locale");
-    for (const char* l : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "ru_RU", "ja_JP", "ko_KR", "zh_CN", "nl_NL",
-                          "pl_PL", "sv_SE", "bg_BG", "fa_IR", "ar_EG", "hi_IN"})
+    for (const char* l : {"C", "en_US", "en_GB", "de_DE", "fr_FR", "ru_RU", "ja_JP", "ko_KR", "zh_CN", "nl_NL", "pl_PL",
+                          "sv_SE", "bg_BG", "fa_IR", "ar_EG", "hi_IN"})
         QTest::newRow(l) << l;
 }
 
@@ -362,7 +454,8 @@ void ValueTextTest::roundTrip()
     // builds its date criteria from this text.
     QFETCH(QString, locale);
     const ado::ValueFormat fmt{QLocale(locale)};
-    const double dates[] = {27293, 27293.5, 27293.000011574, 0.25, 0.75, -1.25, 36526.99998843, 47123, 2958465.5, -657434};
+    const double dates[] = {27293, 27293.5,        27293.000011574, 0.25,      0.75,
+                            -1.25, 36526.99998843, 47123,           2958465.5, -657434};
     for (double d : dates) {
         jet::Value v;
         v.kind = jet::Value::Kind::Date;
@@ -388,20 +481,34 @@ void ValueTextTest::parseNumber_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<double>("value");
-    QTest::newRow("de comma") << "de_DE" << "1,5" << true << 1.5;
-    QTest::newRow("de point") << "de_DE" << "1.5" << true << 1.5;
-    QTest::newRow("en point") << "en_US" << "-12.25" << true << -12.25;
-    QTest::newRow("plus sign") << "en_US" << "+3" << true << 3.0;
-    QTest::newRow("exponent") << "fr_FR" << "1,5E3" << true << 1500.0;
-    QTest::newRow("blanks around") << "en_US" << " 42 " << true << 42.0;
-    QTest::newRow("en comma is no number") << "en_US" << "1,5" << false << 0.0;
-    QTest::newRow("group separators") << "de_DE" << "1.234,5" << false << 0.0;
-    QTest::newRow("letters") << "en_US" << "abc" << false << 0.0;
-    QTest::newRow("inf") << "en_US" << "inf" << false << 0.0;
-    QTest::newRow("nan") << "en_US" << "nan" << false << 0.0;
-    QTest::newRow("empty") << "en_US" << "" << false << 0.0;
-    QTest::newRow("two signs") << "en_US" << "+-1" << false << 0.0;
-    QTest::newRow("arabic sign") << "ar_EG" << "1٫5" << true << 1.5;
+    QTest::newRow("de comma") << "de_DE"
+                              << "1,5" << true << 1.5;
+    QTest::newRow("de point") << "de_DE"
+                              << "1.5" << true << 1.5;
+    QTest::newRow("en point") << "en_US"
+                              << "-12.25" << true << -12.25;
+    QTest::newRow("plus sign") << "en_US"
+                               << "+3" << true << 3.0;
+    QTest::newRow("exponent") << "fr_FR"
+                              << "1,5E3" << true << 1500.0;
+    QTest::newRow("blanks around") << "en_US"
+                                   << " 42 " << true << 42.0;
+    QTest::newRow("en comma is no number") << "en_US"
+                                           << "1,5" << false << 0.0;
+    QTest::newRow("group separators") << "de_DE"
+                                      << "1.234,5" << false << 0.0;
+    QTest::newRow("letters") << "en_US"
+                             << "abc" << false << 0.0;
+    QTest::newRow("inf") << "en_US"
+                         << "inf" << false << 0.0;
+    QTest::newRow("nan") << "en_US"
+                         << "nan" << false << 0.0;
+    QTest::newRow("empty") << "en_US"
+                           << "" << false << 0.0;
+    QTest::newRow("two signs") << "en_US"
+                               << "+-1" << false << 0.0;
+    QTest::newRow("arabic sign") << "ar_EG"
+                                 << "1٫5" << true << 1.5;
 }
 
 void ValueTextTest::parseNumber()
@@ -426,7 +533,8 @@ void ValueTextTest::variants()
     QCOMPARE(fmt.toQString(QVariant(2.5)), QStringLiteral("2,5"));
     QCOMPARE(fmt.toQString(QVariant(0.1f)), QStringLiteral("0,1"));
     QCOMPARE(fmt.toQString(QVariant(qlonglong(-7))), QStringLiteral("-7"));
-    QCOMPARE(fmt.toQString(QVariant(QDateTime(QDate(1974, 9, 21), QTime(0, 0), Qt::UTC))), QStringLiteral("21.09.1974"));
+    QCOMPARE(fmt.toQString(QVariant(QDateTime(QDate(1974, 9, 21), QTime(0, 0), Qt::UTC))),
+             QStringLiteral("21.09.1974"));
     QCOMPARE(fmt.toQString(QVariant(QDateTime(QDate(1974, 9, 21), QTime(8, 5, 1), Qt::UTC))),
              QStringLiteral("21.09.1974 08:05:01"));
     QCOMPARE(fmt.toQString(QVariant(QByteArray("\x01\xab", 2))), QStringLiteral("0x01ab"));
@@ -439,16 +547,26 @@ void ValueTextTest::csvFields_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "Smith" << "Smith";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blanks stay") << " a b " << " a b ";
-    QTest::newRow("apostrophe stays") << "O'Neil" << "O'Neil";
-    QTest::newRow("comma") << "Berlin, Germany" << "\"Berlin, Germany\"";
-    QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
-    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-    QTest::newRow("lone quote") << "\"" << "\"\"\"\"";
-    QTest::newRow("non-ASCII") << "Zürich" << "Zürich";
+    QTest::newRow("plain") << "Smith"
+                           << "Smith";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blanks stay") << " a b "
+                                 << " a b ";
+    QTest::newRow("apostrophe stays") << "O'Neil"
+                                      << "O'Neil";
+    QTest::newRow("comma") << "Berlin, Germany"
+                           << "\"Berlin, Germany\"";
+    QTest::newRow("quote") << "say \"hi\""
+                           << "\"say \"\"hi\"\"\"";
+    QTest::newRow("line feed") << "a\nb"
+                               << "\"a\nb\"";
+    QTest::newRow("carriage return") << "a\rb"
+                                     << "\"a\rb\"";
+    QTest::newRow("lone quote") << "\""
+                                << "\"\"\"\"";
+    QTest::newRow("non-ASCII") << "Zürich"
+                               << "Zürich";
 }
 
 void ValueTextTest::csvFields()
@@ -487,24 +605,42 @@ void ValueTextTest::json_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("null") << "null" << "null";
-    QTest::newRow("bool") << "b:1" << "true";
-    QTest::newRow("int") << "i:-42" << "-42";
-    QTest::newRow("double shortest") << "d:444.555" << "444.555";
-    QTest::newRow("double tenth") << "d:0.1" << "0.1";
-    QTest::newRow("double 17 digits") << "d:0.30000000000000004" << "0.30000000000000004";
-    QTest::newRow("double whole") << "d:3" << "3";
-    QTest::newRow("double huge") << "d:1e300" << "1e+300";
-    QTest::newRow("single shortest") << "f:0.1" << "0.1";
-    QTest::newRow("currency scale digits") << "m:35000" << "\"3.5000\"";
-    QTest::newRow("currency negative") << "m:-1" << "\"-0.0001\"";
-    QTest::newRow("decimal scale digits") << "dec:+,4,123400,0,0" << "\"12.3400\"";
-    QTest::newRow("date") << "date:27293.5" << "\"1974-09-21T12:00:00\"";
-    QTest::newRow("date before day 0") << "date:-1.25" << "\"1899-12-29T06:00:00\"";
-    QTest::newRow("ext date") << "x:2019-01-02 03:04:05.1234567" << "\"2019-01-02T03:04:05\"";
-    QTest::newRow("text escapes") << "t:a\"b\\c\n\x01" << "\"a\\\"b\\\\c\\n\\u0001\"";
-    QTest::newRow("binary") << "bin:00ff" << "\"0x00ff\"";
-    QTest::newRow("guid") << "g:000102030405060708090a0b0c0d0e0f" << "\"{03020100-0504-0706-0809-0A0B0C0D0E0F}\"";
+    QTest::newRow("null") << "null"
+                          << "null";
+    QTest::newRow("bool") << "b:1"
+                          << "true";
+    QTest::newRow("int") << "i:-42"
+                         << "-42";
+    QTest::newRow("double shortest") << "d:444.555"
+                                     << "444.555";
+    QTest::newRow("double tenth") << "d:0.1"
+                                  << "0.1";
+    QTest::newRow("double 17 digits") << "d:0.30000000000000004"
+                                      << "0.30000000000000004";
+    QTest::newRow("double whole") << "d:3"
+                                  << "3";
+    QTest::newRow("double huge") << "d:1e300"
+                                 << "1e+300";
+    QTest::newRow("single shortest") << "f:0.1"
+                                     << "0.1";
+    QTest::newRow("currency scale digits") << "m:35000"
+                                           << "\"3.5000\"";
+    QTest::newRow("currency negative") << "m:-1"
+                                       << "\"-0.0001\"";
+    QTest::newRow("decimal scale digits") << "dec:+,4,123400,0,0"
+                                          << "\"12.3400\"";
+    QTest::newRow("date") << "date:27293.5"
+                          << "\"1974-09-21T12:00:00\"";
+    QTest::newRow("date before day 0") << "date:-1.25"
+                                       << "\"1899-12-29T06:00:00\"";
+    QTest::newRow("ext date") << "x:2019-01-02 03:04:05.1234567"
+                              << "\"2019-01-02T03:04:05\"";
+    QTest::newRow("text escapes") << "t:a\"b\\c\n\x01"
+                                  << "\"a\\\"b\\\\c\\n\\u0001\"";
+    QTest::newRow("binary") << "bin:00ff"
+                            << "\"0x00ff\"";
+    QTest::newRow("guid") << "g:000102030405060708090a0b0c0d0e0f"
+                          << "\"{03020100-0504-0706-0809-0A0B0C0D0E0F}\"";
 }
 
 void ValueTextTest::json()

@@ -83,10 +83,7 @@ struct BoundMillion {
     }
 };
 
-QColor pixel(DataGrid& g, int x, int y)
-{
-    return g.viewport()->grab().toImage().pixelColor(x, y);
-}
+QColor pixel(DataGrid& g, int x, int y) { return g.viewport()->grab().toImage().pixelColor(x, y); }
 
 } // namespace
 
@@ -119,7 +116,7 @@ void TestGrid::colours()
 {
     Bound b;
     b.grid.setForeColor(255);
-    b.grid.setBackColor(0xFFFF00);   // cyan: red 0, green 255, blue 255
+    b.grid.setBackColor(0xFFFF00); // cyan: red 0, green 255, blue 255
     QCOMPARE(b.grid.ForeColor(), 255);
     QCOMPARE(b.grid.palette().color(QPalette::Active, QPalette::Text), QColor(255, 0, 0));
     QCOMPARE(b.grid.palette().color(QPalette::Active, QPalette::Base), QColor(0, 255, 255));
@@ -158,8 +155,10 @@ void TestGrid::dividerStylesDrawnDistinctly()
     b.grid.setBackColor(0xFFFFFF);
     QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
     const int x = b.grid.columnViewportPosition(1) + 20;
-    const int boundary = b.grid.rowViewportPosition(2);   // first line of row 2
-    struct Lines { QColor above, below; };
+    const int boundary = b.grid.rowViewportPosition(2); // first line of row 2
+    struct Lines {
+        QColor above, below;
+    };
     auto lines = [&](int style) {
         b.grid.setRowDividerStyle(style);
         const QImage img = b.grid.viewport()->grab().toImage();
@@ -233,7 +232,8 @@ void TestGrid::readsOnlyRowsOnScreen()
     QVERIFY2(m.rs->reads < 1000, qPrintable(QString::number(m.rs->reads)));
     QVERIFY(m.rs->lowest > 999000);
     QCOMPARE(m.rs->highest, 999999);
-    QCOMPARE(m.grid.model()->data(m.grid.model()->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+    QCOMPARE(m.grid.model()->data(m.grid.model()->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignRight,
              Qt::AlignRight);
 }
 
@@ -267,7 +267,7 @@ void TestGrid::moveFromCodeAsARowChange()
     b.rs->NotifyMoved(Report::RowChange);
     QCOMPARE(b.grid.Row(), 3);
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(changes.at(0).at(0).toLongLong(), 1LL);   // the former row's bookmark
+    QCOMPARE(changes.at(0).at(0).toLongLong(), 1LL); // the former row's bookmark
     QCOMPARE(changes.at(0).at(1).toInt(), 0);
     // The same row again, and a position off the rows: no change.
     b.rs->NotifyMoved(Report::RowChange);
@@ -290,7 +290,7 @@ void TestGrid::clickMovesTheRecordset()
     QTest::mouseClick(b.grid.viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(b.rs->Position(), 3);
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(changes.at(0).at(0).toLongLong(), 1LL);   // the former row's bookmark
+    QCOMPARE(changes.at(0).at(0).toLongLong(), 1LL); // the former row's bookmark
     QCOMPARE(changes.at(0).at(1).toInt(), 0);
     // Another column of the same row is a change too; the same cell again is none.
     const QRect other = b.grid.visualRect(b.grid.model()->index(3, 0));
@@ -467,11 +467,15 @@ void TestGrid::toolTipShowsTheValueAsText_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("plain") << "name" << "<p style=\"white-space:pre-wrap\">name</p>";
-    QTest::newRow("markup") << "<b>x</b> & <img src=\"a.png\">"
-                            << "<p style=\"white-space:pre-wrap\">&lt;b&gt;x&lt;/b&gt; &amp; &lt;img src=&quot;a.png&quot;&gt;</p>";
-    QTest::newRow("line break") << "a\nb" << "<p style=\"white-space:pre-wrap\">a\nb</p>";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "name"
+                           << "<p style=\"white-space:pre-wrap\">name</p>";
+    QTest::newRow("markup")
+        << "<b>x</b> & <img src=\"a.png\">"
+        << "<p style=\"white-space:pre-wrap\">&lt;b&gt;x&lt;/b&gt; &amp; &lt;img src=&quot;a.png&quot;&gt;</p>";
+    QTest::newRow("line break") << "a\nb"
+                                << "<p style=\"white-space:pre-wrap\">a\nb</p>";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestGrid::toolTipShowsTheValueAsText()

@@ -39,19 +39,32 @@ void TestValues::currencyFromText_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<qlonglong>("units");
-    QTest::newRow("8") << "C" << "8" << 80000LL;
-    QTest::newRow("8.25") << "C" << "8.25" << 82500LL;
-    QTest::newRow("blanks") << "C" << "  9.75 " << 97500LL;
-    QTest::newRow("five places, down") << "C" << "8.12344" << 81234LL;
-    QTest::newRow("half to even, stays") << "C" << "8.12345" << 81234LL;
-    QTest::newRow("half to even, up") << "C" << "8.12355" << 81236LL;
-    QTest::newRow("past half") << "C" << "8.123451" << 81235LL;
-    QTest::newRow("negative") << "C" << "-1.5" << -15000LL;
-    QTest::newRow("leading zeros") << "C" << "0008.5" << 85000LL;
-    QTest::newRow("no whole part") << "C" << ".25" << 2500LL;
-    QTest::newRow("comma locale") << "de_DE" << "8,25" << 82500LL;
-    QTest::newRow("comma locale, point") << "de_DE" << "8.25" << 82500LL;
-    QTest::newRow("hex") << "C" << "&H10" << 160000LL;
+    QTest::newRow("8") << "C"
+                       << "8" << 80000LL;
+    QTest::newRow("8.25") << "C"
+                          << "8.25" << 82500LL;
+    QTest::newRow("blanks") << "C"
+                            << "  9.75 " << 97500LL;
+    QTest::newRow("five places, down") << "C"
+                                       << "8.12344" << 81234LL;
+    QTest::newRow("half to even, stays") << "C"
+                                         << "8.12345" << 81234LL;
+    QTest::newRow("half to even, up") << "C"
+                                      << "8.12355" << 81236LL;
+    QTest::newRow("past half") << "C"
+                               << "8.123451" << 81235LL;
+    QTest::newRow("negative") << "C"
+                              << "-1.5" << -15000LL;
+    QTest::newRow("leading zeros") << "C"
+                                   << "0008.5" << 85000LL;
+    QTest::newRow("no whole part") << "C"
+                                   << ".25" << 2500LL;
+    QTest::newRow("comma locale") << "de_DE"
+                                  << "8,25" << 82500LL;
+    QTest::newRow("comma locale, point") << "de_DE"
+                                         << "8.25" << 82500LL;
+    QTest::newRow("hex") << "C"
+                         << "&H10" << 160000LL;
 }
 
 void TestValues::currencyFromText()
@@ -93,14 +106,22 @@ void TestValues::currencyText_data()
     QTest::addColumn<qlonglong>("units");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("whole") << 120000LL << "C" << "12";
-    QTest::newRow("8.25") << 82500LL << "C" << "8.25";
-    QTest::newRow("8.5") << 85000LL << "C" << "8.5";
-    QTest::newRow("four places") << 101234LL << "C" << "10.1234";
-    QTest::newRow("small") << 1LL << "C" << "0.0001";
-    QTest::newRow("negative") << -82500LL << "C" << "-8.25";
-    QTest::newRow("comma") << 82500LL << "de_DE" << "8,25";
-    QTest::newRow("comma, whole") << 80000LL << "de_DE" << "8";
+    QTest::newRow("whole") << 120000LL << "C"
+                           << "12";
+    QTest::newRow("8.25") << 82500LL << "C"
+                          << "8.25";
+    QTest::newRow("8.5") << 85000LL << "C"
+                         << "8.5";
+    QTest::newRow("four places") << 101234LL << "C"
+                                 << "10.1234";
+    QTest::newRow("small") << 1LL << "C"
+                           << "0.0001";
+    QTest::newRow("negative") << -82500LL << "C"
+                              << "-8.25";
+    QTest::newRow("comma") << 82500LL << "de_DE"
+                           << "8,25";
+    QTest::newRow("comma, whole") << 80000LL << "de_DE"
+                                  << "8";
 }
 
 void TestValues::currencyText()
@@ -220,7 +241,7 @@ void TestValues::colours_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("valid");
-    QTest::addColumn<QColor>("colour");   // ordinary ones only
+    QTest::addColumn<QColor>("colour"); // ordinary ones only
     QTest::newRow("black") << 0 << true << QColor(0, 0, 0);
     QTest::newRow("red") << 255 << true << QColor(255, 0, 0);
     QTest::newRow("green") << 0xFF00 << true << QColor(0, 255, 0);

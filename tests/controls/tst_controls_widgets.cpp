@@ -19,7 +19,11 @@
 class TestWidgets : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qRegisterMetaType<controls::ToolbarButton*>(); qRegisterMetaType<controls::TreeNode*>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<controls::ToolbarButton*>();
+        qRegisterMetaType<controls::TreeNode*>();
+    }
     void toolbarButtons();
     void picturesForScaledScreens_data();
     void picturesForScaledScreens();
@@ -91,7 +95,7 @@ void TestWidgets::toolbarButtons()
     QVERIFY(!bar.Button(4));
     QCOMPARE(bar.Button("ID_Last"), last);
     QVERIFY(!bar.Button("id_last"));
-    QVERIFY(!bar.Button(""));   // separators are not found by key
+    QVERIFY(!bar.Button("")); // separators are not found by key
     QCOMPARE(bar.Button(2)->Key(), QString());
     QCOMPARE(bar.Button(2)->Index(), 2);
     last->setToolTipText("Printer (Ctrl-P)");
@@ -204,8 +208,8 @@ void TestWidgets::treeImagesFollowTheSelection()
     auto* root = tree.Add("root", "/data/a.mdb", 5, 6);
     auto* c1 = tree.Add("root", controls::tvwChild, "child1", "Customers", 8, 7);
     auto same = [](const QIcon& icon, const QPixmap& pm) {
-        return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32)
-               == pm.toImage().convertToFormat(QImage::Format_ARGB32);
+        return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
+            pm.toImage().convertToFormat(QImage::Format_ARGB32);
     };
     QVERIFY(same(root->item()->icon(0), images.Picture(5)));
     QVERIFY(same(c1->item()->icon(0), images.Picture(8)));

@@ -36,11 +36,16 @@ void tst_about::texts_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
-    QTest::newRow("product") << "lbl_1" << "Selwend Software Quarvel.";
-    QTest::newRow("version") << "lblVersion" << "Version 2.0.0";
-    QTest::newRow("rights") << "lbl_2" << QString::fromUtf8("Copyright \u00A9 2000 Selwend Software. All rights reserved.");
-    QTest::newRow("link") << "Label1" << "Selwend Software";
-    QTest::newRow("legal warning") << "lbl_3" << "";
+    QTest::newRow("product") << "lbl_1"
+                             << "Selwend Software Quarvel.";
+    QTest::newRow("version") << "lblVersion"
+                             << "Version 2.0.0";
+    QTest::newRow("rights") << "lbl_2"
+                            << QString::fromUtf8("Copyright \u00A9 2000 Selwend Software. All rights reserved.");
+    QTest::newRow("link") << "Label1"
+                          << "Selwend Software";
+    QTest::newRow("legal warning") << "lbl_3"
+                                   << "";
     // Cyrillic capital O and KA, not the Latin letters.
     QTest::newRow("button") << "cmdOK" << QString(QChar(0x041E)) + QChar(0x041A);
 }
@@ -52,9 +57,9 @@ void tst_about::texts()
     ScopedDoubles fakes;
     frmAbout dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("About Quarvel"));
-    if (auto *label = dlg.findChild<QLabel *>(control))
+    if (auto* label = dlg.findChild<QLabel*>(control))
         QCOMPARE(label->text(), text);
-    else if (auto *button = dlg.findChild<QPushButton *>(control))
+    else if (auto* button = dlg.findChild<QPushButton*>(control))
         QCOMPARE(button->text(), text);
     else
         QFAIL("no such control");
@@ -81,12 +86,14 @@ void tst_about::link()
 
 void tst_about::linkOpensTheWebAddress_data()
 {
-    QTest::addColumn<QString>("stored");     // empty: no setting
+    QTest::addColumn<QString>("stored"); // empty: no setting
     QTest::addColumn<QString>("opened");
     const QString def = frmAbout::kDefaultWebAddress;
     QTest::newRow("default") << QString() << def;
-    QTest::newRow("set") << "https://www.example.org/quarvel" << "https://www.example.org/quarvel";
-    QTest::newRow("blanks around") << "  http://example.net/  " << "http://example.net/";
+    QTest::newRow("set") << "https://www.example.org/quarvel"
+                         << "https://www.example.org/quarvel";
+    QTest::newRow("blanks around") << "  http://example.net/  "
+                                   << "http://example.net/";
     QTest::newRow("local file") << "file:///etc/passwd" << def;
     QTest::newRow("script") << "javascript:alert(1)" << def;
     QTest::newRow("no scheme") << "www.example.org" << def;
@@ -137,16 +144,16 @@ void tst_about::rule()
 
 void tst_about::sizeAndBorder()
 {
-    ScopedDoubles fakes;   // 15 twips per pixel
+    ScopedDoubles fakes; // 15 twips per pixel
     frmAbout dlg;
-    QCOMPARE(dlg.size(), QSize(321, 222));   // 4815 x 3330 twips
+    QCOMPARE(dlg.size(), QSize(321, 222)); // 4815 x 3330 twips
     QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
     const Qt::WindowFlags f = dlg.windowFlags();
     QVERIFY(!(f & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
     QVERIFY(dlg.cmdOK->isDefault());
     // Every control inside the window.
-    for (QWidget *w : dlg.findChildren<QWidget *>())
+    for (QWidget* w : dlg.findChildren<QWidget*>())
         QVERIFY2(dlg.rect().contains(w->geometry()) || w->height() == 0, qPrintable(w->objectName()));
 }
 
@@ -182,11 +189,11 @@ void tst_about::modalAndOwnedByTheMainWindow()
 
     bool seen = false;
     bool modal = false;
-    QWidget *parent = nullptr;
+    QWidget* parent = nullptr;
     QString version;
     // Looks at the box while it runs, then presses its button.
     QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
         if (!box)
             return;
         seen = true;
@@ -199,7 +206,7 @@ void tst_about::modalAndOwnedByTheMainWindow()
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, [] {
-        if (auto *w = QApplication::activeModalWidget())
+        if (auto* w = QApplication::activeModalWidget())
             w->close();
     });
     guard.start(5000);
@@ -223,7 +230,7 @@ void tst_about::f1OpensNothing()
     QTest::keyClick(dlg.cmdOK, Qt::Key_F1);
     QTest::keyClick(&dlg, Qt::Key_F1);
     QVERIFY(fakes.helpViewer.calls.empty());
-    QVERIFY(dlg.findChildren<QShortcut *>().isEmpty());
+    QVERIFY(dlg.findChildren<QShortcut*>().isEmpty());
     QVERIFY(dlg.isVisible());
 }
 

@@ -59,10 +59,8 @@ void walk(QAccessibleInterface* root, QList<QAccessibleInterface*>& out, int dep
     case QAccessible::List:
     case QAccessible::ComboBox:
     case QAccessible::EditableText:
-    case QAccessible::StaticText:
-        return;
-    default:
-        break;
+    case QAccessible::StaticText: return;
+    default: break;
     }
     for (int i = 0; i < root->childCount(); ++i)
         walk(root->child(i), out, depth + 1);
@@ -113,7 +111,9 @@ struct Fixture {
         path = dir.filePath(QStringLiteral("people.mdb"));
         jetwriter::Database db;
         auto& p = db.table("People");
-        p.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 30).column("Town", jetwriter::Kind::Text, 30);
+        p.column("ID", jetwriter::Kind::Long)
+            .column("Name", jetwriter::Kind::Text, 30)
+            .column("Town", jetwriter::Kind::Text, 30);
         p.row({1, "Ada", "Oslo"});
         p.row({2, "Bert", nullptr});
         p.row({3, "Cleo", "Bern"});
@@ -205,7 +205,7 @@ struct Windows {
                 controls::ToolbarButton* b = nullptr;
                 if (bar)
                     b = step.startsWith(QLatin1String("button:")) ? bar->Button(step.mid(7))
-                                                                   : bar->Button(step.mid(10).toInt());
+                                                                  : bar->Button(step.mid(10).toInt());
                 at = b ? b->widget() : nullptr;
             } else if (step.startsWith(QLatin1String("action:"))) {
                 at = at->findChild<QAction*>(step.mid(7));
@@ -217,8 +217,8 @@ struct Windows {
     }
 };
 
-constexpr const char* kAny = "*";    // any non-empty name
-constexpr const char* kNone = "-";   // a plain line: no name needed
+constexpr const char* kAny = "*";  // any non-empty name
+constexpr const char* kNone = "-"; // a plain line: no name needed
 
 } // namespace
 
@@ -367,11 +367,11 @@ void tst_accessibility::everyControlIsNamed()
     QVERIFY(top);
 
     static const QList<QAccessible::Role> kNamed = {
-        QAccessible::Tree,        QAccessible::Table,       QAccessible::List,        QAccessible::ComboBox,
-        QAccessible::EditableText, QAccessible::ProgressBar, QAccessible::Button,      QAccessible::RadioButton,
-        QAccessible::CheckBox,    QAccessible::Graphic,     QAccessible::ToolBar,     QAccessible::StatusBar,
-        QAccessible::Grip,        QAccessible::Link,        QAccessible::MenuItem,    QAccessible::Grouping,
-        QAccessible::Dialog,      QAccessible::Window,      QAccessible::SpinBox,     QAccessible::Slider};
+        QAccessible::Tree,         QAccessible::Table,       QAccessible::List,     QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::ProgressBar, QAccessible::Button,   QAccessible::RadioButton,
+        QAccessible::CheckBox,     QAccessible::Graphic,     QAccessible::ToolBar,  QAccessible::StatusBar,
+        QAccessible::Grip,         QAccessible::Link,        QAccessible::MenuItem, QAccessible::Grouping,
+        QAccessible::Dialog,       QAccessible::Window,      QAccessible::SpinBox,  QAccessible::Slider};
     QStringList unnamed, bare;
     const QList<QAccessibleInterface*> all = walkWindow(top);
     QVERIFY(all.size() > 1);
@@ -383,8 +383,10 @@ void tst_accessibility::everyControlIsNamed()
         if (i->role() == QAccessible::Client && i->childCount() == 0)
             bare << describe(i);
     }
-    QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("controls without a name: ") + unnamed.join(QStringLiteral("; "))));
-    QVERIFY2(bare.isEmpty(), qPrintable(QStringLiteral("widgets with no role of their own: ") + bare.join(QStringLiteral("; "))));
+    QVERIFY2(unnamed.isEmpty(),
+             qPrintable(QStringLiteral("controls without a name: ") + unnamed.join(QStringLiteral("; "))));
+    QVERIFY2(bare.isEmpty(),
+             qPrintable(QStringLiteral("widgets with no role of their own: ") + bare.join(QStringLiteral("; "))));
 }
 
 // ------------------------------------------------------------------------ menus and commands
@@ -394,21 +396,51 @@ void tst_accessibility::menuItems_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shortcut");
-    QTest::newRow("open") << "mnuFileOpen" << "Open data base..." << "Ctrl+O";
-    QTest::newRow("export") << "mnuFileSaveIntoTxt" << "Export..." << "Ctrl+S";
-    QTest::newRow("print") << "mnuFilePrint" << "Print..." << "Ctrl+P";
-    QTest::newRow("options") << "mnuFileSetting" << "Options..." << "Ctrl+D";
-    QTest::newRow("exit") << "mnuFileExit" << "Exit" << "";
-    QTest::newRow("find") << "mnuEditFind" << "Find..." << "Ctrl+F";
-    QTest::newRow("first") << "mnuEditFirst" << "First record" << "Ctrl+T";
-    QTest::newRow("last") << "mnuEditLast" << "Last record" << "Ctrl+B";
-    QTest::newRow("goto") << "mnuEditGoto" << "Goto..." << "Ctrl+G";
-    QTest::newRow("help") << "mnuHelpCont" << "Help" << "F1";
-    QTest::newRow("support") << "mnu_help_support" << "Technical support" << "";
-    QTest::newRow("about") << "mnuHelpAbout" << "About" << "";
-    QTest::newRow("file menu") << "mnuFile" << "File" << "";
-    QTest::newRow("edit menu") << "mnuEdit" << "Edit" << "";
-    QTest::newRow("help menu") << "mnuHelp" << "Help" << "";
+    QTest::newRow("open") << "mnuFileOpen"
+                          << "Open data base..."
+                          << "Ctrl+O";
+    QTest::newRow("export") << "mnuFileSaveIntoTxt"
+                            << "Export..."
+                            << "Ctrl+S";
+    QTest::newRow("print") << "mnuFilePrint"
+                           << "Print..."
+                           << "Ctrl+P";
+    QTest::newRow("options") << "mnuFileSetting"
+                             << "Options..."
+                             << "Ctrl+D";
+    QTest::newRow("exit") << "mnuFileExit"
+                          << "Exit"
+                          << "";
+    QTest::newRow("find") << "mnuEditFind"
+                          << "Find..."
+                          << "Ctrl+F";
+    QTest::newRow("first") << "mnuEditFirst"
+                           << "First record"
+                           << "Ctrl+T";
+    QTest::newRow("last") << "mnuEditLast"
+                          << "Last record"
+                          << "Ctrl+B";
+    QTest::newRow("goto") << "mnuEditGoto"
+                          << "Goto..."
+                          << "Ctrl+G";
+    QTest::newRow("help") << "mnuHelpCont"
+                          << "Help"
+                          << "F1";
+    QTest::newRow("support") << "mnu_help_support"
+                             << "Technical support"
+                             << "";
+    QTest::newRow("about") << "mnuHelpAbout"
+                           << "About"
+                           << "";
+    QTest::newRow("file menu") << "mnuFile"
+                               << "File"
+                               << "";
+    QTest::newRow("edit menu") << "mnuEdit"
+                               << "Edit"
+                               << "";
+    QTest::newRow("help menu") << "mnuHelp"
+                               << "Help"
+                               << "";
 }
 
 void tst_accessibility::menuItems()
@@ -465,10 +497,10 @@ void tst_accessibility::commandStatesReadBack()
     };
     auto button = [&](const char* key) { return m.tlbrAction->Button(QLatin1String(key))->widget(); };
     const QString read =
-        QStringLiteral("export=%1 print=%2 find=%3 first=%4 last=%5 goto=%6 bPrint=%7 bFind=%8 bFirst=%9 bLast=%10 box=%11 grid=%12")
-            .arg(on(m.mnuFileSaveIntoTxt), on(m.mnuFilePrint), on(m.mnuEditFind), on(m.mnuEditFirst),
-                 on(m.mnuEditLast), on(m.mnuEditGoto), on(button("ID_PRINT")), on(button("ID_Find")),
-                 on(button("ID_First")))
+        QStringLiteral("export=%1 print=%2 find=%3 first=%4 last=%5 goto=%6 bPrint=%7 bFind=%8 bFirst=%9 bLast=%10 "
+                       "box=%11 grid=%12")
+            .arg(on(m.mnuFileSaveIntoTxt), on(m.mnuFilePrint), on(m.mnuEditFind), on(m.mnuEditFirst), on(m.mnuEditLast),
+                 on(m.mnuEditGoto), on(button("ID_PRINT")), on(button("ID_Find")), on(button("ID_First")))
             .arg(on(button("ID_Last")), on(m.txtGoto), on(m.datGrid));
     QCOMPARE(read, expected);
     // What is always on stays on.

@@ -3,7 +3,7 @@
 #include "frmAppear.h"
 #include "mdlQuarvel.h"
 
-#include "controls/DataControl.h"   // before DataGrid.h, which needs it complete
+#include "controls/DataControl.h" // before DataGrid.h, which needs it complete
 #include "controls/DataGrid.h"
 #include "controls/StdFont.h"
 #include "controls/SystemColors.h"
@@ -26,8 +26,8 @@ using platform::testing::ScopedDoubles;
 
 namespace {
 
-constexpr int32_t kWindow = controls::SysWindow;          // -2147483643
-constexpr int32_t kWindowText = controls::SysWindowText;  // -2147483640
+constexpr int32_t kWindow = controls::SysWindow;         // -2147483643
+constexpr int32_t kWindowText = controls::SysWindowText; // -2147483640
 
 // A grid and a common dialog of the test's own, the doubles, and a dialog on them.
 struct Fixture {
@@ -36,26 +36,27 @@ struct Fixture {
     platform::CommonDialog cmn;
     std::unique_ptr<frmAppear> dlg;
 
-    frmAppear &open()
+    frmAppear& open()
     {
         dlg = std::make_unique<frmAppear>(nullptr, &grid, &cmn);
         return *dlg;
     }
-    controls::StdFont &font() { return grid.Font(); }
+    controls::StdFont& font() { return grid.Font(); }
     int saves() const
     {
         int n = 0;
-        for (const auto &c : fakes.settings.calls)
+        for (const auto& c : fakes.settings.calls)
             n += c.save ? 1 : 0;
         return n;
     }
-    void store(const QString &key, const QString &value)
+    void store(const QString& key, const QString& value)
     {
         fakes.settings.put(QStringLiteral("tst_appear"), QStringLiteral("Setting"), key, value);
     }
-    QString stored(const QString &key) const
+    QString stored(const QString& key) const
     {
-        return fakes.settings.stored(QStringLiteral("tst_appear"), QStringLiteral("Setting"), key).value_or(QStringLiteral("<none>"));
+        return fakes.settings.stored(QStringLiteral("tst_appear"), QStringLiteral("Setting"), key)
+            .value_or(QStringLiteral("<none>"));
     }
 };
 
@@ -63,19 +64,16 @@ struct Fixture {
 QString InstalledFace()
 {
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     return d.cboFontName->count() > 0 ? d.cboFontName->itemText(0) : QString();
 }
 const QString kMissingFace = QStringLiteral("No Such Face 4711");
 
 // Clicks an option button on its circle.
-void ClickOption(QRadioButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-}
+void ClickOption(QRadioButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
 
 // Picks an entry as the user does.
-void Choose(QComboBox *list, int index)
+void Choose(QComboBox* list, int index)
 {
     list->setCurrentIndex(index);
     emit list->activated(index);
@@ -119,22 +117,38 @@ void tst_appear::captions_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Frame1") << "Frame1" << "&Palette:";
-    QTest::newRow("Label1") << "Label1" << "I&tem:";
-    QTest::newRow("Label2") << "Label2" << "Color:";
-    QTest::newRow("cmdGetColor") << "cmdGetColor" << "&Choose...";
-    QTest::newRow("Frame2") << "Frame2" << "&Grid:";
-    QTest::newRow("Option1 0") << "Option1_0" << "&Rised";
-    QTest::newRow("Option1 1") << "Option1_1" << "&Inset";
-    QTest::newRow("Option1 2") << "Option1_2" << "&Lite gray line";
-    QTest::newRow("Frame3") << "Frame3" << "&Font:";
-    QTest::newRow("Label5") << "Label5" << "&Name:";
-    QTest::newRow("Label4") << "Label4" << "&Style:";
-    QTest::newRow("Label3") << "Label3" << "Si&ze:";
-    QTest::newRow("cmdOK") << "cmdOK" << "OK";
-    QTest::newRow("cmdCancel") << "cmdCancel" << "Cancel";
-    QTest::newRow("cmdHelp") << "cmdHelp" << "Help";
-    QTest::newRow("cmdDefault") << "cmdDefault" << "&Default";
+    QTest::newRow("Frame1") << "Frame1"
+                            << "&Palette:";
+    QTest::newRow("Label1") << "Label1"
+                            << "I&tem:";
+    QTest::newRow("Label2") << "Label2"
+                            << "Color:";
+    QTest::newRow("cmdGetColor") << "cmdGetColor"
+                                 << "&Choose...";
+    QTest::newRow("Frame2") << "Frame2"
+                            << "&Grid:";
+    QTest::newRow("Option1 0") << "Option1_0"
+                               << "&Rised";
+    QTest::newRow("Option1 1") << "Option1_1"
+                               << "&Inset";
+    QTest::newRow("Option1 2") << "Option1_2"
+                               << "&Lite gray line";
+    QTest::newRow("Frame3") << "Frame3"
+                            << "&Font:";
+    QTest::newRow("Label5") << "Label5"
+                            << "&Name:";
+    QTest::newRow("Label4") << "Label4"
+                            << "&Style:";
+    QTest::newRow("Label3") << "Label3"
+                            << "Si&ze:";
+    QTest::newRow("cmdOK") << "cmdOK"
+                           << "OK";
+    QTest::newRow("cmdCancel") << "cmdCancel"
+                               << "Cancel";
+    QTest::newRow("cmdHelp") << "cmdHelp"
+                             << "Help";
+    QTest::newRow("cmdDefault") << "cmdDefault"
+                                << "&Default";
 }
 
 void tst_appear::captions()
@@ -142,16 +156,16 @@ void tst_appear::captions()
     QFETCH(QString, control);
     QFETCH(QString, caption);
     Fixture f;
-    frmAppear &d = f.open();
-    QObject *o = d.findChild<QObject *>(control);
+    frmAppear& d = f.open();
+    QObject* o = d.findChild<QObject*>(control);
     QVERIFY(o);
-    if (auto *g = qobject_cast<QGroupBox *>(o)) {
+    if (auto* g = qobject_cast<QGroupBox*>(o)) {
         QCOMPARE(g->title(), caption);
         QVERIFY(g->font().bold());
         QCOMPARE(g->font().family(), platform::fonts::face(QStringLiteral("Arial")));
-    } else if (auto *l = qobject_cast<QLabel *>(o)) {
+    } else if (auto* l = qobject_cast<QLabel*>(o)) {
         QCOMPARE(l->text(), caption);
-    } else if (auto *b = qobject_cast<QAbstractButton *>(o)) {
+    } else if (auto* b = qobject_cast<QAbstractButton*>(o)) {
         QCOMPARE(b->text(), caption);
     } else {
         QFAIL("not a captioned control");
@@ -161,30 +175,33 @@ void tst_appear::captions()
 void tst_appear::windowAndAccessibleNames()
 {
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     QCOMPARE(d.windowTitle(), QStringLiteral("Options"));
-    QCOMPARE(d.size(), QSize(417, 270));   // 6255 x 4050 twips at 15 twips per pixel
+    QCOMPARE(d.size(), QSize(417, 270)); // 6255 x 4050 twips at 15 twips per pixel
     QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(d.isModal());
     QCOMPARE(d.cboItem->count(), 2);
     QCOMPARE(d.cboItem->itemText(0), QStringLiteral("Background"));
     QCOMPARE(d.cboItem->itemText(1), QStringLiteral("Font"));
     QStringList styles, sizes;
-    for (int i = 0; i < d.cboFontStyle->count(); ++i) styles << d.cboFontStyle->itemText(i);
-    for (int i = 0; i < d.cboFontSize->count(); ++i) sizes << d.cboFontSize->itemText(i);
+    for (int i = 0; i < d.cboFontStyle->count(); ++i)
+        styles << d.cboFontStyle->itemText(i);
+    for (int i = 0; i < d.cboFontSize->count(); ++i)
+        sizes << d.cboFontSize->itemText(i);
     QCOMPARE(styles, (QStringList{"Normal", "Bold", "Italic"}));
     QCOMPARE(sizes, (QStringList{"8", "10", "12", "14"}));
     QVERIFY(d.txtColor->isReadOnly());
     QVERIFY(d.cmdOK->isDefault());
     // Controls without a caption of their own carry a name for assistive tools.
-    for (QWidget *w : {static_cast<QWidget *>(d.cboItem), static_cast<QWidget *>(d.txtColor),
-                       static_cast<QWidget *>(d.cboFontName), static_cast<QWidget *>(d.cboFontStyle),
-                       static_cast<QWidget *>(d.cboFontSize)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(d.cboItem), static_cast<QWidget*>(d.txtColor), static_cast<QWidget*>(d.cboFontName),
+          static_cast<QWidget*>(d.cboFontStyle), static_cast<QWidget*>(d.cboFontSize)})
         QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
     // Every control lies inside the window and its frame.
-    for (QWidget *w : d.findChildren<QWidget *>()) {
-        if (!w->isWindow() && w->parentWidget() && !qobject_cast<QComboBox *>(w->parentWidget()))
-            QVERIFY2(w->parentWidget()->rect().contains(w->geometry()) || !w->parentWidget()->inherits("QGroupBox") && w->parentWidget() != &d,
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+        if (!w->isWindow() && w->parentWidget() && !qobject_cast<QComboBox*>(w->parentWidget()))
+            QVERIFY2(w->parentWidget()->rect().contains(w->geometry()) ||
+                         !w->parentWidget()->inherits("QGroupBox") && w->parentWidget() != &d,
                      qPrintable(w->objectName()));
     }
 }
@@ -195,21 +212,25 @@ void tst_appear::load_data()
     QTest::addColumn<int>("style");
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("italic");
-    QTest::addColumn<QString>("sizeEntry");     // empty: none
+    QTest::addColumn<QString>("sizeEntry"); // empty: none
     QTest::addColumn<double>("sizeAfter");
-    QTest::addColumn<int>("option");            // checked option button
+    QTest::addColumn<int>("option"); // checked option button
     QTest::addColumn<int>("styleAfter");
     QTest::addColumn<QString>("styleEntry");
     QTest::addColumn<bool>("boldAfter");
     QTest::addColumn<bool>("italicAfter");
 
-    QTest::newRow("8.25, raised, regular") << 8.25 << 3 << false << false << "8" << 8.0 << 0 << 3 << "Normal" << false << false;
+    QTest::newRow("8.25, raised, regular")
+        << 8.25 << 3 << false << false << "8" << 8.0 << 0 << 3 << "Normal" << false << false;
     QTest::newRow("11, inset, bold") << 11.0 << 4 << true << false << "10" << 10.0 << 1 << 4 << "Bold" << true << false;
-    QTest::newRow("14.25, light grey, italic") << 14.25 << 6 << false << true << "" << 14.25 << 2 << 6 << "Italic" << false << true;
-    QTest::newRow("bold and italic loses italic") << 12.0 << 3 << true << true << "12" << 12.0 << 0 << 3 << "Bold" << true << false;
+    QTest::newRow("14.25, light grey, italic")
+        << 14.25 << 6 << false << true << "" << 14.25 << 2 << 6 << "Italic" << false << true;
+    QTest::newRow("bold and italic loses italic")
+        << 12.0 << 3 << true << true << "12" << 12.0 << 0 << 3 << "Bold" << true << false;
     QTest::newRow("8 is 8") << 8.0 << 3 << false << false << "8" << 8.0 << 0 << 3 << "Normal" << false << false;
     QTest::newRow("9 is 8") << 9.0 << 3 << false << false << "8" << 8.0 << 0 << 3 << "Normal" << false << false;
-    QTest::newRow("9.0001 is 10") << 9.0001 << 3 << false << false << "10" << 10.0 << 0 << 3 << "Normal" << false << false;
+    QTest::newRow("9.0001 is 10") << 9.0001 << 3 << false << false << "10" << 10.0 << 0 << 3 << "Normal" << false
+                                  << false;
     QTest::newRow("13 is 12") << 13.0 << 3 << false << false << "12" << 12.0 << 0 << 3 << "Normal" << false << false;
     QTest::newRow("13.5 is 14") << 13.5 << 3 << false << false << "14" << 14.0 << 0 << 3 << "Normal" << false << false;
     QTest::newRow("14 is 14") << 14.0 << 3 << false << false << "14" << 14.0 << 0 << 3 << "Normal" << false << false;
@@ -217,7 +238,8 @@ void tst_appear::load_data()
     QTest::newRow("20: none") << 20.0 << 3 << false << false << "" << 20.0 << 0 << 3 << "Normal" << false << false;
     // Codes the dialog does not offer: "Rised" stays selected, the grid keeps its code.
     for (int code : {0, 1, 2, 5})
-        QTest::addRow("style code %d", code) << 10.0 << code << false << false << "10" << 10.0 << 0 << code << "Normal" << false << false;
+        QTest::addRow("style code %d", code)
+            << 10.0 << code << false << false << "10" << 10.0 << 0 << code << "Normal" << false << false;
 }
 
 void tst_appear::load()
@@ -245,7 +267,7 @@ void tst_appear::load()
     f.font().setBold(bold);
     f.font().setItalic(italic);
 
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     QCOMPARE(d.cboItem->currentIndex(), 0);
     QCOMPARE(d.SwatchColor(), 255);
     QCOMPARE(d.txtColor->palette().color(QPalette::Base), QColor(255, 0, 0));
@@ -272,9 +294,9 @@ void tst_appear::loadWithUnknownFace()
     Fixture f;
     f.font().setName(kMissingFace);
     f.font().setSize(11.0);
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     QCOMPARE(d.cboFontName->currentIndex(), -1);
-    QCOMPARE(f.font().Name(), kMissingFace);   // the grid keeps drawing with that name
+    QCOMPARE(f.font().Name(), kMissingFace); // the grid keeps drawing with that name
     // The steps after the failing one still ran, and those before it stayed.
     QCOMPARE(d.cboFontSize->currentText(), QStringLiteral("10"));
     QCOMPARE(f.font().Size(), 10.0);
@@ -287,7 +309,7 @@ void tst_appear::itemOnlyRecoloursTheSwatch()
     Fixture f;
     f.grid.setBackColor(0x00FFFF);
     f.grid.setForeColor(kWindowText);
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     QCOMPARE(d.SwatchColor(), 0x00FFFF);
     Choose(d.cboItem, 1);
     QCOMPARE(d.SwatchColor(), kWindowText);
@@ -301,9 +323,9 @@ void tst_appear::itemOnlyRecoloursTheSwatch()
 
 void tst_appear::handlers_data()
 {
-    QTest::addColumn<QString>("list");      // the list chosen from, or "option"
+    QTest::addColumn<QString>("list"); // the list chosen from, or "option"
     QTest::addColumn<int>("index");
-    QTest::addColumn<int>("style");         // expected grid state after
+    QTest::addColumn<int>("style"); // expected grid state after
     QTest::addColumn<double>("size");
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("italic");
@@ -327,7 +349,7 @@ void tst_appear::handlers()
     QFETCH(bool, bold);
     QFETCH(bool, italic);
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     QVERIFY(!d.cmdOK->isEnabled());
     if (list == QLatin1String("option")) {
         d.show();
@@ -335,7 +357,7 @@ void tst_appear::handlers()
         ClickOption(d.Option1[index]);
         QVERIFY(d.Option1[index]->isChecked());
     } else {
-        Choose(d.findChild<QComboBox *>(list), index);
+        Choose(d.findChild<QComboBox*>(list), index);
     }
     QCOMPARE(f.grid.RowDividerStyle(), style);
     QCOMPARE(f.font().Size(), size);
@@ -349,7 +371,7 @@ void tst_appear::selectionFromCodeRunsTheHandler()
 {
     Fixture f;
     const QString face = InstalledFace();
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     d.SetListIndex(d.cboFontStyle, 1);
     QVERIFY(f.font().Bold());
     QVERIFY(d.cmdOK->isEnabled());
@@ -375,7 +397,7 @@ void tst_appear::nameHandlerWithoutSizeKeepsTheSize()
     const QString face = InstalledFace();
     Fixture f;
     f.font().setSize(14.25);
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     QCOMPARE(d.cboFontSize->currentIndex(), -1);
     QCOMPARE(f.font().Size(), 14.25);
     // Choose another face: the face applies, the size stays, OK enables.
@@ -390,7 +412,7 @@ void tst_appear::nameHandlerWithoutSizeKeepsTheSize()
 void tst_appear::refusedPropertyIsSkipped()
 {
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     const QString before = f.font().Name();
     d.SetListIndex(d.cboFontStyle, 2);
     d.SetListIndex(d.cboFontSize, 2);
@@ -431,7 +453,7 @@ void tst_appear::defaultButton()
     f.grid.setRowDividerStyle(6);
     f.grid.setBackColor(255);
     f.grid.setForeColor(65280);
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     // The list is what the system has; make sure Tahoma is there or not.
     const int t = d.cboFontName->findText(QStringLiteral("Tahoma"), Qt::MatchFixedString);
     if (tahoma && t < 0)
@@ -467,12 +489,19 @@ void tst_appear::okWritesTheSixKeys_data()
     QTest::addColumn<int>("styleIndex");
     QTest::addColumn<int>("back");
     QTest::addColumn<QStringList>("written");
-    QTest::newRow("inset, 12, italic, red") << 1 << 2 << 2 << 255
-        << QStringList{"ForeColor=-2147483640", "BackColor=255", "GridStyle=4", "FontName=*", "FontSize=12", "FontStyle=2"};
-    QTest::newRow("light grey, 8, bold, system") << 2 << 0 << 1 << -1
-        << QStringList{"ForeColor=-2147483640", "BackColor=-2147483643", "GridStyle=6", "FontName=*", "FontSize=8", "FontStyle=1"};
+    QTest::newRow("inset, 12, italic, red")
+        << 1 << 2 << 2 << 255 << QStringList{"ForeColor=-2147483640", "BackColor=255", "GridStyle=4", "FontName=*",
+                                             "FontSize=12",           "FontStyle=2"};
+    QTest::newRow("light grey, 8, bold, system") << 2 << 0 << 1 << -1 << QStringList{"ForeColor=-2147483640",
+                                                                                     "BackColor=-2147483643",
+                                                                                     "GridStyle=6",
+                                                                                     "FontName=*",
+                                                                                     "FontSize=8",
+                                                                                     "FontStyle=1"};
     QTest::newRow("size kept at 14.25") << 0 << -1 << 0 << 0xFF8000
-        << QStringList{"ForeColor=-2147483640", "BackColor=16744448", "GridStyle=3", "FontName=*", "FontSize=14.25", "FontStyle=0"};
+                                        << QStringList{"ForeColor=-2147483640", "BackColor=16744448",
+                                                       "GridStyle=3",           "FontName=*",
+                                                       "FontSize=14.25",        "FontStyle=0"};
 }
 
 void tst_appear::okWritesTheSixKeys()
@@ -489,7 +518,7 @@ void tst_appear::okWritesTheSixKeys()
     f.font().setName(face);
     if (sizeIndex < 0)
         f.font().setSize(14.25);
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     ClickOption(d.Option1[option]);
@@ -504,10 +533,10 @@ void tst_appear::okWritesTheSixKeys()
     QSignalSpy finished(&d, &QDialog::finished);
 
     QVERIFY(d.cmdOK->isEnabled());
-    QTest::keyClick(&d, Qt::Key_Return);   // Enter presses OK
+    QTest::keyClick(&d, Qt::Key_Return); // Enter presses OK
 
     QStringList got;
-    for (const auto &c : f.fakes.settings.calls) {
+    for (const auto& c : f.fakes.settings.calls) {
         QVERIFY(c.save);
         QCOMPARE(c.appName, QStringLiteral("tst_appear"));
         QCOMPARE(c.section, QStringLiteral("Setting"));
@@ -523,7 +552,7 @@ void tst_appear::okWritesTheSixKeys()
 void tst_appear::okWhenTheStoreCannotBeWritten()
 {
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     Choose(d.cboFontStyle, 1);
@@ -543,7 +572,7 @@ void tst_appear::okWhenTheStoreCannotBeWritten()
 void tst_appear::enterAtOnceDoesNothing()
 {
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     f.fakes.settings.calls.clear();
@@ -556,7 +585,7 @@ void tst_appear::enterOnAFocusedButtonPressesThatButton()
 {
     // After a change OK is the default button, but Enter on Cancel cancels: nothing is saved.
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     Choose(d.cboFontStyle, 1);
@@ -588,7 +617,7 @@ void tst_appear::cancelRestoresTheSavedAppearance()
     f.store(QStringLiteral("FontSize"), QStringLiteral("11"));
     f.store(QStringLiteral("FontStyle"), QStringLiteral("2"));
     LoadGridSettings(f.grid);
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     // The load moved 11 points to the entry "10".
     QCOMPARE(f.font().Size(), 10.0);
     d.show();
@@ -619,7 +648,7 @@ void tst_appear::cancelRestoresTheSavedAppearance()
 void tst_appear::closeBoxRunsNeither()
 {
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     Choose(d.cboFontSize, 2);
@@ -635,7 +664,7 @@ void tst_appear::colourDialogCancelled()
 {
     Fixture f;
     f.grid.setBackColor(255);
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     // No answer queued: the colour dialog is cancelled.
     d.cmdGetColor->click();
     QCOMPARE(f.fakes.dialogs.colorRequests.size(), size_t(1));
@@ -653,20 +682,20 @@ void tst_appear::twoColourChoicesInARow()
     Fixture f;
     f.grid.setBackColor(kWindow);
     f.grid.setForeColor(kWindowText);
-    f.cmn.setColor(0x00AA00);   // the dialog's colour from its last use elsewhere
-    frmAppear &d = f.open();
+    f.cmn.setColor(0x00AA00); // the dialog's colour from its last use elsewhere
+    frmAppear& d = f.open();
     f.fakes.dialogs.colorAnswers = {0x0000FF, 0xFF0000};
 
-    d.cmdGetColor->click();   // Background
-    QCOMPARE(f.fakes.dialogs.colorRequests.at(0).initialColor, 0x00AA00);   // not the item's colour
+    d.cmdGetColor->click();                                               // Background
+    QCOMPARE(f.fakes.dialogs.colorRequests.at(0).initialColor, 0x00AA00); // not the item's colour
     QCOMPARE(f.grid.BackColor(), 0x0000FF);
     QCOMPARE(d.SwatchColor(), 0x0000FF);
     QVERIFY(d.cmdOK->isEnabled());
 
-    Choose(d.cboItem, 1);     // Font
+    Choose(d.cboItem, 1); // Font
     QCOMPARE(d.SwatchColor(), kWindowText);
     d.cmdGetColor->click();
-    QCOMPARE(f.fakes.dialogs.colorRequests.at(1).initialColor, 0x0000FF);   // the first choice
+    QCOMPARE(f.fakes.dialogs.colorRequests.at(1).initialColor, 0x0000FF); // the first choice
     QCOMPARE(f.grid.ForeColor(), 0xFF0000);
     QCOMPARE(f.grid.BackColor(), 0x0000FF);
     QCOMPARE(d.SwatchColor(), 0xFF0000);
@@ -677,7 +706,7 @@ void tst_appear::refusedColourLeavesTheDialogUsable()
 {
     Fixture f;
     f.grid.setBackColor(255);
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     // A value the grid refuses (top byte set, not a system colour).
     f.fakes.dialogs.colorAnswers.push_back(int32_t(0x7F000001));
     d.cmdGetColor->click();
@@ -692,7 +721,7 @@ void tst_appear::refusedColourLeavesTheDialogUsable()
 void tst_appear::helpButtonAndF1()
 {
     Fixture f;
-    frmAppear &d = f.open();
+    frmAppear& d = f.open();
     d.show();
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -700,7 +729,7 @@ void tst_appear::helpButtonAndF1()
     d.cboFontName->setFocus();
     QTest::keyClick(d.cboFontName, Qt::Key_F1);
     QCOMPARE(f.fakes.helpViewer.calls.size(), size_t(2));
-    for (const auto &call : f.fakes.helpViewer.calls) {
+    for (const auto& call : f.fakes.helpViewer.calls) {
         QCOMPARE(call.contextNumber, 30);
         QCOMPARE(call.helpFilePath, QCoreApplication::applicationDirPath() + QStringLiteral("/quarvel.hlp"));
         QVERIFY(call.callerWindow != &d);

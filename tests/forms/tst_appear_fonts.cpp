@@ -20,7 +20,7 @@ private slots:
 
 namespace {
 
-QStringList Entries(const QComboBox &list)
+QStringList Entries(const QComboBox& list)
 {
     QStringList r;
     for (int i = 0; i < list.count(); ++i)
@@ -28,7 +28,7 @@ QStringList Entries(const QComboBox &list)
     return r;
 }
 
-bool SortedCaseInsensitive(const QStringList &names)
+bool SortedCaseInsensitive(const QStringList& names)
 {
     for (int i = 1; i < names.size(); ++i)
         if (QString::compare(names[i - 1], names[i], Qt::CaseInsensitive) > 0)
@@ -57,7 +57,7 @@ void tst_appear_fonts::listHoldsEveryFamilyOnceSorted()
             family.truncate(bracket);
         QVERIFY2(names.contains(family), qPrintable(family));
     }
-    for (const QString &name : names)
+    for (const QString& name : names)
         QVERIFY2(!name.contains(QLatin1Char('[')) && !name.isEmpty(), qPrintable(name));
 }
 
@@ -77,11 +77,13 @@ void tst_appear_fonts::callback_data()
 {
     QTest::addColumn<QString>("face");
     QTest::addColumn<QString>("added");
-    QTest::newRow("plain") << "Arial" << "Arial";
+    QTest::newRow("plain") << "Arial"
+                           << "Arial";
     QTest::newRow("cut at NUL") << QString::fromUtf16(u"Tahoma\0garbage", 14) << "Tahoma";
     QTest::newRow("long name kept whole") << "A Family Name Longer Than Thirty-Two Bytes"
                                           << "A Family Name Longer Than Thirty-Two Bytes";
-    QTest::newRow("not ASCII") << QString::fromUtf8("Noto Sans \u4E2D\u6587") << QString::fromUtf8("Noto Sans \u4E2D\u6587");
+    QTest::newRow("not ASCII") << QString::fromUtf8("Noto Sans \u4E2D\u6587")
+                               << QString::fromUtf8("Noto Sans \u4E2D\u6587");
 }
 
 void tst_appear_fonts::callback()
@@ -97,11 +99,12 @@ void tst_appear_fonts::callback()
 void tst_appear_fonts::callbackKeepsTheListSorted()
 {
     QComboBox list;
-    for (const char *name : {"Verdana", "arial", "Courier New", "Tahoma", "Arial", "MS Sans Serif", "courier"}) {
+    for (const char* name : {"Verdana", "arial", "Courier New", "Tahoma", "Arial", "MS Sans Serif", "courier"}) {
         mdlApi::EnumLogFont elf{QString::fromLatin1(name)};
         mdlApi::EnumFontCallback(elf, nullptr, 0, &list);
     }
-    QCOMPARE(Entries(list), (QStringList{"Arial", "arial", "courier", "Courier New", "MS Sans Serif", "Tahoma", "Verdana"}));
+    QCOMPARE(Entries(list),
+             (QStringList{"Arial", "arial", "courier", "Courier New", "MS Sans Serif", "Tahoma", "Verdana"}));
 }
 
 QTEST_MAIN(tst_appear_fonts)

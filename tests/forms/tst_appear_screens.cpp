@@ -24,8 +24,8 @@ private slots:
 private:
     static QString Folder()
     {
-        const QString dir = qEnvironmentVariable("QUARVEL_SCREENSHOT_DIR",
-                                                 QStringLiteral(QUARVEL_BINARY_DIR "/screens"));
+        const QString dir =
+            qEnvironmentVariable("QUARVEL_SCREENSHOT_DIR", QStringLiteral(QUARVEL_BINARY_DIR "/screens"));
         QDir().mkpath(dir);
         return dir;
     }

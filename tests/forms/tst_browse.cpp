@@ -54,8 +54,9 @@ void BrowseTest::dialogSetUp()
         QCOMPARE(d->filterPattern, QStringLiteral("*.mdb"));
         QCOMPARE(d->filterDescription, QStringLiteral("Microsoft Access databases (*.mdb)"));
         // The Access 2007 and later files as a second choice; the first stays the default.
-        QCOMPARE(d->moreFilters, (QList<QPair<QString, QString>>{
-                                     {QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)")}}));
+        QCOMPARE(d->moreFilters,
+                 (QList<QPair<QString, QString>>{
+                     {QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)")}}));
         QCOMPARE(d->sequence, QStringList({"owner", "title", "pattern", "description", "filter", "show", "fileName"}));
         QVERIFY(d->released);
     }
@@ -177,7 +178,8 @@ void BrowseTest::badFile_data()
         locked[0x42] = char(locked[0x42] ^ 0x01);
         const QString pwdFile = files().path(QStringLiteral("password-") + name);
         writeAll(pwdFile, locked);
-        QTest::newRow(qPrintable(QStringLiteral("password, corpus ") + name)) << pwdFile << pwd << "Not a valid password.";
+        QTest::newRow(qPrintable(QStringLiteral("password, corpus ") + name))
+            << pwdFile << pwd << "Not a valid password.";
         const QString cut = files().path(QStringLiteral("cut-") + name);
         writeAll(cut, data.left(data.size() / 2 + 100));
         QTest::newRow(qPrintable(QStringLiteral("truncated, corpus ") + name)) << cut << fail << "truncated";

@@ -28,11 +28,11 @@ using filepatch::writeAll;
 // The fixture files, made once per test program.
 struct Files {
     QTemporaryDir dir;
-    QString shop;       // Customers (5 rows), Empty, Order Details (12 rows), Orders (300 rows), a query, a link
-    QString other;      // a second database: "Other" (3 rows) and "Customers" (2 rows)
-    QString noTables;   // a database without user tables
-    QString big;        // Orders, 20,000 rows
-    QString damaged;    // Good (3 rows) and Damaged (300 rows, some pages damaged)
+    QString shop;     // Customers (5 rows), Empty, Order Details (12 rows), Orders (300 rows), a query, a link
+    QString other;    // a second database: "Other" (3 rows) and "Customers" (2 rows)
+    QString noTables; // a database without user tables
+    QString big;      // Orders, 20,000 rows
+    QString damaged;  // Good (3 rows) and Damaged (300 rows, some pages damaged)
     QString notDb, truncated, halfPage, password, missing, folder;
 
     Files()
@@ -69,7 +69,8 @@ struct Files {
             for (int i = 1; i <= 3; ++i)
                 db.table("Other").row({i * 10});
             auto& c = db.table("Customers");
-            c.column("Code", jetwriter::Kind::Text, 5).column("Town", jetwriter::Kind::Text, 20)
+            c.column("Code", jetwriter::Kind::Text, 5)
+                .column("Town", jetwriter::Kind::Text, 20)
                 .column("Rank", jetwriter::Kind::Integer);
             c.row({"A1", "Oslo", 1});
             c.row({"B2", "Bern", 2});
@@ -110,7 +111,7 @@ struct Files {
         password = path("password.mdb");
         {
             QByteArray d = good;
-            d[0x42] = char(d[0x42] ^ 0x01);   // a non-zero byte in the masked password
+            d[0x42] = char(d[0x42] ^ 0x01); // a non-zero byte in the masked password
             writeAll(password, d);
         }
         missing = path("missing.mdb");
@@ -174,7 +175,8 @@ struct BrowseFixture : MenuFixture {
     {
         auto b = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
         frmMenu& m = *menu;
-        return QStringLiteral("export=%1 print=%2 find=%3 first=%4 last=%5 goto=%6 bPrint=%7 bFind=%8 bFirst=%9 bLast=%10 box=%11 grid=%12")
+        return QStringLiteral("export=%1 print=%2 find=%3 first=%4 last=%5 goto=%6 bPrint=%7 bFind=%8 bFirst=%9 "
+                              "bLast=%10 box=%11 grid=%12")
             .arg(b(m.mnuFileSaveIntoTxt->isEnabled()), b(m.mnuFilePrint->isEnabled()), b(m.mnuEditFind->isEnabled()),
                  b(m.mnuEditFirst->isEnabled()), b(m.mnuEditLast->isEnabled()), b(m.mnuEditGoto->isEnabled()),
                  b(m.tlbrAction->Button(QStringLiteral("ID_PRINT"))->Enabled()),
@@ -186,13 +188,13 @@ struct BrowseFixture : MenuFixture {
 };
 
 // The command states as commandStates() writes them.
-inline const QString kNoTable = QStringLiteral(
-    "export=0 print=0 find=0 first=0 last=0 goto=0 bPrint=0 bFind=0 bFirst=0 bLast=0 box=0 grid=0");
-inline const QString kTableShown = QStringLiteral(
-    "export=1 print=1 find=1 first=0 last=1 goto=1 bPrint=1 bFind=1 bFirst=0 bLast=1 box=1 grid=1");
-inline const QString kAtLast = QStringLiteral(
-    "export=1 print=1 find=1 first=1 last=0 goto=1 bPrint=1 bFind=1 bFirst=1 bLast=0 box=1 grid=1");
-inline const QString kAllMoves = QStringLiteral(
-    "export=1 print=1 find=1 first=1 last=1 goto=1 bPrint=1 bFind=1 bFirst=1 bLast=1 box=1 grid=1");
+inline const QString kNoTable =
+    QStringLiteral("export=0 print=0 find=0 first=0 last=0 goto=0 bPrint=0 bFind=0 bFirst=0 bLast=0 box=0 grid=0");
+inline const QString kTableShown =
+    QStringLiteral("export=1 print=1 find=1 first=0 last=1 goto=1 bPrint=1 bFind=1 bFirst=0 bLast=1 box=1 grid=1");
+inline const QString kAtLast =
+    QStringLiteral("export=1 print=1 find=1 first=1 last=0 goto=1 bPrint=1 bFind=1 bFirst=1 bLast=0 box=1 grid=1");
+inline const QString kAllMoves =
+    QStringLiteral("export=1 print=1 find=1 first=1 last=1 goto=1 bPrint=1 bFind=1 bFirst=1 bLast=1 box=1 grid=1");
 
 } // namespace browse

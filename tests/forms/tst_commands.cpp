@@ -15,8 +15,9 @@ namespace {
 
 // The items whose enabled state the command states change, in the rows of the states table.
 const QStringList kItems = {
-    "mnuFileSaveIntoTxt", "mnuFilePrint", "mnuEditFind", "mnuEditFirst", "mnuEditLast", "mnuEditGoto",
-    "button ID_Open", "button ID_PRINT", "button ID_Find", "button ID_First", "button ID_Last", "txtGoto", "datGrid"};
+    "mnuFileSaveIntoTxt", "mnuFilePrint",   "mnuEditFind",     "mnuEditFirst",   "mnuEditLast",
+    "mnuEditGoto",        "button ID_Open", "button ID_PRINT", "button ID_Find", "button ID_First",
+    "button ID_Last",     "txtGoto",        "datGrid"};
 
 // The states table: per item '1' on, '0' off, '-' unchanged; columns at load, then the six states.
 struct Row {
@@ -66,7 +67,7 @@ CS stateOf(QChar c)
     case 'F': return CS::AtFirstRecord;
     case 'L': return CS::AtLastRecord;
     case 'R': return CS::RowReached;
-    default: return CS::RowChanged;   // 'C'
+    default: return CS::RowChanged; // 'C'
     }
 }
 
@@ -134,14 +135,19 @@ private slots:
 void TestCommands::menuBar_data()
 {
     QTest::addColumn<QString>("menu");
-    QTest::addColumn<QStringList>("items");   // "name|caption|shortcut", separators "name|-|"
+    QTest::addColumn<QStringList>("items"); // "name|caption|shortcut", separators "name|-|"
     QTest::newRow("File") << "mnuFile"
-                          << QStringList{"mnuFileOpen|&Open data base...|Ctrl+O", "mnuFileSaveIntoTxt|&Export...|Ctrl+S",
-                                         "mnuFileBar1|-|", "mnuFilePrint|&Print...|Ctrl+P",
-                                         "mnuFileSetting|Op&tions...|Ctrl+D", "mnuFileBar2|-|", "mnuFileExit|E&xit|"};
+                          << QStringList{"mnuFileOpen|&Open data base...|Ctrl+O",
+                                         "mnuFileSaveIntoTxt|&Export...|Ctrl+S",
+                                         "mnuFileBar1|-|",
+                                         "mnuFilePrint|&Print...|Ctrl+P",
+                                         "mnuFileSetting|Op&tions...|Ctrl+D",
+                                         "mnuFileBar2|-|",
+                                         "mnuFileExit|E&xit|"};
     QTest::newRow("Edit") << "mnuEdit"
-                          << QStringList{"mnuEditFind|&Find...|Ctrl+F", "mnuEditBar3|-|", "mnuEditFirst|&First record|Ctrl+T",
-                                         "mnuEditLast|&Last record|Ctrl+B", "mnuEditGoto|&Goto...|Ctrl+G"};
+                          << QStringList{"mnuEditFind|&Find...|Ctrl+F", "mnuEditBar3|-|",
+                                         "mnuEditFirst|&First record|Ctrl+T", "mnuEditLast|&Last record|Ctrl+B",
+                                         "mnuEditGoto|&Goto...|Ctrl+G"};
     QTest::newRow("Help") << "mnuHelp"
                           << QStringList{"mnuHelpCont|Help|F1", "mnu_help_support|Technical support|",
                                          "mnuHelpBlank2|-|", "mnuHelpAbout|About|"};
@@ -179,7 +185,8 @@ void TestCommands::stateAtLoad()
     const auto s = snapshot(*f.menu);
     for (const Row& r : kTable)
         QCOMPARE(s[r.item], QByteArray(r.atLoad) == "1");
-    for (const char* on : {"mnuFileOpen", "mnuFileSetting", "mnuFileExit", "mnuHelpCont", "mnu_help_support", "mnuHelpAbout"})
+    for (const char* on :
+         {"mnuFileOpen", "mnuFileSetting", "mnuFileExit", "mnuHelpCont", "mnu_help_support", "mnuHelpAbout"})
         QVERIFY2(f.menu->findChild<QAction*>(on)->isEnabled(), on);
     // The separators of the toolbar are off with the buttons.
     for (int i : {3, 5, 8})
@@ -191,8 +198,8 @@ void TestCommands::statesInSequence_data()
 {
     QTest::addColumn<QString>("sequence");
     // N no table, S table shown, F at first, L at last, R row reached, C row changed.
-    for (const char* s : {"N", "S", "F", "L", "R", "C", "SL", "SLF", "SLC", "SRL", "SCN", "SNS", "SLRF", "SFLRCN",
-                          "NSLFRC", "LFS", "RS", "CLS", "SSLL", "SNCN"})
+    for (const char* s : {"N",   "S",   "F",    "L",      "R",      "C",   "SL", "SLF", "SLC",  "SRL",
+                          "SCN", "SNS", "SLRF", "SFLRCN", "NSLFRC", "LFS", "RS", "CLS", "SSLL", "SNCN"})
         QTest::newRow(s) << QString(s);
 }
 
@@ -201,7 +208,7 @@ void TestCommands::statesInSequence()
     QFETCH(QString, sequence);
     MenuFixture f;
     auto rs = bindRows(*f.menu);
-    rs->Move(2);   // on a record: row changed applies
+    rs->Move(2); // on a record: row changed applies
     QMap<QString, bool> expected;
     for (const Row& r : kTable)
         expected[r.item] = QByteArray(r.atLoad) == "1";
@@ -215,8 +222,7 @@ void TestCommands::statesInSequence()
         }
         const auto actual = snapshot(*f.menu);
         for (const QString& item : kItems)
-            QVERIFY2(actual[item] == expected[item],
-                     qPrintable(QStringLiteral("%1 after %2").arg(item, QString(c))));
+            QVERIFY2(actual[item] == expected[item], qPrintable(QStringLiteral("%1 after %2").arg(item, QString(c))));
     }
 }
 
@@ -224,23 +230,40 @@ void TestCommands::orderOfChanges_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<QStringList>("changes");
-    QTest::newRow("no table") << int(CS::NoTable)
-        << QStringList{"button ID_PRINT off", "button 3 off", "button ID_Find off", "button 5 off", "button ID_First off",
-                       "button ID_Last off", "button 8 off", "panel2 Fields:", "panel3 Records:",
-                       "mnuFileSaveIntoTxt off", "mnuFilePrint off", "mnuEditFind off", "mnuEditFirst off",
-                       "mnuEditGoto off", "mnuEditLast off", "txtGoto off", "datGrid off"};
+    QTest::newRow("no table") << int(CS::NoTable) << QStringList{"button ID_PRINT off", "button 3 off",
+                                                                 "button ID_Find off",  "button 5 off",
+                                                                 "button ID_First off", "button ID_Last off",
+                                                                 "button 8 off",        "panel2 Fields:",
+                                                                 "panel3 Records:",     "mnuFileSaveIntoTxt off",
+                                                                 "mnuFilePrint off",    "mnuEditFind off",
+                                                                 "mnuEditFirst off",    "mnuEditGoto off",
+                                                                 "mnuEditLast off",     "txtGoto off",
+                                                                 "datGrid off"};
     QTest::newRow("table shown") << int(CS::TableShown)
-        << QStringList{"panel4 ", "button ID_Find on", "button ID_Last on", "button ID_First off", "button ID_PRINT on",
-                       "mnuFileSaveIntoTxt on", "mnuFilePrint on", "mnuEditFirst off", "mnuEditLast on",
-                       "mnuEditGoto on", "mnuEditFind on", "txtGoto on", "datGrid on"};
+                                 << QStringList{"panel4 ",
+                                                "button ID_Find on",
+                                                "button ID_Last on",
+                                                "button ID_First off",
+                                                "button ID_PRINT on",
+                                                "mnuFileSaveIntoTxt on",
+                                                "mnuFilePrint on",
+                                                "mnuEditFirst off",
+                                                "mnuEditLast on",
+                                                "mnuEditGoto on",
+                                                "mnuEditFind on",
+                                                "txtGoto on",
+                                                "datGrid on"};
     QTest::newRow("at first record") << int(CS::AtFirstRecord)
-        << QStringList{"mnuEditFirst off", "mnuEditLast on", "button ID_Last on", "button ID_First off"};
+                                     << QStringList{"mnuEditFirst off", "mnuEditLast on", "button ID_Last on",
+                                                    "button ID_First off"};
     QTest::newRow("at last record") << int(CS::AtLastRecord)
-        << QStringList{"mnuEditFirst on", "mnuEditLast off", "button ID_Last off", "button ID_First on"};
+                                    << QStringList{"mnuEditFirst on", "mnuEditLast off", "button ID_Last off",
+                                                   "button ID_First on"};
     QTest::newRow("row reached") << int(CS::RowReached)
-        << QStringList{"datGrid focus", "button ID_First on", "mnuEditFirst on"};
+                                 << QStringList{"datGrid focus", "button ID_First on", "mnuEditFirst on"};
     QTest::newRow("row changed") << int(CS::RowChanged)
-        << QStringList{"mnuEditFirst on", "mnuEditLast on", "button ID_Last on", "button ID_First on"};
+                                 << QStringList{"mnuEditFirst on", "mnuEditLast on", "button ID_Last on",
+                                                "button ID_First on"};
 }
 
 void TestCommands::orderOfChanges()
@@ -280,7 +303,7 @@ void TestCommands::statusPanels()
 
 void TestCommands::rowChangedOffTheRows_data()
 {
-    QTest::addColumn<int>("rows");       // -1: no recordset at all
+    QTest::addColumn<int>("rows"); // -1: no recordset at all
     QTest::addColumn<int>("position");
     QTest::addColumn<bool>("changes");
     QTest::newRow("no table shown yet") << -1 << 0 << false;
@@ -313,7 +336,7 @@ void TestCommands::rowChangedOffTheRows()
 void TestCommands::toolbarDispatch_data()
 {
     QTest::addColumn<int>("position");
-    QTest::addColumn<QString>("runs");   // empty: nothing
+    QTest::addColumn<QString>("runs"); // empty: nothing
     QTest::newRow("1 Open") << 1 << "GetTables";
     QTest::newRow("2 Print") << 2 << "PrintTable";
     QTest::newRow("3 separator") << 3 << "";
@@ -395,16 +418,26 @@ void TestCommands::menuDispatch_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("runs");
-    QTest::newRow("Open") << "mnuFileOpen" << "GetTables";
-    QTest::newRow("Export") << "mnuFileSaveIntoTxt" << "SaveAsTxt";
-    QTest::newRow("Print") << "mnuFilePrint" << "PrintWithDialog";
-    QTest::newRow("Options") << "mnuFileSetting" << "ShowOptions";
-    QTest::newRow("Find") << "mnuEditFind" << "FindModal";
-    QTest::newRow("First") << "mnuEditFirst" << "MoveFirst";
-    QTest::newRow("Last") << "mnuEditLast" << "MoveLast";
-    QTest::newRow("Help") << "mnuHelpCont" << "ShowHelp 10";
-    QTest::newRow("Support") << "mnu_help_support" << "ShowHelp 40";
-    QTest::newRow("About") << "mnuHelpAbout" << "ShowAbout";
+    QTest::newRow("Open") << "mnuFileOpen"
+                          << "GetTables";
+    QTest::newRow("Export") << "mnuFileSaveIntoTxt"
+                            << "SaveAsTxt";
+    QTest::newRow("Print") << "mnuFilePrint"
+                           << "PrintWithDialog";
+    QTest::newRow("Options") << "mnuFileSetting"
+                             << "ShowOptions";
+    QTest::newRow("Find") << "mnuEditFind"
+                          << "FindModal";
+    QTest::newRow("First") << "mnuEditFirst"
+                           << "MoveFirst";
+    QTest::newRow("Last") << "mnuEditLast"
+                          << "MoveLast";
+    QTest::newRow("Help") << "mnuHelpCont"
+                          << "ShowHelp 10";
+    QTest::newRow("Support") << "mnu_help_support"
+                             << "ShowHelp 40";
+    QTest::newRow("About") << "mnuHelpAbout"
+                           << "ShowAbout";
 }
 
 void TestCommands::menuDispatch()
@@ -444,7 +477,7 @@ void TestCommands::shortcutOnlyWhileEnabled()
     f.menu->ApplyCommandState(CS::TableShown);
     f.menu->ApplyCommandState(CS::AtLastRecord);
     QTest::keyClick(f.menu.get(), Qt::Key_T, Qt::ControlModifier);
-    QTest::keyClick(f.menu.get(), Qt::Key_B, Qt::ControlModifier);   // off at the last record
+    QTest::keyClick(f.menu.get(), Qt::Key_B, Qt::ControlModifier); // off at the last record
     QTest::keyClick(f.menu.get(), Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(*ran, (QStringList{"MoveFirst", "ShowOptions"}));
 }
@@ -487,7 +520,7 @@ void TestCommands::gridClickRaisesRowChanged()
 {
     MenuFixture f;
     auto rs = bindRows(*f.menu);
-    f.menu->ApplyCommandState(CS::TableShown);   // First off, Last on
+    f.menu->ApplyCommandState(CS::TableShown); // First off, Last on
     f.menu->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.menu.get()));
     // A move from code does not count as a row change of the grid.

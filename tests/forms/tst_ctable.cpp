@@ -162,7 +162,7 @@ void CTableTest::rootClick()
     f.open(files().shop);
     f.click("Order Details");
     f.fakes.journal.clear();
-    f.click(files().shop);   // the root's text is the path
+    f.click(files().shop); // the root's text is the path
     QCOMPARE(f.commandStates(), kNoTable);
     QCOMPARE(f.panel(1), QStringLiteral("Tables: 4"));
     QCOMPARE(f.panel(2), QStringLiteral("Fields:"));
@@ -284,8 +284,10 @@ void CTableTest::onlyRowsOnScreenAreRead()
     QVERIFY(rows);
     QCOMPARE(rows->RecordCount(), int64_t(20000));
     // The rows on screen, and no more than a screen's worth.
-    const int visible = f.menu->datGrid->viewport()->height() / f.menu->datGrid->verticalHeader()->defaultSectionSize() + 2;
-    QVERIFY2(rows->rowsFetched() > 0 && rows->rowsFetched() <= visible, qPrintable(QString::number(rows->rowsFetched())));
+    const int visible =
+        f.menu->datGrid->viewport()->height() / f.menu->datGrid->verticalHeader()->defaultSectionSize() + 2;
+    QVERIFY2(rows->rowsFetched() > 0 && rows->rowsFetched() <= visible,
+             qPrintable(QString::number(rows->rowsFetched())));
     // A second paint of the same screen decodes nothing again.
     const int64_t fetched = rows->rowsFetched();
     paint(*f.menu);
@@ -343,7 +345,7 @@ void CTableTest::rowCache()
     // The least recently drawn row makes room.
     rows.CellText(8, 0);
     rows.CellText(9, 0);
-    rows.CellText(7, 0);   // 7 is used again, so 8 is the oldest
+    rows.CellText(7, 0); // 7 is used again, so 8 is the oldest
     rows.CellText(10, 0);
     QCOMPARE(rows.cachedRows(), size_t(3));
     rows.CellText(7, 1);
@@ -365,7 +367,8 @@ void CTableTest::rowCache()
     // Long values are cut to what a cell can show, never inside a surrogate pair, and end
     // with the mark that they go on.
     CountingRows longRows(2, 4);
-    longRows.longText = QString(controls::CachedRecordset::kMaxCellText - 1, 'x') + QString::fromUtf8("\U0001F600") + "tail";
+    longRows.longText =
+        QString(controls::CachedRecordset::kMaxCellText - 1, 'x') + QString::fromUtf8("\U0001F600") + "tail";
     const QString t = longRows.CellText(0, 1);
     QCOMPARE(t, QString(controls::CachedRecordset::kMaxCellText - 1, 'x') + QString::fromUtf8("…"));
 }
@@ -379,18 +382,23 @@ void CTableTest::longValuesAndTheirToolTips_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("toolTip");
-    QTest::addColumn<int>("reads");   // rows read for the cell and its tool tip
-    QTest::newRow("short") << "abc" << "abc" << "abc" << 1;
+    QTest::addColumn<int>("reads"); // rows read for the cell and its tool tip
+    QTest::newRow("short") << "abc"
+                           << "abc"
+                           << "abc" << 1;
     QTest::newRow("exactly a cell") << QString(cell, 'a') << QString(cell, 'a') << QString(cell, 'a') << 1;
-    QTest::newRow("one past a cell") << QString(cell + 1, 'b') << QString(cell, 'b') + mark << QString(cell + 1, 'b') << 2;
+    QTest::newRow("one past a cell") << QString(cell + 1, 'b') << QString(cell, 'b') + mark << QString(cell + 1, 'b')
+                                     << 2;
     const QString lines = QString(700, 'c') + "\r\n" + QString(700, 'd');
     QTest::newRow("lines") << lines << lines.left(cell) + mark << lines << 2;
     QTest::newRow("exactly a tip") << QString(tip, 'e') << QString(cell, 'e') + mark << QString(tip, 'e') << 2;
-    QTest::newRow("past a tip") << QString(tip + 5000, 'f') << QString(cell, 'f') + mark << QString(tip, 'f') + mark << 2;
+    QTest::newRow("past a tip") << QString(tip + 5000, 'f') << QString(cell, 'f') + mark << QString(tip, 'f') + mark
+                                << 2;
     const QString pair = QString(tip - 1, 'g') + QString::fromUtf8("\U0001F600") + "tail";
-    QTest::newRow("tip cut before a surrogate pair") << pair << QString(cell, 'g') + mark << QString(tip - 1, 'g') + mark << 2;
-    QTest::newRow("ends with the mark itself") << QString(cell - 1, 'h') + mark << QString(cell - 1, 'h') + mark
-                                               << QString(cell - 1, 'h') + mark << 2;
+    QTest::newRow("tip cut before a surrogate pair")
+        << pair << QString(cell, 'g') + mark << QString(tip - 1, 'g') + mark << 2;
+    QTest::newRow("ends with the mark itself")
+        << QString(cell - 1, 'h') + mark << QString(cell - 1, 'h') + mark << QString(cell - 1, 'h') + mark << 2;
 }
 
 void CTableTest::longValuesAndTheirToolTips()
@@ -431,7 +439,8 @@ void CTableTest::corpusTables_data()
             for (const auto& c : o.value("columns").toArray())
                 columns << c.toObject().value("name").toString();
             const QString t = o.value("table").toString();
-            QTest::newRow(qPrintable(name + ": " + t)) << dir.filePath(name) << t << o.value("rowCount").toInt() << columns;
+            QTest::newRow(qPrintable(name + ": " + t))
+                << dir.filePath(name) << t << o.value("rowCount").toInt() << columns;
         }
     }
 }
@@ -458,7 +467,8 @@ void CTableTest::corpusTables()
     // Every row reads without an error.
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns.size(); ++c)
-            QVERIFY2(cell(*f.menu, r, c) != QLatin1String("#Error"), qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(c)));
+            QVERIFY2(cell(*f.menu, r, c) != QLatin1String("#Error"),
+                     qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(c)));
     QTest::qWait(0);
     QCOMPARE(readErrors, 0);
 }
@@ -469,29 +479,35 @@ void CTableTest::aceColumns_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("column");
-    QTest::addColumn<int>("type");             // Fields.Type
-    QTest::addColumn<QStringList>("cells");    // rows 1 to 4
+    QTest::addColumn<int>("type");          // Fields.Type
+    QTest::addColumn<QStringList>("cells"); // rows 1 to 4
     if (!QFile::exists(corpus("calcFieldTestV2010.accdb")))
         QSKIP("no corpus");
-    const QString calc = QStringLiteral("calcFieldTestV2010.accdb"), complex = QStringLiteral("complexDataTestV2007.accdb");
+    const QString calc = QStringLiteral("calcFieldTestV2010.accdb"),
+                  complex = QStringLiteral("complexDataTestV2007.accdb");
     QTest::newRow("calculated text") << calc << "LastFirst" << ado::type::VarWChar
                                      << QStringList{"Wayne, Bruce", "Simpson, Bart", "Doe, John", "User, Test"};
-    QTest::newRow("calculated long") << calc << "LastFirstLen" << ado::type::Integer << QStringList{"12", "13", "9", "10"};
+    QTest::newRow("calculated long") << calc << "LastFirstLen" << ado::type::Integer
+                                     << QStringList{"12", "13", "9", "10"};
     QTest::newRow("calculated currency") << calc << "MonthlySalary" << ado::type::Currency
                                          << QStringList{"83333.3333", "-0.0833", "0", "8.3333"};
-    QTest::newRow("calculated yes/no") << calc << "IsRich" << ado::type::Boolean << QStringList{"True", "False", "False", "False"};
+    QTest::newRow("calculated yes/no") << calc << "IsRich" << ado::type::Boolean
+                                       << QStringList{"True", "False", "False", "False"};
     QTest::newRow("calculated memo") << calc << "AllNames" << ado::type::LongVarWChar
                                      << QStringList{"Wayne, Bruce=Wayne, Bruce", "Simpson, Bart=Simpson, Bart",
                                                     "Doe, John=Doe, John", "User, Test=User, Test"};
     QTest::newRow("calculated decimal") << calc << "BigNumTest" << ado::type::Numeric
-                                        << QStringList{"56505085819.424791296572280180", "-0.0784734499180612994241100748",
-                                                       "0.00000000", "0.0000002787019289824216980830"};
+                                        << QStringList{"56505085819.424791296572280180",
+                                                       "-0.0784734499180612994241100748", "0.00000000",
+                                                       "0.0000002787019289824216980830"};
     QTest::newRow("multi-value") << complex << "multi-value-data" << ado::type::Chapter
                                  << QStringList{"", "value1; value4", "value1; value2; value3; value4", ""};
     QTest::newRow("attachments") << complex << "attach-data" << ado::type::Chapter
                                  << QStringList{"", "test_data.txt; test_data2.txt", "", "test_data2.txt"};
-    QTest::newRow("version history") << complex << "VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880" << ado::type::Chapter
-                                     << QStringList{"", "row2-memo", "row3-memo-again; row3-memo-revised; row3-memo", "row4-memo"};
+    QTest::newRow("version history") << complex << "VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880"
+                                     << ado::type::Chapter
+                                     << QStringList{"", "row2-memo", "row3-memo-again; row3-memo-revised; row3-memo",
+                                                    "row4-memo"};
 }
 
 void CTableTest::aceColumns()

@@ -42,7 +42,8 @@ const FixtureDatabase& files()
         q.row({8, ""});
         q.row({9, "Zürich – ünïcödé 東京"});
         auto& n = d.table("Odd names");
-        n.column("Last, First", jetwriter::Kind::Text, 20).column("Say \"what\"", jetwriter::Kind::Long)
+        n.column("Last, First", jetwriter::Kind::Text, 20)
+            .column("Say \"what\"", jetwriter::Kind::Long)
             .column("plain", jetwriter::Kind::Long);
         n.row({"Doe, John", 1, 2});
         auto& k = d.table("Kinds");
@@ -196,10 +197,14 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("used");
-        QTest::newRow("no dot") << "report" << "report.txt";
-        QTest::newRow("other extension") << "report.csv" << "report.csv";
-        QTest::newRow("dot in a folder") << "my.data/report" << "my.data/report";
-        QTest::newRow("trailing dot") << "report." << "report.";
+        QTest::newRow("no dot") << "report"
+                                << "report.txt";
+        QTest::newRow("other extension") << "report.csv"
+                                         << "report.csv";
+        QTest::newRow("dot in a folder") << "my.data/report"
+                                         << "my.data/report";
+        QTest::newRow("trailing dot") << "report."
+                                      << "report.";
     }
     void extension()
     {
@@ -240,7 +245,9 @@ private slots:
         f.fakes.messageBox.answers.push_back(answer);
         f.run(path);
         const auto& ask = f.fakes.messageBox.calls.front();
-        QCOMPARE(ask.text, QStringLiteral("File '") + path + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
+        QCOMPARE(ask.text,
+                 QStringLiteral("File '") + path +
+                     QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
         QCOMPARE(ask.icon, platform::MsgIcon::Question);
         QCOMPARE(ask.buttons, platform::MsgButtons::OKCancel);
         QCOMPARE(ask.title, AppTitle());
@@ -325,7 +332,7 @@ private slots:
                 QSKIP("no /dev/full here");
             path = f.path(QStringLiteral("full.txt"));
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
-            f.fakes.messageBox.answers.push_back(platform::MsgResult::OK);   // it exists: overwrite
+            f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // it exists: overwrite
         } else if (how == QLatin1String("folder")) {
             path = f.path(QStringLiteral("folder.txt"));
             QDir().mkpath(path);
@@ -406,15 +413,18 @@ private slots:
             if (::link(QFile::encodeName(db).constData(), QFile::encodeName(target).constData()) != 0)
                 QSKIP("no hard link to the fixture from the temporary folder");
         }
-        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK);   // it exists: overwrite
+        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // it exists: overwrite
         f.fakes.fileDialogs.answers.push_back(target);
         f.menu->mnuFileSaveIntoTxt->trigger();
         QCOMPARE(f.messages().size(), 2);
-        QCOMPARE(f.messages().front(), QStringLiteral("File '") + target + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
+        QCOMPARE(f.messages().front(),
+                 QStringLiteral("File '") + target +
+                     QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
         const auto& box = f.fakes.messageBox.last();
         QCOMPARE(box.icon, platform::MsgIcon::Critical);
-        QCOMPARE(box.text, QStringLiteral("Error #: 75\r\nDescription: The file '") + target +
-                               QStringLiteral("' is the database that is open. Export the table to another file."));
+        QCOMPARE(box.text,
+                 QStringLiteral("Error #: 75\r\nDescription: The file '") + target +
+                     QStringLiteral("' is the database that is open. Export the table to another file."));
         QCOMPARE(fileBytes(db), before);
         QVERIFY(!f.menu->prgsBar->isVisible());
         QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);

@@ -26,7 +26,8 @@ struct FixtureDatabase {
     QString db;
 
     // `fill` adds the tables to the database before it is written as `name` in the folder.
-    template <class Fill> FixtureDatabase(const QString& name, Fill&& fill)
+    template <class Fill>
+    FixtureDatabase(const QString& name, Fill&& fill)
     {
         db = dir.filePath(name);
         jetwriter::Database d;

@@ -51,11 +51,12 @@ const FixtureDatabase& files()
                nullptr, nullptr, "second", nullptr});
         t.row({5, nullptr, V::date(2020, 1, 31), 12, 6, -2.5, 1.5, 12.5, "3.25", true, nullptr, nullptr, nullptr,
                "first again", 11});
-        t.row({6, "Paris", V::date(1999, 12, 31), -3, 0, 1e10, 3.5, 0, "0", false, nullptr, nullptr, nullptr, "x",
-               9});
+        t.row({6, "Paris", V::date(1999, 12, 31), -3, 0, 1e10, 3.5, 0, "0", false, nullptr, nullptr, nullptr, "x", 9});
         d.table("Nothing").column("N", jetwriter::Kind::Long).column("T", jetwriter::Kind::Text, 10);
         auto& r = d.table("Regional");
-        r.column("N", jetwriter::Kind::Long).column("Q", jetwriter::Kind::Integer).column("D", jetwriter::Kind::DateTime);
+        r.column("N", jetwriter::Kind::Long)
+            .column("Q", jetwriter::Kind::Integer)
+            .column("D", jetwriter::Kind::DateTime);
         r.row({1234567, 1000, V::date(1974, 9, 21)});
         r.row({-1500, -1500, V::date(1974, 9, 21, 22, 30, 0)});
         r.row({12, 12, V::date(2029, 1, 5)});
@@ -69,10 +70,7 @@ const FixtureDatabase& files()
     return f;
 }
 
-QString shortDate(int y, int m, int d)
-{
-    return ado::ValueFormat::system().shortDate(ado::secondsFromCivil(y, m, d));
-}
+QString shortDate(int y, int m, int d) { return ado::ValueFormat::system().shortDate(ado::secondsFromCivil(y, m, d)); }
 
 // The dialog as the menu opens it, loaded, without its modal loop.
 struct FindDialog : ShownTable {
@@ -144,7 +142,7 @@ private slots:
         QCOMPARE(d.Image1->pixmap().size(), QSize(32, 32));
         QVERIFY(!(d.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(d.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(d.size(), QSize(303, 107));   // 4545 x 1605 twips at 15 twips a pixel
+        QCOMPARE(d.size(), QSize(303, 107)); // 4545 x 1605 twips at 15 twips a pixel
         // Tab order: column list, text box, Find, Cancel, Help.
         QWidget* w = d.cboFields;
         QStringList order;
@@ -194,35 +192,78 @@ private slots:
         QTest::addColumn<QString>("criteria");
         QTest::addColumn<std::vector<int>>("matches");
 
-        QTest::newRow("Integer") << "Qty" << "12" << "[Qty]=12" << std::vector<int>{0, 2, 4};
-        QTest::newRow("Integer negative") << "Qty" << "-3" << "[Qty]=-3" << std::vector<int>{5};
-        QTest::newRow("Long") << "ID" << "4" << "[ID]=4" << std::vector<int>{3};
-        QTest::newRow("Byte") << "Small" << "200" << "[Small]=200" << std::vector<int>{1};
-        QTest::newRow("Double") << "Ratio" << "2.5" << "[Ratio]=2.5" << std::vector<int>{0};
-        QTest::newRow("Double exponent") << "Ratio" << "1e10" << "[Ratio]=1e10" << std::vector<int>{5};
-        QTest::newRow("Single") << "Share" << "1.5" << "[Share]=1.5" << std::vector<int>{0, 4};
-        QTest::newRow("Currency") << "Price" << "12.5" << "[Price]=12.5" << std::vector<int>{0, 4};
-        QTest::newRow("Currency negative") << "Price" << "-1.2345" << "[Price]=-1.2345" << std::vector<int>{1};
-        QTest::newRow("Decimal") << "Exact" << "3.25" << "[Exact]=3.25" << std::vector<int>{0, 4};
-        QTest::newRow("Decimal trailing zero") << "Exact" << "3.2" << "[Exact]=3.2" << std::vector<int>{2};
+        QTest::newRow("Integer") << "Qty"
+                                 << "12"
+                                 << "[Qty]=12" << std::vector<int>{0, 2, 4};
+        QTest::newRow("Integer negative") << "Qty"
+                                          << "-3"
+                                          << "[Qty]=-3" << std::vector<int>{5};
+        QTest::newRow("Long") << "ID"
+                              << "4"
+                              << "[ID]=4" << std::vector<int>{3};
+        QTest::newRow("Byte") << "Small"
+                              << "200"
+                              << "[Small]=200" << std::vector<int>{1};
+        QTest::newRow("Double") << "Ratio"
+                                << "2.5"
+                                << "[Ratio]=2.5" << std::vector<int>{0};
+        QTest::newRow("Double exponent") << "Ratio"
+                                         << "1e10"
+                                         << "[Ratio]=1e10" << std::vector<int>{5};
+        QTest::newRow("Single") << "Share"
+                                << "1.5"
+                                << "[Share]=1.5" << std::vector<int>{0, 4};
+        QTest::newRow("Currency") << "Price"
+                                  << "12.5"
+                                  << "[Price]=12.5" << std::vector<int>{0, 4};
+        QTest::newRow("Currency negative") << "Price"
+                                           << "-1.2345"
+                                           << "[Price]=-1.2345" << std::vector<int>{1};
+        QTest::newRow("Decimal") << "Exact"
+                                 << "3.25"
+                                 << "[Exact]=3.25" << std::vector<int>{0, 4};
+        QTest::newRow("Decimal trailing zero") << "Exact"
+                                               << "3.2"
+                                               << "[Exact]=3.2" << std::vector<int>{2};
         // The day alone: a value with a time of day on that day is another value.
         QTest::newRow("Date") << "Born" << shortDate(2020, 1, 31) << "[Born]=#" + shortDate(2020, 1, 31) + "#"
                               << std::vector<int>{0, 4};
-        QTest::newRow("Date ISO typed") << "Born" << "1999-12-31" << "[Born]=#" + shortDate(1999, 12, 31) + "#"
-                                        << std::vector<int>{5};
-        QTest::newRow("Text prefix, any case") << "Name" << "ber" << "[Name] LIKE 'ber*'" << std::vector<int>{0, 1, 3};
-        QTest::newRow("Text whole value") << "Name" << "Paris" << "[Name] LIKE 'Paris*'" << std::vector<int>{5};
-        QTest::newRow("Text percent first") << "Name" << "%rl" << "[Name] LIKE '%rl*'" << std::vector<int>{0, 3};
-        QTest::newRow("Text percent alone") << "Name" << "%" << "[Name] LIKE '%*'" << std::vector<int>{0, 1, 2, 3, 5};
-        QTest::newRow("Text apostrophe") << "Name" << "O'B" << "[Name] LIKE 'O''B*'" << std::vector<int>{2};
-        QTest::newRow("Text apostrophe at end") << "Name" << "O'" << "[Name] LIKE 'O''*'" << std::vector<int>{2};
-        QTest::newRow("Memo") << "Note" << "first" << "[Note] LIKE 'first*'" << std::vector<int>{0, 4};
-        QTest::newRow("Memo apostrophes") << "Note" << "O'Brien's" << "[Note] LIKE 'O''Brien''s*'"
-                                          << std::vector<int>{1};
-        QTest::newRow("Blank in the column name") << "Unit price" << "9" << "[Unit price]=9"
-                                                  << std::vector<int>{0, 2, 5};
-        QTest::newRow("Only the first row") << "ID" << "1" << "[ID]=1" << std::vector<int>{0};
-        QTest::newRow("Only the last row") << "Name" << "Pa" << "[Name] LIKE 'Pa*'" << std::vector<int>{5};
+        QTest::newRow("Date ISO typed") << "Born"
+                                        << "1999-12-31"
+                                        << "[Born]=#" + shortDate(1999, 12, 31) + "#" << std::vector<int>{5};
+        QTest::newRow("Text prefix, any case") << "Name"
+                                               << "ber"
+                                               << "[Name] LIKE 'ber*'" << std::vector<int>{0, 1, 3};
+        QTest::newRow("Text whole value") << "Name"
+                                          << "Paris"
+                                          << "[Name] LIKE 'Paris*'" << std::vector<int>{5};
+        QTest::newRow("Text percent first") << "Name"
+                                            << "%rl"
+                                            << "[Name] LIKE '%rl*'" << std::vector<int>{0, 3};
+        QTest::newRow("Text percent alone") << "Name"
+                                            << "%"
+                                            << "[Name] LIKE '%*'" << std::vector<int>{0, 1, 2, 3, 5};
+        QTest::newRow("Text apostrophe") << "Name"
+                                         << "O'B"
+                                         << "[Name] LIKE 'O''B*'" << std::vector<int>{2};
+        QTest::newRow("Text apostrophe at end") << "Name"
+                                                << "O'"
+                                                << "[Name] LIKE 'O''*'" << std::vector<int>{2};
+        QTest::newRow("Memo") << "Note"
+                              << "first"
+                              << "[Note] LIKE 'first*'" << std::vector<int>{0, 4};
+        QTest::newRow("Memo apostrophes") << "Note"
+                                          << "O'Brien's"
+                                          << "[Note] LIKE 'O''Brien''s*'" << std::vector<int>{1};
+        QTest::newRow("Blank in the column name") << "Unit price"
+                                                  << "9"
+                                                  << "[Unit price]=9" << std::vector<int>{0, 2, 5};
+        QTest::newRow("Only the first row") << "ID"
+                                            << "1"
+                                            << "[ID]=1" << std::vector<int>{0};
+        QTest::newRow("Only the last row") << "Name"
+                                           << "Pa"
+                                           << "[Name] LIKE 'Pa*'" << std::vector<int>{5};
     }
     void cycle()
     {
@@ -262,14 +303,29 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
-        QTest::newRow("text") << "People" << "Name" << "Zz";
-        QTest::newRow("number") << "People" << "Qty" << "99";
-        QTest::newRow("date") << "People" << "Born" << shortDate(2000, 1, 1);
-        QTest::newRow("a star is a wildcard, a quote is not") << "People" << "Name" << "'*";
-        QTest::newRow("an underscore is no wildcard") << "People" << "Name" << "B_r";
-        QTest::newRow("a question mark is no wildcard") << "People" << "Name" << "Ber?";
-        QTest::newRow("table without rows, number") << "Nothing" << "N" << "1";
-        QTest::newRow("table without rows, text") << "Nothing" << "T" << "a";
+        QTest::newRow("text") << "People"
+                              << "Name"
+                              << "Zz";
+        QTest::newRow("number") << "People"
+                                << "Qty"
+                                << "99";
+        QTest::newRow("date") << "People"
+                              << "Born" << shortDate(2000, 1, 1);
+        QTest::newRow("a star is a wildcard, a quote is not") << "People"
+                                                              << "Name"
+                                                              << "'*";
+        QTest::newRow("an underscore is no wildcard") << "People"
+                                                      << "Name"
+                                                      << "B_r";
+        QTest::newRow("a question mark is no wildcard") << "People"
+                                                        << "Name"
+                                                        << "Ber?";
+        QTest::newRow("table without rows, number") << "Nothing"
+                                                    << "N"
+                                                    << "1";
+        QTest::newRow("table without rows, text") << "Nothing"
+                                                  << "T"
+                                                  << "a";
     }
     void noMatch()
     {
@@ -294,16 +350,32 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         const QString kind = QStringLiteral("Can not perform search in this type of column.");
-        QTest::newRow("Yes/No") << "Active" << "True" << kind;
-        QTest::newRow("OLE object") << "Photo" << "0x01" << kind;
-        QTest::newRow("GUID") << "Tag" << "{6F9619FF" << kind;
-        QTest::newRow("Binary") << "Raw" << "ab" << kind;
-        QTest::newRow("whole number, letters") << "Qty" << "abc" << "This is not a valid number.";
-        QTest::newRow("whole number, two numbers") << "Qty" << "1 2" << "This is not a valid number.";
-        QTest::newRow("Double, group separator") << "Ratio" << "1,000.5" << "This is not a valid number.";
-        QTest::newRow("Currency, criteria text") << "Price" << "1 OR 1=1" << "This is not a valid number.";
-        QTest::newRow("date, letters") << "Born" << "yesterday" << "This is not a valid date.";
-        QTest::newRow("date, no such day") << "Born" << "2021-02-30" << "This is not a valid date.";
+        QTest::newRow("Yes/No") << "Active"
+                                << "True" << kind;
+        QTest::newRow("OLE object") << "Photo"
+                                    << "0x01" << kind;
+        QTest::newRow("GUID") << "Tag"
+                              << "{6F9619FF" << kind;
+        QTest::newRow("Binary") << "Raw"
+                                << "ab" << kind;
+        QTest::newRow("whole number, letters") << "Qty"
+                                               << "abc"
+                                               << "This is not a valid number.";
+        QTest::newRow("whole number, two numbers") << "Qty"
+                                                   << "1 2"
+                                                   << "This is not a valid number.";
+        QTest::newRow("Double, group separator") << "Ratio"
+                                                 << "1,000.5"
+                                                 << "This is not a valid number.";
+        QTest::newRow("Currency, criteria text") << "Price"
+                                                 << "1 OR 1=1"
+                                                 << "This is not a valid number.";
+        QTest::newRow("date, letters") << "Born"
+                                       << "yesterday"
+                                       << "This is not a valid date.";
+        QTest::newRow("date, no such day") << "Born"
+                                           << "2021-02-30"
+                                           << "This is not a valid date.";
     }
     void refused()
     {
@@ -378,9 +450,15 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("criteria");   // empty: refused
-        QTest::addColumn<int>("row");            // the first match
-        struct Case { const char* locale; const char* column; const char* text; const char* criteria; int row; };
+        QTest::addColumn<QString>("criteria"); // empty: refused
+        QTest::addColumn<int>("row");          // the first match
+        struct Case {
+            const char* locale;
+            const char* column;
+            const char* text;
+            const char* criteria;
+            int row;
+        };
         const Case cases[] = {
             // Dates: the short date, month names, year first, other separators, two-digit years, times.
             {"en_US", "D", "9/21/1974", "[D]=#9/21/1974#", 0},
@@ -403,7 +481,7 @@ private slots:
             {"en_US", "D", "9/21/1974 10:30 PM", "[D]=#9/21/1974#", 0},
             {"en_US", "D", "1974-09-21 22:30:00", "[D]=#9/21/1974#", 0},
             {"en_US", "D", "10:30 PM 9/21/1974", "[D]=#9/21/1974#", 0},
-            {"en_US", "D", "21/9/1974", "", 0},          // the month is first
+            {"en_US", "D", "21/9/1974", "", 0}, // the month is first
             {"en_US", "D", "9/31/1974", "", 0},
             {"en_US", "D", "9/21", "", 0},
             {"en_US", "D", "9//21/1974", "", 0},
@@ -478,8 +556,9 @@ private slots:
         d.txtFind->setText(text);
         d.cmdOK->click();
         if (criteria.isEmpty()) {
-            QCOMPARE(f.messages(), QStringList{column == QStringLiteral("D") ? QStringLiteral("This is not a valid date.")
-                                                                             : QStringLiteral("This is not a valid number.")});
+            QCOMPARE(f.messages(),
+                     QStringList{column == QStringLiteral("D") ? QStringLiteral("This is not a valid date.")
+                                                               : QStringLiteral("This is not a valid number.")});
             QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
             QVERIFY(d.criteria().isEmpty());
             QCOMPARE(d.cmdOK->text(), QStringLiteral("&Find"));
@@ -502,7 +581,8 @@ private slots:
         f.search(QStringLiteral("Name"), QStringLiteral("Ber"));
         // The data control loses its rows under the dialog's clone.
         const auto rows = f.menu->dat->Recordset();
-        f.menu->dat->setRecordset(std::make_shared<controls::MemoryRecordset>(QStringList{"A"}, QVector<QStringList>{}));
+        f.menu->dat->setRecordset(
+            std::make_shared<controls::MemoryRecordset>(QStringList{"A"}, QVector<QStringList>{}));
         f.click();
         QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
         QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Critical);

@@ -39,8 +39,8 @@ struct ShownTable : MenuFixture {
         table = name;
         controls::TreeNode* node = menu->tvTreeView->Node(QStringLiteral("T ") + name);
         if (!node)
-            node = menu->tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("T ") + name,
-                                         name, 8, 7);
+            node = menu->tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("T ") + name, name,
+                                         8, 7);
         node->setSelected(true);
         menu->objTable->setTableName(name);
         menu->objTable->DisplayData();

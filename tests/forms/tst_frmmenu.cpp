@@ -69,8 +69,9 @@ void TestFrmMenu::window()
     QCOMPARE(m.client->mapTo(&m, QPoint(0, 0)).y(), m.menuBar()->height());
     // Centred on the screen.
     const QPoint centre = m.screen()->availableGeometry().center();
-    QVERIFY2((m.frameGeometry().center() - centre).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("%1,%2").arg(m.frameGeometry().center().x()).arg(m.frameGeometry().center().y())));
+    QVERIFY2(
+        (m.frameGeometry().center() - centre).manhattanLength() <= 2,
+        qPrintable(QStringLiteral("%1,%2").arg(m.frameGeometry().center().x()).arg(m.frameGeometry().center().y())));
 }
 
 void TestFrmMenu::designedPlaces_data()
@@ -133,7 +134,7 @@ void TestFrmMenu::longCountShowsEveryDigit_data()
 {
     QTest::addColumn<float>("tpp");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("widens");   // 1500 twips are 150 pixels at 144 DPI: room enough there
+    QTest::addColumn<bool>("widens"); // 1500 twips are 150 pixels at 144 DPI: room enough there
     QTest::newRow("ten million, 96 DPI") << 15.f << "Records: 10000000" << true;
     QTest::newRow("the largest count, 96 DPI") << 15.f << "Records: 4294967294" << true;
     QTest::newRow("the largest count, 144 DPI") << 10.f << "Records: 4294967294" << false;
@@ -179,14 +180,22 @@ void TestFrmMenu::toolbarButtons_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("image");
     QTest::addColumn<QString>("tip");
-    QTest::newRow("1") << 1 << "ID_Open" << "Open" << 1 << "Ctrl-O";
-    QTest::newRow("2") << 2 << "ID_PRINT" << "Print" << 9 << "Test Printer (Ctrl-P)";
-    QTest::newRow("3") << 3 << "" << "" << 0 << "";
-    QTest::newRow("4") << 4 << "ID_Find" << "Find" << 2 << "Ctrl-F";
-    QTest::newRow("5") << 5 << "" << "" << 0 << "";
-    QTest::newRow("6") << 6 << "ID_First" << "Move first" << 3 << "Ctrl-T";
-    QTest::newRow("7") << 7 << "ID_Last" << "Move last" << 4 << "Ctrl-B";
-    QTest::newRow("8") << 8 << "" << "" << 0 << "";
+    QTest::newRow("1") << 1 << "ID_Open"
+                       << "Open" << 1 << "Ctrl-O";
+    QTest::newRow("2") << 2 << "ID_PRINT"
+                       << "Print" << 9 << "Test Printer (Ctrl-P)";
+    QTest::newRow("3") << 3 << ""
+                       << "" << 0 << "";
+    QTest::newRow("4") << 4 << "ID_Find"
+                       << "Find" << 2 << "Ctrl-F";
+    QTest::newRow("5") << 5 << ""
+                       << "" << 0 << "";
+    QTest::newRow("6") << 6 << "ID_First"
+                       << "Move first" << 3 << "Ctrl-T";
+    QTest::newRow("7") << 7 << "ID_Last"
+                       << "Move last" << 4 << "Ctrl-B";
+    QTest::newRow("8") << 8 << ""
+                       << "" << 0 << "";
 }
 
 void TestFrmMenu::toolbarButtons()
@@ -274,8 +283,8 @@ void TestFrmMenu::progressBarAfterLoad()
     // Inside panel 4 and above it.
     QLabel* panel = f.menu->ssBar->Panel(4)->label();
     QVERIFY(panel->geometry().contains(bar->geometry()));
-    QVERIFY(f.menu->ssBar->childAt(bar->geometry().center()) == bar
-            || bar->isAncestorOf(f.menu->ssBar->childAt(bar->geometry().center())));
+    QVERIFY(f.menu->ssBar->childAt(bar->geometry().center()) == bar ||
+            bar->isAncestorOf(f.menu->ssBar->childAt(bar->geometry().center())));
 }
 
 void TestFrmMenu::printToolTip_data()
@@ -405,7 +414,8 @@ void TestFrmMenu::accessibleNames()
 {
     MenuFixture f;
     auto& m = *f.menu;
-    for (QWidget* w : std::initializer_list<QWidget*>{m.tvTreeView, m.datGrid, m.txtGoto, m.prgsBar, m.ssBar, m.tlbrAction})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m.tvTreeView, m.datGrid, m.txtGoto, m.prgsBar, m.ssBar, m.tlbrAction})
         QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
     for (int i = 1; i <= 5; ++i)
         QVERIFY(!m.ssBar->Panel(i)->label()->accessibleName().isEmpty());
@@ -444,8 +454,10 @@ void TestFrmMenu::errorMessage_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("negative") << int(0x80004005) << "Unrecognized database format 'x.mdb'."
                               << "Error #: -2147467259\r\nDescription: Unrecognized database format 'x.mdb'.";
-    QTest::newRow("positive") << 3021 << "No current record." << "Error #: 3021\r\nDescription: No current record.";
-    QTest::newRow("empty") << 0 << "" << "Error #: 0\r\nDescription: ";
+    QTest::newRow("positive") << 3021 << "No current record."
+                              << "Error #: 3021\r\nDescription: No current record.";
+    QTest::newRow("empty") << 0 << ""
+                           << "Error #: 0\r\nDescription: ";
 }
 
 void TestFrmMenu::errorMessage()

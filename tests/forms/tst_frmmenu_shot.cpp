@@ -56,15 +56,19 @@ int main(int argc, char* argv[])
     // A table as the browsing code would show it.
     QVector<QStringList> rows;
     for (int i = 1; i <= 40; ++i)
-        rows.push_back({QString::number(i), QStringLiteral("Customer %1").arg(i), QStringLiteral("2024-03-%1").arg(i % 28 + 1),
-                        QString::number(i * 12.5)});
+        rows.push_back({QString::number(i), QStringLiteral("Customer %1").arg(i),
+                        QStringLiteral("2024-03-%1").arg(i % 28 + 1), QString::number(i * 12.5)});
     auto rs = std::make_shared<controls::MemoryRecordset>(
-        QStringList{QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Since"), QStringLiteral("Balance")}, rows);
+        QStringList{QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Since"), QStringLiteral("Balance")},
+        rows);
     menu.dat->setRecordset(rs);
     auto* root = menu.tvTreeView->Add(QStringLiteral("root"), QStringLiteral("/home/user/sample.mdb"), 5, 6);
-    menu.tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("child1"), QStringLiteral("Customers"), 8, 7);
-    menu.tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("child2"), QStringLiteral("Orders"), 8, 7);
-    menu.tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("child3"), QStringLiteral("Order Details"), 8, 7);
+    menu.tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("child1"),
+                         QStringLiteral("Customers"), 8, 7);
+    menu.tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("child2"), QStringLiteral("Orders"),
+                         8, 7);
+    menu.tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("child3"),
+                         QStringLiteral("Order Details"), 8, 7);
     root->setExpanded(true);
     menu.tvTreeView->Node(QStringLiteral("child1"))->setSelected(true);
     menu.ssBar->Panel(1)->setText(QStringLiteral("Tables: 3"));

@@ -41,10 +41,7 @@ QString ProgramHelpPath()
     return QDir::cleanPath(QCoreApplication::applicationDirPath()) + QStringLiteral("/quarvel.hlp");
 }
 
-QString BuiltHelpFile()
-{
-    return QStringLiteral(QUARVEL_BINARY_DIR "/bin/quarvel.hlp");
-}
+QString BuiltHelpFile() { return QStringLiteral(QUARVEL_BINARY_DIR "/bin/quarvel.hlp"); }
 
 } // namespace
 
@@ -88,7 +85,7 @@ void tst_help::installedLayoutFindsTheDataFolder_data()
 {
     QTest::addColumn<bool>("beside");
     QTest::addColumn<bool>("installed");
-    QTest::addColumn<QString>("expected");   // relative to the prefix
+    QTest::addColumn<QString>("expected"); // relative to the prefix
     QTest::newRow("build tree") << true << false << "bin/quarvel.hlp";
     QTest::newRow("installed") << false << true << "share/quarvel/quarvel.hlp";
     QTest::newRow("both") << true << true << "bin/quarvel.hlp";
@@ -102,7 +99,7 @@ void tst_help::installedLayoutFindsTheDataFolder()
     QFETCH(QString, expected);
     QTemporaryDir prefix;
     QVERIFY(QDir().mkpath(prefix.filePath("bin")) && QDir().mkpath(prefix.filePath("share/quarvel")));
-    const auto touch = [](const QString &path) {
+    const auto touch = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly);
     };
@@ -125,7 +122,7 @@ void tst_help::f1OpensTheWindowsTopic()
     QFETCH(int, context);
     ScopedDoubles fakes;
     QWidget window;
-    auto *button = new QPushButton(QStringLiteral("Inside"), &window);
+    auto* button = new QPushButton(QStringLiteral("Inside"), &window);
     mdlHelp::SetHelpContextID(&window, int16_t(context));
     QCOMPARE(mdlHelp::HelpContextID(&window), int16_t(context));
     window.show();
@@ -161,10 +158,14 @@ void tst_help::helpFileHasEveryTopic_data()
     QTest::addColumn<int>("context");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("10") << 10 << "Quarvel" << "Open data base...";
-    QTest::newRow("20") << 20 << "Find" << "Find What";
-    QTest::newRow("30") << 30 << "Options" << "Lite gray line";
-    QTest::newRow("40") << 40 << "Technical support" << "quarvel.ini";
+    QTest::newRow("10") << 10 << "Quarvel"
+                        << "Open data base...";
+    QTest::newRow("20") << 20 << "Find"
+                        << "Find What";
+    QTest::newRow("30") << 30 << "Options"
+                        << "Lite gray line";
+    QTest::newRow("40") << 40 << "Technical support"
+                        << "quarvel.ini";
 }
 
 void tst_help::helpFileHasEveryTopic()
@@ -180,7 +181,7 @@ void tst_help::helpFileHasEveryTopic()
     QVERIFY2(text.trimmed().startsWith(heading), qPrintable(text.left(80)));
     QVERIFY(text.contains(mentions));
     // One topic at a time: what only the other topics say does not show.
-    for (const QString &other : {QStringLiteral("Open data base..."), QStringLiteral("Find What"),
+    for (const QString& other : {QStringLiteral("Open data base..."), QStringLiteral("Find What"),
                                  QStringLiteral("Lite gray line"), QStringLiteral("quarvel.ini")}) {
         if (other != mentions)
             QVERIFY2(!text.contains(other), qPrintable(other));

@@ -24,19 +24,16 @@ using platform::testing::ScopedDoubles;
 
 namespace {
 
-QString ProgramHelpPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/quarvel.hlp");
-}
+QString ProgramHelpPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/quarvel.hlp"); }
 
 // Runs `inside` on the modal dialog that `open` shows, once it is up; a guard
 // closes any dialog left open so a failure cannot hang the test.
-void WhileModal(const std::function<void()> &open, const std::function<void(QWidget *)> &inside)
+void WhileModal(const std::function<void()>& open, const std::function<void(QWidget*)>& inside)
 {
     bool ran = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *w = QApplication::activeModalWidget();
+        QWidget* w = QApplication::activeModalWidget();
         if (!w || ran)
             return;
         ran = true;
@@ -48,7 +45,7 @@ void WhileModal(const std::function<void()> &open, const std::function<void(QWid
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
+        if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });
     guard.start(5000);
@@ -104,7 +101,7 @@ void tst_help_mainwindow::menuItems()
 {
     QFETCH(QString, item);
     QFETCH(int, context);
-    QAction *action = item == QLatin1String("mnuHelpCont") ? menu->mnuHelpCont : menu->mnu_help_support;
+    QAction* action = item == QLatin1String("mnuHelpCont") ? menu->mnuHelpCont : menu->mnu_help_support;
     QVERIFY(action->isEnabled());
     action->trigger();
     QCOMPARE(fakes->helpViewer.calls.size(), size_t(1));
@@ -124,17 +121,17 @@ void tst_help_mainwindow::f1InTheMainWindow()
 
 void tst_help_mainwindow::optionsHelpNamesTheMainWindow()
 {
-    frmAppear dlg;   // on the main window's grid
+    frmAppear dlg; // on the main window's grid
     dlg.show();
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     dlg.cmdHelp->click();
     QTest::keyClick(dlg.cboItem, Qt::Key_F1);
     QCOMPARE(fakes->helpViewer.calls.size(), size_t(2));
-    for (const auto &call : fakes->helpViewer.calls) {
+    for (const auto& call : fakes->helpViewer.calls) {
         QCOMPARE(call.contextNumber, 30);
         QCOMPARE(call.helpFilePath, ProgramHelpPath());
-        QCOMPARE(call.callerWindow, menu.get());   // not the dialog
+        QCOMPARE(call.callerWindow, menu.get()); // not the dialog
     }
 }
 
@@ -143,23 +140,24 @@ void tst_help_mainwindow::optionsFromTheMenu()
     // Each opening builds a fresh dialog on the main window's grid, modally.
     for (int round = 0; round < 2; ++round) {
         menu->datGrid->Font().setSize(11.0);
-        QWidget *seen = nullptr;
+        QWidget* seen = nullptr;
         bool modal = false, okEnabled = true;
         QString sizeShown;
-        WhileModal([&] { menu->mnuFileSetting->trigger(); }, [&](QWidget *w) {
-            auto *d = qobject_cast<frmAppear *>(w);
-            QVERIFY(d);
-            seen = d;
-            modal = d->isModal();
-            okEnabled = d->cmdOK->isEnabled();
-            // Kept with the main window, so it has no taskbar entry of its own.
-            QVERIFY(d->windowHandle() && d->windowHandle()->transientParent() == menu->windowHandle());
-            sizeShown = d->cboFontSize->currentText();
-            // Centred on the main window.
-            QVERIFY(qAbs(d->frameGeometry().center().x() - menu->frameGeometry().center().x()) <= 2);
-            QVERIFY(qAbs(d->frameGeometry().center().y() - menu->frameGeometry().center().y()) <= 2);
-            d->cmdCancel->click();
-        });
+        WhileModal([&] { menu->mnuFileSetting->trigger(); },
+                   [&](QWidget* w) {
+                       auto* d = qobject_cast<frmAppear*>(w);
+                       QVERIFY(d);
+                       seen = d;
+                       modal = d->isModal();
+                       okEnabled = d->cmdOK->isEnabled();
+                       // Kept with the main window, so it has no taskbar entry of its own.
+                       QVERIFY(d->windowHandle() && d->windowHandle()->transientParent() == menu->windowHandle());
+                       sizeShown = d->cboFontSize->currentText();
+                       // Centred on the main window.
+                       QVERIFY(qAbs(d->frameGeometry().center().x() - menu->frameGeometry().center().x()) <= 2);
+                       QVERIFY(qAbs(d->frameGeometry().center().y() - menu->frameGeometry().center().y()) <= 2);
+                       d->cmdCancel->click();
+                   });
         QVERIFY(seen);
         QVERIFY(modal);
         QVERIFY(!okEnabled);
@@ -168,31 +166,32 @@ void tst_help_mainwindow::optionsFromTheMenu()
         QCOMPARE(menu->datGrid->Font().Size(), 8.0);
         QVERIFY(!QApplication::activeModalWidget());
     }
-    QVERIFY(menu->findChildren<frmAppear *>().isEmpty());
+    QVERIFY(menu->findChildren<frmAppear*>().isEmpty());
 }
 
 void tst_help_mainwindow::aboutFromTheMenu()
 {
-    QWidget *owner = nullptr;
+    QWidget* owner = nullptr;
     bool modal = false;
     size_t helpCalls = 1;
-    WhileModal([&] { menu->mnuHelpAbout->trigger(); }, [&](QWidget *w) {
-        auto *box = qobject_cast<frmAbout *>(w);
-        QVERIFY(box);
-        owner = box->parentWidget();
-        // Centred on the screen, not on its owner.
-        const QPoint screenCentre = box->screen()->availableGeometry().center();
-        QVERIFY(qAbs(box->geometry().center().x() - screenCentre.x()) <= 2);
-        QVERIFY(qAbs(box->geometry().center().y() - screenCentre.y()) <= 2);
-        modal = box->isModal();
-        QTest::keyClick(box, Qt::Key_F1);
-        helpCalls = fakes->helpViewer.calls.size();
-        box->cmdOK->click();
-    });
-    QCOMPARE(owner, static_cast<QWidget *>(menu.get()));
+    WhileModal([&] { menu->mnuHelpAbout->trigger(); },
+               [&](QWidget* w) {
+                   auto* box = qobject_cast<frmAbout*>(w);
+                   QVERIFY(box);
+                   owner = box->parentWidget();
+                   // Centred on the screen, not on its owner.
+                   const QPoint screenCentre = box->screen()->availableGeometry().center();
+                   QVERIFY(qAbs(box->geometry().center().x() - screenCentre.x()) <= 2);
+                   QVERIFY(qAbs(box->geometry().center().y() - screenCentre.y()) <= 2);
+                   modal = box->isModal();
+                   QTest::keyClick(box, Qt::Key_F1);
+                   helpCalls = fakes->helpViewer.calls.size();
+                   box->cmdOK->click();
+               });
+    QCOMPARE(owner, static_cast<QWidget*>(menu.get()));
     QVERIFY(modal);
     QCOMPARE(helpCalls, size_t(0));
-    QVERIFY(menu->findChildren<frmAbout *>().isEmpty());
+    QVERIFY(menu->findChildren<frmAbout*>().isEmpty());
 }
 
 QTEST_MAIN(tst_help_mainwindow)

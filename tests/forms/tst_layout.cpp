@@ -138,9 +138,9 @@ void TestLayout::narrowWindow()
 
 void TestLayout::dragLimits_data()
 {
-    QTest::addColumn<float>("x");            // pointer x from the grip's left edge (twips)
+    QTest::addColumn<float>("x"); // pointer x from the grip's left edge (twips)
     QTest::addColumn<float>("barLeft");
-    QTest::addColumn<float>("splitter");     // after the release
+    QTest::addColumn<float>("splitter"); // after the release
     QTest::newRow("far left") << -2955.0f << 500.0f << 1500.0f;
     QTest::newRow("499 from the left") << -2456.0f << 500.0f << 1500.0f;
     QTest::newRow("500 from the left") << -2455.0f << 500.0f << 1500.0f;
@@ -186,7 +186,7 @@ void TestLayout::releaseWithoutMove()
     QVERIFY(QTest::qWaitForWindowExposed(f.menu.get()));
     float sinX = 4000;
     f.menu->SizeControls(sinX);
-    f.menu->imgSplitter_MouseDown(2, 0, 10, 10);   // any button
+    f.menu->imgSplitter_MouseDown(2, 0, 10, 10); // any button
     f.menu->imgSplitter_MouseUp(2, 0, 10, 10);
     checkLayout(*f.menu, 4000);
     QVERIFY(!f.menu->blnMoving);

@@ -94,7 +94,8 @@ void NavigationTest::firstAndLastEntryPoints()
         if (how == "menu")
             (last ? m.mnuEditLast : m.mnuEditFirst)->trigger();
         else if (how == "toolbar")
-            m.tlbrAction_ButtonClick(m.tlbrAction->Button(last ? QStringLiteral("ID_Last") : QStringLiteral("ID_First")));
+            m.tlbrAction_ButtonClick(
+                m.tlbrAction->Button(last ? QStringLiteral("ID_Last") : QStringLiteral("ID_First")));
         else
             QTest::keyClick(&m, last ? Qt::Key_B : Qt::Key_T, Qt::ControlModifier);
     };
@@ -127,8 +128,8 @@ void NavigationTest::firstAndLastWithoutRows()
 void NavigationTest::goTo_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int64_t>("expected");     // the current row afterwards, 0-based
-    QTest::addColumn<QString>("message");      // empty: none
+    QTest::addColumn<int64_t>("expected"); // the current row afterwards, 0-based
+    QTest::addColumn<QString>("message");  // empty: none
     const QString cannot = QStringLiteral("Can not go to specified record");
     const QString tooBig = QStringLiteral("Too big value.");
     // The current row before each go-to is row 10 (0-based 9).
@@ -165,7 +166,7 @@ void NavigationTest::goTo()
     f.menu->txtGoto_KeyPress(key);
     QCOMPARE(f.position(), expected);
     QCOMPARE(f.menu->datGrid->Row(), expected);
-    QCOMPARE(f.menu->txtGoto->text(), text);   // the box keeps its text
+    QCOMPARE(f.menu->txtGoto->text(), text); // the box keeps its text
     if (message.isEmpty()) {
         QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
         // Row reached: the First commands come on, the Last ones stay as they were.
@@ -204,7 +205,7 @@ void NavigationTest::goToTraceAndBookmark()
     f.menu->objTable->GoToRecord(5);
     // Row reached, in its order: the grid takes the focus, then the First commands.
     QCOMPARE(f.menu->commandStateTrace(), QStringList({"datGrid focus", "button ID_First on", "mnuEditFirst on"}));
-    QCOMPARE(vntBookmark.toLongLong(), 300LL);   // where it stood before
+    QCOMPARE(vntBookmark.toLongLong(), 300LL); // where it stood before
     QCOMPARE(f.position(), int64_t(4));
     // A failed go-to returns to the saved row and applies nothing.
     f.menu->setTraceCommandStates(true);
@@ -219,9 +220,12 @@ void NavigationTest::keyFilter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("digits") << "1234567890" << "1234567890";
-    QTest::newRow("letters and digits") << "a1b2C3" << "123";
-    QTest::newRow("blanks, signs and punctuation") << " 1-2+3.4,5;6'7\"8/9" << "123456789";
+    QTest::newRow("digits") << "1234567890"
+                            << "1234567890";
+    QTest::newRow("letters and digits") << "a1b2C3"
+                                        << "123";
+    QTest::newRow("blanks, signs and punctuation") << " 1-2+3.4,5;6'7\"8/9"
+                                                   << "123456789";
     QTest::newRow("other scripts") << QString::fromUtf8("٣४1é") << "1";
 }
 

@@ -136,8 +136,9 @@ private slots:
         QCOMPARE(f.printer().documents, 1);
         QCOMPARE(f.printer().ops.back().kind, PrintOp::EndDoc);
         QCOMPARE(rsWork.State(), ado::adStateClosed);
-        QCOMPARE(f.fakes.screen.pointerChanges,
-                 (std::vector<platform::MousePointer>{platform::MousePointer::Hourglass, platform::MousePointer::Default}));
+        QCOMPARE(
+            f.fakes.screen.pointerChanges,
+            (std::vector<platform::MousePointer>{platform::MousePointer::Hourglass, platform::MousePointer::Default}));
         QVERIFY(f.fakes.messageBox.calls.empty());
         // The grid's row has not moved.
         QCOMPARE(f.position(), int64_t(0));
@@ -222,7 +223,7 @@ private slots:
         QCOMPARE(rowsSeen, 300);
         // The first data line is row 1, the last row 300, in the grid's order.
         QVERIFY(f.printer().textsOnPage(1).value(5).startsWith(QStringLiteral("1  | ")));
-        QVERIFY(f.printer().textsOnPage(pageCount).back().startsWith(QStringLiteral("30 | ")));   // "300" cut to 2
+        QVERIFY(f.printer().textsOnPage(pageCount).back().startsWith(QStringLiteral("30 | "))); // "300" cut to 2
     }
 
     // A table without rows: one page with the header, both rules and the footer.
@@ -251,18 +252,19 @@ private slots:
         QTest::newRow("line break inside") << "a\r\nbcd" << 5 << "a  bc | ";
         QTest::newRow("line break cut away") << "abc\ndef" << 3 << "abc | ";
         QTest::newRow("surrogate pair cut in half") << QString::fromUtf8("a\xF0\x9F\x98\x80") << 2 << "a  | ";
-        QTest::newRow("surrogate pair whole") << QString::fromUtf8("\xF0\x9F\x98\x80") << 2
-                                              << QString::fromUtf8("\xF0\x9F\x98\x80 | ");
+        QTest::newRow("surrogate pair whole")
+            << QString::fromUtf8("\xF0\x9F\x98\x80") << 2 << QString::fromUtf8("\xF0\x9F\x98\x80 | ");
         // By the cells of the listing: a wide (East Asian) character takes two, a combining
         // mark none, so the separators stay under the column line's.
-        QTest::newRow("wide characters fill the cell") << QString::fromUtf8("漢字") << 4 << QString::fromUtf8("漢字 | ");
+        QTest::newRow("wide characters fill the cell")
+            << QString::fromUtf8("漢字") << 4 << QString::fromUtf8("漢字 | ");
         QTest::newRow("wide character padded") << QString::fromUtf8("漢") << 4 << QString::fromUtf8("漢   | ");
-        QTest::newRow("wide character that would straddle") << QString::fromUtf8("漢字") << 3
-                                                            << QString::fromUtf8("漢  | ");
+        QTest::newRow("wide character that would straddle")
+            << QString::fromUtf8("漢字") << 3 << QString::fromUtf8("漢  | ");
         QTest::newRow("wide after narrow cut") << QString::fromUtf8("a漢字") << 4 << QString::fromUtf8("a漢  | ");
         QTest::newRow("fullwidth letters") << QString::fromUtf8("ＡＢＣ") << 5 << QString::fromUtf8("ＡＢ  | ");
-        QTest::newRow("combining mark takes no cell") << QString::fromUtf8("e\u0301te") << 2
-                                                      << QString::fromUtf8("e\u0301t | ");
+        QTest::newRow("combining mark takes no cell")
+            << QString::fromUtf8("e\u0301te") << 2 << QString::fromUtf8("e\u0301t | ");
         QTest::newRow("lone surrogate as a blank") << QString(QChar(0xD83D)) + QStringLiteral("x") << 3 << " x  | ";
     }
     void cells()
@@ -401,7 +403,8 @@ private slots:
                 continue;
             QVERIFY(page.contains(QStringLiteral("MDB File - ") + files().db));
             QVERIFY(page.contains(QStringLiteral("Table - Orders")));
-            QVERIFY(page.contains(collapse(QStringLiteral("ID | Qty | City | Ordered | Price | Amount | Paid | Note | "))));
+            QVERIFY(
+                page.contains(collapse(QStringLiteral("ID | Qty | City | Ordered | Price | Amount | Paid | Note | "))));
             QVERIFY2(page.contains(QStringLiteral("Page %1").arg(i + 1)), qPrintable(page.right(80)));
             all += page + QLatin1Char(' ');
         }
@@ -499,7 +502,8 @@ private slots:
             QStringList r;
             for (const QString& d : folders)
                 for (const QFileInfo& fi : QDir(d).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-                    r << fi.absoluteFilePath() + QLatin1Char('@') + QString::number(fi.lastModified().toMSecsSinceEpoch());
+                    r << fi.absoluteFilePath() + QLatin1Char('@') +
+                            QString::number(fi.lastModified().toMSecsSinceEpoch());
             return r;
         };
         const QStringList before = pdfs();
@@ -574,7 +578,7 @@ private:
         QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
         // The child waits at most 30 s for its file; the server starts in a second or two.
         if (!child.waitForFinished(120000)) {
-            child.terminate();   // the script stops its server on SIGTERM
+            child.terminate(); // the script stops its server on SIGTERM
             if (!child.waitForFinished(15000)) {
                 child.kill();
                 child.waitForFinished(5000);

@@ -98,14 +98,37 @@ void TestSettings::applied_data()
     QTest::addColumn<double>("points");
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("italic");
-    QTest::newRow("red on white, inset, bold") << "255" << "16777215" << "4" << "DejaVu Serif" << "12" << "1"
-                                               << 255 << 16777215 << 12.0 << true << false;
-    QTest::newRow("system colours, grey line, italic") << "-2147483640" << "-2147483643" << "6" << "Arial" << "9.75" << "2"
-                                                       << int(0x80000008) << int(0x80000005) << 9.75 << false << true;
-    QTest::newRow("8.25 regular") << "0" << "12632256" << "3" << "Tahoma" << "8.25" << "0"
-                                  << 0 << 0xC0C0C0 << 8.25 << false << false;
-    QTest::newRow("14.25") << "65280" << "0" << "3" << "Tahoma" << "14.25" << "0" << 65280 << 0 << 14.25 << false << false;
-    QTest::newRow("blanks around numbers") << " 255 " << "0" << " 4" << "Tahoma" << " 10 " << "0" << 255 << 0 << 10.0 << false << false;
+    QTest::newRow("red on white, inset, bold") << "255"
+                                               << "16777215"
+                                               << "4"
+                                               << "DejaVu Serif"
+                                               << "12"
+                                               << "1" << 255 << 16777215 << 12.0 << true << false;
+    QTest::newRow("system colours, grey line, italic")
+        << "-2147483640"
+        << "-2147483643"
+        << "6"
+        << "Arial"
+        << "9.75"
+        << "2" << int(0x80000008) << int(0x80000005) << 9.75 << false << true;
+    QTest::newRow("8.25 regular") << "0"
+                                  << "12632256"
+                                  << "3"
+                                  << "Tahoma"
+                                  << "8.25"
+                                  << "0" << 0 << 0xC0C0C0 << 8.25 << false << false;
+    QTest::newRow("14.25") << "65280"
+                           << "0"
+                           << "3"
+                           << "Tahoma"
+                           << "14.25"
+                           << "0" << 65280 << 0 << 14.25 << false << false;
+    QTest::newRow("blanks around numbers") << " 255 "
+                                           << "0"
+                                           << " 4"
+                                           << "Tahoma"
+                                           << " 10 "
+                                           << "0" << 255 << 0 << 10.0 << false << false;
 }
 
 void TestSettings::applied()
@@ -141,8 +164,7 @@ void TestSettings::applied()
     QCOMPARE(g.grid.font().bold(), bold);
     QCOMPARE(g.grid.font().italic(), italic);
     if (backValue >= 0)
-        QCOMPARE(g.grid.drawnBackColor(),
-                 QColor(backValue & 0xFF, (backValue >> 8) & 0xFF, (backValue >> 16) & 0xFF));
+        QCOMPARE(g.grid.drawnBackColor(), QColor(backValue & 0xFF, (backValue >> 8) & 0xFF, (backValue >> 16) & 0xFF));
 }
 
 void TestSettings::roundTrip_data()
@@ -204,25 +226,37 @@ void TestSettings::writeOrderAndForms()
         QCOMPARE(c.section, QString("Setting"));
         writes << c.key + "=" + c.value;
     }
-    QCOMPARE(writes, (QStringList{"ForeColor=-2147483640", "BackColor=255", "GridStyle=6", "FontName=DejaVu Sans",
-                                  "FontSize=8.25", "FontStyle=2"}));
+    QCOMPARE(writes,
+             (QStringList{"ForeColor=-2147483640", "BackColor=255", "GridStyle=6", "FontName=DejaVu Sans",
+                          "FontSize=8.25", "FontStyle=2"}));
 }
 
 void TestSettings::fontSizeText_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("written");
-    QTest::newRow("whole") << "12" << "12";
-    QTest::newRow("8") << "8" << "8";
-    QTest::newRow("quarter") << "8.25" << "8.25";
-    QTest::newRow("9.75") << "9.75" << "9.75";
-    QTest::newRow("trailing zeros") << "10.500" << "10.5";
-    QTest::newRow("four places") << "10.1234" << "10.1234";
-    QTest::newRow("rounded to four places") << "10.12345" << "10.1234";
-    QTest::newRow("rounded up") << "10.12346" << "10.1235";
-    QTest::newRow("half to even, up") << "10.12355" << "10.1236";
-    QTest::newRow("leading point") << ".5" << "0.5";
-    QTest::newRow("large") << "2160" << "2160";
+    QTest::newRow("whole") << "12"
+                           << "12";
+    QTest::newRow("8") << "8"
+                       << "8";
+    QTest::newRow("quarter") << "8.25"
+                             << "8.25";
+    QTest::newRow("9.75") << "9.75"
+                          << "9.75";
+    QTest::newRow("trailing zeros") << "10.500"
+                                    << "10.5";
+    QTest::newRow("four places") << "10.1234"
+                                 << "10.1234";
+    QTest::newRow("rounded to four places") << "10.12345"
+                                            << "10.1234";
+    QTest::newRow("rounded up") << "10.12346"
+                                << "10.1235";
+    QTest::newRow("half to even, up") << "10.12355"
+                                      << "10.1236";
+    QTest::newRow("leading point") << ".5"
+                                   << "0.5";
+    QTest::newRow("large") << "2160"
+                           << "2160";
 }
 
 void TestSettings::fontSizeText()
@@ -275,7 +309,7 @@ void TestSettings::otherFontStyleTexts()
         g.put("FontName", "DejaVu Serif");
         g.put("FontSize", "11");
         g.put("FontStyle", text);
-        LoadGridSettings(g.grid);   // no failure
+        LoadGridSettings(g.grid); // no failure
         QCOMPARE(g.grid.ForeColor(), 255);
         QCOMPARE(g.grid.BackColor(), 0);
         QCOMPARE(g.grid.RowDividerStyle(), 4);
@@ -292,19 +326,31 @@ void TestSettings::refusedValue_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("number");
-    QTest::addColumn<int>("applied");   // how many keys took effect before the failing one
-    QTest::newRow("ForeColor not a number") << "ForeColor" << "red" << 13 << 0;
-    QTest::newRow("ForeColor empty") << "ForeColor" << "" << 13 << 0;
-    QTest::newRow("BackColor too big") << "BackColor" << "4294967296" << 6 << 1;
-    QTest::newRow("BackColor not a colour") << "BackColor" << "16777216" << 380 << 1;
-    QTest::newRow("BackColor unknown system colour") << "BackColor" << "-2147483393" << 380 << 1;
-    QTest::newRow("GridStyle out of range") << "GridStyle" << "7" << 380 << 2;
-    QTest::newRow("GridStyle text") << "GridStyle" << "raised" << 13 << 2;
-    QTest::newRow("FontName empty") << "FontName" << "" << 380 << 3;
-    QTest::newRow("FontSize zero") << "FontSize" << "0" << 380 << 4;
-    QTest::newRow("FontSize text") << "FontSize" << "big" << 13 << 4;
-    QTest::newRow("FontSize too big") << "FontSize" << "5000" << 380 << 4;
-    QTest::newRow("FontSize negative") << "FontSize" << "-8" << 380 << 4;
+    QTest::addColumn<int>("applied"); // how many keys took effect before the failing one
+    QTest::newRow("ForeColor not a number") << "ForeColor"
+                                            << "red" << 13 << 0;
+    QTest::newRow("ForeColor empty") << "ForeColor"
+                                     << "" << 13 << 0;
+    QTest::newRow("BackColor too big") << "BackColor"
+                                       << "4294967296" << 6 << 1;
+    QTest::newRow("BackColor not a colour") << "BackColor"
+                                            << "16777216" << 380 << 1;
+    QTest::newRow("BackColor unknown system colour") << "BackColor"
+                                                     << "-2147483393" << 380 << 1;
+    QTest::newRow("GridStyle out of range") << "GridStyle"
+                                            << "7" << 380 << 2;
+    QTest::newRow("GridStyle text") << "GridStyle"
+                                    << "raised" << 13 << 2;
+    QTest::newRow("FontName empty") << "FontName"
+                                    << "" << 380 << 3;
+    QTest::newRow("FontSize zero") << "FontSize"
+                                   << "0" << 380 << 4;
+    QTest::newRow("FontSize text") << "FontSize"
+                                   << "big" << 13 << 4;
+    QTest::newRow("FontSize too big") << "FontSize"
+                                      << "5000" << 380 << 4;
+    QTest::newRow("FontSize negative") << "FontSize"
+                                       << "-8" << 380 << 4;
 }
 
 void TestSettings::refusedValue()
@@ -348,11 +394,11 @@ void TestSettings::storeNotWritable()
 void TestSettings::startUpWithBrokenFile_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("foreColor");    // what the grid shows after the start
+    QTest::addColumn<int>("foreColor"); // what the grid shows after the start
     QTest::addColumn<int>("backColor");
     QTest::addColumn<int>("style");
-    QTest::newRow("refused back colour") << QByteArray("[Setting]\nForeColor=255\nBackColor=zzz\nGridStyle=6\n")
-                                         << 255 << int(controls::SysWindow) << 3;
+    QTest::newRow("refused back colour") << QByteArray("[Setting]\nForeColor=255\nBackColor=zzz\nGridStyle=6\n") << 255
+                                         << int(controls::SysWindow) << 3;
     QTest::newRow("garbage lines") << QByteArray("[Setting\n=\n\x01\x02\x03\nForeColor=\nGridStyle=4\n")
                                    << int(controls::SysWindowText) << int(controls::SysWindow) << 3;
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe[[[\x00\n\x7f=\x80\x81", 12) << int(controls::SysWindowText)
@@ -440,7 +486,9 @@ void TestSettings::saveOverStrayLine()
     }
     platform::Services::setSettings(nullptr);
     platform::IniSettings fresh;
-    auto stored = [&](const char* key) { return fresh.GetSetting(platform::appExeName(), "Setting", key, "<missing>"); };
+    auto stored = [&](const char* key) {
+        return fresh.GetSetting(platform::appExeName(), "Setting", key, "<missing>");
+    };
     QCOMPARE(stored("ForeColor"), QString("255"));
     QCOMPARE(stored("BackColor"), QString("128"));
     QCOMPARE(stored("GridStyle"), QString("4"));

@@ -11,8 +11,7 @@
 namespace infoscroll::testing {
 
 // A timer that only records what is asked of it; the test fires its ticks.
-class FakeTimer : public TickTimer
-{
+class FakeTimer : public TickTimer {
 public:
     bool start(int intervalMs) override
     {
@@ -46,28 +45,25 @@ public:
 };
 
 // Records every box and answers the Retry/Cancel box from a script (then Cancel).
-class RecordingBoxes : public MessageBoxes
-{
+class RecordingBoxes : public MessageBoxes {
 public:
-    struct Shown
-    {
+    struct Shown {
         QString kind;
-        QWidget *owner;
-        QString ownerName;   // as it was when the box was shown
+        QWidget* owner;
+        QString ownerName; // as it was when the box was shown
         bool ownerVisible;
         QString caption;
         QString text;
     };
 
-    void warningOk(QWidget *owner, const QString &caption, const QString &text) override
+    void warningOk(QWidget* owner, const QString& caption, const QString& text) override
     {
         shown.push_back({QStringLiteral("ok"), owner, nameOf(owner), visible(owner), caption, text});
     }
 
-    Answer warningRetryCancel(QWidget *owner, const QString &caption, const QString &text) override
+    Answer warningRetryCancel(QWidget* owner, const QString& caption, const QString& text) override
     {
-        shown.push_back(
-            {QStringLiteral("retry/cancel"), owner, nameOf(owner), visible(owner), caption, text});
+        shown.push_back({QStringLiteral("retry/cancel"), owner, nameOf(owner), visible(owner), caption, text});
         if (answers.empty())
             return Answer::Cancel;
         const Answer answer = answers.front();
@@ -79,8 +75,8 @@ public:
     std::vector<Answer> answers;
 
 private:
-    static QString nameOf(QWidget *w) { return w ? w->objectName() : QString(); }
-    static bool visible(QWidget *w) { return w && w->isVisible(); }
+    static QString nameOf(QWidget* w) { return w ? w->objectName() : QString(); }
+    static bool visible(QWidget* w) { return w && w->isVisible(); }
 };
 
 } // namespace infoscroll::testing

@@ -7,8 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestProgram : public QObject
-{
+class TestProgram : public QObject {
     Q_OBJECT
 
 private slots:
@@ -24,16 +23,16 @@ void TestProgram::run_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("windowShown");
 
-    const QString noTimer = QStringLiteral(
-        "warning retry cancel\t[BRISEL]\t[BRISEL]\tToo many clocks or timers...plz exit one program "
-        "that uses clock(s)/timer(s) and klick retry or else press cancel.");
+    const QString noTimer =
+        QStringLiteral("warning retry cancel\t[BRISEL]\t[BRISEL]\tToo many clocks or timers...plz exit one program "
+                       "that uses clock(s)/timer(s) and klick retry or else press cancel.");
 
-    QTest::newRow("no brisel.nfo")
-        << false << QString() << QString()
-        << QStringList{"warning ok\t-\t[BRISEL]\tCant find BRISEL.NFO...."} << false;
-    QTest::newRow("timer refused, Cancel") << true << "9" << "cancel" << QStringList{noTimer} << false;
-    QTest::newRow("timer refused twice, Retry twice")
-        << true << "2" << "retry,retry" << QStringList{noTimer, noTimer} << true;
+    QTest::newRow("no brisel.nfo") << false << QString() << QString()
+                                   << QStringList{"warning ok\t-\t[BRISEL]\tCant find BRISEL.NFO...."} << false;
+    QTest::newRow("timer refused, Cancel") << true << "9"
+                                           << "cancel" << QStringList{noTimer} << false;
+    QTest::newRow("timer refused twice, Retry twice") << true << "2"
+                                                      << "retry,retry" << QStringList{noTimer, noTimer} << true;
     QTest::newRow("sample file") << true << QString() << QString() << QStringList{} << true;
 }
 

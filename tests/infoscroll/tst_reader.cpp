@@ -12,23 +12,19 @@ using namespace infoscroll;
 
 namespace {
 
-QByteArray xs(int n)
-{
-    return QByteArray(n, 'x');
-}
+QByteArray xs(int n) { return QByteArray(n, 'x'); }
 
-QByteArrayList recordsOf(const LineTable &table)
+QByteArrayList recordsOf(const LineTable& table)
 {
     QByteArrayList list;
-    for (const QByteArray &r : table.records)
+    for (const QByteArray& r : table.records)
         list << r;
     return list;
 }
 
 } // namespace
 
-class TestReader : public QObject
-{
+class TestReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -61,24 +57,23 @@ void TestReader::pieces_data()
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\n") << QByteArrayList{"a\r\n"};
     QTest::newRow("CR at the very end") << QByteArray("ab\r") << QByteArrayList{"ab\r"};
     QTest::newRow("78 characters") << xs(78) + "\r\n" << QByteArrayList{xs(78) + "\n"};
-    QTest::newRow("79 characters, then its break alone")
-        << xs(79) + "\r\nz\r\n" << QByteArrayList{xs(79), "\n", "z\n"};
+    QTest::newRow("79 characters, then its break alone") << xs(79) + "\r\nz\r\n" << QByteArrayList{xs(79), "\n", "z\n"};
     QTest::newRow("80 characters") << xs(80) + "\r\n" << QByteArrayList{xs(79), "x\n"};
     QTest::newRow("100 characters") << xs(100) + "\r\n" << QByteArrayList{xs(79), xs(21) + "\n"};
     QTest::newRow("158 characters, no break at the end") << xs(158) << QByteArrayList{xs(79), xs(79)};
-    QTest::newRow("Ctrl+Z in the middle of a line")
-        << QByteArray("ab\r\ncd\x1A" "ef\r\ngh\r\n") << QByteArrayList{"ab\n", "cd"};
-    QTest::newRow("Ctrl+Z after the last break")
-        << QByteArray("ab\r\n\x1A\r\nhidden\r\n") << QByteArrayList{"ab\n"};
+    QTest::newRow("Ctrl+Z in the middle of a line") << QByteArray("ab\r\ncd\x1A"
+                                                                  "ef\r\ngh\r\n")
+                                                    << QByteArrayList{"ab\n", "cd"};
+    QTest::newRow("Ctrl+Z after the last break") << QByteArray("ab\r\n\x1A\r\nhidden\r\n") << QByteArrayList{"ab\n"};
     QTest::newRow("Ctrl+Z between CR and LF") << QByteArray("ab\r\x1A\n") << QByteArrayList{"ab\r"};
-    QTest::newRow("Ctrl+Z first") << QByteArray("\x1A" "ab\r\n") << QByteArrayList{};
-    QTest::newRow("empty lines") << QByteArray("a\r\n\r\n\r\nb\r\n")
-                                 << QByteArrayList{"a\n", "\n", "\n", "b\n"};
+    QTest::newRow("Ctrl+Z first") << QByteArray("\x1A"
+                                                "ab\r\n")
+                                  << QByteArrayList{};
+    QTest::newRow("empty lines") << QByteArray("a\r\n\r\n\r\nb\r\n") << QByteArrayList{"a\n", "\n", "\n", "b\n"};
     QTest::newRow("only line breaks") << QByteArray("\n\r\n") << QByteArrayList{"\n", "\n"};
     QTest::newRow("empty file") << QByteArray() << QByteArrayList{};
     QTest::newRow("OEM bytes pass unchanged")
-        << QByteArray("\xC9\xCD\xBB\r\n\xB0\xB1\xB2\xDB\r\n")
-        << QByteArrayList{"\xC9\xCD\xBB\n", "\xB0\xB1\xB2\xDB\n"};
+        << QByteArray("\xC9\xCD\xBB\r\n\xB0\xB1\xB2\xDB\r\n") << QByteArrayList{"\xC9\xCD\xBB\n", "\xB0\xB1\xB2\xDB\n"};
     QTest::newRow("zero byte is kept in the record")
         << QByteArray("a\0b\r\n", 5) << QByteArrayList{QByteArray("a\0b\n", 4)};
 }
@@ -92,7 +87,7 @@ void TestReader::pieces()
     QCOMPARE(recordsOf(table), records);
     QCOMPARE(table.lastIndex(), records.size() - 1);
     QVERIFY(!table.truncated);
-    for (const QByteArray &r : table.records)
+    for (const QByteArray& r : table.records)
         QVERIFY2(r.size() <= LineTable::kPieceLength, r.constData());
 }
 
@@ -121,10 +116,8 @@ void TestReader::limit_data()
 
     QTest::newRow("exactly the limit") << QByteArray("a\nb\nc\n") << 3 << 3 << false << QByteArray("c\n");
     QTest::newRow("one line more") << QByteArray("a\nb\nc\nd\n") << 3 << 3 << true << QByteArray("c\n");
-    QTest::newRow("a long line fills the table")
-        << xs(79 * 5 + 3) + "\n" << 4 << 4 << true << xs(79);
-    QTest::newRow("partial last line beyond the limit")
-        << QByteArray("a\nb\nc") << 2 << 2 << true << QByteArray("b\n");
+    QTest::newRow("a long line fills the table") << xs(79 * 5 + 3) + "\n" << 4 << 4 << true << xs(79);
+    QTest::newRow("partial last line beyond the limit") << QByteArray("a\nb\nc") << 2 << 2 << true << QByteArray("b\n");
     QTest::newRow("no room at all") << QByteArray("a\n") << 0 << 0 << true << QByteArray();
 }
 
@@ -166,7 +159,7 @@ void TestReader::lineBreakAcrossReadChunks()
         }
         bytes += "\r\nend\r\n";
         const LineTable table = readLineTable(bytes);
-        for (const QByteArray &r : table.records)
+        for (const QByteArray& r : table.records)
             QVERIFY2(!r.contains('\r'), qPrintable(QStringLiteral("CR at %1").arg(crAt)));
         QCOMPARE(table.records.back(), QByteArray("end\n"));
     }
@@ -235,7 +228,7 @@ void TestReader::shippedSample()
 
     const LineTable table = readLineTable(bytes);
     QVERIFY(table.size() > 20);
-    for (const QByteArray &r : table.records) {
+    for (const QByteArray& r : table.records) {
         QVERIFY2(r.endsWith('\n'), r.constData());
         QVERIFY(r.size() < LineTable::kPieceLength);
     }

@@ -8,8 +8,7 @@
 using namespace infoscroll;
 using infoscroll::testing::FakeTimer;
 
-class TestScroller : public QObject
-{
+class TestScroller : public QObject {
     Q_OBJECT
 
 private slots:
@@ -29,23 +28,18 @@ void TestScroller::keys_data()
     QTest::addColumn<bool>("running");
     QTest::addColumn<QStringList>("calls");
 
-    QTest::newRow("four +") << "++++" << 20 << false << true
-                            << QStringList{"stop", "start 80", "stop", "start 60", "stop", "start 40",
-                                           "stop", "start 20"};
-    QTest::newRow("+ stops at 20 ms")
-        << "++++++" << 20 << false << true
-        << QStringList{"stop", "start 80", "stop", "start 60", "stop", "start 40",
-                       "stop", "start 20", "stop", "start 20", "stop", "start 20"};
+    QTest::newRow("four +") << "++++" << 20 << false << true << QStringList{"stop", "start 80", "stop", "start 60",
+                                                                            "stop", "start 40", "stop", "start 20"};
+    QTest::newRow("+ stops at 20 ms") << "++++++" << 20 << false << true
+                                      << QStringList{"stop", "start 80", "stop", "start 60", "stop", "start 40",
+                                                     "stop", "start 20", "stop", "start 20", "stop", "start 20"};
     QTest::newRow("one -") << "-" << 120 << false << true << QStringList{"stop", "start 120"};
-    QTest::newRow("- then +") << "-+" << 100 << false << true
-                              << QStringList{"stop", "start 120", "stop", "start 100"};
+    QTest::newRow("- then +") << "-+" << 100 << false << true << QStringList{"stop", "start 120", "stop", "start 100"};
     QTest::newRow("slower again from 20 ms")
-        << "++++--" << 60 << false << true
-        << QStringList{"stop", "start 80", "stop", "start 60", "stop", "start 40",
-                       "stop", "start 20", "stop", "start 40", "stop", "start 60"};
+        << "++++--" << 60 << false << true << QStringList{"stop", "start 80", "stop", "start 60", "stop", "start 40",
+                                                          "stop", "start 20", "stop", "start 40", "stop", "start 60"};
     QTest::newRow("Space pauses") << " " << 100 << true << false << QStringList{"stop"};
-    QTest::newRow("Space twice resumes") << "  " << 100 << false << true
-                                         << QStringList{"stop", "start 100"};
+    QTest::newRow("Space twice resumes") << "  " << 100 << false << true << QStringList{"stop", "start 100"};
     QTest::newRow("speed change while paused")
         << "- -  " << 140 << true << false
         << QStringList{"stop", "start 120", "stop", "stop", "start 140", "start 140", "stop"};
@@ -84,30 +78,23 @@ void TestScroller::keys()
 // starts it once more and clears the flag, and only the Space after that pauses.
 void TestScroller::pausedFlagSequence()
 {
-    struct Step
-    {
+    struct Step {
         QChar key;
         bool paused;
         bool running;
         int interval;
     };
     const Step steps[] = {
-        {u' ', true, false, 100},
-        {u'+', true, true, 80},
-        {u' ', false, true, 80},
-        {u' ', true, false, 80},
-        {u'-', true, true, 100},
-        {u'-', true, true, 120},
-        {u' ', false, true, 120},
-        {u' ', true, false, 120},
-        {u' ', false, true, 120},
+        {u' ', true, false, 100}, {u'+', true, true, 80},   {u' ', false, true, 80},
+        {u' ', true, false, 80},  {u'-', true, true, 100},  {u'-', true, true, 120},
+        {u' ', false, true, 120}, {u' ', true, false, 120}, {u' ', false, true, 120},
     };
 
     FakeTimer timer;
     timer.start(Scroller::kStartInterval);
     Scroller scroller(timer, 0);
     int n = 0;
-    for (const Step &step : steps) {
+    for (const Step& step : steps) {
         scroller.typed(step.key);
         const QByteArray where = "step " + QByteArray::number(++n);
         QVERIFY2(scroller.paused() == step.paused, where);
@@ -140,8 +127,7 @@ void TestScroller::advance_data()
     QTest::addColumn<int>("lastIndex");
     QTest::addColumn<QList<int>>("sequence");
 
-    QTest::newRow("wraps from the last record to the first")
-        << 2 << QList<int>{0, 1, 2, 0, 1, 2, 0};
+    QTest::newRow("wraps from the last record to the first") << 2 << QList<int>{0, 1, 2, 0, 1, 2, 0};
     QTest::newRow("one line shows again on every tick") << 0 << QList<int>{0, 0, 0, 0};
     QTest::newRow("empty file shows nothing") << -1 << QList<int>{-1, -1, -1};
     QTest::newRow("many records") << 749 << QList<int>{0, 1, 2};

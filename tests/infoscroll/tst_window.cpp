@@ -21,19 +21,15 @@ namespace {
 
 constexpr char kBlock = '\xDB';
 
-bool isDark(QRgb pixel)
-{
-    return qGray(pixel) < 128;
-}
+bool isDark(QRgb pixel) { return qGray(pixel) < 128; }
 
-struct Run
-{
+struct Run {
     int top;
     int bottom; // exclusive
 };
 
 // Vertical runs of dark pixels in column x, from y = from downwards.
-QList<Run> darkRuns(const QImage &image, int x, int from)
+QList<Run> darkRuns(const QImage& image, int x, int from)
 {
     QList<Run> runs;
     int start = -1;
@@ -51,7 +47,7 @@ QList<Run> darkRuns(const QImage &image, int x, int from)
     return runs;
 }
 
-bool anyDark(const QImage &image, int top, int bottom)
+bool anyDark(const QImage& image, int top, int bottom)
 {
     for (int y = qMax(0, top); y < qMin(bottom, image.height()); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -61,7 +57,7 @@ bool anyDark(const QImage &image, int top, int bottom)
 }
 
 // Rightmost dark pixel in the rows top..bottom, or -1.
-int rightmostDark(const QImage &image, int top, int bottom)
+int rightmostDark(const QImage& image, int top, int bottom)
 {
     int right = -1;
     for (int y = qMax(0, top); y < qMin(bottom, image.height()); ++y)
@@ -71,19 +67,15 @@ int rightmostDark(const QImage &image, int top, int bottom)
     return right;
 }
 
-QByteArray blocks(int n)
-{
-    return QByteArray(n, kBlock) + "\r\n";
-}
+QByteArray blocks(int n) { return QByteArray(n, kBlock) + "\r\n"; }
 
 // A window on a fake timer, shown on the offscreen screen, its timer started
 // as start-up does.
-struct Rig
-{
-    FakeTimer *timer = nullptr;
+struct Rig {
+    FakeTimer* timer = nullptr;
     std::unique_ptr<BriselWindow> window;
 
-    bool open(const QByteArray &file, QSize size = QSize(640, 300))
+    bool open(const QByteArray& file, QSize size = QSize(640, 300))
     {
         auto fake = std::make_unique<FakeTimer>();
         timer = fake.get();
@@ -102,7 +94,7 @@ struct Rig
     // Top of the row drawn j ticks before the last one.
     int rowTop(int j) const { return height() - ch() - j * (ch() + 1); }
     // The number of full blocks shown in the row drawn j ticks before the last one.
-    int blocksInRow(const QImage &image, int j) const
+    int blocksInRow(const QImage& image, int j) const
     {
         const int right = rightmostDark(image, rowTop(j), rowTop(j) + ch());
         return right < 0 ? 0 : qRound(double(right + 1 - cw()) / cw());
@@ -111,8 +103,7 @@ struct Rig
 
 } // namespace
 
-class TestWindow : public QObject
-{
+class TestWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -320,7 +311,8 @@ void TestWindow::resizeAndRestoreClearTheRows()
 void TestWindow::emptyFileShowsTheBannerAlone()
 {
     Rig rig;
-    QVERIFY(rig.open(QByteArray("\x1A" "hidden\r\n")));
+    QVERIFY(rig.open(QByteArray("\x1A"
+                                "hidden\r\n")));
     QVERIFY(rig.window->table().isEmpty());
     const QImage banner = rig.grab();
     rig.timer->fire(10);
@@ -402,7 +394,7 @@ void TestWindow::startUp()
 
     RecordingBoxes boxes;
     auto fake = std::make_unique<FakeTimer>();
-    FakeTimer *timer = fake.get();
+    FakeTimer* timer = fake.get();
     const auto window = startInfoScroll(file.fileName(), boxes, std::move(fake));
     QVERIFY(window);
     QVERIFY(boxes.shown.empty());
@@ -472,11 +464,11 @@ void TestWindow::startUpTimerRefused()
     recorder.answers.assign(answers.begin(), answers.end());
     auto fake = std::make_unique<FakeTimer>();
     fake->refusals = refusals;
-    FakeTimer *timer = fake.get();
+    FakeTimer* timer = fake.get();
     const auto window = startInfoScroll(file.fileName(), recorder, std::move(fake));
 
     QCOMPARE(int(recorder.shown.size()), boxes);
-    for (const auto &box : recorder.shown) {
+    for (const auto& box : recorder.shown) {
         QCOMPARE(box.kind, QStringLiteral("retry/cancel"));
         QVERIFY(box.owner != nullptr);
         QCOMPARE(box.ownerName, QStringLiteral("[BRISEL]"));

@@ -24,10 +24,11 @@ const QString kId = QStringLiteral(QUARVEL_APP_ID);
 struct Run {
     bool finished = false;
     int exitCode = -1;
-    QString output;   // standard output and error
+    QString output; // standard output and error
 };
 
-Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+Run run(const QString& program, const QStringList& args,
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -75,7 +76,7 @@ private slots:
 
 private:
     QTemporaryDir m_dest;
-    QString m_prefix;   // DESTDIR + /usr
+    QString m_prefix; // DESTDIR + /usr
     QString path(const QString& rel) const { return m_prefix + QLatin1Char('/') + rel; }
 };
 
@@ -121,7 +122,8 @@ void TestInstall::layout()
 void TestInstall::helpFoundByTheInstalledProgram()
 {
     const QString bin = path(QStringLiteral(QUARVEL_INSTALL_BINDIR));
-    QCOMPARE(mdlHelp::HelpFilePathIn(bin, mdlHelp::kHelpFile), path(QStringLiteral(QUARVEL_INSTALL_DATADIR) + "/quarvel/quarvel.hlp"));
+    QCOMPARE(mdlHelp::HelpFilePathIn(bin, mdlHelp::kHelpFile),
+             path(QStringLiteral(QUARVEL_INSTALL_DATADIR) + "/quarvel/quarvel.hlp"));
     QFile installed(path(QStringLiteral(QUARVEL_INSTALL_DATADIR) + "/quarvel/quarvel.hlp"));
     QFile source(QStringLiteral(QUARVEL_SOURCE_DIR "/help/quarvel.html"));
     QVERIFY(installed.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
@@ -140,7 +142,7 @@ void TestInstall::launcher()
     for (const char* c : {"Office", "Database", "Viewer"})
         QVERIFY2(categories.contains(QLatin1String(c)), c);
     QCOMPARE(e.value("Icon"), kId);
-    QVERIFY(!e.contains("MimeType"));   // it would offer to open files it does not take
+    QVERIFY(!e.contains("MimeType")); // it would offer to open files it does not take
 
     const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validate.isEmpty())
@@ -186,7 +188,8 @@ void TestInstall::metainfo()
     const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
     if (appstream.isEmpty())
         QSKIP("appstreamcli (appstream) is not installed");
-    const Run r = run(appstream, {QStringLiteral("validate"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"), file});
+    const Run r =
+        run(appstream, {QStringLiteral("validate"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"), file});
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
     // Not even a pedantic remark.
     QVERIFY2(!r.output.contains(QRegularExpression(QStringLiteral("^[EWIP]: "), QRegularExpression::MultilineOption)),

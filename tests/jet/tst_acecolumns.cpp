@@ -48,12 +48,12 @@ QList<qsizetype> findBlobs(const QByteArray& data)
 }
 
 enum Damage {
-    BlobBlockZero,       // the first block's length is 0
-    BlobBlockHuge,       // the first block runs far past the blob
-    BlobValueZero,       // the first value record of a column's block has length 0
-    FlatTableMissing,    // the multi-value items' flat table definition is no definition page
-    FlatTableRows,       // rows of the attachments' flat table lie outside their page
-    NoComplexEntry,      // a complex column whose id MSysComplexColumns does not list
+    BlobBlockZero,    // the first block's length is 0
+    BlobBlockHuge,    // the first block runs far past the blob
+    BlobValueZero,    // the first value record of a column's block has length 0
+    FlatTableMissing, // the multi-value items' flat table definition is no definition page
+    FlatTableRows,    // rows of the attachments' flat table lie outside their page
+    NoComplexEntry,   // a complex column whose id MSysComplexColumns does not list
 };
 
 } // namespace
@@ -72,7 +72,8 @@ private:
 
 void AceColumnsTest::initTestCase()
 {
-    if (!QFile::exists(corpusFile("calcFieldTestV2010.accdb")) || !QFile::exists(corpusFile("complexDataTestV2007.accdb")))
+    if (!QFile::exists(corpusFile("calcFieldTestV2010.accdb")) ||
+        !QFile::exists(corpusFile("complexDataTestV2007.accdb")))
         QSKIP("The corpus folder is absent.");
     QVERIFY(tmp.isValid());
 }
@@ -81,25 +82,28 @@ void AceColumnsTest::damaged_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("damage");
-    QTest::addColumn<QString>("note");          // a part of the table's damage text
-    QTest::addColumn<QStringList>("columns");   // columns whose values must still read
-    QTest::addColumn<QStringList>("row2");      // their values in row 2
-    QTest::addColumn<QStringList>("nulls");     // columns that must read as Null in row 2
+    QTest::addColumn<QString>("note");        // a part of the table's damage text
+    QTest::addColumn<QStringList>("columns"); // columns whose values must still read
+    QTest::addColumn<QStringList>("row2");    // their values in row 2
+    QTest::addColumn<QStringList>("nulls");   // columns that must read as Null in row 2
 
     const QString calc = QStringLiteral("calcFieldTestV2010.accdb");
     const QString complex = QStringLiteral("complexDataTestV2007.accdb");
     const QStringList plain{"ID", "FirstName", "Salary", "Popularity"};
     const QStringList plainRow2{"2", "Bart", "-1.0000", "-36.222200"};
-    QTest::newRow("blob block of length 0") << calc << int(BlobBlockZero) << "property blob has a block of a bad length (0)"
-                                            << plain << plainRow2 << QStringList();
-    QTest::newRow("blob block past its end") << calc << int(BlobBlockHuge) << "property blob has a block of a bad length"
-                                             << plain << plainRow2 << QStringList();
-    QTest::newRow("blob value of length 0") << calc << int(BlobValueZero) << "of a bad length (0)"
-                                            << plain << plainRow2 << QStringList();
-    QTest::newRow("flat table missing")
-        << complex << int(FlatTableMissing) << "the items of column 'multi-value-data' lie in a table that cannot be read"
-        << QStringList{"id", "memo-data", "attach-data"} << QStringList{"row2", "row2-memo", "test_data.txt; test_data2.txt"}
-        << QStringList{"multi-value-data"};
+    QTest::newRow("blob block of length 0")
+        << calc << int(BlobBlockZero) << "property blob has a block of a bad length (0)" << plain << plainRow2
+        << QStringList();
+    QTest::newRow("blob block past its end")
+        << calc << int(BlobBlockHuge) << "property blob has a block of a bad length" << plain << plainRow2
+        << QStringList();
+    QTest::newRow("blob value of length 0")
+        << calc << int(BlobValueZero) << "of a bad length (0)" << plain << plainRow2 << QStringList();
+    QTest::newRow("flat table missing") << complex << int(FlatTableMissing)
+                                        << "the items of column 'multi-value-data' lie in a table that cannot be read"
+                                        << QStringList{"id", "memo-data", "attach-data"}
+                                        << QStringList{"row2", "row2-memo", "test_data.txt; test_data2.txt"}
+                                        << QStringList{"multi-value-data"};
     QTest::newRow("flat table rows damaged")
         << complex << int(FlatTableRows) << "the items of column 'attach-data' lie in a damaged table"
         << QStringList{"id", "multi-value-data"} << QStringList{"row2", "value1; value4"} << QStringList();
@@ -155,7 +159,7 @@ void AceColumnsTest::damaged()
         bool patched = false;
         for (unsigned i = 0; i < numCols; ++i) {
             const qsizetype c = cols + qsizetype(i) * 25;
-            if (uint8_t(data[c]) == 0x12 && u32(data, c + 11) == 4) {   // attach-data's complex id
+            if (uint8_t(data[c]) == 0x12 && u32(data, c + 11) == 4) { // attach-data's complex id
                 put32(data, c + 11, 99);
                 patched = true;
             }

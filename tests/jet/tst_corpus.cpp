@@ -60,8 +60,9 @@ QString compare(const Column& c, const Value& v, const QJsonValue& e)
         }
         return "?";
     };
-    const QString mismatch = QString("column %1: expected %2, got %3")
-                                 .arg(QString::fromStdString(c.name), QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact), got());
+    const QString mismatch =
+        QString("column %1: expected %2, got %3")
+            .arg(QString::fromStdString(c.name), QJsonDocument(QJsonArray{e}).toJson(QJsonDocument::Compact), got());
     if (e.isNull())
         return v.kind == Value::Kind::Null ? QString() : mismatch;
     if (e.isBool())
@@ -70,18 +71,10 @@ QString compare(const Column& c, const Value& v, const QJsonValue& e)
     bool ok = true;
     switch (v.kind) {
     case Value::Kind::Null:
-    case Value::Kind::Bool:
-        ok = false;
-        break;
-    case Value::Kind::Int:
-        ok = s.toLongLong() == v.i && s == QString::number(s.toLongLong());
-        break;
-    case Value::Kind::Float:
-        ok = float(s.toDouble()) == v.f;
-        break;
-    case Value::Kind::Double:
-        ok = s.toDouble() == v.d;
-        break;
+    case Value::Kind::Bool: ok = false; break;
+    case Value::Kind::Int: ok = s.toLongLong() == v.i && s == QString::number(s.toLongLong()); break;
+    case Value::Kind::Float: ok = float(s.toDouble()) == v.f; break;
+    case Value::Kind::Double: ok = s.toDouble() == v.d; break;
     case Value::Kind::Money:
         ok = jettest::trimDecimal(s.toStdString()) == jettest::trimDecimal(jettest::money(v.i));
         break;
@@ -115,9 +108,7 @@ QString compare(const Column& c, const Value& v, const QJsonValue& e)
             ok = want[i] == have[i] || (want[i] == 0xFFFD && have[i] >= 0x80);
         break;
     }
-    default:
-        ok = got() == s;
-        break;
+    default: ok = got() == s; break;
     }
     return ok ? QString() : mismatch;
 }
@@ -175,7 +166,8 @@ void CorpusTest::files()
         else if (e.type == "LINK")
             links << QString::fromStdString(e.name);
     }
-    std::sort(tables.begin(), tables.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(tables.begin(), tables.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     QStringList expectedTables;
     for (const QJsonValue& t : lines[0].toObject()["tables"].toArray())
         expectedTables << t.toString();
@@ -230,10 +222,13 @@ void CorpusTest::files()
             // A complex column shows its items, not the id that the dump gives.
             QJsonValue want = expected[i];
             if (c.type == ColumnType::Complex)
-                QVERIFY2(corpus::complexCell(QFileInfo(path).fileName(), QString::fromStdString(c.name), int(row + 1), want),
-                         qPrintable("no expected items for complex column " + QString::fromStdString(c.name)));
+                QVERIFY2(
+                    corpus::complexCell(QFileInfo(path).fileName(), QString::fromStdString(c.name), int(row + 1), want),
+                    qPrintable("no expected items for complex column " + QString::fromStdString(c.name)));
             const QString m = compare(c, values[size_t(i)], want);
-            QVERIFY2(m.isEmpty(), qPrintable(QString("%1 row %2 %3").arg(QString::fromStdString(table->name())).arg(row + 1).arg(m)));
+            QVERIFY2(
+                m.isEmpty(),
+                qPrintable(QString("%1 row %2 %3").arg(QString::fromStdString(table->name())).arg(row + 1).arg(m)));
             // Reading one column alone gives the same value.
             Value one;
             reader->read(row, size_t(i), one);

@@ -50,7 +50,20 @@ QString readEverything(const QString& path, QString* damage = nullptr)
     return {};
 }
 
-enum Patch { None, Missing, TextFile, Empty, Directory, BadVersion, HalfPage, Password, AceCrypto, DbKey, ShortFile, TwoPages };
+enum Patch {
+    None,
+    Missing,
+    TextFile,
+    Empty,
+    Directory,
+    BadVersion,
+    HalfPage,
+    Password,
+    AceCrypto,
+    DbKey,
+    ShortFile,
+    TwoPages
+};
 
 } // namespace
 
@@ -78,8 +91,8 @@ private slots:
 
 private:
     QTemporaryDir tmp;
-    QString fixture;       // a small writer-made Jet 4 file
-    QString bigFixture;    // a table of some thousand pages, indexed on several threads
+    QString fixture;    // a small writer-made Jet 4 file
+    QString bigFixture; // a table of some thousand pages, indexed on several threads
     QString path(const QString& name) const { return tmp.filePath(name); }
 };
 
@@ -88,7 +101,9 @@ void FailureTest::initTestCase()
     QVERIFY(tmp.isValid());
     jetwriter::Database db;
     auto& t = db.table("Damaged");
-    t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 50).column("Note", jetwriter::Kind::Memo);
+    t.column("ID", jetwriter::Kind::Long)
+        .column("Name", jetwriter::Kind::Text, 50)
+        .column("Note", jetwriter::Kind::Memo);
     t.row({1, "first", jetwriter::Value::repeat("a long memo that needs a chain of pages. ", 800)});
     for (int i = 2; i <= 300; ++i)
         t.row({i, "row " + std::to_string(i), i % 3 ? jetwriter::Value("short") : jetwriter::Value()});
@@ -103,10 +118,10 @@ void FailureTest::initTestCase()
 
 void FailureTest::openFails_data()
 {
-    QTest::addColumn<QString>("source");   // corpus file name, "fixture", or "" for none
+    QTest::addColumn<QString>("source"); // corpus file name, "fixture", or "" for none
     QTest::addColumn<int>("patch");
     QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("text");     // the description, or a part of it
+    QTest::addColumn<QString>("text"); // the description, or a part of it
 
     const int fail = err::Fail, pwd = err::BadPassword;
     QTest::newRow("missing file") << "" << int(Missing) << fail << "Could not find file '%1'.";
@@ -114,12 +129,13 @@ void FailureTest::openFails_data()
     QTest::newRow("text file") << "" << int(TextFile) << fail << "Unrecognized database format '%1'.";
     QTest::newRow("empty file") << "" << int(Empty) << fail << "Unrecognized database format '%1'.";
     QTest::newRow("unknown version") << "fixture" << int(BadVersion) << fail << "Unrecognized database format '%1'.";
-    QTest::newRow("truncated inside a page") << "fixture" << int(HalfPage) << fail
-                                             << "is truncated: its size (";
-    QTest::newRow("truncated to its header") << "fixture" << int(ShortFile) << fail
-                                             << "'%1' is truncated: it holds 4196 bytes, less than the three pages every database has.";
-    QTest::newRow("two whole pages") << "fixture" << int(TwoPages) << fail
-                                     << "'%1' is truncated: it holds 8192 bytes, less than the three pages every database has.";
+    QTest::newRow("truncated inside a page") << "fixture" << int(HalfPage) << fail << "is truncated: its size (";
+    QTest::newRow("truncated to its header")
+        << "fixture" << int(ShortFile) << fail
+        << "'%1' is truncated: it holds 4196 bytes, less than the three pages every database has.";
+    QTest::newRow("two whole pages")
+        << "fixture" << int(TwoPages) << fail
+        << "'%1' is truncated: it holds 8192 bytes, less than the three pages every database has.";
     QTest::newRow("password, Jet 4") << "fixture" << int(Password) << pwd << "Not a valid password.";
     QTest::newRow("password, Jet 3 corpus") << "testV1997.mdb" << int(Password) << pwd << "Not a valid password.";
     QTest::newRow("password, Jet 4 corpus") << "testV2000.mdb" << int(Password) << pwd << "Not a valid password.";
@@ -147,14 +163,17 @@ void FailureTest::openFails()
     case Missing: target = path("no such file.mdb"); break;
     case TextFile: data = "This is a plain text file, not a database.\n"; break;
     case Empty: data.clear(); break;
-    case Directory: target = path("folder.mdb"); QVERIFY(QDir().mkpath(target)); break;
+    case Directory:
+        target = path("folder.mdb");
+        QVERIFY(QDir().mkpath(target));
+        break;
     case BadVersion: data[0x14] = char(0x42); break;
     case HalfPage: data.chop(kPage / 2); break;
     case ShortFile: data.truncate(kPage + 100); break;
     case TwoPages: data.truncate(2 * kPage); break;
-    case Password: data[0x42] = char(data[0x42] ^ 0x01); break;   // a non-zero byte in the masked password
-    case AceCrypto: data[0x299] = 0x10; break;                     // an Office encryption description
-    case DbKey: data[0x3E] = char(data[0x3E] ^ 0x5A); break;       // a non-zero database key
+    case Password: data[0x42] = char(data[0x42] ^ 0x01); break; // a non-zero byte in the masked password
+    case AceCrypto: data[0x299] = 0x10; break;                  // an Office encryption description
+    case DbKey: data[0x3E] = char(data[0x3E] ^ 0x5A); break;    // a non-zero database key
     }
     if (patch != Missing && patch != Directory)
         QVERIFY(writeAll(target, data));
@@ -182,7 +201,8 @@ void FailureTest::truncatedAtPageBoundary()
         QVERIFY(writeAll(p, data.left(pages * kPage)));
         QString damage;
         const QString error = readEverything(p, &damage);
-        QVERIFY2(error.isEmpty() || error.contains("Damaged") || error.contains("Unrecognized") || error.contains("damaged"),
+        QVERIFY2(error.isEmpty() || error.contains("Damaged") || error.contains("Unrecognized") ||
+                     error.contains("damaged"),
                  qPrintable(error));
     }
 }
@@ -287,8 +307,8 @@ void FailureTest::longValueDamage()
     }
     QVERIFY2(at > 0, "the memo's header was not found");
     switch (patch) {
-    case 0: put32(data, at, total + 2000); break;                     // longer than its chain
-    case 1: put32(data, at + 4, uint32_t(data.size() / kPage + 5) << 8); break;   // past the file
+    case 0: put32(data, at, total + 2000); break;                               // longer than its chain
+    case 1: put32(data, at + 4, uint32_t(data.size() / kPage + 5) << 8); break; // past the file
     case 2: put32(data, at, total | 0xC0000000u); break;
     case 3: put32(data, at, 0x3FFFFFFFu); break;
     }
@@ -309,7 +329,7 @@ void FailureTest::longValueDamage()
 
 void FailureTest::usageMapStrayPage_data()
 {
-    QTest::addColumn<int>("pageType");      // what the first data page of one table becomes
+    QTest::addColumn<int>("pageType"); // what the first data page of one table becomes
     QTest::addColumn<bool>("reported");
     QTest::newRow("a data page of the other table") << 0x01 << true;
     QTest::newRow("an index page") << 0x04 << true;
@@ -362,8 +382,8 @@ void FailureTest::usageMapStrayPage()
     QCOMPARE(QString::fromStdString(spared->damage()), QString());
     const QString note = QString("page %1 in the usage map is not a data page of this table").arg(page);
     if (reported) {
-        QVERIFY2(QString::fromStdString(hit->damage()).contains("The table '" + QString::fromStdString(hit->name()) +
-                                                                "' is damaged: " + note),
+        QVERIFY2(QString::fromStdString(hit->damage())
+                     .contains("The table '" + QString::fromStdString(hit->name()) + "' is damaged: " + note),
                  hit->damage().c_str());
     } else {
         QCOMPARE(QString::fromStdString(hit->damage()), QString());
@@ -544,27 +564,33 @@ enum Change { Truncate, CopyOver };
 
 void FailureTest::changedWhileOpen_data()
 {
-    QTest::addColumn<QString>("source");   // "fixture", "big" or a corpus file name
+    QTest::addColumn<QString>("source"); // "fixture", "big" or a corpus file name
     QTest::addColumn<QString>("table");
-    QTest::addColumn<int>("stage");        // what was done before the file changed
+    QTest::addColumn<int>("stage"); // what was done before the file changed
     QTest::addColumn<int>("change");
     QTest::addColumn<qint64>("cutTo");
 
-    QTest::newRow("corpus, cut to two pages under a reader") << "testV2000.mdb" << "Table1" << int(AfterIndex)
-                                                              << int(Truncate) << qint64(8192);
-    QTest::newRow("cut under a reader") << "fixture" << "Damaged" << int(AfterIndex) << int(Truncate) << qint64(8192);
-    QTest::newRow("cut to nothing under a reader") << "fixture" << "Damaged" << int(AfterIndex) << int(Truncate)
-                                                   << qint64(0);
-    QTest::newRow("cut before the row index") << "fixture" << "Damaged" << int(BeforeIndex) << int(Truncate)
-                                              << qint64(3 * kPage);
-    QTest::newRow("cut before the definition is read") << "fixture" << "Damaged" << int(BeforeTable) << int(Truncate)
-                                                       << qint64(2 * kPage);
-    QTest::newRow("big table cut before its index") << "big" << "Numbers" << int(BeforeIndex) << int(Truncate)
-                                                    << qint64(100 * kPage);
-    QTest::newRow("big table cut under a reader") << "big" << "Numbers" << int(AfterIndex) << int(Truncate)
-                                                  << qint64(500 * kPage + 123);
-    QTest::newRow("a shorter file copied over it in place") << "fixture" << "Damaged" << int(AfterIndex)
-                                                            << int(CopyOver) << qint64(5 * kPage);
+    QTest::newRow("corpus, cut to two pages under a reader")
+        << "testV2000.mdb"
+        << "Table1" << int(AfterIndex) << int(Truncate) << qint64(8192);
+    QTest::newRow("cut under a reader") << "fixture"
+                                        << "Damaged" << int(AfterIndex) << int(Truncate) << qint64(8192);
+    QTest::newRow("cut to nothing under a reader") << "fixture"
+                                                   << "Damaged" << int(AfterIndex) << int(Truncate) << qint64(0);
+    QTest::newRow("cut before the row index") << "fixture"
+                                              << "Damaged" << int(BeforeIndex) << int(Truncate) << qint64(3 * kPage);
+    QTest::newRow("cut before the definition is read")
+        << "fixture"
+        << "Damaged" << int(BeforeTable) << int(Truncate) << qint64(2 * kPage);
+    QTest::newRow("big table cut before its index")
+        << "big"
+        << "Numbers" << int(BeforeIndex) << int(Truncate) << qint64(100 * kPage);
+    QTest::newRow("big table cut under a reader")
+        << "big"
+        << "Numbers" << int(AfterIndex) << int(Truncate) << qint64(500 * kPage + 123);
+    QTest::newRow("a shorter file copied over it in place")
+        << "fixture"
+        << "Damaged" << int(AfterIndex) << int(CopyOver) << qint64(5 * kPage);
 }
 
 void FailureTest::changedWhileOpen()
@@ -606,7 +632,7 @@ void FailureTest::changedWhileOpen()
     if (change == Truncate) {
         QVERIFY(::truncate(file.toLocal8Bit().constData(), off_t(cutTo)) == 0);
     } else {
-        QFile f(file);   // opened for writing with truncation: the same file, new and shorter contents
+        QFile f(file); // opened for writing with truncation: the same file, new and shorter contents
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(f.write(data.left(cutTo)) == cutTo);
     }

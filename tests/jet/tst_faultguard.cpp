@@ -21,12 +21,12 @@
 namespace {
 
 int failures = 0;
-#define CHECK(cond)                                                                 \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                             \
-        }                                                                           \
+#define CHECK(cond)                                                                                                    \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);                              \
+            ++failures;                                                                                                \
+        }                                                                                                              \
     } while (0)
 
 sigjmp_buf back;
@@ -49,7 +49,9 @@ std::string writeFixture(const std::string& dir)
 {
     jetwriter::Database db;
     auto& t = db.table("Rows");
-    t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 50).column("Note", jetwriter::Kind::Memo);
+    t.column("ID", jetwriter::Kind::Long)
+        .column("Name", jetwriter::Kind::Text, 50)
+        .column("Note", jetwriter::Kind::Memo);
     for (int i = 1; i <= 2000; ++i)
         t.row({i, "row " + std::to_string(i), i % 10 ? jetwriter::Value() : jetwriter::Value::repeat("memo ", 400)});
     const std::string file = dir + "/rows.mdb";
@@ -82,7 +84,7 @@ int child(const std::string& dir)
         (void)db->table("Rows")->rowCount();
     }
     foreignFault(dir + "/foreign.bin");
-    return 0;   // reached only when the fault was swallowed
+    return 0; // reached only when the fault was swallowed
 }
 
 } // namespace

@@ -35,35 +35,44 @@ QString differs(K kind, const W& w, const Value& v)
 {
     auto bad = [&](const std::string& what) { return QString::fromStdString("expected " + what); };
     if (kind == K::YesNo)
-        return v.kind == Value::Kind::Bool && v.b == (w.tag == W::Tag::Bool ? w.b : w.i != 0) ? QString() : bad("a Yes/No");
+        return v.kind == Value::Kind::Bool && v.b == (w.tag == W::Tag::Bool ? w.b : w.i != 0) ? QString()
+                                                                                              : bad("a Yes/No");
     if (w.isNull())
         return v.kind == Value::Kind::Null ? QString() : bad("Null");
     switch (kind) {
-    case K::Byte: case K::Integer: case K::Long:
-        return v.kind == Value::Kind::Int && v.i == w.i ? QString() : bad(std::to_string(w.i));
+    case K::Byte:
+    case K::Integer:
+    case K::Long: return v.kind == Value::Kind::Int && v.i == w.i ? QString() : bad(std::to_string(w.i));
     case K::Currency: {
-        int64_t want = w.tag == W::Tag::Money ? w.i : w.tag == W::Tag::Int ? w.i * 10000 : int64_t(std::llround(w.d * 10000));
+        int64_t want = w.tag == W::Tag::Money ? w.i
+            : w.tag == W::Tag::Int            ? w.i * 10000
+                                              : int64_t(std::llround(w.d * 10000));
         return v.kind == Value::Kind::Money && v.i == want ? QString() : bad("money " + std::to_string(want));
     }
     case K::Single:
-        return v.kind == Value::Kind::Float && v.f == float(w.tag == W::Tag::Int ? double(w.i) : w.d) ? QString() : bad("a float");
+        return v.kind == Value::Kind::Float && v.f == float(w.tag == W::Tag::Int ? double(w.i) : w.d) ? QString()
+                                                                                                      : bad("a float");
     case K::Double:
-        return v.kind == Value::Kind::Double && v.d == (w.tag == W::Tag::Int ? double(w.i) : w.d) ? QString() : bad("a double");
-    case K::DateTime:
-        return v.kind == Value::Kind::Date && v.d == w.d ? QString() : bad("date " + std::to_string(w.d));
-    case K::Text: case K::Memo:
-        return v.kind == Value::Kind::Text && v.bytes == w.s ? QString() : bad("text '" + w.s.substr(0, 40) + "', got '" + std::string(v.bytes.substr(0, 40)) + "'");
-    case K::Binary: case K::Ole:
-        return v.kind == Value::Kind::Binary && v.bytes == w.s ? QString() : bad("bytes " + jettest::hex(w.s.substr(0, 20)));
-    case K::Guid:
-        return v.kind == Value::Kind::Guid && v.bytes == guidBytes(w.s) ? QString() : bad("guid " + w.s);
+        return v.kind == Value::Kind::Double && v.d == (w.tag == W::Tag::Int ? double(w.i) : w.d) ? QString()
+                                                                                                  : bad("a double");
+    case K::DateTime: return v.kind == Value::Kind::Date && v.d == w.d ? QString() : bad("date " + std::to_string(w.d));
+    case K::Text:
+    case K::Memo:
+        return v.kind == Value::Kind::Text && v.bytes == w.s
+            ? QString()
+            : bad("text '" + w.s.substr(0, 40) + "', got '" + std::string(v.bytes.substr(0, 40)) + "'");
+    case K::Binary:
+    case K::Ole:
+        return v.kind == Value::Kind::Binary && v.bytes == w.s ? QString()
+                                                               : bad("bytes " + jettest::hex(w.s.substr(0, 20)));
+    case K::Guid: return v.kind == Value::Kind::Guid && v.bytes == guidBytes(w.s) ? QString() : bad("guid " + w.s);
     case K::Decimal: {
         std::string want = w.tag == W::Tag::Int ? std::to_string(w.i) : w.s;
         return v.kind == Value::Kind::Decimal && jettest::trimDecimal(decimalToString(v)) == jettest::trimDecimal(want)
-                   ? QString() : bad("decimal " + want + ", got " + (v.kind == Value::Kind::Decimal ? decimalToString(v) : "?"));
+            ? QString()
+            : bad("decimal " + want + ", got " + (v.kind == Value::Kind::Decimal ? decimalToString(v) : "?"));
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -95,9 +104,11 @@ void checkTable(Database& db, const jetwriter::Table& wt, uint32_t sampleEvery =
             reader.read(row, got);
             for (size_t c = 0; c < got.size(); ++c) {
                 const QString d = differs(wt.columns()[c].kind, (*want)[c], got[c]);
-                QVERIFY2(d.isEmpty(), qPrintable(QString("%1 row %2 column %3: %4")
-                                                     .arg(QString::fromStdString(wt.name())).arg(row + 1)
-                                                     .arg(QString::fromStdString(wt.columns()[c].name), d)));
+                QVERIFY2(d.isEmpty(),
+                         qPrintable(QString("%1 row %2 column %3: %4")
+                                        .arg(QString::fromStdString(wt.name()))
+                                        .arg(row + 1)
+                                        .arg(QString::fromStdString(wt.columns()[c].name), d)));
                 Value one;
                 reader.read(row, c, one);
                 QVERIFY(differs(wt.columns()[c].kind, (*want)[c], one).isEmpty());
@@ -124,18 +135,28 @@ void RoundTripTest::everyKind()
 {
     jetwriter::Database db;
     auto& t = db.table("Every kind é");
-    t.column("Yes no", K::YesNo).column("Byte", K::Byte).column("Integer", K::Integer).column("Long", K::Long)
-        .column("Currency", K::Currency).column("Single", K::Single).column("Double", K::Double)
-        .column("Date/Time", K::DateTime).column("Text ä", K::Text, 255).column("Memo", K::Memo)
-        .column("OLE", K::Ole).column("Binary", K::Binary, 16).column("GUID", K::Guid).decimal("Decimal", 28, 4);
+    t.column("Yes no", K::YesNo)
+        .column("Byte", K::Byte)
+        .column("Integer", K::Integer)
+        .column("Long", K::Long)
+        .column("Currency", K::Currency)
+        .column("Single", K::Single)
+        .column("Double", K::Double)
+        .column("Date/Time", K::DateTime)
+        .column("Text ä", K::Text, 255)
+        .column("Memo", K::Memo)
+        .column("OLE", K::Ole)
+        .column("Binary", K::Binary, 16)
+        .column("GUID", K::Guid)
+        .decimal("Decimal", 28, 4);
     const std::string guid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
     t.row({true, 0, -32768, int64_t(-2147483647) - 1, W::money(-922337203685477580LL), -1.5e-20, 1.7976931348623157e308,
            W::date(1899, 12, 29, 6, 0, 0), "plain ASCII", "short memo", W::bytes(std::string("\x00\x01\xff", 3)),
            W::bytes(std::string(16, '\x7f')), guid, W("-1234567890123456789012.3456")});
     t.row({false, 255, 32767, 2147483647, W::money(922337203685477580LL), 3.25, -0.0, W::date(1100, 2, 28, 23, 59, 59),
            "Ünïcödé — 漢字 𝄞", W::repeat("long memo over a chain of pages ✓ ", 3000),
-           W::bytes(std::string(70000, '\x5a')), W::bytes(std::string("\x01", 1)), "{00000000-0000-0000-0000-000000000001}",
-           W("0.0001")});
+           W::bytes(std::string(70000, '\x5a')), W::bytes(std::string("\x01", 1)),
+           "{00000000-0000-0000-0000-000000000001}", W("0.0001")});
     t.row({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
            nullptr, nullptr});
     t.row({true, 7, 1, 2, 3, 4.0, 5.0, W::date(9999, 12, 31, 23, 59, 59), "", W::repeat("x", 3000),

@@ -136,7 +136,8 @@ void RowDamageTest::initTestCase()
         .column("Amount", jetwriter::Kind::Double)
         .column("Tag", jetwriter::Kind::Binary, 16);
     for (int i = 1; i <= kRowCount; ++i)
-        t.row({i, "name " + std::to_string(i), "city " + std::to_string(i), i * 1.5, jetwriter::Value::bytes(tagBytes(i))});
+        t.row({i, "name " + std::to_string(i), "city " + std::to_string(i), i * 1.5,
+               jetwriter::Value::bytes(tagBytes(i))});
     fixture = path("people.mdb");
     db.write(fixture.toStdString());
     auto opened = Database::open(fixture.toStdString());
@@ -149,12 +150,13 @@ void RowDamageTest::initTestCase()
 void RowDamageTest::badOffset_data()
 {
     QTest::addColumn<int>("patch");
-    QTest::addColumn<QStringList>("nullColumns");   // of row 3, noted as damaged in that order
-    QTest::addColumn<QString>("rowFails");          // the index's note when row 3 is left out
+    QTest::addColumn<QStringList>("nullColumns"); // of row 3, noted as damaged in that order
+    QTest::addColumn<QString>("rowFails");        // the index's note when row 3 is left out
 
     QTest::newRow("a value that starts after its end") << int(NameStartAfterEnd) << QStringList{"Name"} << QString();
     QTest::newRow("a value that ends past the values") << int(TagEndPastValues) << QStringList{"Tag"} << QString();
-    QTest::newRow("a value that starts in the column count") << int(NameStartInCount) << QStringList{"Name"} << QString();
+    QTest::newRow("a value that starts in the column count")
+        << int(NameStartInCount) << QStringList{"Name"} << QString();
     QTest::newRow("every offset wild") << int(EveryOffsetWild) << QStringList{"Name", "City", "Tag"} << QString();
     QTest::newRow("a variable column count past the row") << int(VarCountTooBig) << QStringList() << "is unreadable";
     QTest::newRow("a column count past the row") << int(ColCountTooBig) << QStringList() << "is unreadable";
@@ -242,7 +244,7 @@ void RowDamageTest::valueTooShort_data()
     // table definition.
     QTest::addColumn<int>("type");
     QTest::addColumn<QList<int>>("shortRows");
-    QTest::addColumn<bool>("capped");   // more values than the damage names one by one
+    QTest::addColumn<bool>("capped"); // more values than the damage names one by one
 
     QTest::newRow("Long") << 0x04 << QList<int>{3, 7} << false;
     QTest::newRow("Double") << 0x07 << QList<int>{3, 7} << false;
@@ -288,7 +290,8 @@ void RowDamageTest::valueTooShort()
     }
     QStringList notes;
     for (int id : shortRows)
-        notes << "column 'Tag' of row " + QString::number(id) + " has a value too short for its type, so it reads as Null";
+        notes << "column 'Tag' of row " + QString::number(id) +
+                " has a value too short for its type, so it reads as Null";
     if (capped)
         notes << "and further values read as Null";
     const QString expected = "The table 'People' is damaged: " + notes.join("; ") + ".";

@@ -25,12 +25,12 @@ namespace {
 
 enum Patch {
     Intact,
-    DeletedRow,     // slot 1 flagged deleted
-    BadRowCount,    // a row count whose slot table runs past the page
-    RowsOutside,    // slot 0 points past the page: slots 0 and 1 lie outside it
-    OtherTable,     // the page names another table as its owner
-    MovedRow,       // slot 0 becomes a pointer to slot 0 of the page after the next
-    EverySlot       // the page claims as many slots as it has room for
+    DeletedRow,  // slot 1 flagged deleted
+    BadRowCount, // a row count whose slot table runs past the page
+    RowsOutside, // slot 0 points past the page: slots 0 and 1 lie outside it
+    OtherTable,  // the page names another table as its owner
+    MovedRow,    // slot 0 becomes a pointer to slot 0 of the page after the next
+    EverySlot    // the page claims as many slots as it has room for
 };
 
 // Where a table's data pages are, and the value of the first column (N) of each row on them,
@@ -38,7 +38,7 @@ enum Patch {
 struct Layout {
     uint32_t tdef = 0;
     std::vector<uint32_t> pages;
-    std::vector<std::vector<int32_t>> ids;   // per page, by slot (rows of the intact file)
+    std::vector<std::vector<int32_t>> ids; // per page, by slot (rows of the intact file)
 };
 
 Layout layoutOf(const QByteArray& d)
@@ -58,7 +58,7 @@ Layout layoutOf(const QByteArray& d)
         l.pages.push_back(uint32_t(pg / kPage));
         std::vector<int32_t> ids;
         for (unsigned s = 0; s < u16(d, pg + 12); ++s)
-            ids.push_back(int32_t(u32(d, pg + (u16(d, pg + 14 + 2 * s) & 0x1FFF) + 2)));   // after the column count
+            ids.push_back(int32_t(u32(d, pg + (u16(d, pg + 14 + 2 * s) & 0x1FFF) + 2))); // after the column count
         l.ids.push_back(std::move(ids));
     }
     return l;
@@ -123,19 +123,32 @@ void RowIndexTest::initTestCase()
 void RowIndexTest::damagedPageInRanges_data()
 {
     QTest::addColumn<int>("patch");
-    QTest::addColumn<double>("where");   // the damaged page's place among the table's pages, 0 to 1
+    QTest::addColumn<double>("where"); // the damaged page's place among the table's pages, 0 to 1
 
     // Half-way is where two ranges meet (2 ranges), a third and two thirds too (3 ranges); the pages
     // beside them lie at a range's end or start, the others inside one.
-    const struct { const char* name; double at; } places[] = {
-        {"first page", 0}, {"last page", 1}, {"in the middle of the first of two ranges", 0.25},
-        {"last of the first of two ranges", -0.5}, {"first of the second of two ranges", 0.5},
+    const struct {
+        const char* name;
+        double at;
+    } places[] = {
+        {"first page", 0},
+        {"last page", 1},
+        {"in the middle of the first of two ranges", 0.25},
+        {"last of the first of two ranges", -0.5},
+        {"first of the second of two ranges", 0.5},
         {"where the second of three ranges begins", 1.0 / 3},
     };
-    const struct { const char* name; Patch p; } patches[] = {
-        {"intact", Intact}, {"deleted row", DeletedRow}, {"bad row count", BadRowCount},
-        {"rows outside the page", RowsOutside}, {"page of another table", OtherTable},
-        {"moved row", MovedRow}, {"every slot claimed", EverySlot},
+    const struct {
+        const char* name;
+        Patch p;
+    } patches[] = {
+        {"intact", Intact},
+        {"deleted row", DeletedRow},
+        {"bad row count", BadRowCount},
+        {"rows outside the page", RowsOutside},
+        {"page of another table", OtherTable},
+        {"moved row", MovedRow},
+        {"every slot claimed", EverySlot},
     };
     for (const auto& p : patches)
         for (const auto& w : places)
@@ -157,8 +170,7 @@ void RowIndexTest::damagedPageInRanges()
     QByteArray d = intact;
     std::vector<std::vector<int32_t>> want = layout.ids;
     switch (Patch(patch)) {
-    case Intact:
-        break;
+    case Intact: break;
     case DeletedRow:
         d[pg + 14 + 3] = char(uint8_t(d[pg + 14 + 3]) | 0x80);
         want[k].erase(want[k].begin() + 1);
@@ -187,7 +199,7 @@ void RowIndexTest::damagedPageInRanges()
     case EverySlot:
         d[pg + 12] = char(((kPage - 14) / 2) & 0xFF);
         d[pg + 13] = char(((kPage - 14) / 2) >> 8);
-        want[k].clear();   // the slot table now covers the whole page: every slot lies outside it
+        want[k].clear(); // the slot table now covers the whole page: every slot lies outside it
         break;
     }
     std::vector<int32_t> expected;
@@ -204,8 +216,10 @@ void RowIndexTest::damagedPageInRanges()
     for (unsigned slices : {2u, 3u, 8u, unsigned(n / 7), unsigned(n), unsigned(n + 5)}) {
         std::string damage;
         const std::vector<int32_t> got = readIds(file, slices, &damage);
-        QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 ranges: %2 rows, %3 expected")
-                                                 .arg(slices).arg(got.size()).arg(expected.size())));
+        QVERIFY2(
+            got == expected,
+            qPrintable(
+                QStringLiteral("%1 ranges: %2 rows, %3 expected").arg(slices).arg(got.size()).arg(expected.size())));
         QCOMPARE(damage, oneRange);
     }
 }
@@ -236,13 +250,14 @@ void RowIndexTest::everyPageClaimsEverySlot()
         QVERIFY2(m.hasMatch(), qPrintable(text));
         const qint64 bad = m.captured(2).toLongLong();
         QCOMPARE(m.captured(1).toLongLong(), bad - 5);
-        QVERIFY2(bad > qint64(layout.pages.size() * room / 2) && bad <= qint64(layout.pages.size() * room), qPrintable(text));
+        QVERIFY2(bad > qint64(layout.pages.size() * room / 2) && bad <= qint64(layout.pages.size() * room),
+                 qPrintable(text));
     }
 }
 
 void RowIndexTest::withoutUsageMaps_data()
 {
-    QTest::addColumn<qint64>("sparseTo");   // 0: the file as written
+    QTest::addColumn<qint64>("sparseTo"); // 0: the file as written
     QTest::newRow("file as written") << qint64(0);
     QTest::newRow("sparse 4 GB file") << (qint64(4) << 30);
     QTest::newRow("sparse 80 GB file") << (qint64(80) << 30);
@@ -283,7 +298,8 @@ void RowIndexTest::withoutUsageMaps()
             QCOMPARE(got.back(), 49);
         }
         QCOMPARE(QString::fromStdString(t->damage()),
-                 QStringLiteral("The table '%1' is damaged: its usage map is unreadable, so every page was searched.").arg(name));
+                 QStringLiteral("The table '%1' is damaged: its usage map is unreadable, so every page was searched.")
+                     .arg(name));
     }
 }
 

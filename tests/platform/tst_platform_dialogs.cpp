@@ -45,7 +45,8 @@ private slots:
 };
 
 // ------------------------------------------------------------------ colours
-void TestDialogs::colourValues_data() {
+void TestDialogs::colourValues_data()
+{
     QTest::addColumn<QColor>("color");
     QTest::addColumn<int>("value");
     QTest::newRow("black") << QColor(0, 0, 0) << 0;
@@ -60,7 +61,8 @@ void TestDialogs::colourValues_data() {
     QTest::newRow("link blue FF0000") << QColor(0, 0, 255) << 0x00FF0000;
 }
 
-void TestDialogs::colourValues() {
+void TestDialogs::colourValues()
+{
     QFETCH(QColor, color);
     QFETCH(int, value);
     QCOMPARE(colorToRgb(color), int32_t(value));
@@ -69,20 +71,23 @@ void TestDialogs::colourValues() {
     QVERIFY(!isSystemColor(value));
 }
 
-void TestDialogs::colourIgnoresTheTopByte() {
+void TestDialogs::colourIgnoresTheTopByte()
+{
     QVERIFY(isSystemColor(int32_t(0x80000008)));
     QCOMPARE(rgbToColor(int32_t(0x80000008)), QColor(8, 0, 0));
-    QCOMPARE(colorToRgb(QColor::fromHsv(120, 255, 255)), 65280);   // any colour model converts to RGB first
+    QCOMPARE(colorToRgb(QColor::fromHsv(120, 255, 255)), 65280); // any colour model converts to RGB first
 }
 
 // ------------------------------------------------------------------ common dialog
-void TestDialogs::printerDialogCancel_data() {
+void TestDialogs::printerDialogCancel_data()
+{
     QTest::addColumn<bool>("cancelError");
     QTest::newRow("CancelError on: the call fails") << true;
     QTest::newRow("CancelError off: the call returns") << false;
 }
 
-void TestDialogs::printerDialogCancel() {
+void TestDialogs::printerDialogCancel()
+{
     QFETCH(bool, cancelError);
     ScopedDoubles fakes;
     CommonDialog dlg;
@@ -108,7 +113,8 @@ void TestDialogs::printerDialogCancel() {
     QCOMPARE(fakes.printer.DeviceName(), QStringLiteral("Office"));
 }
 
-void TestDialogs::printerDialogKeepsItsValues() {
+void TestDialogs::printerDialogKeepsItsValues()
+{
     ScopedDoubles fakes;
     QWidget owner;
     CommonDialog dlg(&owner);
@@ -143,7 +149,8 @@ void TestDialogs::printerDialogKeepsItsValues() {
     QCOMPARE(fakes.printer.DeviceName(), QStringLiteral("Basement"));
 }
 
-void TestDialogs::colourDialogOpensOnItsLastColour() {
+void TestDialogs::colourDialogOpensOnItsLastColour()
+{
     ScopedDoubles fakes;
     CommonDialog dlg;
     dlg.setCancelError(true);
@@ -153,8 +160,8 @@ void TestDialogs::colourDialogOpensOnItsLastColour() {
     QCOMPARE(dlg.Color(), 255);
     dlg.ShowColor();
     QCOMPARE(dlg.Color(), 0x00FF0000);
-    QCOMPARE(fakes.dialogs.colorRequests.at(0).initialColor, 0);     // first time: the initial colour
-    QCOMPARE(fakes.dialogs.colorRequests.at(1).initialColor, 255);   // then the one returned last
+    QCOMPARE(fakes.dialogs.colorRequests.at(0).initialColor, 0);   // first time: the initial colour
+    QCOMPARE(fakes.dialogs.colorRequests.at(1).initialColor, 255); // then the one returned last
     QCOMPARE(fakes.dialogs.colorRequests.at(1).flags, 1);
 
     // Without the flag the dialog is not given the colour.
@@ -165,7 +172,8 @@ void TestDialogs::colourDialogOpensOnItsLastColour() {
     QCOMPARE(dlg.Color(), 7);
 }
 
-void TestDialogs::colourDialogCancel() {
+void TestDialogs::colourDialogCancel()
+{
     ScopedDoubles fakes;
     CommonDialog dlg;
     dlg.setCancelError(true);
@@ -184,7 +192,8 @@ void TestDialogs::colourDialogCancel() {
 }
 
 // ------------------------------------------------------------------ message boxes
-void TestDialogs::messageBoxDoubleAnswers_data() {
+void TestDialogs::messageBoxDoubleAnswers_data()
+{
     QTest::addColumn<MsgButtons>("buttons");
     QTest::addColumn<MsgResult>("unscripted");
     QTest::newRow("OK") << MsgButtons::OK << MsgResult::OK;
@@ -195,7 +204,8 @@ void TestDialogs::messageBoxDoubleAnswers_data() {
     QTest::newRow("Abort/Retry/Ignore") << MsgButtons::AbortRetryIgnore << MsgResult::Abort;
 }
 
-void TestDialogs::messageBoxDoubleAnswers() {
+void TestDialogs::messageBoxDoubleAnswers()
+{
     QFETCH(MsgButtons, buttons);
     QFETCH(MsgResult, unscripted);
     ScopedDoubles fakes;
@@ -213,12 +223,13 @@ void TestDialogs::messageBoxDoubleAnswers() {
     QCOMPARE(fakes.journal, QStringList({QStringLiteral("msgbox one"), QStringLiteral("msgbox two")}));
 }
 
-void TestDialogs::msgBoxStyleSplitsIntoButtonsAndIcon() {
+void TestDialogs::msgBoxStyleSplitsIntoButtonsAndIcon()
+{
     ScopedDoubles fakes;
     fakes.messageBox.answers = {MsgResult::Cancel};
     using namespace platform::vb;
-    QCOMPARE(MsgBox(QStringLiteral("File 'x' already exists.\r\nDo you want to overwrite it ?"), vbQuestion | vbOKCancel,
-                    QStringLiteral("Selwend Software Quarvel")),
+    QCOMPARE(MsgBox(QStringLiteral("File 'x' already exists.\r\nDo you want to overwrite it ?"),
+                    vbQuestion | vbOKCancel, QStringLiteral("Selwend Software Quarvel")),
              vbCancel);
     QCOMPARE(MsgBox(QStringLiteral("Error #: 5"), vbCritical, QStringLiteral("Selwend Software Quarvel")), vbOK);
     const auto& c = fakes.messageBox.calls;
@@ -230,21 +241,27 @@ void TestDialogs::msgBoxStyleSplitsIntoButtonsAndIcon() {
     QCOMPARE(c[1].title, QStringLiteral("Selwend Software Quarvel"));
 }
 
-void TestDialogs::realMessageBoxSetUp_data() {
+void TestDialogs::realMessageBoxSetUp_data()
+{
     QTest::addColumn<MsgButtons>("buttons");
     QTest::addColumn<int>("standardButtons");
     QTest::addColumn<MsgResult>("onEscape");
     QTest::newRow("OK") << MsgButtons::OK << int(QMessageBox::Ok) << MsgResult::OK;
-    QTest::newRow("OK/Cancel") << MsgButtons::OKCancel << int(QMessageBox::Ok | QMessageBox::Cancel) << MsgResult::Cancel;
+    QTest::newRow("OK/Cancel") << MsgButtons::OKCancel << int(QMessageBox::Ok | QMessageBox::Cancel)
+                               << MsgResult::Cancel;
     QTest::newRow("Yes/No") << MsgButtons::YesNo << int(QMessageBox::Yes | QMessageBox::No) << MsgResult::No;
-    QTest::newRow("Yes/No/Cancel") << MsgButtons::YesNoCancel << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+    QTest::newRow("Yes/No/Cancel") << MsgButtons::YesNoCancel
+                                   << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
                                    << MsgResult::Cancel;
-    QTest::newRow("Retry/Cancel") << MsgButtons::RetryCancel << int(QMessageBox::Retry | QMessageBox::Cancel) << MsgResult::Cancel;
+    QTest::newRow("Retry/Cancel") << MsgButtons::RetryCancel << int(QMessageBox::Retry | QMessageBox::Cancel)
+                                  << MsgResult::Cancel;
     QTest::newRow("Abort/Retry/Ignore") << MsgButtons::AbortRetryIgnore
-                                        << int(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore) << MsgResult::Ignore;
+                                        << int(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore)
+                                        << MsgResult::Ignore;
 }
 
-void TestDialogs::realMessageBoxSetUp() {
+void TestDialogs::realMessageBoxSetUp()
+{
     QFETCH(MsgButtons, buttons);
     QFETCH(int, standardButtons);
     QFETCH(MsgResult, onEscape);
@@ -275,7 +292,8 @@ void TestDialogs::realMessageBoxSetUp() {
 }
 
 // ------------------------------------------------------------------ file dialogs
-void TestDialogs::fileDialogDoubleRecordsEachDialog() {
+void TestDialogs::fileDialogDoubleRecordsEachDialog()
+{
     ScopedDoubles fakes;
     QWidget owner;
     fakes.fileDialogs.answers = {QStringLiteral("/data/a.mdb"), QString()};
@@ -285,7 +303,7 @@ void TestDialogs::fileDialogDoubleRecordsEachDialog() {
         dlg->setTitle(QStringLiteral("Open file"));
         dlg->setFilterPattern(QStringLiteral("*.mdb"));
         dlg->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
-        QCOMPARE(dlg->fileName(), QString());   // nothing before show()
+        QCOMPARE(dlg->fileName(), QString()); // nothing before show()
         dlg->show();
         QCOMPARE(dlg->fileName(), QStringLiteral("/data/a.mdb"));
         QVERIFY(!fakes.fileDialogs.last().released);
@@ -311,7 +329,8 @@ void TestDialogs::fileDialogDoubleRecordsEachDialog() {
     QCOMPARE(fakes.fileDialogs.last().title, QStringLiteral("Save as "));
 }
 
-void TestDialogs::realFileDialogSetUp() {
+void TestDialogs::realFileDialogSetUp()
+{
     QFileDialog open;
     QtFileDialogFactory::setUp(open, false, QStringLiteral("Open file"), QStringLiteral("*.mdb"),
                                QStringLiteral("Microsoft Access databases (*.mdb)"));
@@ -322,19 +341,22 @@ void TestDialogs::realFileDialogSetUp() {
 
     // Further filters come after the first, which stays the one selected.
     QFileDialog two;
-    QtFileDialogFactory::setUp(two, false, QStringLiteral("Open file"), QStringLiteral("*.mdb"),
-                               QStringLiteral("Microsoft Access databases (*.mdb)"),
-                               {{QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)")},
-                                {QStringLiteral("*.x"), QStringLiteral("Other")}});
-    QCOMPARE(two.nameFilters(), QStringList({"Microsoft Access databases (*.mdb)", "Microsoft Access 2007 databases (*.accdb)",
-                                             "Other (*.x)", "All files (*)"}));
+    QtFileDialogFactory::setUp(
+        two, false, QStringLiteral("Open file"), QStringLiteral("*.mdb"),
+        QStringLiteral("Microsoft Access databases (*.mdb)"),
+        {{QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)")},
+         {QStringLiteral("*.x"), QStringLiteral("Other")}});
+    QCOMPARE(two.nameFilters(),
+             QStringList({"Microsoft Access databases (*.mdb)", "Microsoft Access 2007 databases (*.accdb)",
+                          "Other (*.x)", "All files (*)"}));
     QCOMPARE(two.selectedNameFilter(), QStringLiteral("Microsoft Access databases (*.mdb)"));
 
     QFileDialog save;
-    QtFileDialogFactory::setUp(save, true, QStringLiteral("Save as "), QStringLiteral("*.txt"), QStringLiteral("Text Documents (*.txt)"));
+    QtFileDialogFactory::setUp(save, true, QStringLiteral("Save as "), QStringLiteral("*.txt"),
+                               QStringLiteral("Text Documents (*.txt)"));
     QCOMPARE(save.acceptMode(), QFileDialog::AcceptSave);
-    QVERIFY(save.testOption(QFileDialog::DontConfirmOverwrite));   // the caller asks its own question
-    QCOMPARE(save.defaultSuffix(), QString());                     // nor does it add an extension
+    QVERIFY(save.testOption(QFileDialog::DontConfirmOverwrite)); // the caller asks its own question
+    QCOMPARE(save.defaultSuffix(), QString());                   // nor does it add an extension
     QCOMPARE(save.nameFilters(), QStringList({"Text Documents (*.txt)", "All files (*)"}));
 
     // A description that does not name the pattern gets it added, so the filter still filters.
@@ -346,7 +368,8 @@ void TestDialogs::realFileDialogSetUp() {
 }
 
 // ------------------------------------------------------------------ recording printer
-void TestDialogs::recordingPrinterKeepsPosition() {
+void TestDialogs::recordingPrinterKeepsPosition()
+{
     testing::RecordingPrinter p;
     p.setFontName(QStringLiteral("Courier"));
     p.setCurrentX(720);
@@ -370,10 +393,11 @@ void TestDialogs::recordingPrinterKeepsPosition() {
     p.EndDoc();
     QCOMPARE(p.documents, 1);
     QCOMPARE(p.Page(), 1);
-    QCOMPARE(p.textsOnPage(1), QStringList({"MDB File - x"}));   // the last document ended
+    QCOMPARE(p.textsOnPage(1), QStringList({"MDB File - x"})); // the last document ended
 }
 
-void TestDialogs::recordingPrinterFailsWhereTold() {
+void TestDialogs::recordingPrinterFailsWhereTold()
+{
     testing::RecordingPrinter p;
     p.failAtOutput = 2;
     p.Print(QStringLiteral("a"));
@@ -383,7 +407,8 @@ void TestDialogs::recordingPrinterFailsWhereTold() {
     QCOMPARE(p.opsOfKind(testing::PrintOp::Line).size(), size_t(0));
 }
 
-void TestDialogs::scopedDoublesInstallAndRemove() {
+void TestDialogs::scopedDoublesInstallAndRemove()
+{
     {
         ScopedDoubles fakes;
         QCOMPARE(&Services::messageBox(), static_cast<IMessageBox*>(&fakes.messageBox));
@@ -394,7 +419,8 @@ void TestDialogs::scopedDoublesInstallAndRemove() {
         Services::screen().doEvents();
         Services::helpViewer().showHelp(QStringLiteral("/p/quarvel.hlp"), 30, nullptr);
         Services::webLinks().openUrl(QStringLiteral("https://example.org/"));
-        QCOMPARE(fakes.journal, QStringList({"pointer Hourglass", "doEvents", "help 30", "openurl https://example.org/"}));
+        QCOMPARE(fakes.journal,
+                 QStringList({"pointer Hourglass", "doEvents", "help 30", "openurl https://example.org/"}));
         QCOMPARE(fakes.helpViewer.calls.at(0).helpFilePath, QStringLiteral("/p/quarvel.hlp"));
     }
     QVERIFY(dynamic_cast<QtMessageBox*>(&Services::messageBox()));

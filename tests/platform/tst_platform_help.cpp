@@ -18,7 +18,8 @@ const char* const kHelp =
     "<!DOCTYPE html>\n"
     "<html><head><meta charset=\"utf-8\"><title>Test Help</title></head><body>\n"
     "<div class=\"topic\"><a name=\"10\"></a><h1>Main window</h1>\n"
-    "<p>Alpha text. See <a href=\"#30\">the options</a> or <a href=\"https://example.org/support\">the web</a>.</p></div>\n"
+    "<p>Alpha text. See <a href=\"#30\">the options</a> or <a href=\"https://example.org/support\">the "
+    "web</a>.</p></div>\n"
     "<div class=\"topic\"><a name=\"20\"></a><h1>Find dialog</h1><p>Bravo text.</p></div>\n"
     "<div class=\"topic\"><a name=\"30\"></a><h1>Options dialog</h1><p>Charlie text.</p>\n"
     "<ul><li>First point</li><li>Second point</li></ul></div>\n"
@@ -47,7 +48,8 @@ private:
     QString m_file;
 };
 
-void TestHelp::initTestCase() {
+void TestHelp::initTestCase()
+{
     QVERIFY(m_dir.isValid());
     m_file = m_dir.filePath(QStringLiteral("quarvel.hlp"));
     QFile f(m_file);
@@ -55,7 +57,8 @@ void TestHelp::initTestCase() {
     f.write(kHelp);
 }
 
-void TestHelp::showsOneTopic_data() {
+void TestHelp::showsOneTopic_data()
+{
     QTest::addColumn<int>("context");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("notShown");
@@ -65,7 +68,8 @@ void TestHelp::showsOneTopic_data() {
     QTest::newRow("40 runs to the end") << 40 << "the last topic" << QStringList{"Alpha", "Bravo", "Charlie"};
 }
 
-void TestHelp::showsOneTopic() {
+void TestHelp::showsOneTopic()
+{
     QFETCH(int, context);
     QFETCH(QString, shown);
     QFETCH(QStringList, notShown);
@@ -74,12 +78,14 @@ void TestHelp::showsOneTopic() {
     QVERIFY(w.message().isEmpty());
     const QString text = w.browser()->toPlainText();
     QVERIFY2(text.contains(shown), qPrintable(text));
-    for (const QString& other : notShown) QVERIFY2(!text.contains(other), qPrintable(text));
+    for (const QString& other : notShown)
+        QVERIFY2(!text.contains(other), qPrintable(text));
     QCOMPARE(w.windowTitle(), QStringLiteral("Test Help"));
     QCOMPARE(w.currentContext(), context);
 }
 
-void TestHelp::callsRetargetTheSameWindow() {
+void TestHelp::callsRetargetTheSameWindow()
+{
     QtHelpViewer viewer;
     QVERIFY(!viewer.window());
     QWidget caller;
@@ -101,7 +107,8 @@ void TestHelp::callsRetargetTheSameWindow() {
     delete w;
 }
 
-void TestHelp::missingTopic() {
+void TestHelp::missingTopic()
+{
     HelpWindow w;
     QVERIFY(!w.openTopic(m_file, 99));
     QVERIFY(w.message().contains(QStringLiteral("99")));
@@ -112,7 +119,8 @@ void TestHelp::missingTopic() {
     QVERIFY(w.browser()->toPlainText().contains(QStringLiteral("Bravo")));
 }
 
-void TestHelp::missingFile() {
+void TestHelp::missingFile()
+{
     HelpWindow w;
     const QString missing = m_dir.filePath(QStringLiteral("nothere.hlp"));
     QVERIFY(!w.openTopic(missing, 10));
@@ -124,7 +132,8 @@ void TestHelp::missingFile() {
     QVERIFY(!w.message().isEmpty());
 }
 
-void TestHelp::linksBetweenTopicsAndToTheWeb() {
+void TestHelp::linksBetweenTopicsAndToTheWeb()
+{
     testing::FakeWebLinks web;
     Services::setWebLinks(&web);
     HelpWindow w;
@@ -141,7 +150,8 @@ void TestHelp::linksBetweenTopicsAndToTheWeb() {
     Services::setWebLinks(nullptr);
 }
 
-void TestHelp::usableBesideAModalDialog() {
+void TestHelp::usableBesideAModalDialog()
+{
     QtHelpViewer viewer;
     QWidget main;
     main.show();
@@ -164,7 +174,8 @@ void TestHelp::usableBesideAModalDialog() {
     delete w;
 }
 
-void TestHelp::closingTheLastOtherWindowStillEndsTheProgram() {
+void TestHelp::closingTheLastOtherWindowStillEndsTheProgram()
+{
     // An open viewer must not keep the program alive once the main window has closed.
     QtHelpViewer viewer;
     QWidget main;
@@ -183,7 +194,8 @@ void TestHelp::closingTheLastOtherWindowStillEndsTheProgram() {
     delete viewer.window();
 }
 
-void TestHelp::survivesTheDialogBeingDeleted() {
+void TestHelp::survivesTheDialogBeingDeleted()
+{
     QtHelpViewer viewer;
     auto* dialog = new QDialog;
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -199,7 +211,8 @@ void TestHelp::survivesTheDialogBeingDeleted() {
     delete viewer.window();
 }
 
-void TestHelp::theProgramsHelpFileHasItsTopics_data() {
+void TestHelp::theProgramsHelpFileHasItsTopics_data()
+{
     QTest::addColumn<int>("context");
     QTest::newRow("main window") << 10;
     QTest::newRow("find") << 20;
@@ -207,10 +220,12 @@ void TestHelp::theProgramsHelpFileHasItsTopics_data() {
     QTest::newRow("technical support") << 40;
 }
 
-void TestHelp::theProgramsHelpFileHasItsTopics() {
+void TestHelp::theProgramsHelpFileHasItsTopics()
+{
     QFETCH(int, context);
     const QString file = QStringLiteral(QUARVEL_SOURCE_DIR "/help/quarvel.html");
-    if (!QFile::exists(file)) QSKIP("the program's help file is not in the source tree");
+    if (!QFile::exists(file))
+        QSKIP("the program's help file is not in the source tree");
     HelpWindow w;
     QVERIFY2(w.openTopic(file, context), qPrintable(w.message()));
     QVERIFY(!w.browser()->toPlainText().trimmed().isEmpty());

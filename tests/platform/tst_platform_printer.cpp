@@ -24,24 +24,32 @@ using namespace platform;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args) {
+QString run(const QString& program, const QStringList& args)
+{
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-bool havePoppler() {
+bool havePoppler()
+{
     return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
+        !QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty() &&
+        !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&
+        !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
 }
 
-struct Word { QString text; double xMin, yMin, xMax, yMax; int page; };
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+    int page;
+};
 
 // Words with their boxes in points from the paper's top left, per page (from 1).
-std::vector<Word> wordsOf(const QString& pdf) {
+std::vector<Word> wordsOf(const QString& pdf)
+{
     const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     std::vector<Word> words;
     int page = 0;
@@ -50,20 +58,26 @@ std::vector<Word> wordsOf(const QString& pdf) {
     auto it = re.globalMatch(html);
     while (it.hasNext()) {
         const auto m = it.next();
-        if (m.captured(0).startsWith(QLatin1String("<page"))) { ++page; continue; }
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
         words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
                          m.captured(4).toDouble(), page});
     }
     return words;
 }
 
-const Word* find(const std::vector<Word>& words, const QString& text) {
+const Word* find(const std::vector<Word>& words, const QString& text)
+{
     for (const Word& w : words)
-        if (w.text == text) return &w;
+        if (w.text == text)
+            return &w;
     return nullptr;
 }
 
-int pageCount(const QString& pdf) {
+int pageCount(const QString& pdf)
+{
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
     static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
     const auto m = re.match(info);
@@ -71,30 +85,35 @@ int pageCount(const QString& pdf) {
 }
 
 // Font names embedded in the PDF.
-QStringList fontsOf(const QString& pdf) {
+QStringList fontsOf(const QString& pdf)
+{
     QStringList names;
     const QStringList lines = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'));
     for (int i = 2; i < lines.size(); ++i) {
         const QString name = lines[i].section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        if (!name.isEmpty()) names << name;
+        if (!name.isEmpty())
+            names << name;
     }
     return names;
 }
 
-QImage renderPage(const QString& pdf, int page, int dpi, const QString& dir) {
+QImage renderPage(const QString& pdf, int page, int dpi, const QString& dir)
+{
     const QString stem = dir + QStringLiteral("/page");
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
-                                     QStringLiteral("-singlefile"), pdf, stem});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+         QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), pdf, stem});
     return QImage(stem + QStringLiteral(".pgm"));
 }
 
 // The darkest grey value in a small box around (x, y).
-int darkestNear(const QImage& img, int x, int y, int radius) {
+int darkestNear(const QImage& img, int x, int y, int radius)
+{
     int darkest = 255;
     for (int yy = y - radius; yy <= y + radius; ++yy)
         for (int xx = x - radius; xx <= x + radius; ++xx)
-            if (img.valid(xx, yy)) darkest = std::min(darkest, qGray(img.pixel(xx, yy)));
+            if (img.valid(xx, yy))
+                darkest = std::min(darkest, qGray(img.pixel(xx, yy)));
     return darkest;
 }
 
@@ -124,7 +143,8 @@ private:
 
 void TestPrinter::initTestCase() { QVERIFY(m_dir.isValid()); }
 
-void TestPrinter::geometryInTwips() {
+void TestPrinter::geometryInTwips()
+{
     QtPrinter p;
     p.setPdfOutput(m_dir.filePath(QStringLiteral("geometry.pdf")));
     QVERIFY(p.printsToPdf());
@@ -135,11 +155,12 @@ void TestPrinter::geometryInTwips() {
     // The PDF "printer" keeps a quarter inch (360 twips) free on every side.
     QCOMPARE(qRound(p.Width() - p.ScaleWidth()), 720);
     QCOMPARE(qRound(p.Height() - p.ScaleHeight()), 720);
-    QVERIFY(p.Width() > 11000 && p.Width() < 12500);   // A4 or Letter
+    QVERIFY(p.Width() > 11000 && p.Width() < 12500); // A4 or Letter
     QCOMPARE(p.Page(), 1);
 }
 
-void TestPrinter::orientationTurnsThePage() {
+void TestPrinter::orientationTurnsThePage()
+{
     QtPrinter p;
     p.setPdfOutput(m_dir.filePath(QStringLiteral("turn.pdf")));
     const float w = p.Width(), h = p.Height();
@@ -151,14 +172,16 @@ void TestPrinter::orientationTurnsThePage() {
     QCOMPARE(p.Width(), w);
 }
 
-void TestPrinter::courierIsFixedPitch_data() {
+void TestPrinter::courierIsFixedPitch_data()
+{
     QTest::addColumn<QString>("requested");
     QTest::newRow("Courier") << QStringLiteral("Courier");
     QTest::newRow("Courier New") << QStringLiteral("Courier New");
     QTest::newRow("lower case") << QStringLiteral("courier");
 }
 
-void TestPrinter::courierIsFixedPitch() {
+void TestPrinter::courierIsFixedPitch()
+{
     QFETCH(QString, requested);
     // A named face of the program's list (never the machine's "monospace"), scalable,
     // fixed-pitch in regular and in bold.
@@ -178,8 +201,10 @@ void TestPrinter::courierIsFixedPitch() {
 // A wide (East Asian) character takes two cells of the listing and a character the face
 // lacks keeps its cells, so the separators of lines with and without them stand one under
 // the other, and the text's width counts cells.
-void TestPrinter::wideCharactersKeepTheColumns() {
-    if (!havePoppler()) QSKIP("poppler-utils not installed");
+void TestPrinter::wideCharactersKeepTheColumns()
+{
+    if (!havePoppler())
+        QSKIP("poppler-utils not installed");
     const QString pdf = m_dir.filePath(QStringLiteral("wide.pdf"));
     QtPrinter p;
     p.setPdfOutput(pdf);
@@ -199,11 +224,13 @@ void TestPrinter::wideCharactersKeepTheColumns() {
         const Word* a = find(words, QStringLiteral("AAA"));
         const Word* w = find(words, QString::fromLatin1(name));
         QVERIFY2(a && w, name);
-        QVERIFY2(std::abs(w->xMin - a->xMin) < 0.5, qPrintable(QStringLiteral("%1 at %2, AAA at %3").arg(name).arg(w->xMin).arg(a->xMin)));
+        QVERIFY2(std::abs(w->xMin - a->xMin) < 0.5,
+                 qPrintable(QStringLiteral("%1 at %2, AAA at %3").arg(name).arg(w->xMin).arg(a->xMin)));
     }
 }
 
-void TestPrinter::textMetricsInTwips() {
+void TestPrinter::textMetricsInTwips()
+{
     QtPrinter p;
     p.setPdfOutput(m_dir.filePath(QStringLiteral("metrics.pdf")));
     p.setFontName(QStringLiteral("Courier"));
@@ -214,7 +241,7 @@ void TestPrinter::textMetricsInTwips() {
     QVERIFY(qAbs(p.TextWidth(QStringLiteral("iiii")) - p.TextWidth(QStringLiteral("MMMM"))) < 1.0f);
     QVERIFY(qAbs(p.TextWidth(QStringLiteral("MMMM")) - 4 * one) < 1.0f);
     const float line = p.TextHeight(QStringLiteral("x"));
-    QVERIFY2(line > 200 && line < 320, qPrintable(QString::number(line)));   // 10 points are 200 twips
+    QVERIFY2(line > 200 && line < 320, qPrintable(QString::number(line))); // 10 points are 200 twips
     QVERIFY(qAbs(p.TextHeight(QStringLiteral("a\nb")) - 2 * line) < 0.5f);
     QCOMPARE(p.TextWidth(QString()), 0.0f);
     // Bold Courier keeps the pitch.
@@ -225,7 +252,8 @@ void TestPrinter::textMetricsInTwips() {
     QVERIFY(qAbs(p.TextWidth(QStringLiteral("M")) - 2 * one) < 2.0f);
 }
 
-void TestPrinter::printMovesToTheNextLine() {
+void TestPrinter::printMovesToTheNextLine()
+{
     QtPrinter p;
     p.setPdfOutput(m_dir.filePath(QStringLiteral("move.pdf")));
     p.setFontName(QStringLiteral("Courier"));
@@ -242,8 +270,10 @@ void TestPrinter::printMovesToTheNextLine() {
     QCOMPARE(p.CurrentY(), 0.0f);
 }
 
-void TestPrinter::documentLayout() {
-    if (!havePoppler()) QSKIP("poppler-utils (pdftotext, pdffonts, pdfinfo, pdftoppm) not installed");
+void TestPrinter::documentLayout()
+{
+    if (!havePoppler())
+        QSKIP("poppler-utils (pdftotext, pdffonts, pdfinfo, pdftoppm) not installed");
     const QString pdf = m_dir.filePath(QStringLiteral("layout.pdf"));
     QtPrinter p;
     p.setPdfOutput(pdf);
@@ -275,7 +305,7 @@ void TestPrinter::documentLayout() {
     QVERIFY(QFileInfo::exists(pdf));
     QCOMPARE(pageCount(pdf), 2);
     const auto words = wordsOf(pdf);
-    const double margin = 18.0;   // points
+    const double margin = 18.0; // points
     auto checkAt = [&](const QString& text, double xTwips, double yTwips, int page) {
         const Word* w = find(words, text);
         QVERIFY2(w, qPrintable(text + QStringLiteral(" not found")));
@@ -293,11 +323,16 @@ void TestPrinter::documentLayout() {
 
     // Bold and regular faces of the fixed-pitch family are both in the file.
     const QStringList fonts = fontsOf(pdf);
-    QVERIFY2(std::any_of(fonts.begin(), fonts.end(), [](const QString& f) { return f.contains(QLatin1String("Bold")); }),
-             qPrintable(fonts.join(' ')));
-    QVERIFY2(std::any_of(fonts.begin(), fonts.end(), [](const QString& f) { return !f.contains(QLatin1String("Bold")); }),
-             qPrintable(fonts.join(' ')));
-    QVERIFY2(std::any_of(fonts.begin(), fonts.end(), [](const QString& f) { return f.contains(QLatin1String("Mono")) || f.contains(QLatin1String("Courier")); }),
+    QVERIFY2(
+        std::any_of(fonts.begin(), fonts.end(), [](const QString& f) { return f.contains(QLatin1String("Bold")); }),
+        qPrintable(fonts.join(' ')));
+    QVERIFY2(
+        std::any_of(fonts.begin(), fonts.end(), [](const QString& f) { return !f.contains(QLatin1String("Bold")); }),
+        qPrintable(fonts.join(' ')));
+    QVERIFY2(std::any_of(fonts.begin(), fonts.end(),
+                         [](const QString& f) {
+                             return f.contains(QLatin1String("Mono")) || f.contains(QLatin1String("Courier"));
+                         }),
              qPrintable(fonts.join(' ')));
 
     // The rule at y = 3000 twips: dark on the paper, left edge at x = 720.
@@ -306,23 +341,25 @@ void TestPrinter::documentLayout() {
     QVERIFY(!img.isNull());
     const auto px = [&](double twips) { return int(std::lround((margin + twips / 20.0) * dpi / 72.0)); };
     QVERIFY(darkestNear(img, px(1440), px(3000), 2) < 128);
-    QVERIFY(darkestNear(img, px(600), px(3000), 2) > 200);      // nothing left of its start
-    QVERIFY(darkestNear(img, px(1440), px(3300), 2) > 200);     // and only one thin line
+    QVERIFY(darkestNear(img, px(600), px(3000), 2) > 200);  // nothing left of its start
+    QVERIFY(darkestNear(img, px(1440), px(3300), 2) > 200); // and only one thin line
 }
 
-void TestPrinter::outsideThePrintableAreaIsCutOff() {
-    if (!havePoppler()) QSKIP("poppler-utils not installed");
+void TestPrinter::outsideThePrintableAreaIsCutOff()
+{
+    if (!havePoppler())
+        QSKIP("poppler-utils not installed");
     const QString pdf = m_dir.filePath(QStringLiteral("clip.pdf"));
     QtPrinter p;
     p.setPdfOutput(pdf);
     p.setFontName(QStringLiteral("Courier"));
-    p.Line(0, 2000, p.Width() * 2, 2000);       // runs past the right edge
-    p.Line(2000, 0, 2000, p.Height() * 2);      // and past the bottom
+    p.Line(0, 2000, p.Width() * 2, 2000);  // runs past the right edge
+    p.Line(2000, 0, 2000, p.Height() * 2); // and past the bottom
     p.setCurrentX(0);
     p.setCurrentY(5000);
-    p.Print(QString(400, QLatin1Char('W')));    // far wider than the page
+    p.Print(QString(400, QLatin1Char('W'))); // far wider than the page
     p.NewPage();
-    p.Line(0, 2000, p.Width() * 2, 2000);       // the second page is cut the same way
+    p.Line(0, 2000, p.Width() * 2, 2000); // the second page is cut the same way
     p.EndDoc();
     const int dpi = 144;
     const double margin = 18.0;
@@ -349,7 +386,8 @@ void TestPrinter::outsideThePrintableAreaIsCutOff() {
     QVERIFY2(outside > 200, "text drawn in the right margin");
 }
 
-void TestPrinter::copiesAndOrientationAreChecked_data() {
+void TestPrinter::copiesAndOrientationAreChecked_data()
+{
     QTest::addColumn<int>("copies");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("accepted");
@@ -361,7 +399,8 @@ void TestPrinter::copiesAndOrientationAreChecked_data() {
     QTest::newRow("orientation 3") << 1 << 3 << false;
 }
 
-void TestPrinter::copiesAndOrientationAreChecked() {
+void TestPrinter::copiesAndOrientationAreChecked()
+{
     QFETCH(int, copies);
     QFETCH(int, orientation);
     QFETCH(bool, accepted);
@@ -383,7 +422,8 @@ void TestPrinter::copiesAndOrientationAreChecked() {
     }
 }
 
-void TestPrinter::emptyDocumentWritesNothing() {
+void TestPrinter::emptyDocumentWritesNothing()
+{
     const QString pdf = m_dir.filePath(QStringLiteral("empty.pdf"));
     QtPrinter p;
     p.setPdfOutput(pdf);
@@ -391,7 +431,8 @@ void TestPrinter::emptyDocumentWritesNothing() {
     QVERIFY(!QFileInfo::exists(pdf));
 }
 
-void TestPrinter::unwritableOutputFails() {
+void TestPrinter::unwritableOutputFails()
+{
     const QString dirAsFile = m_dir.filePath(QStringLiteral("adir.pdf"));
     QVERIFY(QDir().mkpath(dirAsFile));
     QtPrinter p;
@@ -404,7 +445,7 @@ void TestPrinter::unwritableOutputFails() {
         QCOMPARE(e.number(), err::PrinterError);
     }
     QVERIFY(thrown);
-    p.EndDoc();   // nothing was begun: no failure
+    p.EndDoc(); // nothing was begun: no failure
 }
 
 QTEST_MAIN(TestPrinter)

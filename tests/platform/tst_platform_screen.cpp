@@ -25,28 +25,32 @@ private slots:
     void minimiseIntoTrayAndRestore();
 };
 
-void TestScreen::twipsPerPixelFollowsTheLogicalDpi() {
+void TestScreen::twipsPerPixelFollowsTheLogicalDpi()
+{
     QtScreen screen;
     const QScreen* s = QGuiApplication::primaryScreen();
     QVERIFY(s);
     QCOMPARE(screen.twipsPerPixelX(), float(1440.0 / s->logicalDotsPerInchX()));
     QCOMPARE(screen.twipsPerPixelY(), float(1440.0 / s->logicalDotsPerInchY()));
-    if (qFuzzyCompare(s->logicalDotsPerInchY(), 96.0)) QCOMPARE(screen.twipsPerPixelY(), 15.0f);
+    if (qFuzzyCompare(s->logicalDotsPerInchY(), 96.0))
+        QCOMPARE(screen.twipsPerPixelY(), 15.0f);
 }
 
-void TestScreen::conversions_data() {
+void TestScreen::conversions_data()
+{
     QTest::addColumn<float>("tpp");
     QTest::addColumn<double>("twips");
     QTest::addColumn<int>("pixels");
     QTest::newRow("96 dpi client width") << 15.0f << 8400.0 << 560;
     QTest::newRow("96 dpi client height") << 15.0f << 5370.0 << 358;
     QTest::newRow("120 dpi") << 12.0f << 8400.0 << 700;
-    QTest::newRow("144 dpi") << 10.0f << 285.0 << 29;   // 28.5 rounds up
+    QTest::newRow("144 dpi") << 10.0f << 285.0 << 29; // 28.5 rounds up
     QTest::newRow("zero") << 15.0f << 0.0 << 0;
     QTest::newRow("negative") << 15.0f << -30.0 << -2;
 }
 
-void TestScreen::conversions() {
+void TestScreen::conversions()
+{
     QFETCH(float, tpp);
     QFETCH(double, twips);
     QFETCH(int, pixels);
@@ -59,11 +63,12 @@ void TestScreen::conversions() {
     Services::setScreen(nullptr);
 }
 
-void TestScreen::hourglassIsBalanced() {
+void TestScreen::hourglassIsBalanced()
+{
     QtScreen screen;
     QVERIFY(!QGuiApplication::overrideCursor());
     screen.setMousePointer(MousePointer::Hourglass);
-    screen.setMousePointer(MousePointer::Hourglass);   // already set: no second override
+    screen.setMousePointer(MousePointer::Hourglass); // already set: no second override
     QVERIFY(QGuiApplication::overrideCursor());
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QCOMPARE(screen.mousePointer(), MousePointer::Hourglass);
@@ -72,7 +77,8 @@ void TestScreen::hourglassIsBalanced() {
     QCOMPARE(screen.mousePointer(), MousePointer::Default);
 }
 
-void TestScreen::defaultLeavesOtherOverridesAlone() {
+void TestScreen::defaultLeavesOtherOverridesAlone()
+{
     QGuiApplication::setOverrideCursor(Qt::CrossCursor);
     {
         QtScreen screen;
@@ -88,16 +94,19 @@ void TestScreen::defaultLeavesOtherOverridesAlone() {
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 
-void TestScreen::doEventsRunsPendingEvents() {
+void TestScreen::doEventsRunsPendingEvents()
+{
     bool ran = false;
     QObject context;
-    QMetaObject::invokeMethod(&context, [&] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { ran = true; }, Qt::QueuedConnection);
     QVERIFY(!ran);
     DoEvents();
     QVERIFY(ran);
 }
 
-void TestScreen::minimiseWithoutTray() {
+void TestScreen::minimiseWithoutTray()
+{
     QWidget window;
     window.setWindowTitle(QStringLiteral("w"));
     auto* tray = new TrayMinimizer(&window, false);
@@ -111,7 +120,8 @@ void TestScreen::minimiseWithoutTray() {
     QVERIFY(!tray->trayIcon());
 }
 
-void TestScreen::minimiseIntoTrayAndRestore() {
+void TestScreen::minimiseIntoTrayAndRestore()
+{
     QWidget window;
     window.setWindowTitle(QStringLiteral("Selwend Software Quarvel"));
     QPixmap pixmap(16, 16);

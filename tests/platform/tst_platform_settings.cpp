@@ -31,18 +31,21 @@ private slots:
     void memoryDoubleAnswersLikeTheFileStore();
 };
 
-void TestSettings::applicationNameIsTheExecutablesBaseName() {
+void TestSettings::applicationNameIsTheExecutablesBaseName()
+{
     QCOMPARE(appExeName(), QStringLiteral("tst_platform_settings"));
     QCOMPARE(appPath(), QDir::cleanPath(QCoreApplication::applicationDirPath()));
 }
 
-void TestSettings::fileLivesInTheConfigFolder() {
+void TestSettings::fileLivesInTheConfigFolder()
+{
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY2(!config.isEmpty(), "the test runs with a configuration folder of its own");
     QCOMPARE(IniSettings::filePath(QStringLiteral("quarvel")), config + QStringLiteral("/quarvel.ini"));
 
     IniSettings store;
-    store.SaveSetting(QStringLiteral("loc"), QStringLiteral("Setting"), QStringLiteral("GridStyle"), QStringLiteral("4"));
+    store.SaveSetting(QStringLiteral("loc"), QStringLiteral("Setting"), QStringLiteral("GridStyle"),
+                      QStringLiteral("4"));
     QFile file(config + QStringLiteral("/loc.ini"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
@@ -50,7 +53,8 @@ void TestSettings::fileLivesInTheConfigFolder() {
     QVERIFY2(text.contains(QStringLiteral("GridStyle=4")), qPrintable(text));
 }
 
-void TestSettings::roundTrip_data() {
+void TestSettings::roundTrip_data()
+{
     QTest::addColumn<QString>("value");
     QTest::newRow("system colour") << QStringLiteral("-2147483640");
     QTest::newRow("whole number") << QStringLiteral("255");
@@ -73,7 +77,8 @@ void TestSettings::roundTrip_data() {
     QTest::newRow("at value") << QStringLiteral("@Variant(x)");
 }
 
-void TestSettings::roundTrip() {
+void TestSettings::roundTrip()
+{
     QFETCH(QString, value);
     IniSettings store;
     const QString app = QStringLiteral("roundtrip");
@@ -85,20 +90,25 @@ void TestSettings::roundTrip() {
     QCOMPARE(fresh.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("Key")), QStringLiteral("next"));
 }
 
-void TestSettings::missingKeysGiveTheDefault() {
+void TestSettings::missingKeysGiveTheDefault()
+{
     IniSettings store;
     const QString app = QStringLiteral("defaults");
     store.SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("ForeColor"), QStringLiteral("255"));
-    QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("BackColor"), QStringLiteral("-2147483643")),
-             QStringLiteral("-2147483643"));
-    QCOMPARE(store.GetSetting(app, QStringLiteral("Other"), QStringLiteral("ForeColor"), QStringLiteral("7")), QStringLiteral("7"));
+    QCOMPARE(
+        store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("BackColor"), QStringLiteral("-2147483643")),
+        QStringLiteral("-2147483643"));
+    QCOMPARE(store.GetSetting(app, QStringLiteral("Other"), QStringLiteral("ForeColor"), QStringLiteral("7")),
+             QStringLiteral("7"));
     QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("Nothing")), QString());
     // A key stored as empty text is not missing.
     store.SaveSetting(app, QStringLiteral("Setting"), QStringLiteral("FontStyle"), QString());
-    QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("FontStyle"), QStringLiteral("0")), QString());
+    QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("FontStyle"), QStringLiteral("0")),
+             QString());
 }
 
-void TestSettings::readingCreatesNoFile() {
+void TestSettings::readingCreatesNoFile()
+{
     IniSettings store;
     const QString app = QStringLiteral("neverwritten");
     QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("FontName"), QStringLiteral("Tahoma")),
@@ -106,29 +116,36 @@ void TestSettings::readingCreatesNoFile() {
     QVERIFY(!QFileInfo::exists(IniSettings::filePath(app)));
 }
 
-void TestSettings::applicationsAreKeptApart() {
+void TestSettings::applicationsAreKeptApart()
+{
     IniSettings store;
-    store.SaveSetting(QStringLiteral("quarvel"), QStringLiteral("Setting"), QStringLiteral("FontName"), QStringLiteral("Arial"));
-    QCOMPARE(store.GetSetting(QStringLiteral("quarvel2"), QStringLiteral("Setting"), QStringLiteral("FontName"), QStringLiteral("Tahoma")),
+    store.SaveSetting(QStringLiteral("quarvel"), QStringLiteral("Setting"), QStringLiteral("FontName"),
+                      QStringLiteral("Arial"));
+    QCOMPARE(store.GetSetting(QStringLiteral("quarvel2"), QStringLiteral("Setting"), QStringLiteral("FontName"),
+                              QStringLiteral("Tahoma")),
              QStringLiteral("Tahoma"));
-    QCOMPARE(store.GetSetting(QStringLiteral("quarvel"), QStringLiteral("Setting"), QStringLiteral("FontName"), QStringLiteral("Tahoma")),
+    QCOMPARE(store.GetSetting(QStringLiteral("quarvel"), QStringLiteral("Setting"), QStringLiteral("FontName"),
+                              QStringLiteral("Tahoma")),
              QStringLiteral("Arial"));
 }
 
-void TestSettings::handEditedListReadsAsText() {
+void TestSettings::handEditedListReadsAsText()
+{
     const QString app = QStringLiteral("handedited");
     QFile file(IniSettings::filePath(app));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[Setting]\nFontName=Courier New, Bold\nFontSize=9.75\nZoom=8,25\n");
     file.close();
     IniSettings store;
-    QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("FontName")), QStringLiteral("Courier New, Bold"));
+    QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("FontName")),
+             QStringLiteral("Courier New, Bold"));
     QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("FontSize")), QStringLiteral("9.75"));
     // A fraction written by hand with a decimal comma stays one number.
     QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("Zoom")), QStringLiteral("8,25"));
 }
 
-void TestSettings::unwritableStoreThrows() {
+void TestSettings::unwritableStoreThrows()
+{
     // A folder where the file should be: the write cannot succeed, whoever runs the test.
     const QString app = QStringLiteral("blocked");
     QVERIFY(QDir().mkpath(IniSettings::filePath(app)));
@@ -142,17 +159,23 @@ void TestSettings::unwritableStoreThrows() {
         QVERIFY(!e.description().isEmpty());
     }
     QVERIFY(thrown);
-    QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("GridStyle"), QStringLiteral("d")), QStringLiteral("d"));
+    QCOMPARE(store.GetSetting(app, QStringLiteral("Setting"), QStringLiteral("GridStyle"), QStringLiteral("d")),
+             QStringLiteral("d"));
 }
 
-void TestSettings::strayLineKeepsTheRest_data() {
+void TestSettings::strayLineKeepsTheRest_data()
+{
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("a line of text") << QByteArray("[Setting]\nForeColor=255\nthis line is junk\nBackColor=65280\nFontName=Arial\n");
-    QTest::newRow("at the top") << QByteArray("junk before any group\n[Setting]\nForeColor=255\nBackColor=65280\nFontName=Arial\n");
-    QTest::newRow("in another group") << QByteArray("[Other]\nx\n[Setting]\nForeColor=255\nBackColor=65280\nFontName=Arial\n");
+    QTest::newRow("a line of text") << QByteArray(
+        "[Setting]\nForeColor=255\nthis line is junk\nBackColor=65280\nFontName=Arial\n");
+    QTest::newRow("at the top") << QByteArray(
+        "junk before any group\n[Setting]\nForeColor=255\nBackColor=65280\nFontName=Arial\n");
+    QTest::newRow("in another group") << QByteArray(
+        "[Other]\nx\n[Setting]\nForeColor=255\nBackColor=65280\nFontName=Arial\n");
 }
 
-void TestSettings::strayLineKeepsTheRest() {
+void TestSettings::strayLineKeepsTheRest()
+{
     // A line that is no setting: what can be read is read, every write succeeds and keeps the other
     // values, and the file reads cleanly afterwards.
     QFETCH(QByteArray, content);
@@ -175,32 +198,47 @@ void TestSettings::strayLineKeepsTheRest() {
     QFile::remove(IniSettings::filePath(app));
 }
 
-void TestSettings::freeFunctionsUseTheInstalledStore() {
+void TestSettings::freeFunctionsUseTheInstalledStore()
+{
     SaveSetting(QStringLiteral("free"), QStringLiteral("Setting"), QStringLiteral("GridStyle"), QStringLiteral("6"));
     QVERIFY(QFileInfo::exists(IniSettings::filePath(QStringLiteral("free"))));
-    QCOMPARE(GetSetting(QStringLiteral("free"), QStringLiteral("Setting"), QStringLiteral("GridStyle"), QStringLiteral("3")),
-             QStringLiteral("6"));
+    QCOMPARE(
+        GetSetting(QStringLiteral("free"), QStringLiteral("Setting"), QStringLiteral("GridStyle"), QStringLiteral("3")),
+        QStringLiteral("6"));
 }
 
-void TestSettings::memoryDoubleAnswersLikeTheFileStore_data() {
+void TestSettings::memoryDoubleAnswersLikeTheFileStore_data()
+{
     QTest::addColumn<QString>("readApp");
     QTest::addColumn<QString>("readSection");
     QTest::addColumn<QString>("readKey");
-    QTest::newRow("same names") << "agree" << "Setting" << "FontName";
-    QTest::newRow("key in other case") << "agree" << "Setting" << "fontname";
-    QTest::newRow("section in other case") << "agree" << "setting" << "FontName";
-    QTest::newRow("application in other case") << "Agree" << "Setting" << "FontName";
-    QTest::newRow("other key") << "agree" << "Setting" << "FontSize";
+    QTest::newRow("same names") << "agree"
+                                << "Setting"
+                                << "FontName";
+    QTest::newRow("key in other case") << "agree"
+                                       << "Setting"
+                                       << "fontname";
+    QTest::newRow("section in other case") << "agree"
+                                           << "setting"
+                                           << "FontName";
+    QTest::newRow("application in other case") << "Agree"
+                                               << "Setting"
+                                               << "FontName";
+    QTest::newRow("other key") << "agree"
+                               << "Setting"
+                               << "FontSize";
 }
 
-void TestSettings::memoryDoubleAnswersLikeTheFileStore() {
+void TestSettings::memoryDoubleAnswersLikeTheFileStore()
+{
     QFETCH(QString, readApp);
     QFETCH(QString, readSection);
     QFETCH(QString, readKey);
     IniSettings file;
     testing::MemorySettings memory;
     for (ISettings* s : {static_cast<ISettings*>(&file), static_cast<ISettings*>(&memory)})
-        s->SaveSetting(QStringLiteral("agree"), QStringLiteral("Setting"), QStringLiteral("FontName"), QStringLiteral("Arial"));
+        s->SaveSetting(QStringLiteral("agree"), QStringLiteral("Setting"), QStringLiteral("FontName"),
+                       QStringLiteral("Arial"));
     QCOMPARE(memory.GetSetting(readApp, readSection, readKey, QStringLiteral("dflt")),
              file.GetSetting(readApp, readSection, readKey, QStringLiteral("dflt")));
     QCOMPARE(memory.calls.size(), size_t(2));

@@ -79,8 +79,8 @@ Recipe recipeFromText(const std::string& text)
         if (line.empty())
             continue;
         if (line[0] == '#') {
-            r.what.push_back(line.substr(line.find_first_not_of("# ") == std::string::npos ? line.size()
-                                                                                           : line.find_first_not_of("# ")));
+            r.what.push_back(line.substr(
+                line.find_first_not_of("# ") == std::string::npos ? line.size() : line.find_first_not_of("# ")));
             continue;
         }
         std::istringstream l(line);
@@ -124,9 +124,9 @@ namespace {
 uint32_t rd16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? b[at] | (b[at + 1] << 8) : 0; }
 uint32_t rd32(const Bytes& b, size_t at)
 {
-    return at + 4 <= b.size() ? uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
-                                    (uint32_t(b[at + 3]) << 24)
-                              : 0;
+    return at + 4 <= b.size()
+        ? uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24)
+        : 0;
 }
 Bytes le16(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
@@ -187,7 +187,11 @@ public:
     uint64_t next() { return splitmix(state); }
     uint64_t below(uint64_t n) { return n ? next() % n : 0; }
     bool chance(int percent) { return below(100) < uint64_t(percent); }
-    template <class T> T pick(const std::vector<T>& v) { return v[below(v.size())]; }
+    template <class T>
+    T pick(const std::vector<T>& v)
+    {
+        return v[below(v.size())];
+    }
 
     size_t pageAt(uint32_t p) const { return size_t(p) * l.pageSize; }
     const TdefLayout& td() const { return l.format == 3 ? kTdef3 : kTdef4; }
@@ -196,11 +200,11 @@ public:
     uint32_t badPage(uint32_t self)
     {
         switch (below(9)) {
-        case 0: return self;                               // points at itself: a loop
-        case 1: return 0;                                  // the header page
-        case 2: return l.pages;                            // one past the end
+        case 0: return self;    // points at itself: a loop
+        case 1: return 0;       // the header page
+        case 2: return l.pages; // one past the end
         case 3: return l.pages + 1 + uint32_t(below(1000));
-        case 4: return 0xFFFFFF;                           // largest 3-byte page
+        case 4: return 0xFFFFFF; // largest 3-byte page
         case 5: return l.tdefPages.empty() ? 2 : pick(l.tdefPages);
         case 6: return l.dataPages.empty() ? 1 : pick(l.dataPages);
         case 7: return l.lvalPages.empty() ? self : pick(l.lvalPages);
@@ -211,7 +215,7 @@ public:
     uint32_t badRowPointer(uint32_t selfPage, uint32_t selfRow)
     {
         if (chance(20))
-            return (selfPage << 8) | (selfRow & 0xFF);     // itself
+            return (selfPage << 8) | (selfRow & 0xFF); // itself
         uint32_t row = chance(70) ? uint32_t(below(4)) : uint32_t(below(256));
         return (badPage(selfPage) << 8) | row;
     }
@@ -283,9 +287,9 @@ public:
     // Points the part of a long value at `at` (row i of page p) on to row `toRow` of page `toPage`.
     void linkPart(size_t at, uint32_t p, uint32_t i, uint32_t toPage, uint32_t toRow)
     {
-        write(at, le32((toPage << 8) | toRow), "long value page " + std::to_string(p) + " row " + std::to_string(i) +
-                                                   " next part -> page " + std::to_string(toPage) + " row " +
-                                                   std::to_string(toRow));
+        write(at, le32((toPage << 8) | toRow),
+              "long value page " + std::to_string(p) + " row " + std::to_string(i) + " next part -> page " +
+                  std::to_string(toPage) + " row " + std::to_string(toRow));
     }
 
     // --- the mutations ---
@@ -295,8 +299,8 @@ public:
         uint64_t len;
         uint32_t p = uint32_t(below(std::max<uint32_t>(l.pages, 1)));
         switch (below(3)) {
-        case 0: len = pageAt(p); break;                               // on a page boundary
-        case 1: len = pageAt(p) + below(64); break;                   // just into a page header
+        case 0: len = pageAt(p); break;             // on a page boundary
+        case 1: len = pageAt(p) + below(64); break; // just into a page header
         default: len = below(f.size()); break;
         }
         Edit e;
@@ -336,10 +340,13 @@ public:
         uint32_t p = pick(l.tdefPages);
         size_t at = pageAt(p);
         const auto& t = td();
-        struct F { const char* name; uint32_t off; int width; };
-        const F fields[] = {{"tdef_len", t.tdefLen, 4},   {"num_rows", t.numRows, 4},
-                            {"max_cols", t.maxCols, 2},   {"num_var_cols", t.numVarCols, 2},
-                            {"num_cols", t.numCols, 2},   {"num_idx", t.numIdx, 4},
+        struct F {
+            const char* name;
+            uint32_t off;
+            int width;
+        };
+        const F fields[] = {{"tdef_len", t.tdefLen, 4},        {"num_rows", t.numRows, 4}, {"max_cols", t.maxCols, 2},
+                            {"num_var_cols", t.numVarCols, 2}, {"num_cols", t.numCols, 2}, {"num_idx", t.numIdx, 4},
                             {"num_real_idx", t.numRealIdx, 4}};
         const F& fld = fields[below(std::size(fields))];
         uint32_t was = fld.width == 2 ? rd16(f, at + fld.off) : rd32(f, at + fld.off);
@@ -405,8 +412,9 @@ public:
         size_t at = pageAt(p) + (used ? td().usedPages : td().freePages);
         uint32_t was = rd32(f, at);
         uint32_t v = badRowPointer(was >> 8, was & 0xFF);
-        write(at, le32(v), "tdef page " + std::to_string(p) + (used ? " used-pages" : " free-pages") +
-                               " map pointer -> page " + std::to_string(v >> 8) + " row " + std::to_string(v & 0xFF));
+        write(at, le32(v),
+              "tdef page " + std::to_string(p) + (used ? " used-pages" : " free-pages") + " map pointer -> page " +
+                  std::to_string(v >> 8) + " row " + std::to_string(v & 0xFF));
         return true;
     }
 
@@ -431,10 +439,11 @@ public:
                 size_t slots = (to - from - 1) / 4;
                 size_t k = below(slots);
                 uint32_t v = chance(30) ? rd32(f, from + 1) : badPage(rd32(f, from + 1 + 4 * k));
-                write(from + 1 + 4 * k, le32(v), map + ": reference " + std::to_string(k) + " -> page " + std::to_string(v));
+                write(from + 1 + 4 * k, le32(v),
+                      map + ": reference " + std::to_string(k) + " -> page " + std::to_string(v));
             }
             break;
-        case 2: {   // claim every page
+        case 2: { // claim every page
             size_t start = from + (type == 0 ? 5 : 1);
             size_t n = std::min<size_t>(to - start, 1 + below(64));
             write(start, Bytes(n, 0xFF), map + ": " + std::to_string(n) + " bitmap byte(s) set");
@@ -473,14 +482,15 @@ public:
         uint32_t was = rd16(f, e);
         uint32_t v;
         switch (below(6)) {
-        case 0: v = was | 0x4000; break;                          // claims to be an overflow pointer
-        case 1: v = (was & 0xE000) | uint32_t(l.pageSize - 1 - below(3)); break;   // runs off the page
-        case 2: v = (was & 0xE000) | uint32_t(below(l.rowTableAt() + 2 * n + 1)); break;   // into the header
-        case 3: v = (was & 0xE000) | 0x1FFF; break;               // beyond the page
-        case 4: v = i ? rd16(f, e - 2) : was ^ 0x2000; break;     // same as the previous: an empty row
+        case 0: v = was | 0x4000; break;                                         // claims to be an overflow pointer
+        case 1: v = (was & 0xE000) | uint32_t(l.pageSize - 1 - below(3)); break; // runs off the page
+        case 2: v = (was & 0xE000) | uint32_t(below(l.rowTableAt() + 2 * n + 1)); break; // into the header
+        case 3: v = (was & 0xE000) | 0x1FFF; break;                                      // beyond the page
+        case 4: v = i ? rd16(f, e - 2) : was ^ 0x2000; break; // same as the previous: an empty row
         default: v = uint32_t(next()) & 0xFFFF; break;
         }
-        write(e, le16(v), pg + " row " + std::to_string(i) + " offset " + std::to_string(was) + " -> " + std::to_string(v));
+        write(e, le16(v),
+              pg + " row " + std::to_string(i) + " offset " + std::to_string(was) + " -> " + std::to_string(v));
         return true;
     }
 
@@ -522,12 +532,17 @@ public:
             switch (below(4)) {
             case 0: {
                 uint32_t v = badRowPointer(ptr >> 8, ptr & 0xFF);
-                write(o + 4, le32(v), where + ": pointer -> page " + std::to_string(v >> 8) + " row " + std::to_string(v & 0xFF));
+                write(o + 4, le32(v),
+                      where + ": pointer -> page " + std::to_string(v >> 8) + " row " + std::to_string(v & 0xFF));
                 break;
             }
             case 1: write(o, le32(0x3FFFFFFF), where + ": length 1 GB, chained"); break;
-            case 2: write(o, le32(0x40000000 | uint32_t(below(1u << 20))), where + ": single-page with a random length"); break;
-            default: write(o, le32(0x80000000 | uint32_t(below(1u << 16))), where + ": inline with a random length"); break;
+            case 2:
+                write(o, le32(0x40000000 | uint32_t(below(1u << 20))), where + ": single-page with a random length");
+                break;
+            default:
+                write(o, le32(0x80000000 | uint32_t(below(1u << 16))), where + ": inline with a random length");
+                break;
             }
             return true;
         }
@@ -543,7 +558,7 @@ public:
             return false;
         uint32_t v;
         if (chance(40))
-            v = (p << 8) | i;                                  // the part points at itself
+            v = (p << 8) | i; // the part points at itself
         else if (chance(50) && l.lvalPages.size() > 1)
             v = (pick(l.lvalPages) << 8) | uint32_t(below(4)); // into another chain, maybe back
         else
@@ -565,7 +580,7 @@ public:
                 uint32_t v = rd32(f, o);
                 if (v >= 2 && v < l.pages)
                     hits.push_back(o);
-                uint32_t w = v >> 8;   // row pointer form
+                uint32_t w = v >> 8; // row pointer form
                 if (w >= 2 && w < l.pages && (v & 0xFF) < 64)
                     hits.push_back(o);
             }
@@ -621,7 +636,8 @@ public:
             markOverflow(p, i);
             write(rp[i].first, le32((q << 8) | j), "  ... to page " + std::to_string(q) + " row " + std::to_string(j));
             markOverflow(q, j);
-            write(rq[j].first, le32((p << 8) | i), "  ... back to page " + std::to_string(p) + " row " + std::to_string(i));
+            write(rq[j].first, le32((p << 8) | i),
+                  "  ... back to page " + std::to_string(p) + " row " + std::to_string(i));
             return true;
         }
         }
@@ -688,8 +704,9 @@ public:
                 continue;
             static const uint32_t ids[] = {0, 0x7FFFFFFF, 0xFFFFFFFF};
             const uint32_t id = chance(50) ? ids[below(std::size(ids))] : rd32(f, def + 11) + 1;
-            write(def + 11, le32(id), "tdef page " + std::to_string(p) + " column " + std::to_string(c) +
-                                          " complex id -> " + std::to_string(id));
+            write(def + 11, le32(id),
+                  "tdef page " + std::to_string(p) + " column " + std::to_string(c) + " complex id -> " +
+                      std::to_string(id));
             return true;
         }
         return false;
@@ -710,22 +727,40 @@ public:
         for (int tries = 0; tries < 6; ++tries) {
             uint64_t k = below(100);
             bool done;
-            if (k < 10) { truncate(); done = true; }
-            else if (k < 20) { randomBytes(); done = true; }
-            else if (k < 23) done = propertyBlob();
-            else if (k < 24) done = complexColumn();
-            else if (k < 32) done = tdefNext();
-            else if (k < 39) done = tdefField();
-            else if (k < 47) done = columnDef();
-            else if (k < 53) done = usageMapPointer();
-            else if (k < 62) done = usageMapContent();
-            else if (k < 72) done = rowPointer();
-            else if (k < 77) done = overflowLoop();
-            else if (k < 85) done = lvalPointer();
-            else if (k < 91) done = lvalChain();
-            else if (k < 93) done = genericPointer();
-            else if (k < 97) done = twoPageLoop();
-            else done = headerByte();
+            if (k < 10) {
+                truncate();
+                done = true;
+            } else if (k < 20) {
+                randomBytes();
+                done = true;
+            } else if (k < 23)
+                done = propertyBlob();
+            else if (k < 24)
+                done = complexColumn();
+            else if (k < 32)
+                done = tdefNext();
+            else if (k < 39)
+                done = tdefField();
+            else if (k < 47)
+                done = columnDef();
+            else if (k < 53)
+                done = usageMapPointer();
+            else if (k < 62)
+                done = usageMapContent();
+            else if (k < 72)
+                done = rowPointer();
+            else if (k < 77)
+                done = overflowLoop();
+            else if (k < 85)
+                done = lvalPointer();
+            else if (k < 91)
+                done = lvalChain();
+            else if (k < 93)
+                done = genericPointer();
+            else if (k < 97)
+                done = twoPageLoop();
+            else
+                done = headerByte();
             if (done)
                 return;
         }
@@ -758,8 +793,7 @@ Recipe makeMutant(const Bytes& base, const Layout& layout, const std::string& ba
     for (int i = 0; i < n; ++i)
         m.one();
     // A truncation goes last, so the edits before it still land.
-    std::stable_partition(m.edits.begin(), m.edits.end(),
-                          [](const Edit& e) { return e.kind == Edit::Kind::Write; });
+    std::stable_partition(m.edits.begin(), m.edits.end(), [](const Edit& e) { return e.kind == Edit::Kind::Write; });
     r.edits = std::move(m.edits);
     r.what = std::move(m.whats);
     return r;

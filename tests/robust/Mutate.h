@@ -16,15 +16,15 @@ using Bytes = std::vector<uint8_t>;
 
 struct Edit {
     enum class Kind { Write, Truncate } kind = Kind::Write;
-    uint64_t offset = 0;   // Write: where; Truncate: the new length
-    Bytes bytes;           // Write only
+    uint64_t offset = 0; // Write: where; Truncate: the new length
+    Bytes bytes;         // Write only
 };
 
 struct Recipe {
-    std::string base;      // "corpus:NAME", "fixture:NAME" or "file:NAME" (next to the recipe)
-    uint64_t seed = 0;     // the run seed and the mutant's number, for the record
+    std::string base;  // "corpus:NAME", "fixture:NAME" or "file:NAME" (next to the recipe)
+    uint64_t seed = 0; // the run seed and the mutant's number, for the record
     uint64_t mutant = 0;
-    std::vector<std::string> what;   // one line per mutation, for people
+    std::vector<std::string> what; // one line per mutation, for people
     std::vector<Edit> edits;
     // When above the edited file's length: the file is made this long, the rest a hole (a sparse
     // file, as big as the format allows while costing nothing on disk).
@@ -39,7 +39,7 @@ Recipe recipeFromText(const std::string& text);
 
 // What the mutator knows of a file's pages.
 struct Layout {
-    int format = 4;                 // 3 = Jet 3 (2 KB pages), 4 = Jet 4 and ACE (4 KB pages)
+    int format = 4; // 3 = Jet 3 (2 KB pages), 4 = Jet 4 and ACE (4 KB pages)
     uint32_t pageSize = 4096;
     uint32_t pages = 0;
     std::vector<uint32_t> tdefPages, dataPages, lvalPages, mapPages;
@@ -51,7 +51,6 @@ struct Layout {
 Layout readLayout(const Bytes& file);
 
 // Makes mutant number `mutant` of `base` for a run seeded with `seed`. Deterministic.
-Recipe makeMutant(const Bytes& base, const Layout& layout, const std::string& baseName, uint64_t seed,
-                  uint64_t mutant);
+Recipe makeMutant(const Bytes& base, const Layout& layout, const std::string& baseName, uint64_t seed, uint64_t mutant);
 
 } // namespace robust

@@ -224,7 +224,8 @@ bool Runner::pollJob(Running& r, Result& out)
 Result Runner::runOne(const Job& job)
 {
     Result result;
-    run(1, 1, [&](size_t, size_t) { return job; }, [&](size_t, const Result& r) { result = r; });
+    run(
+        1, 1, [&](size_t, size_t) { return job; }, [&](size_t, const Result& r) { result = r; });
     return result;
 }
 

@@ -12,13 +12,13 @@
 namespace robust {
 
 enum class Outcome {
-    Read,             // exit 0: everything, or what could still be read
-    CleanError,       // exit 1 with one line "<number> <description>"
-    Signal,           // killed by a signal (crash, abort, CPU limit)
-    Timeout,          // over the wall-clock limit
-    OutOfMemory,      // std::bad_alloc: the address-space limit was hit
-    StrayException,   // an exception that is not the engine's error
-    BadExit           // any other exit code, or an error not on one line
+    Read,           // exit 0: everything, or what could still be read
+    CleanError,     // exit 1 with one line "<number> <description>"
+    Signal,         // killed by a signal (crash, abort, CPU limit)
+    Timeout,        // over the wall-clock limit
+    OutOfMemory,    // std::bad_alloc: the address-space limit was hit
+    StrayException, // an exception that is not the engine's error
+    BadExit         // any other exit code, or an error not on one line
 };
 
 const char* outcomeName(Outcome);
@@ -40,9 +40,9 @@ inline bool isFailure(Outcome o) { return o != Outcome::Read && o != Outcome::Cl
 
 // Which reader a child runs.
 enum class Via {
-    Engine,   // this program's own child mode: the engine directly
-    Jetcat,   // `jetcat --scan FILE`
-    Ado       // robust_scan_ado FILE: the data-access layer, values written as text, CSV and JSON
+    Engine, // this program's own child mode: the engine directly
+    Jetcat, // `jetcat --scan FILE`
+    Ado     // robust_scan_ado FILE: the data-access layer, values written as text, CSV and JSON
 };
 const char* viaName(Via);
 
@@ -50,12 +50,12 @@ struct Job {
     std::string path;
     uint64_t fileSize = 0;
     Via via = Via::Engine;
-    size_t tag = 0;           // caller's index
+    size_t tag = 0; // caller's index
 };
 
 struct Result {
     Outcome outcome = Outcome::Read;
-    int status = 0;            // exit code or signal number
+    int status = 0; // exit code or signal number
     double seconds = 0;
     long maxRssKb = 0;
     std::string stderrText;
@@ -65,13 +65,15 @@ struct Result {
 struct Limits {
     double wallSeconds = 1.0;
     int cpuSeconds = 1;
-    uint64_t memoryBase = 256ull << 20;   // plus the file size
+    uint64_t memoryBase = 256ull << 20; // plus the file size
 };
 
 class Runner {
 public:
     Runner(std::string self, std::string jetcat, std::string adoScan, Limits limits)
-        : self(std::move(self)), jetcat(std::move(jetcat)), adoScan(std::move(adoScan)), limits(limits) {}
+        : self(std::move(self)), jetcat(std::move(jetcat)), adoScan(std::move(adoScan)), limits(limits)
+    {
+    }
     bool has(Via v) const { return v == Via::Engine || (v == Via::Jetcat ? !jetcat.empty() : !adoScan.empty()); }
     // Runs the jobs, `parallel` at a time; `prepare(i)` is called just before job i starts (it may
     // write the job's file) and `done(i, result)` as each one ends.
@@ -89,7 +91,7 @@ public:
         size_t index = 0;
     };
     void startJob(const Job& job, Running& r);
-    bool pollJob(Running& r, Result& out);   // true when the child has ended; fills out
+    bool pollJob(Running& r, Result& out); // true when the child has ended; fills out
     static void nap();
 
 private:

@@ -16,8 +16,8 @@ namespace robust {
 
 struct AdoScan {
     size_t tables = 0;
-    int errors = 0;            // tables that ended in jet::Error
-    std::string firstError;    // "<number> <description>"
+    int errors = 0;         // tables that ended in jet::Error
+    std::string firstError; // "<number> <description>"
     uint64_t bytes = 0;
 };
 

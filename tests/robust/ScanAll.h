@@ -17,8 +17,8 @@ namespace robust {
 
 struct ScanResult {
     uint64_t tables = 0, rows = 0, values = 0, checksum = 0;
-    int errors = 0;                 // tables (or the open) that ended in a jet::Error
-    int32_t firstNumber = 0;        // the first such error
+    int errors = 0;          // tables (or the open) that ended in a jet::Error
+    int32_t firstNumber = 0; // the first such error
     std::string firstDescription;
 };
 

@@ -184,11 +184,13 @@ void HostileTest::encryptedMovedRows()
     QByteArray data = readAll(plain);
     std::vector<qsizetype> pages;
     const uint32_t tdef = jet::Database::open(plain.toStdString())->table("Moved")->impl().tdefPage;
-    filepatch::patchDataPages(data, [&](uint32_t owner) { return owner == tdef; }, [&](qsizetype pg, unsigned rows) {
-        if (rows > 0)
-            pages.push_back(pg);
-        return false;
-    });
+    filepatch::patchDataPages(
+        data, [&](uint32_t owner) { return owner == tdef; },
+        [&](qsizetype pg, unsigned rows) {
+            if (rows > 0)
+                pages.push_back(pg);
+            return false;
+        });
     QVERIFY(pages.size() > 45);
     const qsizetype first = pages[0];
     const unsigned moved = std::min(40u, u16(data, first + 12));
@@ -196,7 +198,7 @@ void HostileTest::encryptedMovedRows()
     for (unsigned slot = 0; slot < moved; ++slot) {
         const qsizetype entry = first + 14 + 2 * slot;
         const unsigned start = u16(data, entry) & 0x1FFF;
-        put32(data, first + start, uint32_t(pages[slot + 1] / kPage) << 8);   // row 0 of another page
+        put32(data, first + start, uint32_t(pages[slot + 1] / kPage) << 8); // row 0 of another page
         data[entry + 1] = char(uint8_t(data[entry + 1]) | 0x40);
     }
     QVERIFY(writeAll(plain, data));
@@ -245,7 +247,7 @@ void HostileTest::rowsShareOneLongValue()
         auto t = jet::Database::open(file.toStdString())->table("Shared");
         QCOMPARE(t->rowCount(), 20001u);
         const qsizetype chained = firstVarValue(data, *t, 0);
-        QCOMPARE(uint8_t(data[chained + 3]) & 0xC0, 0);   // a chain of pages
+        QCOMPARE(uint8_t(data[chained + 3]) & 0xC0, 0); // a chain of pages
         const QByteArray header = data.mid(chained, 12);
         for (uint32_t r = 1; r < t->rowCount(); ++r)
             data.replace(firstVarValue(data, *t, r), 12, header);
@@ -301,7 +303,7 @@ void HostileTest::duplicateCatalogRows()
     int patched = 0;
     for (qsizetype pg = 3 * kPage; pg + kPage <= data.size(); pg += kPage) {
         if (data[pg] != 0x01 || u16(data, pg + 4) != 2 || u16(data, pg + 6) != 0)
-            continue;   // not a data page of the catalog
+            continue; // not a data page of the catalog
         for (qsizetype at = pg; at + 7 <= pg + kPage; ++at)
             if (data.mid(at, 3) == QByteArray("\xFF\xFET", 3) && std::isdigit(uint8_t(data[at + 3])) &&
                 std::isdigit(uint8_t(data[at + 6]))) {
@@ -387,11 +389,12 @@ void HostileTest::scanGoesPastDamagedTables()
     const Scan s = jetcatScan(file);
     QCOMPARE(s.code, 0);
     QCOMPARE(s.out, QString("tables 2\nrows 6\nvalues 12\n"));
-    QCOMPARE(s.err, QString("jetcat: Bravo: The table 'Bravo' is damaged: its definition page %1 is missing.\n"
-                            "jetcat: Delta: The table 'Delta' is damaged: its definition page %2 is missing.\n"
-                            "jetcat: Echo: The table 'Echo' is damaged: its definition page 2 is the catalog's own.\n")
-                        .arg(bravo)
-                        .arg(delta));
+    QCOMPARE(s.err,
+             QString("jetcat: Bravo: The table 'Bravo' is damaged: its definition page %1 is missing.\n"
+                     "jetcat: Delta: The table 'Delta' is damaged: its definition page %2 is missing.\n"
+                     "jetcat: Echo: The table 'Echo' is damaged: its definition page 2 is the catalog's own.\n")
+                 .arg(bravo)
+                 .arg(delta));
 }
 
 void HostileTest::damageSaidOnce()
@@ -411,7 +414,7 @@ void HostileTest::damageSaidOnce()
         const qsizetype pg = qsizetype(ptr >> 8) * kPage;
         const unsigned slot = ptr & 0xFF;
         const qsizetype map = pg + (u16(data, pg + 14 + 2 * slot) & 0x1FFF);
-        QCOMPARE(int(data[map]), 1);   // a reference map
+        QCOMPARE(int(data[map]), 1); // a reference map
         put32(data, map + 1, 2);
         put32(data, map + 5, 2);
     }
@@ -507,7 +510,8 @@ void HostileTest::exportUnderAddressSpaceLimit()
         }
         p.waitForFinished();
         err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode() == 0 ? QString::fromLatin1(hash.result().toHex()) + " " + QString::number(bytes) : QString();
+        return p.exitCode() == 0 ? QString::fromLatin1(hash.result().toHex()) + " " + QString::number(bytes)
+                                 : QString();
     };
     QString err;
     const QString expected = exportHash("1", false, err);

@@ -61,8 +61,7 @@ int fakeChild()
     if (fake == "abort")
         abort();
     if (fake == "spin")
-        for (volatile uint64_t i = 0;; i = i + 1) {
-        }
+        for (volatile uint64_t i = 0;; i = i + 1) {}
     if (fake == "sleep") {
         sleep(10);
         return 0;
@@ -174,12 +173,12 @@ struct Options {
     uint64_t seed = 20261222, mutants = 6000;
     std::string adoScan;
     int jobs = 2;
-    bool rotate = true;   // every 4th mutant through robust_scan_ado, every 4th through jetcat
+    bool rotate = true; // every 4th mutant through robust_scan_ado, every 4th through jetcat
     double budget = 110;
 };
 
 struct Base {
-    std::string name;   // "fixture:NAME" or "corpus:NAME"
+    std::string name; // "fixture:NAME" or "corpus:NAME"
     fs::path path;
     Bytes bytes;
     Layout layout;
@@ -394,16 +393,28 @@ public:
             }
         }
 
-        struct Planned { size_t base; uint64_t mutant; Via via; };
+        struct Planned {
+            size_t base;
+            uint64_t mutant;
+            Via via;
+        };
         std::vector<Planned> plan;
         uint64_t perBase = std::max<uint64_t>(1, opt.mutants / bases.size());
         for (uint64_t m = 0; m < perBase; ++m)
             for (size_t b = 0; b < bases.size(); ++b)
-                plan.push_back({b, m, !opt.rotate ? Via::Engine : m % 4 == 1 ? Via::Ado : m % 4 == 3 ? Via::Jetcat : Via::Engine});
+                plan.push_back({b, m,
+                                !opt.rotate      ? Via::Engine
+                                    : m % 4 == 1 ? Via::Ado
+                                    : m % 4 == 3 ? Via::Jetcat
+                                                 : Via::Engine});
 
         std::map<Outcome, uint64_t> counts;
         std::vector<Recipe> slotRecipe(size_t(opt.jobs));
-        struct Failed { size_t plan; Recipe recipe; Result result; };
+        struct Failed {
+            size_t plan;
+            Recipe recipe;
+            Result result;
+        };
         std::vector<Failed> failed;
         auto t0 = std::chrono::steady_clock::now();
         size_t ran = 0;
@@ -461,7 +472,8 @@ public:
             }
             if (!isFailure(again.outcome) && f.result.outcome == Outcome::BadExit && f.result.status == 127) {
                 ++counts[again.outcome];
-                printf("note: %s mutant %llu: the reader could not be started (rebuilt during the run?); alone it passed\n",
+                printf("note: %s mutant %llu: the reader could not be started (rebuilt during the run?); alone it "
+                       "passed\n",
                        b.name.c_str(), (unsigned long long)p.mutant);
                 continue;
             }
@@ -480,7 +492,8 @@ public:
         if (slowOnce)
             printf("%llu mutant(s) were slow only under load\n", (unsigned long long)slowOnce);
         if (failures) {
-            printf("%d FAILURE(S); kept in %s. Repeat with ROBUST_SEED=%llu, or one case with\n  %s --recipe FILE.recipe\n",
+            printf("%d FAILURE(S); kept in %s. Repeat with ROBUST_SEED=%llu, or one case with\n  %s --recipe "
+                   "FILE.recipe\n",
                    failures, opt.keep.c_str(), (unsigned long long)opt.seed, opt.self.c_str());
             return 1;
         }
@@ -599,13 +612,15 @@ public:
         makeWorkDir();
         fs::path p = work / "any.mdb";
         writeFile(p, Bytes(4096, 0));
-        struct Case { const char* fake; Outcome expected; };
-        const Case cases[] = {{"ok", Outcome::Read},           {"error", Outcome::CleanError},
-                              {"notes", Outcome::CleanError},  {"segv", Outcome::Signal},
-                              {"abort", Outcome::Signal},      {"spin", Outcome::Signal},
-                              {"sleep", Outcome::Timeout},     {"alloc", Outcome::OutOfMemory},
-                              {"throw", Outcome::StrayException}, {"twolines", Outcome::BadExit},
-                              {"noerror", Outcome::BadExit}};
+        struct Case {
+            const char* fake;
+            Outcome expected;
+        };
+        const Case cases[] = {
+            {"ok", Outcome::Read},          {"error", Outcome::CleanError},  {"notes", Outcome::CleanError},
+            {"segv", Outcome::Signal},      {"abort", Outcome::Signal},      {"spin", Outcome::Signal},
+            {"sleep", Outcome::Timeout},    {"alloc", Outcome::OutOfMemory}, {"throw", Outcome::StrayException},
+            {"twolines", Outcome::BadExit}, {"noerror", Outcome::BadExit}};
         int bad = 0;
         for (const auto& c : cases) {
             if (c.expected == Outcome::OutOfMemory && !memoryLimitApplies()) {
@@ -674,26 +689,40 @@ int main(int argc, char** argv)
             }
             return argv[++i];
         };
-        if (a == "--mkjet") o.mkjet = value();
-        else if (a == "--jetcat") o.jetcat = value();
-        else if (a == "--ado-scan") o.adoScan = value();
-        else if (a == "--corpus") o.corpus = value();
-        else if (a == "--fixtures") o.fixtures = value();
-        else if (a == "--keep") o.keep = value();
-        else if (a == "--work") o.work = value();
-        else if (a == "--mutants") o.mutants = std::stoull(value());
-        else if (a == "--seed") o.seed = std::stoull(value());
-        else if (a == "--jobs") o.jobs = std::stoi(value());
-        else if (a == "--budget") o.budget = std::stod(value());
-        else if (a == "--replay") o.replay = value();
-        else if (a == "--recipe") o.recipe = value();
-        else if (a == "--list") o.list = std::stoull(value());
-        else if (a == "--self-test") o.selfTest = true;
+        if (a == "--mkjet")
+            o.mkjet = value();
+        else if (a == "--jetcat")
+            o.jetcat = value();
+        else if (a == "--ado-scan")
+            o.adoScan = value();
+        else if (a == "--corpus")
+            o.corpus = value();
+        else if (a == "--fixtures")
+            o.fixtures = value();
+        else if (a == "--keep")
+            o.keep = value();
+        else if (a == "--work")
+            o.work = value();
+        else if (a == "--mutants")
+            o.mutants = std::stoull(value());
+        else if (a == "--seed")
+            o.seed = std::stoull(value());
+        else if (a == "--jobs")
+            o.jobs = std::stoi(value());
+        else if (a == "--budget")
+            o.budget = std::stod(value());
+        else if (a == "--replay")
+            o.replay = value();
+        else if (a == "--recipe")
+            o.recipe = value();
+        else if (a == "--list")
+            o.list = std::stoull(value());
+        else if (a == "--self-test")
+            o.selfTest = true;
         else if (a == "--emit") {
             o.emitBase = value();
             o.emitMutant = std::stoull(value());
-        }
-        else {
+        } else {
             fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
         }

@@ -10,8 +10,8 @@ namespace corpus {
 struct ComplexCell {
     const char* file;
     const char* column;
-    int row;             // 1-based, in stored order
-    const char* items;   // joined by "; "; null: the row has no items (blank, like Null)
+    int row;           // 1-based, in stored order
+    const char* items; // joined by "; "; null: the row has no items (blank, like Null)
 };
 
 inline constexpr ComplexCell kComplexCells[] = {

@@ -39,7 +39,8 @@ inline unsigned u16(const QByteArray& d, qsizetype at) { return uint8_t(d[at]) |
 
 inline uint32_t u32(const QByteArray& d, qsizetype at)
 {
-    return uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8) | (uint8_t(d[at + 2]) << 16) | (uint32_t(uint8_t(d[at + 3])) << 24);
+    return uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8) | (uint8_t(d[at + 2]) << 16) |
+        (uint32_t(uint8_t(d[at + 3])) << 24);
 }
 
 inline void put32(QByteArray& d, qsizetype at, uint32_t v)

@@ -24,48 +24,82 @@ namespace jetwriter {
 namespace {
 
 constexpr std::size_t kPage = 4096;
-constexpr std::size_t kDataHeader = 14;          // data and LVAL page header
+constexpr std::size_t kDataHeader = 14; // data and LVAL page header
 constexpr std::size_t kMaxRow = kPage - kDataHeader - 2;
-constexpr int kMaxRowsPerPage = 255;              // a row pointer keeps the row number in one byte
-constexpr std::size_t kMapRecord = 69;            // usage map record: type byte + 68
+constexpr int kMaxRowsPerPage = 255;   // a row pointer keeps the row number in one byte
+constexpr std::size_t kMapRecord = 69; // usage map record: type byte + 68
 constexpr int kMapRecordsPerPage = 50;
-constexpr std::uint32_t kBitmapPageBits = (kPage - 4) * 8;  // pages mapped by one 0x05 page
+constexpr std::uint32_t kBitmapPageBits = (kPage - 4) * 8; // pages mapped by one 0x05 page
 constexpr std::uint32_t kTdefTag = 1625;
 constexpr std::uint16_t kGeneralSort = 0x0409;
 constexpr std::uint16_t kCodePage = 1252;
 
-void put16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); }
-void put32(std::uint8_t* p, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = std::uint8_t(v >> (8 * k));
+void put16(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
 }
-void put64(std::uint8_t* p, std::uint64_t v) {
-    for (int k = 0; k < 8; ++k) p[k] = std::uint8_t(v >> (8 * k));
+void put32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        p[k] = std::uint8_t(v >> (8 * k));
 }
-void putDouble(std::uint8_t* p, double d) { std::uint64_t u; std::memcpy(&u, &d, 8); put64(p, u); }
-void putFloat(std::uint8_t* p, float f) { std::uint32_t u; std::memcpy(&u, &f, 4); put32(p, u); }
+void put64(std::uint8_t* p, std::uint64_t v)
+{
+    for (int k = 0; k < 8; ++k)
+        p[k] = std::uint8_t(v >> (8 * k));
+}
+void putDouble(std::uint8_t* p, double d)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    put64(p, u);
+}
+void putFloat(std::uint8_t* p, float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    put32(p, u);
+}
 
-void app16(std::vector<std::uint8_t>& v, std::uint32_t x) { v.push_back(std::uint8_t(x)); v.push_back(std::uint8_t(x >> 8)); }
+void app16(std::vector<std::uint8_t>& v, std::uint32_t x)
+{
+    v.push_back(std::uint8_t(x));
+    v.push_back(std::uint8_t(x >> 8));
+}
 
 [[noreturn]] void bad(const std::string& what) { throw std::invalid_argument(what); }
 
 // ---- text ---------------------------------------------------------------------------------
 
-std::u16string utf16(std::string_view s) {
+std::u16string utf16(std::string_view s)
+{
     std::u16string out;
     out.reserve(s.size());
     for (std::size_t k = 0; k < s.size();) {
         unsigned char c = s[k];
         std::uint32_t cp;
         int n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
-        else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-        else bad("invalid UTF-8 in \"" + std::string(s) + "\"");
-        if (k + n > s.size()) bad("truncated UTF-8 in \"" + std::string(s) + "\"");
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if ((c >> 5) == 6) {
+            cp = c & 0x1F;
+            n = 2;
+        } else if ((c >> 4) == 14) {
+            cp = c & 0x0F;
+            n = 3;
+        } else if ((c >> 3) == 30) {
+            cp = c & 0x07;
+            n = 4;
+        } else
+            bad("invalid UTF-8 in \"" + std::string(s) + "\"");
+        if (k + n > s.size())
+            bad("truncated UTF-8 in \"" + std::string(s) + "\"");
         for (int j = 1; j < n; ++j) {
             unsigned char cc = s[k + j];
-            if ((cc >> 6) != 2) bad("invalid UTF-8 in \"" + std::string(s) + "\"");
+            if ((cc >> 6) != 2)
+                bad("invalid UTF-8 in \"" + std::string(s) + "\"");
             cp = (cp << 6) | (cc & 0x3F);
         }
         k += n;
@@ -80,23 +114,32 @@ std::u16string utf16(std::string_view s) {
     return out;
 }
 
-void appendUcs2(std::vector<std::uint8_t>& out, const std::u16string& u) {
-    for (char16_t c : u) app16(out, c);
+void appendUcs2(std::vector<std::uint8_t>& out, const std::u16string& u)
+{
+    for (char16_t c : u)
+        app16(out, c);
 }
 
 // Stores text as Jet 4 does: UCS-2, or the compressed form (0xFF 0xFE, then one byte for each
 // character below U+0100, with a 0x00 byte switching to and from two-byte characters) where
 // that is shorter. A character whose low byte is zero cannot be written in the compressed
 // form, because the reader would take that byte for a switch.
-void appendText(std::vector<std::uint8_t>& out, const std::u16string& u, bool compress) {
+void appendText(std::vector<std::uint8_t>& out, const std::u16string& u, bool compress)
+{
     if (compress && !u.empty()) {
         bool ok = true;
         std::size_t size = 2;
         bool narrow = true;
         for (char16_t c : u) {
-            if ((c & 0xFF) == 0) { ok = false; break; }
+            if ((c & 0xFF) == 0) {
+                ok = false;
+                break;
+            }
             bool n = c < 0x100;
-            if (n != narrow) { ++size; narrow = n; }
+            if (n != narrow) {
+                ++size;
+                narrow = n;
+            }
             size += n ? 1 : 2;
         }
         if (ok && size < 2 * u.size()) {
@@ -105,9 +148,13 @@ void appendText(std::vector<std::uint8_t>& out, const std::u16string& u, bool co
             narrow = true;
             for (char16_t c : u) {
                 bool n = c < 0x100;
-                if (n != narrow) { out.push_back(0); narrow = n; }
+                if (n != narrow) {
+                    out.push_back(0);
+                    narrow = n;
+                }
                 out.push_back(std::uint8_t(c));
-                if (!n) out.push_back(std::uint8_t(c >> 8));
+                if (!n)
+                    out.push_back(std::uint8_t(c >> 8));
             }
             return;
         }
@@ -118,36 +165,53 @@ void appendText(std::vector<std::uint8_t>& out, const std::u16string& u, bool co
 // ---- numbers from text ----------------------------------------------------------------------
 
 // Parses "[-]digits[.digits]" into an unscaled 128-bit magnitude at the given scale.
-bool parseScaled(std::string_view t, int scale, bool& negative, unsigned __int128& magnitude) {
+bool parseScaled(std::string_view t, int scale, bool& negative, unsigned __int128& magnitude)
+{
     std::size_t k = 0;
-    while (k < t.size() && t[k] == ' ') ++k;
+    while (k < t.size() && t[k] == ' ')
+        ++k;
     negative = false;
-    if (k < t.size() && (t[k] == '-' || t[k] == '+')) negative = t[k++] == '-';
+    if (k < t.size() && (t[k] == '-' || t[k] == '+'))
+        negative = t[k++] == '-';
     magnitude = 0;
     int digits = 0, frac = -1;
     bool roundUp = false;
     for (; k < t.size(); ++k) {
         char c = t[k];
-        if (c == '.' && frac < 0) { frac = 0; continue; }
-        if (c < '0' || c > '9') break;
+        if (c == '.' && frac < 0) {
+            frac = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
         if (frac >= 0) {
-            if (frac == scale) { if (digits >= 0 && c >= '5' && !roundUp) roundUp = true; continue; }
+            if (frac == scale) {
+                if (digits >= 0 && c >= '5' && !roundUp)
+                    roundUp = true;
+                continue;
+            }
             ++frac;
         }
         magnitude = magnitude * 10 + unsigned(c - '0');
         ++digits;
-        if (digits > 38) return false;
+        if (digits > 38)
+            return false;
     }
-    while (k < t.size() && t[k] == ' ') ++k;
-    if (k != t.size() || digits == 0) return false;
-    for (int f = std::max(frac, 0); f < scale; ++f) magnitude *= 10;
-    if (roundUp) magnitude += 1;
+    while (k < t.size() && t[k] == ' ')
+        ++k;
+    if (k != t.size() || digits == 0)
+        return false;
+    for (int f = std::max(frac, 0); f < scale; ++f)
+        magnitude *= 10;
+    if (roundUp)
+        magnitude += 1;
     return true;
 }
 
 // ---- dates ----------------------------------------------------------------------------------
 
-std::int64_t civilDays(std::int64_t y, unsigned m, unsigned d) {  // days since 1970-01-01
+std::int64_t civilDays(std::int64_t y, unsigned m, unsigned d)
+{ // days since 1970-01-01
     y -= m <= 2;
     std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     unsigned yoe = unsigned(y - era * 400);
@@ -156,30 +220,39 @@ std::int64_t civilDays(std::int64_t y, unsigned m, unsigned d) {  // days since 
     return era * 146097 + std::int64_t(doe) - 719468;
 }
 
-bool parseDate(std::string_view t, double& out) {
+bool parseDate(std::string_view t, double& out)
+{
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char sep = 0;
     std::string str(t);
     int n = std::sscanf(str.c_str(), "%d-%d-%d%c%d:%d:%d", &y, &mo, &d, &sep, &h, &mi, &s);
-    if (n < 3 || (n >= 4 && sep != ' ' && sep != 'T') || (n > 3 && n < 6)) return false;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+    if (n < 3 || (n >= 4 && sep != ' ' && sep != 'T') || (n > 3 && n < 6))
+        return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+        return false;
     out = Value::dateToDays(y, mo, d, h, mi, s);
     return true;
 }
 
-bool parseGuid(std::string_view t, std::uint8_t out[16]) {
+bool parseGuid(std::string_view t, std::uint8_t out[16])
+{
     std::string hex;
     for (char c : t) {
-        if (c == '{' || c == '}' || c == '-') continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        if (c == '{' || c == '}' || c == '-')
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
         hex.push_back(c);
     }
-    if (hex.size() != 32) return false;
+    if (hex.size() != 32)
+        return false;
     std::uint8_t b[16];
-    for (int k = 0; k < 16; ++k) b[k] = std::uint8_t(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
+    for (int k = 0; k < 16; ++k)
+        b[k] = std::uint8_t(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
     // The first three groups are stored little endian, the last two as written.
     const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-    for (int k = 0; k < 16; ++k) out[k] = b[order[k]];
+    for (int k = 0; k < 16; ++k)
+        out[k] = b[order[k]];
     return true;
 }
 
@@ -189,8 +262,8 @@ struct ColSpec {
     std::string name;
     Kind kind;
     std::uint16_t lengthBytes = 0;
-    std::uint8_t flags = 0;  // 0x01 fixed, 0x02 updatable, 0x10 system
-    std::uint8_t ext = 0;    // 0x01 compressed unicode
+    std::uint8_t flags = 0; // 0x01 fixed, 0x02 updatable, 0x10 system
+    std::uint8_t ext = 0;   // 0x01 compressed unicode
     std::uint8_t precision = 0, scale = 0;
     bool compress = false;
     // layout
@@ -198,21 +271,23 @@ struct ColSpec {
     std::uint16_t number = 0, fixedOffset = 0, varIndex = 0;
 };
 
-std::uint16_t fixedSize(Kind k) {
+std::uint16_t fixedSize(Kind k)
+{
     switch (k) {
     case Kind::YesNo: return 0;
     case Kind::Byte: return 1;
     case Kind::Integer: return 2;
-    case Kind::Long: case Kind::Single: return 4;
-    case Kind::Currency: case Kind::Double: case Kind::DateTime: return 8;
+    case Kind::Long:
+    case Kind::Single: return 4;
+    case Kind::Currency:
+    case Kind::Double:
+    case Kind::DateTime: return 8;
     case Kind::Guid: return 16;
     case Kind::Decimal: return 17;
     default: return 0;
     }
 }
-bool isFixed(Kind k) {
-    return !(k == Kind::Text || k == Kind::Memo || k == Kind::Ole || k == Kind::Binary);
-}
+bool isFixed(Kind k) { return !(k == Kind::Text || k == Kind::Memo || k == Kind::Ole || k == Kind::Binary); }
 bool isLong(Kind k) { return k == Kind::Memo || k == Kind::Ole; }
 
 struct Layout {
@@ -222,7 +297,8 @@ struct Layout {
     bool system = false;
 };
 
-Layout makeLayout(std::vector<ColSpec> cols, bool system) {
+Layout makeLayout(std::vector<ColSpec> cols, bool system)
+{
     Layout L;
     L.system = system;
     std::uint16_t off = 0, var = 0, num = 0;
@@ -237,10 +313,13 @@ Layout makeLayout(std::vector<ColSpec> cols, bool system) {
             c.flags = std::uint8_t((system ? 0x10 : 0) | 0x03);
         } else {
             c.varIndex = var++;
-            if (!(c.flags & 0x20)) c.flags = std::uint8_t((system ? 0x10 : 0) | 0x02);
-            if (isLong(c.kind)) c.lengthBytes = 0;
+            if (!(c.flags & 0x20))
+                c.flags = std::uint8_t((system ? 0x10 : 0) | 0x02);
+            if (isLong(c.kind))
+                c.lengthBytes = 0;
         }
-        if ((c.kind == Kind::Text || c.kind == Kind::Memo) && c.compress) c.ext = 0x01;
+        if ((c.kind == Kind::Text || c.kind == Kind::Memo) && c.compress)
+            c.ext = 0x01;
     }
     L.fixedBytes = off;
     L.varCount = var;
@@ -248,22 +327,26 @@ Layout makeLayout(std::vector<ColSpec> cols, bool system) {
     return L;
 }
 
-ColSpec userColumn(const Column& c, const std::string& table) {
+ColSpec userColumn(const Column& c, const std::string& table)
+{
     ColSpec s;
     s.name = c.name;
     s.kind = c.kind;
-    if (c.name.empty() || utf16(c.name).size() > 64) bad("column name must have 1 to 64 characters in table " + table);
+    if (c.name.empty() || utf16(c.name).size() > 64)
+        bad("column name must have 1 to 64 characters in table " + table);
     switch (c.kind) {
     case Kind::Text: {
         int n = c.length == 0 ? 50 : c.length;
-        if (n < 1 || n > 255) bad("Text(" + std::to_string(n) + ") out of range in " + table + "." + c.name);
+        if (n < 1 || n > 255)
+            bad("Text(" + std::to_string(n) + ") out of range in " + table + "." + c.name);
         s.lengthBytes = std::uint16_t(2 * n);
         s.compress = c.compressed;
         break;
     }
     case Kind::Binary: {
         int n = c.length == 0 ? 255 : c.length;
-        if (n < 1 || n > 255) bad("Binary length out of range in " + table + "." + c.name);
+        if (n < 1 || n > 255)
+            bad("Binary length out of range in " + table + "." + c.name);
         s.lengthBytes = std::uint16_t(n);
         break;
     }
@@ -285,35 +368,51 @@ class File {
 public:
     // The file is written under a temporary name and renamed when complete, so a failed write
     // leaves no half-written database behind.
-    explicit File(const std::string& path) : path_(path), temp_(path + ".part") {
+    explicit File(const std::string& path) : path_(path), temp_(path + ".part")
+    {
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw std::runtime_error("cannot create " + temp_ + ": " + std::strerror(errno));
+        if (fd_ < 0)
+            throw std::runtime_error("cannot create " + temp_ + ": " + std::strerror(errno));
     }
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!done_) ::unlink(temp_.c_str());
+    ~File()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!done_)
+            ::unlink(temp_.c_str());
     }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    std::uint32_t allocate(std::uint32_t n = 1) { std::uint32_t p = next_; next_ += n; return p; }
+    std::uint32_t allocate(std::uint32_t n = 1)
+    {
+        std::uint32_t p = next_;
+        next_ += n;
+        return p;
+    }
     std::uint32_t pageCount() const { return next_; }
-    void put(std::uint32_t page, const std::uint8_t* data) {
+    void put(std::uint32_t page, const std::uint8_t* data)
+    {
         const std::uint8_t* p = data;
         std::size_t left = kPage;
         off_t at = off_t(page) * off_t(kPage);
         while (left) {
             ssize_t n = ::pwrite(fd_, p, left, at);
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
             }
-            p += n; left -= std::size_t(n); at += n;
+            p += n;
+            left -= std::size_t(n);
+            at += n;
         }
     }
-    void finish() {
+    void finish()
+    {
         int rc = ::ftruncate(fd_, off_t(next_) * off_t(kPage));
-        if (::close(fd_) != 0) rc = -1;
+        if (::close(fd_) != 0)
+            rc = -1;
         fd_ = -1;
         if (rc != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0)
             throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
@@ -331,26 +430,32 @@ private:
 struct RowPage {
     std::array<std::uint8_t, kPage> bytes{};
     int rows = 0;
-    std::size_t low = kPage;  // start of the lowest row
-    void reset(std::uint32_t owner, bool lval) {
+    std::size_t low = kPage; // start of the lowest row
+    void reset(std::uint32_t owner, bool lval)
+    {
         bytes.fill(0);
         bytes[0] = 0x01;
         bytes[1] = 0x01;
-        if (lval) std::memcpy(&bytes[4], "LVAL", 4);
-        else put32(&bytes[4], owner);
+        if (lval)
+            std::memcpy(&bytes[4], "LVAL", 4);
+        else
+            put32(&bytes[4], owner);
         rows = 0;
         low = kPage;
     }
-    bool fits(std::size_t n) const {
+    bool fits(std::size_t n) const
+    {
         return rows < kMaxRowsPerPage && kDataHeader + 2 * std::size_t(rows + 1) + n <= low;
     }
-    int add(const std::uint8_t* data, std::size_t n) {
+    int add(const std::uint8_t* data, std::size_t n)
+    {
         low -= n;
         std::memcpy(&bytes[low], data, n);
         put16(&bytes[kDataHeader + 2 * rows], std::uint32_t(low));
         return rows++;
     }
-    void seal() {
+    void seal()
+    {
         put16(&bytes[12], std::uint32_t(rows));
         put16(&bytes[2], std::uint32_t(low - kDataHeader - 2 * rows));
     }
@@ -360,23 +465,29 @@ struct RowPage {
 class TableSink {
 public:
     TableSink(File& f, const Layout& L, std::uint32_t tdefPage, std::string name)
-        : file_(f), L_(L), tdef_(tdefPage), name_(std::move(name)) {
+        : file_(f), L_(L), tdef_(tdefPage), name_(std::move(name))
+    {
         data_.reset(tdef_, false);
     }
 
-    void add(const Row& r) {
+    void add(const Row& r)
+    {
         if (r.size() != L_.cols.size())
             bad("row " + std::to_string(rows_ + 1) + " of " + name_ + " has " + std::to_string(r.size()) +
                 " values for " + std::to_string(L_.cols.size()) + " columns");
         encode(r);
-        if (!data_.fits(row_.size())) flushData();
+        if (!data_.fits(row_.size()))
+            flushData();
         data_.add(row_.data(), row_.size());
         ++rows_;
     }
 
-    void finish() {
-        if (data_.rows) flushData();
-        if (lvalOpen_) flushLval();
+    void finish()
+    {
+        if (data_.rows)
+            flushData();
+        if (lvalOpen_)
+            flushLval();
     }
 
     std::uint64_t rows() const { return rows_; }
@@ -384,25 +495,30 @@ public:
     std::vector<std::uint32_t>& owned() { return owned_; }
 
 private:
-    void flushData() {
+    void flushData()
+    {
         data_.seal();
         std::uint32_t p = file_.allocate();
         file_.put(p, data_.bytes.data());
         owned_.push_back(p);
         data_.reset(tdef_, false);
     }
-    void flushLval() {
+    void flushLval()
+    {
         lval_.seal();
         file_.put(lvalPage_, lval_.bytes.data());
         lvalOpen_ = false;
     }
     // Stores one long value outside the row; returns the 32-bit length/type word and the pointer.
-    std::pair<std::uint32_t, std::uint32_t> storeLong(const std::vector<std::uint8_t>& v) {
-        if (v.size() > 0x3FFFFFFF) bad("long value too long in " + name_);
+    std::pair<std::uint32_t, std::uint32_t> storeLong(const std::vector<std::uint8_t>& v)
+    {
+        if (v.size() > 0x3FFFFFFF)
+            bad("long value too long in " + name_);
         std::uint32_t len = std::uint32_t(v.size());
-        if (v.size() <= kMaxRow) {  // one row of an LVAL page
+        if (v.size() <= kMaxRow) { // one row of an LVAL page
             if (!lvalOpen_ || !lval_.fits(v.size())) {
-                if (lvalOpen_) flushLval();
+                if (lvalOpen_)
+                    flushLval();
                 lvalPage_ = file_.allocate();
                 lval_.reset(0, true);
                 lvalOpen_ = true;
@@ -419,7 +535,8 @@ private:
         for (std::size_t k = 0; k < n; ++k) {
             std::size_t at = k * piece, sz = std::min(piece, v.size() - at);
             buf.assign(4, 0);
-            if (k + 1 < n) put32(buf.data(), (first + std::uint32_t(k + 1)) << 8);
+            if (k + 1 < n)
+                put32(buf.data(), (first + std::uint32_t(k + 1)) << 8);
             buf.insert(buf.end(), v.begin() + std::ptrdiff_t(at), v.begin() + std::ptrdiff_t(at + sz));
             pg.reset(0, true);
             pg.add(buf.data(), buf.size());
@@ -429,21 +546,29 @@ private:
         return {len, first << 8};
     }
 
-    std::string where(const ColSpec& c) const {
+    std::string where(const ColSpec& c) const
+    {
         return name_ + "." + c.name + " (row " + std::to_string(rows_ + 1) + ")";
     }
 
-    std::int64_t intOf(const Value& v, const ColSpec& c, std::int64_t lo, std::int64_t hi) const {
+    std::int64_t intOf(const Value& v, const ColSpec& c, std::int64_t lo, std::int64_t hi) const
+    {
         std::int64_t x;
-        if (v.tag == Value::Tag::Int) x = v.i;
-        else if (v.tag == Value::Tag::Bool) x = v.b ? -1 : 0;
-        else if (v.tag == Value::Tag::Real && std::floor(v.d) == v.d) x = std::int64_t(v.d);
-        else bad("not an integer for " + where(c));
-        if (x < lo || x > hi) bad("value " + std::to_string(x) + " out of range for " + where(c));
+        if (v.tag == Value::Tag::Int)
+            x = v.i;
+        else if (v.tag == Value::Tag::Bool)
+            x = v.b ? -1 : 0;
+        else if (v.tag == Value::Tag::Real && std::floor(v.d) == v.d)
+            x = std::int64_t(v.d);
+        else
+            bad("not an integer for " + where(c));
+        if (x < lo || x > hi)
+            bad("value " + std::to_string(x) + " out of range for " + where(c));
         return x;
     }
 
-    void encodeFixed(const Value& v, const ColSpec& c, std::uint8_t* p) {
+    void encodeFixed(const Value& v, const ColSpec& c, std::uint8_t* p)
+    {
         switch (c.kind) {
         case Kind::Byte: p[0] = std::uint8_t(intOf(v, c, 0, 255)); break;
         case Kind::Integer: put16(p, std::uint32_t(intOf(v, c, -32768, 32767))); break;
@@ -451,77 +576,112 @@ private:
         case Kind::Single:
         case Kind::Double: {
             double d;
-            if (v.tag == Value::Tag::Real) d = v.d;
-            else if (v.tag == Value::Tag::Int) d = double(v.i);
-            else bad("not a number for " + where(c));
-            if (c.kind == Kind::Single) putFloat(p, float(d)); else putDouble(p, d);
+            if (v.tag == Value::Tag::Real)
+                d = v.d;
+            else if (v.tag == Value::Tag::Int)
+                d = double(v.i);
+            else
+                bad("not a number for " + where(c));
+            if (c.kind == Kind::Single)
+                putFloat(p, float(d));
+            else
+                putDouble(p, d);
             break;
         }
         case Kind::DateTime: {
             double d;
-            if (v.tag == Value::Tag::Real) d = v.d;
-            else if (v.tag == Value::Tag::Int) d = double(v.i);
-            else if (v.tag == Value::Tag::Text) { if (!parseDate(v.s, d)) bad("not a date: \"" + v.s + "\" for " + where(c)); }
-            else bad("not a date for " + where(c));
+            if (v.tag == Value::Tag::Real)
+                d = v.d;
+            else if (v.tag == Value::Tag::Int)
+                d = double(v.i);
+            else if (v.tag == Value::Tag::Text) {
+                if (!parseDate(v.s, d))
+                    bad("not a date: \"" + v.s + "\" for " + where(c));
+            } else
+                bad("not a date for " + where(c));
             putDouble(p, d);
             break;
         }
         case Kind::Currency: {
             std::int64_t raw;
-            if (v.tag == Value::Tag::Money) raw = v.i;
-            else if (!v.s.empty() && (v.tag == Value::Tag::Text || v.tag == Value::Tag::Int || v.tag == Value::Tag::Real)) {
-                bool neg; unsigned __int128 m;
+            if (v.tag == Value::Tag::Money)
+                raw = v.i;
+            else if (!v.s.empty() &&
+                     (v.tag == Value::Tag::Text || v.tag == Value::Tag::Int || v.tag == Value::Tag::Real)) {
+                bool neg;
+                unsigned __int128 m;
                 if (!parseScaled(v.s, 4, neg, m) || m > (unsigned __int128)INT64_MAX + (neg ? 1 : 0))
                     bad("not a currency amount: \"" + v.s + "\" for " + where(c));
                 raw = neg ? std::int64_t(-m) : std::int64_t(m);
-            } else if (v.tag == Value::Tag::Int) raw = v.i * 10000;
-            else if (v.tag == Value::Tag::Real) raw = std::llround(v.d * 10000.0);
-            else bad("not a currency amount for " + where(c));
+            } else if (v.tag == Value::Tag::Int)
+                raw = v.i * 10000;
+            else if (v.tag == Value::Tag::Real)
+                raw = std::llround(v.d * 10000.0);
+            else
+                bad("not a currency amount for " + where(c));
             put64(p, std::uint64_t(raw));
             break;
         }
         case Kind::Guid: {
-            if (v.tag == Value::Tag::Bytes && v.s.size() == 16) std::memcpy(p, v.s.data(), 16);
-            else if (v.tag != Value::Tag::Text || !parseGuid(v.s, p)) bad("not a GUID for " + where(c));
+            if (v.tag == Value::Tag::Bytes && v.s.size() == 16)
+                std::memcpy(p, v.s.data(), 16);
+            else if (v.tag != Value::Tag::Text || !parseGuid(v.s, p))
+                bad("not a GUID for " + where(c));
             break;
         }
         case Kind::Decimal: {
             std::string t = v.s;
-            if (t.empty() && v.tag == Value::Tag::Int) t = std::to_string(v.i);
-            if (t.empty() && v.tag == Value::Tag::Real) { char b[64]; std::snprintf(b, sizeof b, "%.*f", c.scale, v.d); t = b; }
-            bool neg; unsigned __int128 m;
-            if (t.empty() || !parseScaled(t, c.scale, neg, m)) bad("not a decimal number for " + where(c));
+            if (t.empty() && v.tag == Value::Tag::Int)
+                t = std::to_string(v.i);
+            if (t.empty() && v.tag == Value::Tag::Real) {
+                char b[64];
+                std::snprintf(b, sizeof b, "%.*f", c.scale, v.d);
+                t = b;
+            }
+            bool neg;
+            unsigned __int128 m;
+            if (t.empty() || !parseScaled(t, c.scale, neg, m))
+                bad("not a decimal number for " + where(c));
             unsigned __int128 limit = 1;
-            for (int k = 0; k < c.precision; ++k) limit *= 10;
-            if (m >= limit) bad("\"" + t + "\" has more digits than the precision of " + where(c));
+            for (int k = 0; k < c.precision; ++k)
+                limit *= 10;
+            if (m >= limit)
+                bad("\"" + t + "\" has more digits than the precision of " + where(c));
             p[0] = neg && m != 0 ? 0x80 : 0x00;
             // four 32-bit words, the most significant first, each little endian
-            for (int w = 0; w < 4; ++w) put32(p + 1 + 4 * w, std::uint32_t(m >> (32 * (3 - w))));
+            for (int w = 0; w < 4; ++w)
+                put32(p + 1 + 4 * w, std::uint32_t(m >> (32 * (3 - w))));
             break;
         }
         default: break;
         }
     }
 
-    void encodeVar(const Value& v, const ColSpec& c, std::vector<std::uint8_t>& out) {
+    void encodeVar(const Value& v, const ColSpec& c, std::vector<std::uint8_t>& out)
+    {
         switch (c.kind) {
         case Kind::Text: {
-            if (v.tag != Value::Tag::Text) bad("not a text for " + where(c));
+            if (v.tag != Value::Tag::Text)
+                bad("not a text for " + where(c));
             std::u16string u = utf16(v.s);
-            if (u.size() * 2 > c.lengthBytes) bad("text longer than the column for " + where(c));
+            if (u.size() * 2 > c.lengthBytes)
+                bad("text longer than the column for " + where(c));
             appendText(out, u, c.compress);
             break;
         }
         case Kind::Binary:
-            if (v.tag != Value::Tag::Bytes && v.tag != Value::Tag::Text) bad("not binary data for " + where(c));
-            if (v.s.size() > c.lengthBytes) bad("binary value longer than the column for " + where(c));
+            if (v.tag != Value::Tag::Bytes && v.tag != Value::Tag::Text)
+                bad("not binary data for " + where(c));
+            if (v.s.size() > c.lengthBytes)
+                bad("binary value longer than the column for " + where(c));
             out.insert(out.end(), v.s.begin(), v.s.end());
             break;
         default: break;
         }
     }
 
-    void encode(const Row& r) {
+    void encode(const Row& r)
+    {
         const std::size_t n = L_.cols.size();
         const std::size_t maskBytes = (n + 7) / 8;
         row_.assign(2 + L_.fixedBytes, 0);
@@ -532,31 +692,42 @@ private:
             const ColSpec& c = L_.cols[k];
             const Value& v = r[k];
             if (c.kind == Kind::YesNo) {
-                if (v.tag == Value::Tag::Null) continue;  // a Null Yes/No reads as No
+                if (v.tag == Value::Tag::Null)
+                    continue; // a Null Yes/No reads as No
                 bool on = v.tag == Value::Tag::Bool ? v.b : intOf(v, c, INT64_MIN, INT64_MAX) != 0;
-                if (on) mask_[k / 8] |= std::uint8_t(1u << (k % 8));
+                if (on)
+                    mask_[k / 8] |= std::uint8_t(1u << (k % 8));
                 continue;
             }
-            if (v.tag == Value::Tag::Null) continue;
+            if (v.tag == Value::Tag::Null)
+                continue;
             mask_[k / 8] |= std::uint8_t(1u << (k % 8));
-            if (c.fixed) encodeFixed(v, c, row_.data() + 2 + c.fixedOffset);
+            if (c.fixed)
+                encodeFixed(v, c, row_.data() + 2 + c.fixedOffset);
         }
         // variable columns, in order
         std::vector<std::uint8_t>& tmp = tmp_;
         for (std::size_t k = 0; k < n; ++k) {
             const ColSpec& c = L_.cols[k];
-            if (c.fixed) continue;
+            if (c.fixed)
+                continue;
             varOffsets_[c.varIndex] = std::uint16_t(row_.size());
             const Value& v = r[k];
-            if (v.tag == Value::Tag::Null) continue;
-            if (!isLong(c.kind)) { encodeVar(v, c, row_); continue; }
+            if (v.tag == Value::Tag::Null)
+                continue;
+            if (!isLong(c.kind)) {
+                encodeVar(v, c, row_);
+                continue;
+            }
             tmp.clear();
             if (c.kind == Kind::Memo) {
-                if (v.tag != Value::Tag::Text) bad("not a text for " + where(c));
+                if (v.tag != Value::Tag::Text)
+                    bad("not a text for " + where(c));
                 std::u16string u = utf16(v.s);
                 appendText(tmp, u, c.compress && u.size() <= 1024);
             } else {
-                if (v.tag != Value::Tag::Bytes && v.tag != Value::Tag::Text) bad("not binary data for " + where(c));
+                if (v.tag != Value::Tag::Bytes && v.tag != Value::Tag::Text)
+                    bad("not binary data for " + where(c));
                 tmp.assign(v.s.begin(), v.s.end());
             }
             // Short values stay in the row; longer ones go to long-value pages.
@@ -572,12 +743,14 @@ private:
             }
         }
         if (L_.varCount) {
-            app16(row_, std::uint32_t(row_.size()));  // end of data
-            for (std::size_t k = L_.varCount; k-- > 0;) app16(row_, varOffsets_[k]);
+            app16(row_, std::uint32_t(row_.size())); // end of data
+            for (std::size_t k = L_.varCount; k-- > 0;)
+                app16(row_, varOffsets_[k]);
             app16(row_, L_.varCount);
         }
         row_.insert(row_.end(), mask_.begin(), mask_.end());
-        if (row_.size() > kMaxRow) bad("row " + std::to_string(rows_ + 1) + " of " + name_ + " does not fit in a page");
+        if (row_.size() > kMaxRow)
+            bad("row " + std::to_string(rows_ + 1) + " of " + name_ + " does not fit in a page");
     }
 
     File& file_;
@@ -596,8 +769,9 @@ private:
 
 // ---- table definitions --------------------------------------------------------------------
 
-std::vector<std::uint8_t> tdefBytes(const Layout& L, bool system, std::uint64_t rows,
-                                    std::uint32_t usedMap, std::uint32_t freeMap) {
+std::vector<std::uint8_t> tdefBytes(const Layout& L, bool system, std::uint64_t rows, std::uint32_t usedMap,
+                                    std::uint32_t freeMap)
+{
     std::vector<std::uint8_t> t(63, 0);
     t[0] = 0x02;
     t[1] = 0x01;
@@ -617,8 +791,11 @@ std::vector<std::uint8_t> tdefBytes(const Layout& L, bool system, std::uint64_t 
         put16(b + 5, c.number);
         put16(b + 7, c.fixed ? 0 : c.varIndex);
         put16(b + 9, system ? 0 : c.number);
-        if (c.kind == Kind::Decimal) { b[11] = c.precision; b[12] = c.scale; }
-        else put16(b + 11, kGeneralSort);
+        if (c.kind == Kind::Decimal) {
+            b[11] = c.precision;
+            b[12] = c.scale;
+        } else
+            put16(b + 11, kGeneralSort);
         b[15] = c.flags;
         b[16] = c.ext;
         put16(b + 21, c.fixed ? c.fixedOffset : 0);
@@ -635,12 +812,15 @@ std::vector<std::uint8_t> tdefBytes(const Layout& L, bool system, std::uint64_t 
     return t;
 }
 
-std::uint32_t tdefPages(std::size_t bytes) {
-    if (bytes <= kPage) return 1;
+std::uint32_t tdefPages(std::size_t bytes)
+{
+    if (bytes <= kPage)
+        return 1;
     return 1 + std::uint32_t((bytes - kPage + (kPage - 8) - 1) / (kPage - 8));
 }
 
-void writeTdef(File& f, std::uint32_t first, const std::vector<std::uint8_t>& t) {
+void writeTdef(File& f, std::uint32_t first, const std::vector<std::uint8_t>& t)
+{
     std::uint32_t n = tdefPages(t.size());
     std::array<std::uint8_t, kPage> pg{};
     std::size_t at = 0;
@@ -648,8 +828,10 @@ void writeTdef(File& f, std::uint32_t first, const std::vector<std::uint8_t>& t)
         pg.fill(0);
         std::size_t room = k == 0 ? kPage : kPage - 8;
         std::size_t sz = std::min(room, t.size() - at);
-        if (k == 0) std::memcpy(pg.data(), t.data(), sz);
-        else std::memcpy(pg.data() + 8, t.data() + at, sz);
+        if (k == 0)
+            std::memcpy(pg.data(), t.data(), sz);
+        else
+            std::memcpy(pg.data() + 8, t.data() + at, sz);
         pg[0] = 0x02;
         pg[1] = 0x01;
         std::size_t used = k == 0 ? sz : sz + 8;
@@ -664,7 +846,8 @@ void writeTdef(File& f, std::uint32_t first, const std::vector<std::uint8_t>& t)
 
 // Builds a usage map record for a set of pages: inline (type 0) when they fit in one 512-page
 // window, else a reference map (type 1) whose bitmap pages are allocated here.
-std::vector<std::uint8_t> usageMap(File& f, std::vector<std::uint32_t> pages) {
+std::vector<std::uint8_t> usageMap(File& f, std::vector<std::uint32_t> pages)
+{
     std::vector<std::uint8_t> rec(kMapRecord, 0);
     std::sort(pages.begin(), pages.end());
     const std::uint32_t inlineBits = (kMapRecord - 5) * 8;
@@ -672,14 +855,16 @@ std::vector<std::uint8_t> usageMap(File& f, std::vector<std::uint32_t> pages) {
         std::uint32_t start = pages.empty() ? 0 : pages.front();
         rec[0] = 0x00;
         put32(&rec[1], start);
-        for (auto p : pages) rec[5 + (p - start) / 8] |= std::uint8_t(1u << ((p - start) % 8));
+        for (auto p : pages)
+            rec[5 + (p - start) / 8] |= std::uint8_t(1u << ((p - start) % 8));
         return rec;
     }
     rec[0] = 0x01;
     std::map<std::uint32_t, std::array<std::uint8_t, kPage>> windows;
     for (auto p : pages) {
         std::uint32_t w = p / kBitmapPageBits;
-        if (w >= (kMapRecord - 1) / 4) bad("table too big for a usage map");
+        if (w >= (kMapRecord - 1) / 4)
+            bad("table too big for a usage map");
         auto it = windows.find(w);
         if (it == windows.end()) {
             it = windows.emplace(w, std::array<std::uint8_t, kPage>{}).first;
@@ -698,18 +883,22 @@ std::vector<std::uint8_t> usageMap(File& f, std::vector<std::uint32_t> pages) {
 }
 
 // An empty map of the same kind (the free-space map: no page of ours has room we track).
-std::vector<std::uint8_t> emptyMapLike(const std::vector<std::uint8_t>& used) {
+std::vector<std::uint8_t> emptyMapLike(const std::vector<std::uint8_t>& used)
+{
     std::vector<std::uint8_t> rec(kMapRecord, 0);
     rec[0] = used[0];
-    if (used[0] == 0) std::memcpy(&rec[1], &used[1], 4);
+    if (used[0] == 0)
+        std::memcpy(&rec[1], &used[1], 4);
     return rec;
 }
 
 // ---- the header page ----------------------------------------------------------------------
 
-void rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::size_t n) {
+void rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::size_t n)
+{
     std::uint8_t S[256];
-    for (int k = 0; k < 256; ++k) S[k] = std::uint8_t(k);
+    for (int k = 0; k < 256; ++k)
+        S[k] = std::uint8_t(k);
     for (int k = 0, j = 0; k < 256; ++k) {
         j = (j + S[k] + key[k % keyLen]) & 0xFF;
         std::swap(S[k], S[j]);
@@ -722,37 +911,41 @@ void rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::s
     }
 }
 
-void writeHeader(File& f, double created) {
+void writeHeader(File& f, double created)
+{
     std::array<std::uint8_t, kPage> h{};
     h[0] = 0x00;
     h[1] = 0x01;
     std::memcpy(&h[4], "Standard Jet DB", 15);
-    h[0x14] = 0x01;  // Jet 4
+    h[0x14] = 0x01; // Jet 4
     // The region 0x18..0x97 is kept masked with RC4 under a fixed key. Plain contents:
     std::uint8_t* r = &h[0x18];
     const std::uint8_t lead[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
                                  0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
     std::memcpy(r, lead, sizeof lead);
-    put16(&h[0x3C], kCodePage);  // code page
-    put32(&h[0x3E], 0);          // database key: pages not encrypted
+    put16(&h[0x3C], kCodePage); // code page
+    put32(&h[0x3E], 0);         // database key: pages not encrypted
     // The 40-byte password at 0x42 is masked with the whole days of the creation date; an empty
     // password leaves the mask itself.
     std::uint32_t mask = std::uint32_t(std::int64_t(created));
-    for (int k = 0; k < 40; k += 4) put32(&h[0x42 + k], mask);
-    put32(&h[0x6E], kGeneralSort);  // sort order: General
+    for (int k = 0; k < 40; k += 4)
+        put32(&h[0x42 + k], mask);
+    put32(&h[0x6E], kGeneralSort); // sort order: General
     putDouble(&h[0x72], created);
     const std::uint8_t key[4] = {0xC7, 0xDA, 0x39, 0x6B};
     rc4(key, 4, r, 0x80);
     put16(&h[0x98], 0x0654);
     std::memcpy(&h[0x9C], "4.0", 3);
     h[0xE00] = 0x01;
-    for (std::size_t k = 0xE01; k < kPage; k += 2) h[k] = 0x01;
+    for (std::size_t k = 0xE01; k < kPage; k += 2)
+        h[k] = 0x01;
     f.put(0, h.data());
 }
 
 // ---- the catalog --------------------------------------------------------------------------
 
-ColSpec sys(std::string name, Kind k, std::uint16_t len = 0, std::uint8_t flags = 0) {
+ColSpec sys(std::string name, Kind k, std::uint16_t len = 0, std::uint8_t flags = 0)
+{
     ColSpec c;
     c.name = std::move(name);
     c.kind = k;
@@ -762,7 +955,8 @@ ColSpec sys(std::string name, Kind k, std::uint16_t len = 0, std::uint8_t flags 
     return c;
 }
 
-Layout msysObjects() {
+Layout msysObjects()
+{
     return makeLayout({sys("Id", Kind::Long), sys("ParentId", Kind::Long), sys("Name", Kind::Text, 510),
                        sys("Type", Kind::Integer), sys("DateCreate", Kind::DateTime), sys("DateUpdate", Kind::DateTime),
                        sys("Owner", Kind::Binary, 510, 0x32), sys("Flags", Kind::Long), sys("Database", Kind::Memo),
@@ -771,18 +965,21 @@ Layout msysObjects() {
                        sys("LvProp", Kind::Ole), sys("LvModule", Kind::Ole), sys("LvExtra", Kind::Ole)},
                       true);
 }
-Layout msysAces() {
+Layout msysAces()
+{
     return makeLayout({sys("ObjectId", Kind::Long), sys("SID", Kind::Binary, 510, 0x32), sys("ACM", Kind::Long),
                        sys("FInheritable", Kind::YesNo)},
                       true);
 }
-Layout msysQueries() {
+Layout msysQueries()
+{
     return makeLayout({sys("ObjectId", Kind::Long), sys("Attribute", Kind::Byte), sys("Order", Kind::Binary, 510),
                        sys("Name1", Kind::Text, 510), sys("Name2", Kind::Text, 510), sys("Expression", Kind::Memo),
                        sys("Flag", Kind::Integer), sys("LvExtra", Kind::Long)},
                       true);
 }
-Layout msysRelationships() {
+Layout msysRelationships()
+{
     return makeLayout({sys("szRelationship", Kind::Text, 510), sys("grbit", Kind::Long), sys("ccolumn", Kind::Long),
                        sys("icolumn", Kind::Long), sys("szObject", Kind::Text, 510), sys("szColumn", Kind::Text, 510),
                        sys("szReferencedObject", Kind::Text, 510), sys("szReferencedColumn", Kind::Text, 510)},
@@ -793,8 +990,9 @@ constexpr std::int32_t kIdRoot = 0x0F000000, kIdTables = 0x0F000001, kIdDatabase
                        kIdRelationships = 0x0F000003;
 constexpr std::int32_t kSystemFlags = std::int32_t(0x80000000u);
 
-Row catalogRow(std::int32_t id, std::int32_t parent, const std::string& name, int type, double date,
-               std::int32_t flags, bool engineOwner) {
+Row catalogRow(std::int32_t id, std::int32_t parent, const std::string& name, int type, double date, std::int32_t flags,
+               bool engineOwner)
+{
     Row r(17);
     r[0] = Value(id);
     r[1] = Value(parent);
@@ -807,16 +1005,19 @@ Row catalogRow(std::int32_t id, std::int32_t parent, const std::string& name, in
     return r;
 }
 
-void checkName(const std::string& name, const char* what) {
+void checkName(const std::string& name, const char* what)
+{
     std::size_t n = utf16(name).size();
-    if (n == 0 || n > 64) bad(std::string(what) + " name must have 1 to 64 characters: \"" + name + "\"");
+    if (n == 0 || n > 64)
+        bad(std::string(what) + " name must have 1 to 64 characters: \"" + name + "\"");
 }
 
-}  // namespace
+} // namespace
 
 // ---- public API -----------------------------------------------------------------------------
 
-const char* kindName(Kind k) {
+const char* kindName(Kind k)
+{
     switch (k) {
     case Kind::YesNo: return "YesNo";
     case Kind::Byte: return "Byte";
@@ -836,46 +1037,55 @@ const char* kindName(Kind k) {
     return "?";
 }
 
-Value Value::bytes(std::string raw) {
+Value Value::bytes(std::string raw)
+{
     Value v;
     v.tag = Tag::Bytes;
     v.s = std::move(raw);
     return v;
 }
 Value Value::bytes(const std::vector<std::uint8_t>& raw) { return bytes(std::string(raw.begin(), raw.end())); }
-Value Value::money(std::int64_t tenThousandths) {
+Value Value::money(std::int64_t tenThousandths)
+{
     Value v;
     v.tag = Tag::Money;
     v.i = tenThousandths;
     return v;
 }
-double Value::dateToDays(int year, int month, int day, int hour, int minute, int second) {
+double Value::dateToDays(int year, int month, int day, int hour, int minute, int second)
+{
     std::int64_t days = civilDays(year, unsigned(month), unsigned(day)) - civilDays(1899, 12, 30);
     double frac = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     return days >= 0 ? double(days) + frac : double(days) - frac;
 }
-Value Value::date(int year, int month, int day, int hour, int minute, int second) {
+Value Value::date(int year, int month, int day, int hour, int minute, int second)
+{
     return Value(dateToDays(year, month, day, hour, minute, second));
 }
-Value Value::repeat(std::string_view piece, std::size_t n) {
+Value Value::repeat(std::string_view piece, std::size_t n)
+{
     std::string s;
     s.reserve(piece.size() * n);
-    for (std::size_t k = 0; k < n; ++k) s.append(piece);
+    for (std::size_t k = 0; k < n; ++k)
+        s.append(piece);
     return Value(std::move(s));
 }
 
-Table& Table::column(std::string name, Kind kind, int length) {
+Table& Table::column(std::string name, Kind kind, int length)
+{
     Column c;
     c.name = std::move(name);
     c.kind = kind;
     c.length = length;
     return column(std::move(c));
 }
-Table& Table::column(Column c) {
+Table& Table::column(Column c)
+{
     columns_.push_back(std::move(c));
     return *this;
 }
-Table& Table::decimal(std::string name, int precision, int scale) {
+Table& Table::decimal(std::string name, int precision, int scale)
+{
     Column c;
     c.name = std::move(name);
     c.kind = Kind::Decimal;
@@ -883,55 +1093,70 @@ Table& Table::decimal(std::string name, int precision, int scale) {
     c.scale = scale;
     return column(std::move(c));
 }
-Table& Table::row(Row values) {
-    if (blocks_.empty() || blocks_.back().make) blocks_.emplace_back();
+Table& Table::row(Row values)
+{
+    if (blocks_.empty() || blocks_.back().make)
+        blocks_.emplace_back();
     blocks_.back().rows.push_back(std::move(values));
     return *this;
 }
-Table& Table::generate(std::uint64_t count, std::function<void(std::uint64_t, Row&)> make) {
+Table& Table::generate(std::uint64_t count, std::function<void(std::uint64_t, Row&)> make)
+{
     Block b;
     b.count = count;
     b.make = std::move(make);
     blocks_.push_back(std::move(b));
     return *this;
 }
-std::uint64_t Table::rowCount() const {
+std::uint64_t Table::rowCount() const
+{
     std::uint64_t n = 0;
-    for (const auto& b : blocks_) n += b.make ? b.count : b.rows.size();
+    for (const auto& b : blocks_)
+        n += b.make ? b.count : b.rows.size();
     return n;
 }
 
 Database::Database() : created(Value::dateToDays(2020, 1, 1, 12, 0, 0)) {}
 
-Table& Database::table(std::string name) {
+Table& Database::table(std::string name)
+{
     for (auto& t : tables_)
-        if (t.name() == name) return t;
+        if (t.name() == name)
+            return t;
     tables_.emplace_back(std::move(name));
     return tables_.back();
 }
-void Database::query(std::string name, std::string sql, std::string sourceTable) {
+void Database::query(std::string name, std::string sql, std::string sourceTable)
+{
     queries_.push_back({std::move(name), std::move(sql), std::move(sourceTable)});
 }
-void Database::link(std::string name, std::string database, std::string foreignName) {
+void Database::link(std::string name, std::string database, std::string foreignName)
+{
     links_.push_back({std::move(name), std::move(database), std::move(foreignName)});
 }
 
-void Database::write(const std::string& path) const {
+void Database::write(const std::string& path) const
+{
     // Check the names and column definitions before touching the file.
     std::vector<Layout> layouts;
     for (const auto& t : tables_) {
         checkName(t.name(), "table");
-        if (t.columns().empty()) bad("table " + t.name() + " has no column");
-        if (t.columns().size() > 255) bad("table " + t.name() + " has more than 255 columns");
+        if (t.columns().empty())
+            bad("table " + t.name() + " has no column");
+        if (t.columns().size() > 255)
+            bad("table " + t.name() + " has more than 255 columns");
         std::vector<ColSpec> cols;
-        for (const auto& c : t.columns()) cols.push_back(userColumn(c, t.name()));
+        for (const auto& c : t.columns())
+            cols.push_back(userColumn(c, t.name()));
         layouts.push_back(makeLayout(std::move(cols), false));
     }
-    for (const auto& q : queries_) checkName(q.name, "query");
-    for (const auto& l : links_) checkName(l.name, "linked table");
+    for (const auto& q : queries_)
+        checkName(q.name, "query");
+    for (const auto& l : links_)
+        checkName(l.name, "linked table");
 
     File f(path);
-    f.allocate(2);  // header, global usage map
+    f.allocate(2); // header, global usage map
 
     struct Entry {
         std::string name;
@@ -947,8 +1172,10 @@ void Database::write(const std::string& path) const {
     entries.push_back({"MSysACEs", &lAces, true});
     entries.push_back({"MSysQueries", &lQueries, true});
     entries.push_back({"MSysRelationships", &lRel, true});
-    for (std::size_t k = 0; k < tables_.size(); ++k) entries.push_back({tables_[k].name(), &layouts[k], false});
-    for (auto& e : entries) e.tdef = f.allocate(tdefPages(tdefBytes(*e.layout, e.system, 0, 0, 0).size()));
+    for (std::size_t k = 0; k < tables_.size(); ++k)
+        entries.push_back({tables_[k].name(), &layouts[k], false});
+    for (auto& e : entries)
+        e.tdef = f.allocate(tdefPages(tdefBytes(*e.layout, e.system, 0, 0, 0).size()));
     const std::uint32_t mapRecords = std::uint32_t(2 * entries.size());
     const std::uint32_t mapPages = (mapRecords + kMapRecordsPerPage - 1) / kMapRecordsPerPage;
     const std::uint32_t firstMapPage = f.allocate(mapPages);
@@ -991,11 +1218,11 @@ void Database::write(const std::string& path) const {
         }
         finishEntry(entries[0], s);
     }
-    {  // MSysACEs: no access control entries
+    { // MSysACEs: no access control entries
         TableSink s(f, lAces, entries[1].tdef, "MSysACEs");
         finishEntry(entries[1], s);
     }
-    {  // MSysQueries: a select of every column of the source table
+    { // MSysQueries: a select of every column of the source table
         TableSink s(f, lQueries, entries[2].tdef, "MSysQueries");
         auto order = [](std::uint32_t n) {
             std::string b(4, '\0');
@@ -1038,7 +1265,8 @@ void Database::write(const std::string& path) const {
                     s.add(scratch);
                 }
             } else {
-                for (const auto& r : b.rows) s.add(r);
+                for (const auto& r : b.rows)
+                    s.add(r);
             }
         }
         finishEntry(e, s);
@@ -1047,7 +1275,8 @@ void Database::write(const std::string& path) const {
     // table definitions and their usage map records
     std::vector<std::array<std::uint8_t, kPage>> maps(mapPages);
     std::vector<RowPage> mapRows(mapPages);
-    for (auto& m : mapRows) m.reset(0, false);
+    for (auto& m : mapRows)
+        m.reset(0, false);
     for (std::size_t k = 0; k < entries.size(); ++k) {
         Entry& e = entries[k];
         std::uint32_t usedRec = std::uint32_t(2 * k), freeRec = usedRec + 1;
@@ -1069,11 +1298,13 @@ void Database::write(const std::string& path) const {
         std::vector<std::uint8_t> rec;
         if (bytes <= 3900) {
             rec.assign(5 + bytes, 0);
-            for (std::size_t p = n; p < bytes * 8; ++p) rec[5 + p / 8] |= std::uint8_t(1u << (p % 8));
+            for (std::size_t p = n; p < bytes * 8; ++p)
+                rec[5 + p / 8] |= std::uint8_t(1u << (p % 8));
         } else {
             // Reference map: bitmap pages for the windows the file covers, all bits clear.
             std::uint32_t windows = (n + 32 + kBitmapPageBits - 1) / kBitmapPageBits;
-            if (windows > 17) bad("file too big");
+            if (windows > 17)
+                bad("file too big");
             rec.assign(kMapRecord, 0);
             rec[0] = 0x01;
             std::uint32_t first = f.allocate(windows);
@@ -1083,7 +1314,8 @@ void Database::write(const std::string& path) const {
                 b[0] = 0x05;
                 b[1] = 0x01;
                 for (std::uint32_t bit = 0; bit < kBitmapPageBits; ++bit)
-                    if (w * kBitmapPageBits + bit >= total) b[4 + bit / 8] |= std::uint8_t(1u << (bit % 8));
+                    if (w * kBitmapPageBits + bit >= total)
+                        b[4 + bit / 8] |= std::uint8_t(1u << (bit % 8));
                 f.put(first + w, b.data());
                 put32(&rec[1 + 4 * w], first + w);
             }
@@ -1101,37 +1333,43 @@ void Database::write(const std::string& path) const {
 // ---- built-in generators --------------------------------------------------------------------
 
 namespace {
-const char* const kCities[] = {"Zürich", "Genève", "London", "New York", "São Paulo", "Kraków", "Reykjavík",
-                               "Tokyo", "Montréal", "Málaga", "Berlin", "Oslo", "Åre", "Paris", "Wien", "Praha",
-                               "Köln", "Lisboa", "Dublin", "Bruxelles", "Ørsted", "Cluj-Napoca", "Cairo"};
+const char* const kCities[] = {"Zürich",    "Genève",    "London",   "New York",    "São Paulo", "Kraków",
+                               "Reykjavík", "Tokyo",     "Montréal", "Málaga",      "Berlin",    "Oslo",
+                               "Åre",       "Paris",     "Wien",     "Praha",       "Köln",      "Lisboa",
+                               "Dublin",    "Bruxelles", "Ørsted",   "Cluj-Napoca", "Cairo"};
 constexpr std::size_t kCityCount = sizeof kCities / sizeof kCities[0];
-}  // namespace
+} // namespace
 
-void ordersRow(std::uint64_t i, Row& r) {
+void ordersRow(std::uint64_t i, Row& r)
+{
     r.resize(8);
     std::uint64_t h = (i + 1) * 2654435761u;
-    r[0] = Value(std::int64_t(i + 1));                 // ID
-    r[1] = Value(std::int64_t(1 + (h >> 7) % 500));     // Qty
-    r[2] = Value(kCities[(i * 7 + (h >> 11)) % kCityCount]);  // City
+    r[0] = Value(std::int64_t(i + 1));                       // ID
+    r[1] = Value(std::int64_t(1 + (h >> 7) % 500));          // Qty
+    r[2] = Value(kCities[(i * 7 + (h >> 11)) % kCityCount]); // City
     // Ordered: spread from 1880 to 2030 in steps of 13 days and a few hours; some before 1900
-    std::int64_t day = std::int64_t((i * 13) % 54787) - 7300;  // days from 1899-12-30
-    int secs = int(((i * 3607) % 86400) / 60 * 60);             // whole minutes
+    std::int64_t day = std::int64_t((i * 13) % 54787) - 7300; // days from 1899-12-30
+    int secs = int(((i * 3607) % 86400) / 60 * 60);           // whole minutes
     double frac = secs / 86400.0;
     r[3] = Value(day >= 0 ? double(day) + frac : double(day) - frac);
-    r[4] = Value(double(std::int64_t(h % 1000000)) / 100.0 + 0.25);  // Price, with fractions
+    r[4] = Value(double(std::int64_t(h % 1000000)) / 100.0 + 0.25); // Price, with fractions
     r[5] = Value::money(std::int64_t(h % 100000000) - 5000000);     // Amount, may be negative
-    r[6] = Value(i % 3 == 0);                                          // Paid
-    if (i % 10 == 9) r[7] = Value();                                   // Note: Null in every tenth row
-    else r[7] = Value("Order " + std::to_string(i + 1) + (i % 4 == 0 ? " – urgent" : ""));
+    r[6] = Value(i % 3 == 0);                                       // Paid
+    if (i % 10 == 9)
+        r[7] = Value(); // Note: Null in every tenth row
+    else
+        r[7] = Value("Order " + std::to_string(i + 1) + (i % 4 == 0 ? " – urgent" : ""));
 }
 
-Table& addOrders(Database& db, std::uint64_t rows, std::string name) {
+Table& addOrders(Database& db, std::uint64_t rows, std::string name)
+{
     Table& t = db.table(std::move(name));
     addGenerated(t, "orders", rows);
     return t;
 }
 
-bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows) {
+bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows)
+{
     if (generator == "orders") {
         if (t.columns().empty()) {
             t.column("ID", Kind::Long)
@@ -1143,14 +1381,16 @@ bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows) {
                 .column("Paid", Kind::YesNo)
                 .column("Note", Kind::Memo);
         }
-        if (t.columns().size() != 8) bad("generator orders makes 8 columns, table " + t.name() + " has " + std::to_string(t.columns().size()));
+        if (t.columns().size() != 8)
+            bad("generator orders makes 8 columns, table " + t.name() + " has " + std::to_string(t.columns().size()));
         t.generate(rows, ordersRow);
         return true;
     }
     if (generator == "numbers") {
         if (t.columns().empty())
             t.column("N", Kind::Long).column("Square", Kind::Double).column("Label", Kind::Text, 20);
-        if (t.columns().size() != 3) bad("generator numbers makes 3 columns, table " + t.name() + " has " + std::to_string(t.columns().size()));
+        if (t.columns().size() != 3)
+            bad("generator numbers makes 3 columns, table " + t.name() + " has " + std::to_string(t.columns().size()));
         t.generate(rows, [](std::uint64_t i, Row& r) {
             r.resize(3);
             r[0] = Value(std::int64_t(i + 1));
@@ -1162,4 +1402,4 @@ bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows) {
     return false;
 }
 
-}  // namespace jetwriter
+} // namespace jetwriter

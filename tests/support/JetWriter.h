@@ -32,23 +32,23 @@ namespace jetwriter {
 
 // Column kinds, with their Jet 4 type codes.
 enum class Kind : std::uint8_t {
-    YesNo = 0x01,     // Boolean, kept in the null mask
-    Byte = 0x02,      // unsigned 8 bit
-    Integer = 0x03,   // signed 16 bit
-    Long = 0x04,      // signed 32 bit
-    Currency = 0x05,  // signed 64 bit, 1/10000 units
-    Single = 0x06,    // float
-    Double = 0x07,    // double
-    DateTime = 0x08,  // double, days since 1899-12-30
-    Binary = 0x09,    // variable binary, up to 255 bytes
-    Text = 0x0A,      // up to 255 characters
-    Ole = 0x0B,       // long binary
-    Memo = 0x0C,      // long text
-    Guid = 0x0F,      // Replication ID, 16 bytes
-    Decimal = 0x10,   // NUMERIC, 17 bytes, precision 1..28 and scale
+    YesNo = 0x01,    // Boolean, kept in the null mask
+    Byte = 0x02,     // unsigned 8 bit
+    Integer = 0x03,  // signed 16 bit
+    Long = 0x04,     // signed 32 bit
+    Currency = 0x05, // signed 64 bit, 1/10000 units
+    Single = 0x06,   // float
+    Double = 0x07,   // double
+    DateTime = 0x08, // double, days since 1899-12-30
+    Binary = 0x09,   // variable binary, up to 255 bytes
+    Text = 0x0A,     // up to 255 characters
+    Ole = 0x0B,      // long binary
+    Memo = 0x0C,     // long text
+    Guid = 0x0F,     // Replication ID, 16 bytes
+    Decimal = 0x10,  // NUMERIC, 17 bytes, precision 1..28 and scale
 };
 
-const char* kindName(Kind);  // "Long", "Text", ... as the description format spells them
+const char* kindName(Kind); // "Long", "Text", ... as the description format spells them
 
 // One value of a row. Which column kinds accept which value:
 //   YesNo      Bool, Int (non-zero is true)
@@ -68,7 +68,7 @@ struct Value {
     bool b = false;
     std::int64_t i = 0;
     double d = 0;
-    std::string s;  // Text: UTF-8; Bytes: raw bytes; Int/Real: the literal as written, if any
+    std::string s; // Text: UTF-8; Bytes: raw bytes; Int/Real: the literal as written, if any
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -103,10 +103,10 @@ using Row = std::vector<Value>;
 struct Column {
     std::string name;
     Kind kind = Kind::Long;
-    int length = 0;          // Text: characters, 1..255 (0 = 50); Binary: bytes, 1..255 (0 = 255)
-    int precision = 18;      // Decimal only
-    int scale = 0;           // Decimal only
-    bool compressed = true;  // Text/Memo: use compressed Unicode where it is shorter
+    int length = 0;         // Text: characters, 1..255 (0 = 50); Binary: bytes, 1..255 (0 = 255)
+    int precision = 18;     // Decimal only
+    int scale = 0;          // Decimal only
+    bool compressed = true; // Text/Memo: use compressed Unicode where it is shorter
 };
 
 class Table {
@@ -117,7 +117,7 @@ public:
     // Adds a column. For Text, 'length' is the maximum number of characters.
     Table& column(std::string name, Kind kind, int length = 0);
     Table& column(Column c);
-    Table& decimal(std::string name, int precision, int scale);  // a Decimal column
+    Table& decimal(std::string name, int precision, int scale); // a Decimal column
     // Adds a row: one value per column, in column order.
     Table& row(Row values);
     // Adds 'count' rows made on the fly (nothing is kept in memory): the callback fills the row for
@@ -127,7 +127,7 @@ public:
     const std::vector<Column>& columns() const { return columns_; }
     std::uint64_t rowCount() const;
 
-    struct Block {               // rows, in order: either literal rows or a generator
+    struct Block { // rows, in order: either literal rows or a generator
         std::vector<Row> rows;
         std::uint64_t count = 0;
         std::function<void(std::uint64_t, Row&)> make;
@@ -162,8 +162,12 @@ public:
     std::vector<Table>& tables() { return tables_; }
     const std::vector<Table>& tables() const { return tables_; }
 
-    struct Query { std::string name, sql, source; };
-    struct Link { std::string name, database, foreignName; };
+    struct Query {
+        std::string name, sql, source;
+    };
+    struct Link {
+        std::string name, database, foreignName;
+    };
     const std::vector<Query>& queries() const { return queries_; }
     const std::vector<Link>& links() const { return links_; }
 
@@ -182,4 +186,4 @@ void ordersRow(std::uint64_t index, Row& row);
 // Square Double, Label Text(20)).
 bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows);
 
-}  // namespace jetwriter
+} // namespace jetwriter

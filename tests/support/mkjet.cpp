@@ -64,29 +64,61 @@ struct ParseError : std::runtime_error {
 class Lexer {
 public:
     explicit Lexer(const std::string& s) : s_(s) {}
-    void skipSpace() { while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r')) ++p_; }
-    bool atEnd() { skipSpace(); return p_ >= s_.size(); }
-    char peek() { skipSpace(); return p_ < s_.size() ? s_[p_] : '\0'; }
-    bool accept(char c) { if (peek() == c) { ++p_; return true; } return false; }
-    void expect(char c) { if (!accept(c)) throw ParseError(std::string("expected '") + c + "'"); }
+    void skipSpace()
+    {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r'))
+            ++p_;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return p_ >= s_.size();
+    }
+    char peek()
+    {
+        skipSpace();
+        return p_ < s_.size() ? s_[p_] : '\0';
+    }
+    bool accept(char c)
+    {
+        if (peek() == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+    void expect(char c)
+    {
+        if (!accept(c))
+            throw ParseError(std::string("expected '") + c + "'");
+    }
 
-    std::string word() {
+    std::string word()
+    {
         skipSpace();
         std::size_t b = p_;
-        while (p_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[p_])) || s_[p_] == '_' || s_[p_] == '/' ||
-                                  static_cast<unsigned char>(s_[p_]) >= 0x80))
+        while (p_ < s_.size() &&
+               (std::isalnum(static_cast<unsigned char>(s_[p_])) || s_[p_] == '_' || s_[p_] == '/' ||
+                static_cast<unsigned char>(s_[p_]) >= 0x80))
             ++p_;
         return s_.substr(b, p_ - b);
     }
-    std::string quoted() {
+    std::string quoted()
+    {
         expect('"');
         std::string out;
         while (true) {
-            if (p_ >= s_.size()) throw ParseError("unterminated string");
+            if (p_ >= s_.size())
+                throw ParseError("unterminated string");
             char c = s_[p_++];
-            if (c == '"') break;
-            if (c != '\\') { out.push_back(c); continue; }
-            if (p_ >= s_.size()) throw ParseError("unterminated string");
+            if (c == '"')
+                break;
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (p_ >= s_.size())
+                throw ParseError("unterminated string");
             char e = s_[p_++];
             switch (e) {
             case 'n': out.push_back('\n'); break;
@@ -95,12 +127,20 @@ public:
             case '"': out.push_back('"'); break;
             case '\\': out.push_back('\\'); break;
             case 'u': {
-                if (p_ + 4 > s_.size()) throw ParseError("bad \\u escape");
+                if (p_ + 4 > s_.size())
+                    throw ParseError("bad \\u escape");
                 unsigned cp = unsigned(std::stoul(s_.substr(p_, 4), nullptr, 16));
                 p_ += 4;
-                if (cp < 0x80) out.push_back(char(cp));
-                else if (cp < 0x800) { out.push_back(char(0xC0 | (cp >> 6))); out.push_back(char(0x80 | (cp & 0x3F))); }
-                else { out.push_back(char(0xE0 | (cp >> 12))); out.push_back(char(0x80 | ((cp >> 6) & 0x3F))); out.push_back(char(0x80 | (cp & 0x3F))); }
+                if (cp < 0x80)
+                    out.push_back(char(cp));
+                else if (cp < 0x800) {
+                    out.push_back(char(0xC0 | (cp >> 6)));
+                    out.push_back(char(0x80 | (cp & 0x3F)));
+                } else {
+                    out.push_back(char(0xE0 | (cp >> 12)));
+                    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+                    out.push_back(char(0x80 | (cp & 0x3F)));
+                }
                 break;
             }
             default: throw ParseError(std::string("unknown escape \\") + e);
@@ -108,27 +148,36 @@ public:
         }
         return out;
     }
-    std::string name() {
-        if (peek() == '"') return quoted();
+    std::string name()
+    {
+        if (peek() == '"')
+            return quoted();
         std::string w = word();
-        if (w.empty()) throw ParseError("expected a name");
+        if (w.empty())
+            throw ParseError("expected a name");
         return w;
     }
-    std::string until(char stop) {
+    std::string until(char stop)
+    {
         skipSpace();
         std::size_t b = p_;
-        while (p_ < s_.size() && s_[p_] != stop) ++p_;
-        if (p_ >= s_.size()) throw ParseError(std::string("expected '") + stop + "'");
+        while (p_ < s_.size() && s_[p_] != stop)
+            ++p_;
+        if (p_ >= s_.size())
+            throw ParseError(std::string("expected '") + stop + "'");
         std::string r = s_.substr(b, p_ - b);
         ++p_;
         return r;
     }
-    std::string number() {
+    std::string number()
+    {
         skipSpace();
         std::size_t b = p_;
-        if (p_ < s_.size() && (s_[p_] == '-' || s_[p_] == '+')) ++p_;
-        while (p_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[p_])) || s_[p_] == '.' || s_[p_] == 'e' ||
-                                  s_[p_] == 'E' || ((s_[p_] == '-' || s_[p_] == '+') && (s_[p_ - 1] == 'e' || s_[p_ - 1] == 'E'))))
+        if (p_ < s_.size() && (s_[p_] == '-' || s_[p_] == '+'))
+            ++p_;
+        while (p_ < s_.size() &&
+               (std::isdigit(static_cast<unsigned char>(s_[p_])) || s_[p_] == '.' || s_[p_] == 'e' || s_[p_] == 'E' ||
+                ((s_[p_] == '-' || s_[p_] == '+') && (s_[p_ - 1] == 'e' || s_[p_ - 1] == 'E'))))
             ++p_;
         return s_.substr(b, p_ - b);
     }
@@ -138,17 +187,22 @@ private:
     std::size_t p_ = 0;
 };
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+std::string lower(std::string s)
+{
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::uint64_t count(const std::string& t) {
-    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) throw ParseError("expected a count: " + t);
+std::uint64_t count(const std::string& t)
+{
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos)
+        throw ParseError("expected a count: " + t);
     return std::stoull(t);
 }
 
-Value parseValue(Lexer& lx) {
+Value parseValue(Lexer& lx)
+{
     char c = lx.peek();
     if (c == '"') {
         std::string s = lx.quoted();
@@ -164,7 +218,8 @@ Value parseValue(Lexer& lx) {
         int y, mo, d, h = 0, mi = 0, s = 0;
         char sep = 0;
         int n = std::sscanf(t.c_str(), "%d-%d-%d%c%d:%d:%d", &y, &mo, &d, &sep, &h, &mi, &s);
-        if (n < 3 || (n > 3 && n < 6)) throw ParseError("bad date #" + t + "#");
+        if (n < 3 || (n > 3 && n < 6))
+            throw ParseError("bad date #" + t + "#");
         return Value::date(y, mo, d, h, mi, s);
     }
     if (c == '{') {
@@ -173,15 +228,19 @@ Value parseValue(Lexer& lx) {
     }
     if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) {
         std::string t = lx.number();
-        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) throw ParseError("bad number");
+        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'))
+            throw ParseError("bad number");
         if (t == "0" && (lx.peek() == 'x' || lx.peek() == 'X')) {
             std::string hex = lx.word().substr(1);
-            if (hex.size() % 2) throw ParseError("odd number of hex digits");
+            if (hex.size() % 2)
+                throw ParseError("odd number of hex digits");
             std::string raw;
-            for (std::size_t k = 0; k < hex.size(); k += 2) raw.push_back(char(std::stoi(hex.substr(k, 2), nullptr, 16)));
+            for (std::size_t k = 0; k < hex.size(); k += 2)
+                raw.push_back(char(std::stoi(hex.substr(k, 2), nullptr, 16)));
             return Value::bytes(raw);
         }
-        if (t.empty() || t == "-" || t == "+") throw ParseError("bad number");
+        if (t.empty() || t == "-" || t == "+")
+            throw ParseError("bad number");
         Value v;
         if (t.find_first_of(".eE") == std::string::npos) {
             v = Value(std::stoll(t));
@@ -192,19 +251,24 @@ Value parseValue(Lexer& lx) {
         return v;
     }
     std::string w = lower(lx.word());
-    if (w == "null") return Value();
-    if (w == "true" || w == "yes") return Value(true);
-    if (w == "false" || w == "no") return Value(false);
+    if (w == "null")
+        return Value();
+    if (w == "true" || w == "yes")
+        return Value(true);
+    if (w == "false" || w == "no")
+        return Value(false);
     if (w == "bytes") {
         std::uint64_t n = count(lx.number());
         std::string raw(n, '\0');
-        for (std::uint64_t k = 0; k < n; ++k) raw[k] = char(k & 0xFF);
+        for (std::uint64_t k = 0; k < n; ++k)
+            raw[k] = char(k & 0xFF);
         return Value::bytes(raw);
     }
     throw ParseError("cannot read a value at \"" + w + "\"");
 }
 
-jetwriter::Column parseColumn(Lexer& lx) {
+jetwriter::Column parseColumn(Lexer& lx)
+{
     jetwriter::Column c;
     c.name = lx.name();
     std::string k = lower(lx.word());
@@ -213,36 +277,57 @@ jetwriter::Column parseColumn(Lexer& lx) {
         out = int(count(lx.number()));
         lx.expect(')');
     };
-    if (k == "yesno" || k == "yes/no" || k == "boolean" || k == "bool") c.kind = Kind::YesNo;
-    else if (k == "byte") c.kind = Kind::Byte;
-    else if (k == "integer" || k == "int") c.kind = Kind::Integer;
-    else if (k == "long") c.kind = Kind::Long;
-    else if (k == "currency" || k == "money") c.kind = Kind::Currency;
-    else if (k == "single" || k == "float") c.kind = Kind::Single;
-    else if (k == "double") c.kind = Kind::Double;
-    else if (k == "datetime" || k == "date/time" || k == "date") c.kind = Kind::DateTime;
-    else if (k == "memo") c.kind = Kind::Memo;
-    else if (k == "ole") c.kind = Kind::Ole;
-    else if (k == "guid" || k == "replicationid") c.kind = Kind::Guid;
-    else if (k == "text") { c.kind = Kind::Text; if (lx.peek() == '(') size(c.length); }
-    else if (k == "binary") { c.kind = Kind::Binary; if (lx.peek() == '(') size(c.length); }
-    else if (k == "decimal" || k == "numeric") {
+    if (k == "yesno" || k == "yes/no" || k == "boolean" || k == "bool")
+        c.kind = Kind::YesNo;
+    else if (k == "byte")
+        c.kind = Kind::Byte;
+    else if (k == "integer" || k == "int")
+        c.kind = Kind::Integer;
+    else if (k == "long")
+        c.kind = Kind::Long;
+    else if (k == "currency" || k == "money")
+        c.kind = Kind::Currency;
+    else if (k == "single" || k == "float")
+        c.kind = Kind::Single;
+    else if (k == "double")
+        c.kind = Kind::Double;
+    else if (k == "datetime" || k == "date/time" || k == "date")
+        c.kind = Kind::DateTime;
+    else if (k == "memo")
+        c.kind = Kind::Memo;
+    else if (k == "ole")
+        c.kind = Kind::Ole;
+    else if (k == "guid" || k == "replicationid")
+        c.kind = Kind::Guid;
+    else if (k == "text") {
+        c.kind = Kind::Text;
+        if (lx.peek() == '(')
+            size(c.length);
+    } else if (k == "binary") {
+        c.kind = Kind::Binary;
+        if (lx.peek() == '(')
+            size(c.length);
+    } else if (k == "decimal" || k == "numeric") {
         c.kind = Kind::Decimal;
         if (lx.accept('(')) {
             c.precision = int(count(lx.number()));
             c.scale = lx.accept(',') ? int(count(lx.number())) : 0;
             lx.expect(')');
         }
-    } else throw ParseError("unknown column kind \"" + k + "\"");
+    } else
+        throw ParseError("unknown column kind \"" + k + "\"");
     if (!lx.atEnd()) {
         std::string opt = lower(lx.word());
-        if (opt == "uncompressed" && (c.kind == Kind::Text || c.kind == Kind::Memo)) c.compressed = false;
-        else throw ParseError("unexpected \"" + opt + "\" after the column kind");
+        if (opt == "uncompressed" && (c.kind == Kind::Text || c.kind == Kind::Memo))
+            c.compressed = false;
+        else
+            throw ParseError("unexpected \"" + opt + "\" after the column kind");
     }
     return c;
 }
 
-void parse(std::istream& in, const std::string& file, jetwriter::Database& db) {
+void parse(std::istream& in, const std::string& file, jetwriter::Database& db)
+{
     std::string line;
     int n = 0;
     jetwriter::Table* table = nullptr;
@@ -250,9 +335,13 @@ void parse(std::istream& in, const std::string& file, jetwriter::Database& db) {
         ++n;
         try {
             Lexer lx(line);
-            if (lx.atEnd() || lx.peek() == '#') continue;
+            if (lx.atEnd() || lx.peek() == '#')
+                continue;
             std::string kw = lower(lx.word());
-            auto needTable = [&] { if (!table) throw ParseError(kw + " before any table"); };
+            auto needTable = [&] {
+                if (!table)
+                    throw ParseError(kw + " before any table");
+            };
             if (kw == "table") {
                 table = &db.table(lx.name());
             } else if (kw == "column") {
@@ -262,20 +351,25 @@ void parse(std::istream& in, const std::string& file, jetwriter::Database& db) {
                 needTable();
                 jetwriter::Row r;
                 if (!lx.atEnd()) {
-                    do r.push_back(parseValue(lx));
+                    do
+                        r.push_back(parseValue(lx));
                     while (lx.accept(','));
                 }
-                if (!lx.atEnd()) throw ParseError("unexpected text after the values");
+                if (!lx.atEnd())
+                    throw ParseError("unexpected text after the values");
                 if (r.size() != table->columns().size())
-                    throw ParseError(std::to_string(r.size()) + " values for " + std::to_string(table->columns().size()) + " columns");
+                    throw ParseError(std::to_string(r.size()) + " values for " +
+                                     std::to_string(table->columns().size()) + " columns");
                 table->row(std::move(r));
                 continue;
             } else if (kw == "rows") {
                 needTable();
                 std::uint64_t k = count(lx.number());
-                if (lower(lx.word()) != "generate") throw ParseError("expected: rows N generate GENERATOR");
+                if (lower(lx.word()) != "generate")
+                    throw ParseError("expected: rows N generate GENERATOR");
                 std::string g = lower(lx.word());
-                if (!jetwriter::addGenerated(*table, g, k)) throw ParseError("unknown generator \"" + g + "\"");
+                if (!jetwriter::addGenerated(*table, g, k))
+                    throw ParseError("unknown generator \"" + g + "\"");
             } else if (kw == "query") {
                 std::string name = lx.name();
                 std::string source = lx.name();
@@ -289,7 +383,8 @@ void parse(std::istream& in, const std::string& file, jetwriter::Database& db) {
             } else {
                 throw ParseError("unknown statement \"" + kw + "\"");
             }
-            if (!lx.atEnd()) throw ParseError("unexpected text at the end of the line");
+            if (!lx.atEnd())
+                throw ParseError("unexpected text at the end of the line");
         } catch (const ParseError& e) {
             throw std::runtime_error(file + ":" + std::to_string(n) + ": " + e.what());
         } catch (const std::invalid_argument& e) {
@@ -300,26 +395,31 @@ void parse(std::istream& in, const std::string& file, jetwriter::Database& db) {
     }
 }
 
-int usage() {
+int usage()
+{
     std::cerr << "usage: mkjet DESCRIPTION.txt OUT.mdb\n"
                  "       mkjet --orders N OUT.mdb\n";
     return 2;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     try {
         jetwriter::Database db;
         std::string out;
         if (argc == 4 && std::string(argv[1]) == "--orders") {
             jetwriter::addOrders(db, count(argv[2]));
             out = argv[3];
-        } else if (argc == 3 && argv[1][0] != '-' ) {
+        } else if (argc == 3 && argv[1][0] != '-') {
             std::string in = argv[1];
             out = argv[2];
             std::ifstream f(in);
-            if (!f) { std::cerr << "mkjet: cannot read " << in << "\n"; return 1; }
+            if (!f) {
+                std::cerr << "mkjet: cannot read " << in << "\n";
+                return 1;
+            }
             parse(f, in, db);
         } else if (argc == 3 && std::string(argv[1]) == "-") {
             out = argv[2];

@@ -31,11 +31,13 @@ struct Run {
     QByteArray out, err;
 };
 
-Run run(const QString& program, const QStringList& args) {
+Run run(const QString& program, const QStringList& args)
+{
     QProcess p;
     p.start(program, args);
     Run r;
-    if (!p.waitForStarted(10000)) return r;
+    if (!p.waitForStarted(10000))
+        return r;
     p.waitForFinished(120000);
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
@@ -44,7 +46,8 @@ Run run(const QString& program, const QStringList& args) {
 }
 
 // Splits mdb-export's CSV (fields quoted with '"', quotes doubled, line breaks inside quotes).
-QList<QStringList> parseCsv(const QString& text) {
+QList<QStringList> parseCsv(const QString& text)
+{
     QList<QStringList> rows;
     QStringList row;
     QString field;
@@ -53,21 +56,42 @@ QList<QStringList> parseCsv(const QString& text) {
         QChar c = text[k];
         if (quoted) {
             if (c == '"') {
-                if (k + 1 < text.size() && text[k + 1] == '"') { field += '"'; ++k; }
-                else quoted = false;
-            } else field += c;
+                if (k + 1 < text.size() && text[k + 1] == '"') {
+                    field += '"';
+                    ++k;
+                } else
+                    quoted = false;
+            } else
+                field += c;
             continue;
         }
-        if (c == '"') { quoted = true; any = true; }
-        else if (c == ',') { row << field; field.clear(); any = true; }
-        else if (c == '\n') { row << field; rows << row; row.clear(); field.clear(); any = false; }
-        else if (c != '\r') { field += c; any = true; }
+        if (c == '"') {
+            quoted = true;
+            any = true;
+        } else if (c == ',') {
+            row << field;
+            field.clear();
+            any = true;
+        } else if (c == '\n') {
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            any = false;
+        } else if (c != '\r') {
+            field += c;
+            any = true;
+        }
     }
-    if (any) { row << field; rows << row; }
+    if (any) {
+        row << field;
+        rows << row;
+    }
     return rows;
 }
 
-QString hex(const std::string& raw) {
+QString hex(const std::string& raw)
+{
     return QString::fromLatin1(QByteArray(raw.data(), qsizetype(raw.size())).toHex().toUpper());
 }
 
@@ -82,7 +106,8 @@ struct KindCase {
     Compare compare = Compare::Exact;
 };
 
-jetwriter::Column col(const char* name, Kind k, int length = 0) {
+jetwriter::Column col(const char* name, Kind k, int length = 0)
+{
     jetwriter::Column c;
     c.name = name;
     c.kind = k;
@@ -90,49 +115,72 @@ jetwriter::Column col(const char* name, Kind k, int length = 0) {
     return c;
 }
 
-const std::vector<KindCase>& kindCases() {
+const std::vector<KindCase>& kindCases()
+{
     static const std::vector<KindCase> cases = [] {
         std::vector<KindCase> v;
-        v.push_back({"yes/no", col("Paid", Kind::YesNo), {true, false, nullptr, 1, 0},
-                     {"1", "0", "0", "1", "0"}});
+        v.push_back({"yes/no", col("Paid", Kind::YesNo), {true, false, nullptr, 1, 0}, {"1", "0", "0", "1", "0"}});
         v.push_back({"byte", col("Small", Kind::Byte), {0, 1, 255, nullptr}, {"0", "1", "255", kNull}});
-        v.push_back({"integer", col("Qty", Kind::Integer), {-32768, 32767, 0, nullptr, -1},
+        v.push_back({"integer",
+                     col("Qty", Kind::Integer),
+                     {-32768, 32767, 0, nullptr, -1},
                      {"-32768", "32767", "0", kNull, "-1"}});
-        v.push_back({"long", col("Number", Kind::Long), {INT32_MIN, INT32_MAX, 0, nullptr, 42},
+        v.push_back({"long",
+                     col("Number", Kind::Long),
+                     {INT32_MIN, INT32_MAX, 0, nullptr, 42},
                      {"-2147483648", "2147483647", "0", kNull, "42"}});
         {
             Value exactMin("-922337203685477.5808");
-            v.push_back({"currency", col("Amount", Kind::Currency),
-                         {Value::money(12345), 7, 2.5, Value("0.0001"), exactMin, Value("922337203685477.5807"), nullptr, -0.125},
-                         {"1.2345", "7.0000", "2.5000", "0.0001", "-922337203685477.5808", "922337203685477.5807", kNull, "-0.1250"}});
+            v.push_back({"currency",
+                         col("Amount", Kind::Currency),
+                         {Value::money(12345), 7, 2.5, Value("0.0001"), exactMin, Value("922337203685477.5807"),
+                          nullptr, -0.125},
+                         {"1.2345", "7.0000", "2.5000", "0.0001", "-922337203685477.5808", "922337203685477.5807",
+                          kNull, "-0.1250"}});
         }
-        v.push_back({"single", col("Weight", Kind::Single), {3.25, -0.1, 0.45, 1e30, 0, nullptr},
-                     {"3.25", "-0.1", "0.45", "1e30", "0", kNull}, Compare::Single});
-        v.push_back({"double", col("Price", Kind::Double), {1.5e300, -2.5, 0.1, 8715.47, 123456789.123, 0, nullptr, -1e-300},
-                     {"1.5e300", "-2.5", "0.1", "8715.47", "123456789.123", "0", kNull, "-1e-300"}, Compare::Double});
-        v.push_back({"date/time", col("When", Kind::DateTime),
-                     {Value::date(1999, 12, 31, 23, 59, 59), Value::date(1900, 1, 1), Value::date(2038, 1, 19, 3, 14, 7),
-                      Value("2020-02-29 12:30"), Value::date(1974, 9, 21), nullptr},
+        v.push_back({"single",
+                     col("Weight", Kind::Single),
+                     {3.25, -0.1, 0.45, 1e30, 0, nullptr},
+                     {"3.25", "-0.1", "0.45", "1e30", "0", kNull},
+                     Compare::Single});
+        v.push_back({"double",
+                     col("Price", Kind::Double),
+                     {1.5e300, -2.5, 0.1, 8715.47, 123456789.123, 0, nullptr, -1e-300},
+                     {"1.5e300", "-2.5", "0.1", "8715.47", "123456789.123", "0", kNull, "-1e-300"},
+                     Compare::Double});
+        v.push_back({"date/time",
+                     col("When", Kind::DateTime),
+                     {Value::date(1999, 12, 31, 23, 59, 59), Value::date(1900, 1, 1),
+                      Value::date(2038, 1, 19, 3, 14, 7), Value("2020-02-29 12:30"), Value::date(1974, 9, 21), nullptr},
                      {"1999-12-31 23:59:59", "1900-01-01 00:00:00", "2038-01-19 03:14:07", "2020-02-29 12:30:00",
                       "1974-09-21 00:00:00", kNull}});
-        v.push_back({"text", col("City name", Kind::Text, 100),
+        v.push_back({"text",
+                     col("City name", Kind::Text, 100),
                      {"Zürich", "Genève – ☃ Ω", "plain ascii", "a \"quoted\", comma\nand a line break", "", nullptr,
                       std::string(100, 'x'), "Ā ĀĀ char with zero low byte"},
                      {"Zürich", "Genève – ☃ Ω", "plain ascii", "a \"quoted\", comma\nand a line break", kNull, kNull,
-                      QString(100, 'x'), "Ā ĀĀ char with zero low byte"}, Compare::EmptyIsNull});
+                      QString(100, 'x'), "Ā ĀĀ char with zero low byte"},
+                     Compare::EmptyIsNull});
         {
             jetwriter::Column plain = col("Uncompressed", Kind::Text, 20);
             plain.compressed = false;
             v.push_back({"text, uncompressed", plain, {"abc", "Ünïcödé", nullptr}, {"abc", "Ünïcödé", kNull}});
         }
-        v.push_back({"memo", col("Note", Kind::Memo), {"short memo", "Müller ☃", nullptr, "line 1\nline 2"},
+        v.push_back({"memo",
+                     col("Note", Kind::Memo),
+                     {"short memo", "Müller ☃", nullptr, "line 1\nline 2"},
                      {"short memo", "Müller ☃", kNull, "line 1\nline 2"}});
-        v.push_back({"ole", col("Picture", Kind::Ole),
-                     {Value::bytes(std::string("\x89PNG\r\n\x1a\n", 8)), Value::bytes(std::string("\0\1\2", 3)), nullptr},
-                     {"89504E470D0A1A0A", "000102", kNull}});
-        v.push_back({"binary", col("Raw", Kind::Binary, 16), {Value::bytes(std::string("\xff\x10\x20", 3)), nullptr},
-                     {"FF1020", kNull}});  // mdb-export stops a Binary value at a zero byte
-        v.push_back({"guid", col("Code", Kind::Guid),
+        v.push_back(
+            {"ole",
+             col("Picture", Kind::Ole),
+             {Value::bytes(std::string("\x89PNG\r\n\x1a\n", 8)), Value::bytes(std::string("\0\1\2", 3)), nullptr},
+             {"89504E470D0A1A0A", "000102", kNull}});
+        v.push_back({"binary",
+                     col("Raw", Kind::Binary, 16),
+                     {Value::bytes(std::string("\xff\x10\x20", 3)), nullptr},
+                     {"FF1020", kNull}}); // mdb-export stops a Binary value at a zero byte
+        v.push_back({"guid",
+                     col("Code", Kind::Guid),
                      {"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "00000000-0000-0000-0000-000000000001", nullptr},
                      {"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "{00000000-0000-0000-0000-000000000001}", kNull},
                      Compare::Guid});
@@ -140,7 +188,9 @@ const std::vector<KindCase>& kindCases() {
             jetwriter::Column d = col("Exact", Kind::Decimal);
             d.precision = 18;
             d.scale = 4;
-            v.push_back({"decimal", d, {Value("-12345678901234.5678"), 0, Value("1.5"), 7, nullptr, Value("99999999999999.9999")},
+            v.push_back({"decimal",
+                         d,
+                         {Value("-12345678901234.5678"), 0, Value("1.5"), 7, nullptr, Value("99999999999999.9999")},
                          {"-12345678901234.5678", "0.0000", "1.5000", "7.0000", kNull, "99999999999999.9999"}});
         }
         return v;
@@ -148,7 +198,7 @@ const std::vector<KindCase>& kindCases() {
     return cases;
 }
 
-}  // namespace
+} // namespace
 
 class TestJetWriter : public QObject {
     Q_OBJECT
@@ -159,9 +209,11 @@ private:
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
-    QStringList tables(const QString& file, bool system = false) {
+    QStringList tables(const QString& file, bool system = false)
+    {
         QStringList args{"-1"};
-        if (system) args << "-S";
+        if (system)
+            args << "-S";
         args << file;
         Run r = run(mdbTables_, args);
         if (r.exitCode != 0 || !r.err.isEmpty()) {
@@ -169,12 +221,14 @@ private:
             return {"<failed>"};
         }
         QStringList out = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
-        for (auto& s : out) s = s.trimmed();
+        for (auto& s : out)
+            s = s.trimmed();
         return out;
     }
 
     // The rows mdb-export reads, header first; fails the test on any complaint of the reader.
-    QList<QStringList> exportTable(const QString& file, const QString& table) {
+    QList<QStringList> exportTable(const QString& file, const QString& table)
+    {
         Run r = run(mdbExport_, {"-0", kNull, "-b", "hex", "-T", "%Y-%m-%d %H:%M:%S", file, table});
         if (r.exitCode != 0 || !r.err.isEmpty()) {
             qWarning("mdb-export %s: exit %d: %s", qPrintable(table), r.exitCode, r.err.left(2000).constData());
@@ -184,25 +238,31 @@ private:
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         mdbTables_ = QStandardPaths::findExecutable("mdb-tables");
         mdbExport_ = QStandardPaths::findExecutable("mdb-export");
-        if (mdbTables_.isEmpty() || mdbExport_.isEmpty()) QSKIP("mdbtools is not installed");
+        if (mdbTables_.isEmpty() || mdbExport_.isEmpty())
+            QSKIP("mdbtools is not installed");
         QVERIFY(dir_.isValid());
     }
 
     // Every column kind, with Nulls and edge values, in a table and column with accents and blanks.
-    void kinds_data() {
+    void kinds_data()
+    {
         QTest::addColumn<int>("index");
-        for (std::size_t k = 0; k < kindCases().size(); ++k) QTest::newRow(kindCases()[k].name) << int(k);
+        for (std::size_t k = 0; k < kindCases().size(); ++k)
+            QTest::newRow(kindCases()[k].name) << int(k);
     }
-    void kinds() {
+    void kinds()
+    {
         QFETCH(int, index);
         const KindCase& c = kindCases()[std::size_t(index)];
         jetwriter::Database db;
         auto& t = db.table("Kinds – é");
         t.column("Row no", Kind::Long).column(c.column);
-        for (std::size_t k = 0; k < c.values.size(); ++k) t.row({int(k + 1), c.values[k]});
+        for (std::size_t k = 0; k < c.values.size(); ++k)
+            t.row({int(k + 1), c.values[k]});
         const QString file = path(QStringLiteral("kind%1.mdb").arg(index));
         db.write(file.toStdString());
 
@@ -221,9 +281,7 @@ private slots:
                 continue;
             }
             switch (c.compare) {
-            case Compare::Single:
-                QCOMPARE(got.toFloat(), want.toFloat());
-                break;
+            case Compare::Single: QCOMPARE(got.toFloat(), want.toFloat()); break;
             case Compare::Double: {
                 double g = got.toDouble(), w = want.toDouble();
                 QVERIFY2(std::fabs(g - w) <= 1e-15 * std::fabs(w), qPrintable(got + " vs " + want));
@@ -234,14 +292,14 @@ private slots:
                 QCOMPARE(text.remove('-'), QString(want).remove('-'));
                 break;
             }
-            default:
-                QCOMPARE(got, want);
+            default: QCOMPARE(got, want);
             }
         }
     }
 
     // Memo and OLE values in the row, on one long-value page, and on chains of pages.
-    void longValues_data() {
+    void longValues_data()
+    {
         QTest::addColumn<int>("chars");
         QTest::addColumn<QString>("piece");
         QTest::addColumn<int>("oleBytes");
@@ -251,21 +309,24 @@ private slots:
         QTest::newRow("page chain") << 150000 << "abcdefghij" << 100000;
         QTest::newRow("page chain, UCS-2") << 30000 << "Ωü" << 1000000;
     }
-    void longValues() {
+    void longValues()
+    {
         QFETCH(int, chars);
         QFETCH(QString, piece);
         QFETCH(int, oleBytes);
         QString memo;
-        while (memo.size() < chars) memo += piece;
+        while (memo.size() < chars)
+            memo += piece;
         std::string ole(std::size_t(oleBytes), '\0');
-        for (int k = 0; k < oleBytes; ++k) ole[std::size_t(k)] = char((k * 7 + 3) & 0xFF);
+        for (int k = 0; k < oleBytes; ++k)
+            ole[std::size_t(k)] = char((k * 7 + 3) & 0xFF);
 
         jetwriter::Database db;
         auto& t = db.table("Long values");
         t.column("ID", Kind::Long).column("Memo", Kind::Memo).column("Blob", Kind::Ole).column("After", Kind::Text, 10);
         t.row({1, memo.toStdString(), Value::bytes(ole), "end"});
         t.row({2, nullptr, nullptr, "null"});
-        t.row({3, memo.toStdString(), Value::bytes(ole), "again"});  // a second value after the first
+        t.row({3, memo.toStdString(), Value::bytes(ole), "again"}); // a second value after the first
         const QString file = path("long.mdb");
         db.write(file.toStdString());
 
@@ -284,7 +345,8 @@ private slots:
 
     // What mdb-tables lists: user tables in catalog order, never the saved query or the linked
     // table; system tables only with -S.
-    void listing_data() {
+    void listing_data()
+    {
         QTest::addColumn<QStringList>("tableNames");
         QTest::addColumn<bool>("withQueryAndLink");
         QTest::newRow("no user table") << QStringList{} << false;
@@ -293,18 +355,21 @@ private slots:
             << QStringList{"Order Details", "Città", "Ärger & Öl", "x"} << true;
         QTest::newRow("many tables") << [] {
             QStringList l;
-            for (int k = 1; k <= 60; ++k) l << QStringLiteral("Table %1").arg(k);
+            for (int k = 1; k <= 60; ++k)
+                l << QStringLiteral("Table %1").arg(k);
             return l;
         }() << true;
     }
-    void listing() {
+    void listing()
+    {
         QFETCH(QStringList, tableNames);
         QFETCH(bool, withQueryAndLink);
         jetwriter::Database db;
         for (const auto& n : tableNames) {
             auto& t = db.table(n.toStdString());
             t.column("ID", Kind::Long);
-            if (n != "x") t.row({1});  // "x" stays empty
+            if (n != "x")
+                t.row({1}); // "x" stays empty
         }
         if (withQueryAndLink) {
             db.query("Saved query", "SELECT * FROM [Order Details]", tableNames.value(0, "Missing").toStdString());
@@ -331,7 +396,10 @@ private slots:
             QVERIFY(name >= 0 && type >= 0 && database >= 0 && foreign >= 0);
             bool query = false, link = false;
             for (const auto& r : cat) {
-                if (r[name] == "Saved query") { QCOMPARE(r[type], QString("5")); query = true; }
+                if (r[name] == "Saved query") {
+                    QCOMPARE(r[type], QString("5"));
+                    query = true;
+                }
                 if (r[name] == "Linked table") {
                     QCOMPARE(r[type], QString("6"));
                     QCOMPARE(r[database], QString("C:\\Data\\Other.mdb"));
@@ -344,7 +412,8 @@ private slots:
     }
 
     // A table of 100,000 rows: many data pages, so a reference usage map with a bitmap page.
-    void bigTable() {
+    void bigTable()
+    {
         const std::uint64_t n = 100000;
         jetwriter::Database db;
         db.table("Before").column("A", Kind::Long).row({1});
@@ -357,17 +426,21 @@ private slots:
         // usage map record of type 1.
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        auto page = [&](quint32 p) { f.seek(qint64(p) * 4096); return f.read(4096); };
+        auto page = [&](quint32 p) {
+            f.seek(qint64(p) * 4096);
+            return f.read(4096);
+        };
         auto u32 = [](const QByteArray& b, int at) {
             return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
-                   quint32(quint8(b[at + 3])) << 24;
+                quint32(quint8(b[at + 3])) << 24;
         };
         QByteArray tdef = page(7);
         QCOMPARE(int(quint8(tdef[0])), 2);
         QCOMPARE(u32(tdef, 16), quint32(n));
         quint32 used = u32(tdef, 55);
         QByteArray mapPage = page(used >> 8);
-        int rowStart = (quint8(mapPage[14 + 2 * int(used & 0xFF)]) | quint8(mapPage[15 + 2 * int(used & 0xFF)]) << 8) & 0x1FFF;
+        int rowStart =
+            (quint8(mapPage[14 + 2 * int(used & 0xFF)]) | quint8(mapPage[15 + 2 * int(used & 0xFF)]) << 8) & 0x1FFF;
         QCOMPARE(int(quint8(mapPage[rowStart])), 1);
 
         QCOMPARE(tables(file), (QStringList{"Before", "Orders", "After"}));
@@ -386,7 +459,8 @@ private slots:
             QCOMPARE(got[5], QString::number(double(r[5].i) / 10000.0, 'f', 4));
             QCOMPARE(got[6], QString(r[6].b ? "1" : "0"));
             QCOMPARE(got[7], r[7].isNull() ? kNull : QString::fromStdString(r[7].s));
-            if (i % 10 == 9) QCOMPARE(got[7], kNull);
+            if (i % 10 == 9)
+                QCOMPARE(got[7], kNull);
         }
         QCOMPARE(rows.last()[0], QString::number(n));
         QCOMPARE(exportTable(file, "After").value(1), QStringList{"last"});
@@ -394,7 +468,8 @@ private slots:
 
     // A table definition longer than a page (250 columns with long accented names) continues on
     // further pages.
-    void wideTable() {
+    void wideTable()
+    {
         jetwriter::Database db;
         auto& t = db.table("Wide");
         jetwriter::Row values, nulls(250);
@@ -418,16 +493,20 @@ private slots:
 
     // Dates: mdbtools formats none before 1900 (nor the far future), so the day numbers before 1900
     // are checked directly.
-    void dates() {
-        struct D { int y, m, d, h, mi, s; };
-        const D ds[] = {{1900, 1, 1, 0, 0, 0}, {1900, 3, 1, 6, 0, 0}, {1969, 12, 31, 23, 59, 59}, {2000, 2, 29, 12, 0, 0},
-                        {2100, 12, 31, 0, 0, 1}, {2999, 12, 31, 23, 59, 59}};
+    void dates()
+    {
+        struct D {
+            int y, m, d, h, mi, s;
+        };
+        const D ds[] = {{1900, 1, 1, 0, 0, 0},   {1900, 3, 1, 6, 0, 0},   {1969, 12, 31, 23, 59, 59},
+                        {2000, 2, 29, 12, 0, 0}, {2100, 12, 31, 0, 0, 1}, {2999, 12, 31, 23, 59, 59}};
         jetwriter::Database db;
         auto& t = db.table("Dates");
         t.column("D", Kind::DateTime);
-        for (const auto& d : ds) t.row({Value::date(d.y, d.m, d.d, d.h, d.mi, d.s)});
+        for (const auto& d : ds)
+            t.row({Value::date(d.y, d.m, d.d, d.h, d.mi, d.s)});
         QCOMPARE(Value::dateToDays(1899, 12, 30), 0.0);
-        QCOMPARE(Value::dateToDays(1899, 12, 29, 6, 0, 0), -1.25);  // Access's convention
+        QCOMPARE(Value::dateToDays(1899, 12, 29, 6, 0, 0), -1.25); // Access's convention
         QCOMPARE(Value::dateToDays(1900, 1, 1), 2.0);
         const QString file = path("dates.mdb");
         db.write(file.toStdString());
@@ -435,12 +514,14 @@ private slots:
         QCOMPARE(rows.size(), int(std::size(ds)) + 1);
         for (std::size_t k = 0; k < std::size(ds); ++k) {
             const D& d = ds[k];
-            QCOMPARE(rows[int(k) + 1][0], QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.y, d.m, d.d, d.h, d.mi, d.s));
+            QCOMPARE(rows[int(k) + 1][0],
+                     QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.y, d.m, d.d, d.h, d.mi, d.s));
         }
     }
 
     // Descriptions the writer refuses, before it creates a file.
-    void refused_data() {
+    void refused_data()
+    {
         QTest::addColumn<int>("which");
         QTest::newRow("text longer than the column") << 0;
         QTest::newRow("integer out of range") << 1;
@@ -451,7 +532,8 @@ private slots:
         QTest::newRow("bad GUID") << 6;
         QTest::newRow("table without columns") << 7;
     }
-    void refused() {
+    void refused()
+    {
         QFETCH(int, which);
         jetwriter::Database db;
         auto& t = db.table(which == 3 ? std::string(65, 'n') : std::string("T"));
@@ -472,19 +554,22 @@ private slots:
     }
 
     // mkjet: the sample database of `make run`, the benchmark mode, and errors naming the line.
-    void mkjet() {
+    void mkjet()
+    {
         const QString mkjet = QStringLiteral(QUARVEL_BINARY_DIR "/bin/mkjet");
-        if (!QFile::exists(mkjet)) QSKIP("mkjet is not built");
+        if (!QFile::exists(mkjet))
+            QSKIP("mkjet is not built");
         const QString sample = path("sample.mdb");
         Run r = run(mkjet, {QStringLiteral(QUARVEL_SOURCE_DIR "/tests/support/sample.txt"), sample});
         QVERIFY2(r.exitCode == 0, r.err.constData());
-        QCOMPARE(tables(sample), (QStringList{"Customers", "Products", "Orders", "Order Details", "Shippers", "Empty table"}));
+        QCOMPARE(tables(sample),
+                 (QStringList{"Customers", "Products", "Orders", "Order Details", "Shippers", "Empty table"}));
         auto customers = exportTable(sample, "Customers");
         QCOMPARE(customers.size(), 8);
         QCOMPARE(customers[1][1], QString("Alpenglühen AG"));
         QCOMPARE(customers[2][9], kNull);
         auto products = exportTable(sample, "Products");
-        QCOMPARE(products[4][9].size(), 12000);  // 6000 bytes of OLE, on a long-value page
+        QCOMPARE(products[4][9].size(), 12000); // 6000 bytes of OLE, on a long-value page
         QCOMPARE(exportTable(sample, "Empty table").size(), 1);
 
         const QString orders = path("orders.mdb");

@@ -25,8 +25,10 @@ namespace platform::testing {
 // A shared, ordered record of the calls made to the doubles.
 using Journal = QStringList;
 
-inline void note(Journal* journal, const QString& line) {
-    if (journal) journal->append(line);
+inline void note(Journal* journal, const QString& line)
+{
+    if (journal)
+        journal->append(line);
 }
 
 // ---------------------------------------------------------------- message box
@@ -48,11 +50,12 @@ public:
     std::function<void(const MessageBoxCall&)> onShow;
     Journal* journal = nullptr;
 
-    MsgResult show(QWidget* owner, const QString& text, MsgButtons buttons, MsgIcon icon,
-                   const QString& title) override {
+    MsgResult show(QWidget* owner, const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override
+    {
         calls.push_back({owner, text, buttons, icon, title});
         note(journal, QStringLiteral("msgbox ") + text);
-        if (onShow) onShow(calls.back());
+        if (onShow)
+            onShow(calls.back());
         if (!answers.empty()) {
             MsgResult r = answers.front();
             answers.pop_front();
@@ -76,11 +79,12 @@ struct FileDialogRecord {
     QString title;
     QString filterPattern;
     QString filterDescription;
-    QList<QPair<QString, QString>> moreFilters;   // addFilter's (pattern, description), in order
+    QList<QPair<QString, QString>> moreFilters; // addFilter's (pattern, description), in order
     bool shown = false;
     bool released = false;
-    QString answer;          // what fileName() gave after show()
-    QStringList sequence;    // member calls in order: "owner", "title", "pattern", "description", "filter", "show", "fileName"
+    QString answer; // what fileName() gave after show()
+    QStringList
+        sequence; // member calls in order: "owner", "title", "pattern", "description", "filter", "show", "fileName"
 };
 
 class FakeFileDialogFactory : public IFileDialogFactory {
@@ -100,12 +104,33 @@ private:
     public:
         Dialog(FakeFileDialogFactory* f, std::shared_ptr<FileDialogRecord> r) : m_f(f), m_r(std::move(r)) {}
         ~Dialog() override { m_r->released = true; }
-        void setOwner(QWidget* owner) override { m_r->owner = owner; m_r->sequence << "owner"; }
-        void setTitle(const QString& t) override { m_r->title = t; m_r->sequence << "title"; }
-        void setFilterPattern(const QString& p) override { m_r->filterPattern = p; m_r->sequence << "pattern"; }
-        void setFilterDescription(const QString& d) override { m_r->filterDescription = d; m_r->sequence << "description"; }
-        void addFilter(const QString& p, const QString& d) override { m_r->moreFilters.append({p, d}); m_r->sequence << "filter"; }
-        void show() override {
+        void setOwner(QWidget* owner) override
+        {
+            m_r->owner = owner;
+            m_r->sequence << "owner";
+        }
+        void setTitle(const QString& t) override
+        {
+            m_r->title = t;
+            m_r->sequence << "title";
+        }
+        void setFilterPattern(const QString& p) override
+        {
+            m_r->filterPattern = p;
+            m_r->sequence << "pattern";
+        }
+        void setFilterDescription(const QString& d) override
+        {
+            m_r->filterDescription = d;
+            m_r->sequence << "description";
+        }
+        void addFilter(const QString& p, const QString& d) override
+        {
+            m_r->moreFilters.append({p, d});
+            m_r->sequence << "filter";
+        }
+        void show() override
+        {
             m_r->sequence << "show";
             m_r->shown = true;
             if (!m_f->answers.empty()) {
@@ -116,14 +141,19 @@ private:
             }
             note(m_f->journal, QStringLiteral("filedialog ") + (m_r->kind == FileDialogRecord::Open ? "open" : "save"));
         }
-        QString fileName() const override { m_r->sequence << "fileName"; return m_r->shown ? m_r->answer : QString(); }
+        QString fileName() const override
+        {
+            m_r->sequence << "fileName";
+            return m_r->shown ? m_r->answer : QString();
+        }
 
     private:
         FakeFileDialogFactory* m_f;
         std::shared_ptr<FileDialogRecord> m_r;
     };
 
-    std::unique_ptr<IFileDialog> make(FileDialogRecord::Kind kind) {
+    std::unique_ptr<IFileDialog> make(FileDialogRecord::Kind kind)
+    {
         auto r = std::make_shared<FileDialogRecord>();
         r->kind = kind;
         dialogs.push_back(r);
@@ -142,20 +172,25 @@ public:
     std::deque<std::optional<int32_t>> colorAnswers;
     Journal* journal = nullptr;
 
-    std::optional<PrinterDialogAnswer> showPrinter(const PrinterDialogRequest& request) override {
+    std::optional<PrinterDialogAnswer> showPrinter(const PrinterDialogRequest& request) override
+    {
         printerRequests.push_back(request);
         note(journal, QStringLiteral("printerdialog"));
         return pop(printerAnswers);
     }
-    std::optional<int32_t> showColor(const ColorDialogRequest& request) override {
+    std::optional<int32_t> showColor(const ColorDialogRequest& request) override
+    {
         colorRequests.push_back(request);
         note(journal, QStringLiteral("colordialog"));
         return pop(colorAnswers);
     }
 
 private:
-    template <class T> static std::optional<T> pop(std::deque<std::optional<T>>& q) {
-        if (q.empty()) return std::nullopt;
+    template <class T>
+    static std::optional<T> pop(std::deque<std::optional<T>>& q)
+    {
+        if (q.empty())
+            return std::nullopt;
         auto v = q.front();
         q.pop_front();
         return v;
@@ -166,13 +201,13 @@ private:
 struct PrintOp {
     enum Kind { SetCopies, SetOrientation, SetFontName, SetFontBold, SetFontSize, Text, Line, NewPage, EndDoc };
     Kind kind;
-    QString text;           // Text: the text; SetFontName: the face
-    float x = 0, y = 0;     // Text: where it starts; Line: from
-    float x2 = 0, y2 = 0;   // Line: to
-    QString font;           // Text: face in use
-    bool bold = false;      // Text: bold in use
-    int page = 1;           // Text, Line: page number; NewPage: the new page's number
-    int value = 0;          // SetCopies, SetOrientation, SetFontBold: the value
+    QString text;         // Text: the text; SetFontName: the face
+    float x = 0, y = 0;   // Text: where it starts; Line: from
+    float x2 = 0, y2 = 0; // Line: to
+    QString font;         // Text: face in use
+    bool bold = false;    // Text: bold in use
+    int page = 1;         // Text, Line: page number; NewPage: the new page's number
+    int value = 0;        // SetCopies, SetOrientation, SetFontBold: the value
 };
 
 // A printer with fixed geometry and a fixed-pitch model of text: every character is
@@ -181,93 +216,136 @@ class RecordingPrinter : public IPrinter {
 public:
     std::vector<PrintOp> ops;
     QString deviceName = QStringLiteral("Test Printer");
-    float paperWidth = 12240, paperHeight = 15840;     // 8.5 x 11 inches
+    float paperWidth = 12240, paperHeight = 15840; // 8.5 x 11 inches
     float printableWidth = 11520, printableHeight = 15120;
     float charWidth = 120, lineHeight = 240;
     // Throw platform::Error(PrinterError) at the n-th output primitive (Print, Line, NewPage),
     // counting from 1; 0 never.
     int failAtOutput = 0;
-    int documents = 0;      // EndDoc calls
-    QString lastDevice;     // from setDevice()
+    int documents = 0;  // EndDoc calls
+    QString lastDevice; // from setDevice()
     Journal* journal = nullptr;
 
     // The texts printed on one page of the document in progress, or of the last one ended.
-    QStringList textsOnPage(int page) const {
+    QStringList textsOnPage(int page) const
+    {
         const int wanted = m_open ? documents : std::max(0, documents - 1);
         QStringList r;
         int doc = 0;
         for (const auto& op : ops) {
-            if (op.kind == PrintOp::EndDoc) { ++doc; continue; }
-            if (doc == wanted && op.kind == PrintOp::Text && op.page == page) r << op.text;
+            if (op.kind == PrintOp::EndDoc) {
+                ++doc;
+                continue;
+            }
+            if (doc == wanted && op.kind == PrintOp::Text && op.page == page)
+                r << op.text;
         }
         return r;
     }
-    std::vector<PrintOp> opsOfKind(PrintOp::Kind kind) const {
+    std::vector<PrintOp> opsOfKind(PrintOp::Kind kind) const
+    {
         std::vector<PrintOp> r;
-        for (const auto& op : ops) if (op.kind == kind) r.push_back(op);
+        for (const auto& op : ops)
+            if (op.kind == kind)
+                r.push_back(op);
         return r;
     }
 
     QString DeviceName() const override { return deviceName; }
     int16_t Copies() const override { return m_copies; }
-    void setCopies(int16_t c) override { m_copies = c; log({PrintOp::SetCopies}, c); }
+    void setCopies(int16_t c) override
+    {
+        m_copies = c;
+        log({PrintOp::SetCopies}, c);
+    }
     int16_t Orientation() const override { return m_orientation; }
-    void setOrientation(int16_t o) override { m_orientation = o; log({PrintOp::SetOrientation}, o); }
+    void setOrientation(int16_t o) override
+    {
+        m_orientation = o;
+        log({PrintOp::SetOrientation}, o);
+    }
     QString FontName() const override { return m_font; }
-    void setFontName(const QString& f) override {
+    void setFontName(const QString& f) override
+    {
         m_font = f;
         PrintOp op{PrintOp::SetFontName};
         op.text = f;
         log(op, 0);
     }
     bool FontBold() const override { return m_bold; }
-    void setFontBold(bool b) override { m_bold = b; log({PrintOp::SetFontBold}, b ? 1 : 0); }
+    void setFontBold(bool b) override
+    {
+        m_bold = b;
+        log({PrintOp::SetFontBold}, b ? 1 : 0);
+    }
     double FontSize() const override { return m_size; }
-    void setFontSize(double p) override { m_size = p; log({PrintOp::SetFontSize}, int(p)); }
+    void setFontSize(double p) override
+    {
+        m_size = p;
+        log({PrintOp::SetFontSize}, int(p));
+    }
     float CurrentX() const override { return m_x; }
     void setCurrentX(float x) override { m_x = x; }
     float CurrentY() const override { return m_y; }
     void setCurrentY(float y) override { m_y = y; }
 
-    void Print(const QString& text) override {
+    void Print(const QString& text) override
+    {
         output();
         PrintOp op{PrintOp::Text};
-        op.text = text; op.x = m_x; op.y = m_y; op.font = m_font; op.bold = m_bold; op.page = m_page;
+        op.text = text;
+        op.x = m_x;
+        op.y = m_y;
+        op.font = m_font;
+        op.bold = m_bold;
+        op.page = m_page;
         ops.push_back(op);
         note(journal, QStringLiteral("print ") + text);
         m_x = 0;
         m_y += TextHeight(text);
     }
-    void Line(float x1, float y1, float x2, float y2) override {
+    void Line(float x1, float y1, float x2, float y2) override
+    {
         output();
         PrintOp op{PrintOp::Line};
-        op.x = x1; op.y = y1; op.x2 = x2; op.y2 = y2; op.page = m_page;
+        op.x = x1;
+        op.y = y1;
+        op.x2 = x2;
+        op.y2 = y2;
+        op.page = m_page;
         ops.push_back(op);
         note(journal, QStringLiteral("line"));
-        m_x = x2; m_y = y2;
+        m_x = x2;
+        m_y = y2;
     }
-    void NewPage() override {
+    void NewPage() override
+    {
         output();
         ++m_page;
         PrintOp op{PrintOp::NewPage};
         op.page = m_page;
         ops.push_back(op);
         note(journal, QStringLiteral("newpage"));
-        m_x = 0; m_y = 0;
+        m_x = 0;
+        m_y = 0;
     }
-    void EndDoc() override {
+    void EndDoc() override
+    {
         ops.push_back({PrintOp::EndDoc});
         note(journal, QStringLiteral("enddoc"));
         ++documents;
         m_open = false;
         m_page = 1;
-        m_x = 0; m_y = 0;
+        m_x = 0;
+        m_y = 0;
         m_outputs = 0;
     }
     int Page() const override { return m_page; }
-    float TextWidth(const QString& text) const override {
+    float TextWidth(const QString& text) const override
+    {
         int longest = 0;
-        for (const QString& l : text.split('\n')) longest = std::max<int>(longest, int(l.size()));
+        for (const QString& l : text.split('\n'))
+            longest = std::max<int>(longest, int(l.size()));
         return float(longest) * charWidth;
     }
     float TextHeight(const QString& text) const override { return float(text.count('\n') + 1) * lineHeight; }
@@ -275,14 +353,21 @@ public:
     float Height() const override { return paperHeight; }
     float ScaleWidth() const override { return printableWidth; }
     float ScaleHeight() const override { return printableHeight; }
-    void setDevice(const QString& name) override { lastDevice = name; if (!name.isEmpty()) deviceName = name; }
+    void setDevice(const QString& name) override
+    {
+        lastDevice = name;
+        if (!name.isEmpty())
+            deviceName = name;
+    }
 
 private:
-    void log(PrintOp op, int value) {
+    void log(PrintOp op, int value)
+    {
         op.value = value;
         ops.push_back(op);
     }
-    void output() {
+    void output()
+    {
         m_open = true;
         ++m_outputs;
         if (failAtOutput > 0 && m_outputs == failAtOutput)
@@ -301,40 +386,47 @@ private:
 // ---------------------------------------------------------------- settings
 struct SettingsCall {
     bool save = false;
-    QString appName, section, key, value;   // value: written, or the default asked for
+    QString appName, section, key, value; // value: written, or the default asked for
 };
 
 // An in-memory store that answers as the INI store does (names are matched exactly, case included).
 class MemorySettings : public ISettings {
 public:
     std::vector<SettingsCall> calls;
-    bool failSaves = false;   // SaveSetting throws platform::Error
+    bool failSaves = false; // SaveSetting throws platform::Error
     Journal* journal = nullptr;
 
-    void put(const QString& app, const QString& section, const QString& key, const QString& value) {
+    void put(const QString& app, const QString& section, const QString& key, const QString& value)
+    {
         m_values[id(app, section, key)] = value;
     }
-    std::optional<QString> stored(const QString& app, const QString& section, const QString& key) const {
+    std::optional<QString> stored(const QString& app, const QString& section, const QString& key) const
+    {
         auto it = m_values.find(id(app, section, key));
-        if (it == m_values.end()) return std::nullopt;
+        if (it == m_values.end())
+            return std::nullopt;
         return *it;
     }
     QString GetSetting(const QString& app, const QString& section, const QString& key,
-                       const QString& def = QString()) override {
+                       const QString& def = QString()) override
+    {
         calls.push_back({false, app, section, key, def});
         note(journal, QStringLiteral("getsetting ") + key);
         auto it = m_values.find(id(app, section, key));
         return it == m_values.end() ? def : *it;
     }
-    void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) override {
+    void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) override
+    {
         calls.push_back({true, app, section, key, value});
         note(journal, QStringLiteral("savesetting ") + key + "=" + value);
-        if (failSaves) throw Error(err::InvalidProperty, QStringLiteral("The settings could not be written."));
+        if (failSaves)
+            throw Error(err::InvalidProperty, QStringLiteral("The settings could not be written."));
         m_values[id(app, section, key)] = value;
     }
 
 private:
-    static QString id(const QString& a, const QString& s, const QString& k) {
+    static QString id(const QString& a, const QString& s, const QString& k)
+    {
         return a + QLatin1Char('\x1f') + s + QLatin1Char('\x1f') + k;
     }
     QMap<QString, QString> m_values;
@@ -351,7 +443,8 @@ class FakeHelpViewer : public IHelpViewer {
 public:
     std::vector<HelpCall> calls;
     Journal* journal = nullptr;
-    void showHelp(const QString& path, int context, QWidget* caller) override {
+    void showHelp(const QString& path, int context, QWidget* caller) override
+    {
         calls.push_back({path, context, caller});
         note(journal, QStringLiteral("help %1").arg(context));
     }
@@ -362,7 +455,8 @@ public:
     QStringList urls;
     bool result = true;
     Journal* journal = nullptr;
-    bool openUrl(const QString& url) override {
+    bool openUrl(const QString& url) override
+    {
         urls << url;
         note(journal, QStringLiteral("openurl ") + url);
         return result;
@@ -373,24 +467,28 @@ public:
 class FakeScreen : public IScreen {
 public:
     float tppX = 15, tppY = 15;
-    std::vector<MousePointer> pointerChanges;   // every setMousePointer, in order
+    std::vector<MousePointer> pointerChanges; // every setMousePointer, in order
     int doEventsCount = 0;
     // Optional: runs inside doEvents() (e.g. to deliver an event "while yielding").
     std::function<void()> onDoEvents;
     Journal* journal = nullptr;
 
     MousePointer mousePointer() const override { return m_pointer; }
-    void setMousePointer(MousePointer p) override {
+    void setMousePointer(MousePointer p) override
+    {
         pointerChanges.push_back(p);
-        note(journal, p == MousePointer::Hourglass ? QStringLiteral("pointer Hourglass") : QStringLiteral("pointer Default"));
+        note(journal,
+             p == MousePointer::Hourglass ? QStringLiteral("pointer Hourglass") : QStringLiteral("pointer Default"));
         m_pointer = p;
     }
     float twipsPerPixelX() const override { return tppX; }
     float twipsPerPixelY() const override { return tppY; }
-    void doEvents() override {
+    void doEvents() override
+    {
         ++doEventsCount;
         note(journal, QStringLiteral("doEvents"));
-        if (onDoEvents) onDoEvents();
+        if (onDoEvents)
+            onDoEvents();
     }
 
 private:
@@ -412,7 +510,8 @@ public:
     FakeScreen screen;
     Journal journal;
 
-    ScopedDoubles() {
+    ScopedDoubles()
+    {
         messageBox.journal = &journal;
         fileDialogs.journal = &journal;
         dialogs.journal = &journal;
@@ -430,7 +529,8 @@ public:
         Services::setWebLinks(&webLinks);
         Services::setScreen(&screen);
     }
-    ~ScopedDoubles() {
+    ~ScopedDoubles()
+    {
         Services::setMessageBox(nullptr);
         Services::setFileDialogs(nullptr);
         Services::setDialogs(nullptr);
