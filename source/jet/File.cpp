@@ -175,6 +175,15 @@ bool startsWithCi(const std::string& s, std::string_view prefix)
     return s.size() >= prefix.size() && lower(std::string_view(s).substr(0, prefix.size())) == lower(prefix);
 }
 
+// The position of a column, found without regard to case; -1 when the table has none of that name.
+int columnIndex(const std::vector<Column>& cols, std::string_view name)
+{
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (lower(cols[i].name) == lower(name))
+            return int(i);
+    return -1;
+}
+
 // Catalog object types and flags.
 constexpr uint32_t kCatalogPage = 2; // the definition page of MSysObjects
 constexpr int16_t kObjTable = 1;
@@ -399,12 +408,7 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
     auto table = std::make_shared<Table>(std::move(ti));
     uint32_t n = table->rowCount();
     const auto& cols = table->columns();
-    auto find = [&](const char* name) -> int {
-        for (size_t i = 0; i < cols.size(); ++i)
-            if (lower(cols[i].name) == lower(name))
-                return int(i);
-        return -1;
-    };
+    auto find = [&](const char* name) { return columnIndex(cols, name); };
     int cId = find("Id"), cParent = find("ParentId"), cName = find("Name"), cType = find("Type"),
         cFlags = find("Flags");
     if (cId < 0 || cName < 0 || cType < 0)
@@ -477,22 +481,17 @@ std::shared_ptr<Table> Database::Private::open(const CatalogObject& o, bool with
     ti->tdefPage = uint32_t(o.id) & 0x00FFFFFFu;
     if (ti->tdefPage == kCatalogPage && lower(o.name) != "msysobjects")
         ti->fail("its definition page " + std::to_string(kCatalogPage) + " is the catalog's own");
-    if (catalog) {
-        const auto& cols = catalog->columns();
-        for (size_t i = 0; i < cols.size(); ++i) {
-            if (lower(cols[i].name) != "lvprop")
-                continue;
-            RowReader reader(catalog);
-            Value v;
-            try {
-                reader.read(o.row, i, v);
-            } catch (const Error&) {
-                file->checkChanged();
-                v.kind = Value::Kind::Null;
-            }
-            if (v.kind == Value::Kind::Binary)
-                ti->propertyBlob.assign(v.bytes);
+    if (const int lvProp = catalog ? columnIndex(catalog->columns(), "LvProp") : -1; lvProp >= 0) {
+        RowReader reader(catalog);
+        Value v;
+        try {
+            reader.read(o.row, size_t(lvProp), v);
+        } catch (const Error&) {
+            file->checkChanged();
+            v.kind = Value::Kind::Null;
         }
+        if (v.kind == Value::Kind::Binary)
+            ti->propertyBlob.assign(v.bytes);
     }
     ti->load();
     if (withComplex)
@@ -522,13 +521,7 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
         if (!list)
             throw Error(err::Fail, "MSysComplexColumns is missing");
         auto lt = open(*list, false);
-        const auto& cols = lt->columns();
-        auto col = [&](const char* n) -> int {
-            for (size_t i = 0; i < cols.size(); ++i)
-                if (lower(cols[i].name) == lower(n))
-                    return int(i);
-            return -1;
-        };
+        auto col = [&](const char* n) { return columnIndex(lt->columns(), n); };
         const int cName = col("ColumnName"), cId = col("ComplexID"), cType = col("ComplexTypeObjectID"),
                   cFlat = col("FlatTableID"), cTable = col("ConceptualTableID");
         if (cId < 0 || cFlat < 0)

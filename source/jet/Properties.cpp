@@ -53,6 +53,15 @@ std::string valueText(const FileImpl& f, const uint8_t* p, size_t n)
     return s;
 }
 
+// One property of the object `column` (empty: the table); an object's values are gathered in one map.
+const Property* findProperty(const std::vector<PropertyMap>& maps, std::string_view column, std::string_view name)
+{
+    for (const PropertyMap& m : maps)
+        if (equalCi(m.name, column))
+            return m.find(name);
+    return nullptr;
+}
+
 } // namespace
 
 int64_t Property::number(int64_t otherwise) const
@@ -184,10 +193,7 @@ void TableImpl::applyProperties()
     for (Column& c : columns) {
         if (!c.calculated)
             continue;
-        const Property* rt = nullptr;
-        for (const PropertyMap& m : properties)
-            if (equalCi(m.name, c.name))
-                rt = m.find("ResultType");
+        const Property* rt = findProperty(properties, c.name, "ResultType");
         const int64_t code = rt ? rt->number(-1) : -1;
         switch (code) {
         case 0x01:
@@ -224,11 +230,7 @@ const std::vector<PropertyMap>& Table::properties() const { return t->properties
 
 const Property* Table::property(std::string_view column, std::string_view name) const
 {
-    for (const PropertyMap& m : t->properties)
-        if (equalCi(m.name, column))
-            if (const Property* p = m.find(name))
-                return p;
-    return nullptr;
+    return findProperty(t->properties, column, name);
 }
 
 } // namespace jet
