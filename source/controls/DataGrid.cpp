@@ -14,8 +14,11 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace controls {
 
@@ -108,7 +111,53 @@ void GridModel::setRecordset(std::shared_ptr<BoundRecordset> rs)
         return; // the rows shown already; their columns follow when bound
     beginResetModel();
     m_rs = std::move(rs);
+    m_first = 0;
     endResetModel();
+}
+
+void GridModel::setWindowRows(int rows)
+{
+    rows = std::max(rows, kMinWindowRows);
+    if (rows == m_window)
+        return;
+    beginResetModel();
+    m_window = rows;
+    m_first = 0;
+    endResetModel();
+}
+
+int64_t GridModel::totalRows() const
+{
+    if (!m_rs)
+        return 0;
+    const int64_t n = m_rs->RecordCount();
+    return std::clamp<int64_t>(n, 0, INT32_MAX);
+}
+
+int GridModel::toRow(int64_t record) const
+{
+    const int64_t row = record - m_first;
+    return row >= 0 && row < rowCount() ? int(row) : -1;
+}
+
+void GridModel::moveWindow(int64_t first)
+{
+    first = std::clamp<int64_t>(first, 0, std::max<int64_t>(0, totalRows() - rowCount()));
+    if (first == m_first)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int rows = rowCount();
+    const int64_t shift = m_first - first; // row r shows what row r + shift showed before
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) {
+        const int64_t row = i.row() + shift;
+        to.append(row >= 0 && row < rows ? createIndex(int(row), i.column()) : QModelIndex());
+    }
+    m_first = first;
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void GridModel::setColumnsBound(bool bound)
@@ -140,11 +189,9 @@ void GridModel::currentRowChanged(int previousRow, int row)
 int GridModel::rowCount(const QModelIndex& parent) const
 {
     // Rows stay while the columns are unbound: without columns they show nothing.
-    if (parent.isValid() || !m_rs)
+    if (parent.isValid())
         return 0;
-    // The view counts rows in int; a larger recordset shows its first 2^31-1 rows.
-    const int64_t n = m_rs->RecordCount();
-    return n > INT32_MAX ? INT32_MAX : int(n);
+    return int(std::min<int64_t>(totalRows(), m_window));
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -163,8 +210,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         try {
             if (role == Qt::ToolTipRole)
-                return toolTipText(m_rs->CellToolTip(index.row(), index.column()));
-            return m_rs->CellText(index.row(), index.column());
+                return toolTipText(m_rs->CellToolTip(toRecord(index.row()), index.column()));
+            return m_rs->CellText(toRecord(index.row()), index.column());
         } catch (const platform::Error& e) {
             emit ReadFailed(e.description(), e.number());
         } catch (const std::exception& e) {
@@ -185,7 +232,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal)
         return m_rs->FieldName(section);
     // The record selector marks the current row.
-    return m_rs->Position() == section ? QStringLiteral("\u25B8") : QString();
+    return m_rs->Position() == toRecord(section) ? QStringLiteral("\u25B8") : QString();
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
@@ -221,6 +268,16 @@ DataGrid::DataGrid(QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     verticalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::onCurrentChanged);
+    // A reset tells the selection nothing: the current cell goes with the rows.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_current = {};
+        // New rows start at the top of the window.
+        if (m_model->windowed()) {
+            setBarRange();
+            verticalScrollBar()->setValue(0);
+            placeRows();
+        }
+    });
     connect(m_model, &GridModel::ReadFailed, this, &DataGrid::reportReadError);
     connect(m_font, &StdFont::Changed, this, &DataGrid::applyFont);
     applyFont();
@@ -337,26 +394,23 @@ void DataGrid::SetFocus() { setFocus(Qt::OtherFocusReason); }
 
 int32_t DataGrid::Col() const
 {
-    const QModelIndex cur = currentIndex();
-    return cur.isValid() ? cur.column() : (ColumnsCount() > 0 ? 0 : -1);
+    return m_current.row >= 0 ? m_current.col : (ColumnsCount() > 0 ? 0 : -1);
 }
 
 void DataGrid::setCol(int32_t column)
 {
     if (column < 0 || (ColumnsCount() > 0 && column >= ColumnsCount()))
         throw platform::Error(err::InvalidProperty, QStringLiteral("Invalid property value"));
-    const QModelIndex cur = currentIndex();
-    if (!cur.isValid())
+    if (m_current.row < 0)
         return;
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid()) { // the current row lies outside the window
+        m_current.col = column;
+        return;
+    }
     m_following = true;
     setCurrentIndex(m_model->index(cur.row(), column));
     m_following = false;
-}
-
-int64_t DataGrid::Row() const
-{
-    const QModelIndex cur = currentIndex();
-    return cur.isValid() ? cur.row() : -1;
 }
 
 void DataGrid::ClearFields()
@@ -380,40 +434,221 @@ void DataGrid::ReBind()
 void DataGrid::followRecordset(bool rowChange)
 {
     const auto rs = m_model->recordset();
-    const QModelIndex before = currentIndex();
-    const int previous = before.isValid() ? before.row() : -1;
+    const Cell before = m_current;
+    const QModelIndex beforeIndex = currentIndex();
     m_following = true;
     if (rs && m_model->rowCount() > 0 && m_model->columnCount() > 0) {
         const int64_t pos = rs->Position();
-        if (pos >= 0 && pos < m_model->rowCount()) {
-            const int col = std::max(0, currentIndex().column());
-            const QModelIndex idx = m_model->index(int(pos), std::min(col, m_model->columnCount() - 1));
+        if (pos >= 0 && pos < m_model->totalRows()) {
+            bringIntoWindow(pos);
+            const int col = std::max(0, m_current.row >= 0 ? m_current.col : 0);
+            const QModelIndex idx = m_model->index(m_model->toRow(pos), std::min(col, m_model->columnCount() - 1));
             setCurrentIndex(idx);
             scrollTo(idx);
         }
     }
     m_following = false;
     const QModelIndex now = currentIndex();
-    m_model->currentRowChanged(previous, now.isValid() ? now.row() : -1);
+    m_model->currentRowChanged(beforeIndex.isValid() ? beforeIndex.row() : -1, now.isValid() ? now.row() : -1);
     // A move that counts as any other: the event as a click on that cell raises it.
-    if (rowChange && now.isValid() &&
-        (!before.isValid() || before.row() != now.row() || before.column() != now.column()))
-        emit RowColChange(before.isValid() ? QVariant(qlonglong(before.row()) + 1) : QVariant(),
-                          before.isValid() ? before.column() : -1);
+    if (rowChange && m_current.row >= 0 && before != m_current)
+        emit RowColChange(before.row >= 0 ? QVariant(qlonglong(before.row) + 1) : QVariant(),
+                          before.row >= 0 ? before.col : -1);
 }
 
 void DataGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     m_model->currentRowChanged(previous.isValid() ? previous.row() : -1, current.isValid() ? current.row() : -1);
+    const Cell before = m_current;
+    if (current.isValid())
+        m_current = {m_model->toRecord(current.row()), current.column()};
+    else if (!m_movingWindow)
+        m_current = {};
     if (m_following || !current.isValid())
         return;
-    if (const auto rs = m_model->recordset(); rs && rs->Position() != current.row())
-        rs->SetPosition(current.row());
-    if (previous.isValid() && previous.row() == current.row() && previous.column() == current.column())
+    if (const auto rs = m_model->recordset(); rs && rs->Position() != m_current.row)
+        rs->SetPosition(m_current.row);
+    if (before.row >= 0 && before == m_current)
         return;
-    emit RowColChange(previous.isValid() ? QVariant(qlonglong(previous.row()) + 1) : QVariant(),
-                      previous.isValid() ? previous.column() : -1);
+    emit RowColChange(before.row >= 0 ? QVariant(qlonglong(before.row) + 1) : QVariant(),
+                      before.row >= 0 ? before.col : -1);
 }
+
+// ---------------------------------------------------------------------------------------
+// The window over a large recordset. The scroll bar counts the recordset's rows; the view's own
+// steps (its geometry, scrolling to a cell) count the window's, so the bar is handed to them in
+// the window's terms and taken back afterwards. The row header's offset always places the bar's
+// top row at the top of the screen.
+
+int DataGrid::rowsOnScreen() const
+{
+    const int h = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max(1, viewport()->height() / h);
+}
+
+// Moves the window when the rows from `top` to the bottom of the screen come within a quarter of
+// the window of its edge (or outside it); true when it moved.
+bool DataGrid::keepWindowAround(int64_t top)
+{
+    const int64_t total = m_model->totalRows(), first = m_model->firstRow();
+    const int window = m_model->rowCount(), screen = rowsOnScreen(), margin = window / 4;
+    if (total <= window)
+        return false;
+    const int64_t bottom = top + screen; // one past the last row on screen
+    const bool roomAbove = first == 0 || top - first >= margin;
+    const bool roomBelow = first + window >= total || first + window - bottom >= margin;
+    if (roomAbove && roomBelow && top >= first && bottom <= first + window)
+        return false;
+    const int64_t want = std::clamp<int64_t>(top + screen / 2 - window / 2, 0, total - window);
+    if (want == first)
+        return false;
+    moveWindowTo(want);
+    return true;
+}
+
+void DataGrid::moveWindowTo(int64_t first)
+{
+    m_movingWindow = true;
+    m_model->moveWindow(first);
+    m_movingWindow = false;
+    placeRows();
+    restoreCurrent();
+    viewport()->update();
+}
+
+// The current cell's row came back into the window: it is current (and selected) again, where
+// it is, without scrolling to it.
+void DataGrid::restoreCurrent()
+{
+    if (m_current.row < 0 || currentIndex().isValid() || m_model->columnCount() <= 0)
+        return;
+    const int row = m_model->toRow(m_current.row);
+    if (row < 0)
+        return;
+    const Cell kept = m_current;
+    m_following = true;
+    m_restoring = true;
+    selectionModel()->setCurrentIndex(m_model->index(row, std::clamp(kept.col, 0, m_model->columnCount() - 1)),
+                                      QItemSelectionModel::ClearAndSelect);
+    m_restoring = false;
+    m_following = false;
+    m_current = kept;
+}
+
+// The scroll bar over the recordset's rows: the last top shows the last row whole.
+void DataGrid::setBarRange()
+{
+    if (m_model->windowed())
+        verticalScrollBar()->setRange(0, int(std::max<int64_t>(0, m_model->totalRows() - rowsOnScreen())));
+}
+
+// The row header's offset from the scroll bar: its value is the top row, its maximum shows the
+// last row whole at the bottom.
+void DataGrid::placeRows()
+{
+    if (!m_model->windowed())
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() == bar->maximum())
+        verticalHeader()->setOffsetToLastSection();
+    else
+        verticalHeader()->setOffsetToSectionPosition(std::max(0, int(bar->value() - m_model->firstRow())));
+}
+
+// Scrolls the least that shows a record whole (as a move to a cell does), moving the window
+// to it.
+void DataGrid::bringIntoWindow(int64_t record)
+{
+    if (!m_model->windowed())
+        return;
+    setBarRange();
+    QScrollBar* bar = verticalScrollBar();
+    const int screen = rowsOnScreen();
+    int64_t top = bar->value();
+    if (record < top)
+        top = record;
+    else if (record >= top + screen)
+        top = record - screen + 1;
+    if (top != bar->value())
+        bar->setValue(int(top)); // scrollContentsBy moves the window
+    else
+        keepWindowAround(top);
+    restoreCurrent();
+}
+
+template <class Step> void DataGrid::withWindowBar(Step step)
+{
+    QScrollBar* bar = verticalScrollBar();
+    keepWindowAround(bar->value());
+    const int64_t first = m_model->firstRow();
+    const int window = m_model->rowCount();
+    const int local = int(std::clamp<int64_t>(bar->value() - first, 0, window));
+    m_barLocal = true;
+    bar->setRange(0, std::max(0, window - rowsOnScreen()));
+    bar->setValue(local);
+    step();
+    const int64_t top = first + bar->value();
+    setBarRange();
+    bar->setValue(int(top));
+    m_barLocal = false;
+    keepWindowAround(bar->value());
+    placeRows();
+    viewport()->update();
+}
+
+void DataGrid::updateGeometries()
+{
+    if (!m_model->windowed()) {
+        QTableView::updateGeometries();
+        return;
+    }
+    if (m_inGeometries)
+        return;
+    m_inGeometries = true;
+    withWindowBar([this] { QTableView::updateGeometries(); });
+    m_inGeometries = false;
+}
+
+void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (m_restoring)
+        return;
+    if (!m_model->windowed()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    withWindowBar([&] { QTableView::scrollTo(index, hint); });
+}
+
+void DataGrid::scrollContentsBy(int dx, int dy)
+{
+    if (!m_model->windowed()) {
+        QTableView::scrollContentsBy(dx, dy);
+        return;
+    }
+    if (dx)
+        QTableView::scrollContentsBy(dx, 0);
+    if (!dy || m_barLocal)
+        return;
+    keepWindowAround(verticalScrollBar()->value());
+    placeRows();
+    viewport()->update();
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (m_model->windowed()) {
+        // Keys move from the current cell, wherever the screen is.
+        if (!currentIndex().isValid() && m_current.row >= 0)
+            bringIntoWindow(m_current.row);
+        // Ctrl+Home and Ctrl+End go to the recordset's first and last rows.
+        if ((action == MoveHome || action == MoveEnd) && (modifiers & Qt::ControlModifier))
+            bringIntoWindow(action == MoveHome ? 0 : m_model->totalRows() - 1);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void DataGrid::keyboardSearch(const QString& search) { (void)search; }
 
 void DataGrid::reportReadError(const QString& description, int32_t number)
 {

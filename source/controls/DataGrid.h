@@ -3,6 +3,18 @@
 // recordset, asking it only for the rows on screen, and moves with its current row both ways:
 // a click makes the row current in the recordset, a move made from code scrolls the grid.
 //
+// Rows of any number: the table view keeps an entry for every row its model has (8 bytes each in
+// its row header, made when the rows are shown), so a recordset larger than the window (100,000
+// rows unless set) is shown through a window of that many rows. Then:
+//   - GridModel's row r is the recordset's row firstRow() + r; the window moves as the grid
+//     scrolls, and always holds the rows on screen with a quarter of the window to spare on
+//     either side (less at the ends of the recordset);
+//   - the vertical scroll bar counts the recordset's rows: its value is the recordset row at
+//     the top of the screen, its maximum the last top that shows the last row whole;
+//   - Row() and the row-change event count recordset rows; a current row the window has left
+//     stays current, and shows again (selected) when the window comes back to it.
+// A smaller recordset is the window itself (firstRow() is 0): the view is the plain table view.
+//
 // Appearance: ForeColor and BackColor (ordinary or system colour values), the row-divider
 // style, and one font object whose changes show at once.
 #include "controls/BoundRecordset.h"
@@ -36,11 +48,27 @@ class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(QObject* parent = nullptr);
 
-    void setRecordset(std::shared_ptr<BoundRecordset> rs); // resets the model
+    void setRecordset(std::shared_ptr<BoundRecordset> rs); // resets the model; the window to the top
     std::shared_ptr<BoundRecordset> recordset() const { return m_rs; }
     void setColumnsBound(bool bound); // false: no columns (ClearFields)
     bool columnsBound() const { return m_bound; }
     void currentRowChanged(int previousRow, int row); // repaints the row marker
+
+    // The window over the recordset's rows (see the head of this file).
+    void setWindowRows(int rows); // at least kMinWindowRows; resets the model when it changes
+    int windowRows() const { return m_window; }
+    int64_t totalRows() const; // the recordset's rows (at most INT32_MAX, as the scroll bar counts)
+    int64_t firstRow() const { return m_first; }
+    bool windowed() const { return totalRows() > m_window; }
+    int64_t toRecord(int row) const { return m_first + row; }
+    int toRow(int64_t record) const; // -1 when the record lies outside the window
+    // Moves the window so it starts at recordset row `first` (kept within the rows). Indexes held
+    // by the view follow their records; those whose records leave the window become invalid.
+    void moveWindow(int64_t first);
+
+    static constexpr int kDefaultWindowRows = 100000;
+    // Enough for a screen of the smallest rows with room to spare on both sides.
+    static constexpr int kMinWindowRows = 1024;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,6 +83,8 @@ signals:
 private:
     std::shared_ptr<BoundRecordset> m_rs;
     bool m_bound = true;
+    int m_window = kDefaultWindowRows;
+    int64_t m_first = 0;
 };
 
 class DataGrid : public QTableView {
@@ -92,8 +122,8 @@ public:
     // (the grid's property 27; the search sets it to 0 before a new cycle).
     int32_t Col() const;
     void setCol(int32_t column);
-    // The current row, 0-based, -1 when none.
-    int64_t Row() const;
+    // The current row of the recordset, 0-based, -1 when none.
+    int64_t Row() const { return m_current.row; }
 
     // Forgets the column layout: the grid shows no columns until ReBind (method 103).
     void ClearFields();
@@ -106,6 +136,12 @@ public:
     QColor drawnBackColor() const;
 
     GridModel* gridModel() const { return m_model; }
+    // How many rows the view is given at most (see the head of this file).
+    void setWindowRows(int rows) { m_model->setWindowRows(rows); }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // Typing finds nothing: the grid is read-only, and a search through the rows would read them all.
+    void keyboardSearch(const QString& search) override;
 
 signals:
     // Button: 1 left, 2 right, 4 middle; Shift: 1 shift, 2 ctrl, 4 alt; X and Y in twips
@@ -126,6 +162,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool event(QEvent* e) override;
+    // The window's own rows in the scroll bar and the row header.
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void applyColors();
@@ -134,6 +174,24 @@ private:
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void reportReadError(const QString& description, int32_t number);
     bool mouseEvent(QMouseEvent* e, bool down);
+    // The window: rows that fit the screen whole, the scroll bar's top row, and the steps that
+    // keep the window around the screen.
+    int rowsOnScreen() const;
+    bool keepWindowAround(int64_t top);
+    void moveWindowTo(int64_t first);
+    void placeRows();
+    void setBarRange();
+    void bringIntoWindow(int64_t record);
+    void restoreCurrent();
+    template <class Step> void withWindowBar(Step step);
+
+    // The current cell in recordset rows; it outlives the view's index when the window moves on.
+    struct Cell {
+        int64_t row = -1;
+        int col = -1;
+        bool operator==(const Cell&) const = default;
+    };
+    Cell m_current;
 
     QPointer<DataControl> m_dat;
     GridModel* m_model;
@@ -145,6 +203,10 @@ private:
     bool m_applyingColors = false;
     bool m_errorPending = false;
     bool m_errorReported = false;
+    bool m_barLocal = false;       // the scroll bar counts the window's rows (a step of the view)
+    bool m_movingWindow = false;   // the window moves: the view's index may leave, the cell stays
+    bool m_restoring = false;      // the current cell comes back: the screen stays where it is
+    bool m_inGeometries = false;
 };
 
 } // namespace controls
