@@ -392,10 +392,7 @@ QString DataGrid::ColumnCaption(int column) const
 
 void DataGrid::SetFocus() { setFocus(Qt::OtherFocusReason); }
 
-int32_t DataGrid::Col() const
-{
-    return m_current.row >= 0 ? m_current.col : (ColumnsCount() > 0 ? 0 : -1);
-}
+int32_t DataGrid::Col() const { return m_current.row >= 0 ? m_current.col : (ColumnsCount() > 0 ? 0 : -1); }
 
 void DataGrid::setCol(int32_t column)
 {
@@ -460,11 +457,14 @@ void DataGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex& p
 {
     m_model->currentRowChanged(previous.isValid() ? previous.row() : -1, current.isValid() ? current.row() : -1);
     const Cell before = m_current;
-    if (current.isValid())
-        m_current = {m_model->toRecord(current.row()), current.column()};
+    // The view may have scrolled to the cell before this runs, moving the window: the index held
+    // by the selection has followed its record, the one passed here has not.
+    const QModelIndex now = currentIndex();
+    if (now.isValid())
+        m_current = {m_model->toRecord(now.row()), now.column()};
     else if (!m_movingWindow)
         m_current = {};
-    if (m_following || !current.isValid())
+    if (m_following || !now.isValid())
         return;
     if (const auto rs = m_model->recordset(); rs && rs->Position() != m_current.row)
         rs->SetPosition(m_current.row);
@@ -492,7 +492,7 @@ bool DataGrid::keepWindowAround(int64_t top)
 {
     const int64_t total = m_model->totalRows(), first = m_model->firstRow();
     const int window = m_model->rowCount(), screen = rowsOnScreen(), margin = window / 4;
-    if (total <= window)
+    if (total <= window || m_barLocal)
         return false;
     const int64_t bottom = top + screen; // one past the last row on screen
     const bool roomAbove = first == 0 || top - first >= margin;
@@ -576,8 +576,13 @@ void DataGrid::bringIntoWindow(int64_t record)
     restoreCurrent();
 }
 
-template <class Step> void DataGrid::withWindowBar(Step step)
+template <class Step>
+void DataGrid::withWindowBar(Step step)
 {
+    if (m_barLocal) { // a step within a step (a new range can lay the view out again)
+        step();
+        return;
+    }
     QScrollBar* bar = verticalScrollBar();
     keepWindowAround(bar->value());
     const int64_t first = m_model->firstRow();
@@ -641,9 +646,14 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         // Keys move from the current cell, wherever the screen is.
         if (!currentIndex().isValid() && m_current.row >= 0)
             bringIntoWindow(m_current.row);
-        // Ctrl+Home and Ctrl+End go to the recordset's first and last rows.
-        if ((action == MoveHome || action == MoveEnd) && (modifiers & Qt::ControlModifier))
-            bringIntoWindow(action == MoveHome ? 0 : m_model->totalRows() - 1);
+        // Ctrl+Home and Ctrl+End go to the first cell of the recordset's first row and the last
+        // cell of its last row.
+        if ((action == MoveHome || action == MoveEnd) && (modifiers & Qt::ControlModifier) &&
+            m_model->columnCount() > 0) {
+            const int64_t record = action == MoveHome ? 0 : m_model->totalRows() - 1;
+            bringIntoWindow(record);
+            return m_model->index(m_model->toRow(record), action == MoveHome ? 0 : m_model->columnCount() - 1);
+        }
     }
     return QTableView::moveCursor(action, modifiers);
 }

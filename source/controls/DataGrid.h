@@ -183,7 +183,8 @@ private:
     void setBarRange();
     void bringIntoWindow(int64_t record);
     void restoreCurrent();
-    template <class Step> void withWindowBar(Step step);
+    template <class Step>
+    void withWindowBar(Step step);
 
     // The current cell in recordset rows; it outlives the view's index when the window moves on.
     struct Cell {
@@ -203,9 +204,9 @@ private:
     bool m_applyingColors = false;
     bool m_errorPending = false;
     bool m_errorReported = false;
-    bool m_barLocal = false;       // the scroll bar counts the window's rows (a step of the view)
-    bool m_movingWindow = false;   // the window moves: the view's index may leave, the cell stays
-    bool m_restoring = false;      // the current cell comes back: the screen stays where it is
+    bool m_barLocal = false;     // the scroll bar counts the window's rows (a step of the view)
+    bool m_movingWindow = false; // the window moves: the view's index may leave, the cell stays
+    bool m_restoring = false;    // the current cell comes back: the screen stays where it is
     bool m_inGeometries = false;
 };
 

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using controls::DataControl;
 using controls::DataGrid;
@@ -73,13 +74,23 @@ struct Bound {
 struct BoundMillion {
     DataControl dat;
     DataGrid grid;
-    std::shared_ptr<GeneratedRows> rs = std::make_shared<GeneratedRows>(1000000);
-    BoundMillion()
+    std::shared_ptr<GeneratedRows> rs;
+    explicit BoundMillion(int64_t rows = 1000000, int window = controls::GridModel::kDefaultWindowRows)
+        : rs(std::make_shared<GeneratedRows>(rows))
     {
+        grid.setWindowRows(window);
         grid.setDataSource(&dat);
         dat.setRecordset(rs);
         grid.resize(320, 240);
         grid.show();
+    }
+    // The text of the first column in the row at a height on screen (pixels in the viewport).
+    QString rowAt(int y) const { return grid.model()->data(grid.indexAt(QPoint(4, y))).toString(); }
+    QString topRow() const { return rowAt(2); }
+    QString currentText() const { return grid.model()->data(grid.currentIndex()).toString(); }
+    bool currentOnScreen() const
+    {
+        return grid.currentIndex().isValid() && grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex()));
     }
 };
 
@@ -105,6 +116,10 @@ private slots:
     void colProperty();
     void clearFieldsAndReBind();
     void reBindKeepsTheRowsOfAMillion();
+    void windowOverTenMillionRows();
+    void moveFromCodeAcrossTheWindow();
+    void currentRowOutsideTheWindow();
+    void keysCrossTheWindow();
     void refresh();
     void mouseEvents();
     void rightButtonLeavesTheCurrentCell();
@@ -220,7 +235,7 @@ void TestGrid::readsOnlyRowsOnScreen()
     BoundMillion m;
     QVERIFY(QTest::qWaitForWindowExposed(&m.grid));
     QCoreApplication::processEvents();
-    QCOMPARE(m.grid.model()->rowCount(), 1000000);
+    QCOMPARE(m.grid.gridModel()->totalRows(), 1000000);
     QVERIFY(m.rs->reads > 0);
     QVERIFY2(m.rs->highest < 100, qPrintable(QString::number(m.rs->highest)));
     // To the end in one jump: only the last screen is read.
@@ -360,10 +375,165 @@ void TestGrid::reBindKeepsTheRowsOfAMillion()
     QCOMPARE(b.grid.model()->columnCount(), 0);
     b.grid.ReBind();
     QCOMPARE(b.rs->Position(), int64_t(999999));
-    QCOMPARE(b.grid.model()->rowCount(), 1000000);
+    QCOMPARE(b.grid.gridModel()->totalRows(), 1000000);
     QVERIFY(b.grid.model()->columnCount() > 0);
-    QCOMPARE(b.grid.currentIndex().row(), 999999);
-    QCOMPARE(b.grid.verticalHeader()->count(), 1000000);
+    QCOMPARE(b.grid.Row(), 999999);
+    QCOMPARE(b.grid.model()->data(b.grid.currentIndex()).toString(), QString("r999999c0"));
+    QCOMPARE(b.grid.verticalHeader()->count(), controls::GridModel::kDefaultWindowRows);
+}
+
+// Ten million rows: the view is given a window of them, the scroll bar counts them all.
+void TestGrid::windowOverTenMillionRows()
+{
+    BoundMillion m(10000000);
+    QVERIFY(QTest::qWaitForWindowExposed(&m.grid));
+    QCoreApplication::processEvents();
+    QCOMPARE(m.grid.model()->rowCount(), controls::GridModel::kDefaultWindowRows);
+    QCOMPARE(m.grid.verticalHeader()->count(), controls::GridModel::kDefaultWindowRows);
+    QScrollBar* bar = m.grid.verticalScrollBar();
+    const int screen = m.grid.viewport()->height() / m.grid.verticalHeader()->defaultSectionSize();
+    QCOMPARE(bar->maximum(), 10000000 - screen);
+    QCOMPARE(m.topRow(), QString("r0c0"));
+
+    // Anywhere in one jump; only what shows is read.
+    for (int top : {5000000, 123456, 9990000, 99999, 100000, 0}) {
+        m.rs->reads = 0;
+        m.rs->lowest = INT64_MAX;
+        m.rs->highest = -1;
+        bar->setValue(top);
+        m.grid.viewport()->repaint();
+        QCOMPARE(m.topRow(), QStringLiteral("r%1c0").arg(top));
+        QVERIFY2(m.rs->lowest >= top && m.rs->highest <= top + screen + 1, qPrintable(QString::number(m.rs->lowest)));
+    }
+    // The end shows the last row whole.
+    bar->setValue(bar->maximum());
+    m.grid.viewport()->repaint();
+    const QModelIndex last = m.grid.model()->index(m.grid.model()->rowCount() - 1, 0);
+    QCOMPARE(m.grid.model()->data(last).toString(), QString("r9999999c0"));
+    QVERIFY(m.grid.viewport()->rect().contains(m.grid.visualRect(last)));
+    QCOMPARE(m.rs->highest, 9999999);
+    // A taller grid at the end still ends with the last row whole, and the wheel scrolls back.
+    m.grid.resize(320, 480);
+    QCoreApplication::processEvents();
+    const int taller = m.grid.viewport()->height() / m.grid.verticalHeader()->defaultSectionSize();
+    QVERIFY(taller > screen);
+    QCOMPARE(bar->maximum(), 10000000 - taller);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(m.grid.viewport()->rect().contains(m.grid.visualRect(last)));
+    QWheelEvent wheel(QPointF(40, 40), m.grid.viewport()->mapToGlobal(QPointF(40, 40)), {}, QPoint(0, 120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m.grid.viewport(), &wheel);
+    QCOMPARE(bar->value(), bar->maximum() - 3 * bar->singleStep());
+    QCOMPARE(m.topRow(), QStringLiteral("r%1c0").arg(bar->value()));
+    // Typing reads nothing: no search through the rows.
+    m.rs->reads = 0;
+    m.grid.SetFocus();
+    QTest::keyClicks(&m.grid, "r5");
+    QCOMPARE(m.rs->reads, 0);
+    QCOMPARE(m.rs->Position(), 0);
+}
+
+// Moves made from code and clicks count the recordset's rows, far beyond the window.
+void TestGrid::moveFromCodeAcrossTheWindow()
+{
+    BoundMillion m(10000000);
+    QVERIFY(QTest::qWaitForWindowExposed(&m.grid));
+    QSignalSpy changes(&m.grid, &DataGrid::RowColChange);
+    using Report = controls::BoundRecordset::MoveReport;
+    for (int64_t row : {7654321LL, 7654330LL, 7654300LL, 42LL, 9999999LL, 5000000LL}) {
+        m.rs->SetPosition(row);
+        m.rs->NotifyMoved(Report::RowChange);
+        QCOMPARE(m.grid.Row(), row);
+        QVERIFY(m.currentOnScreen());
+        QCOMPARE(m.currentText(), QStringLiteral("r%1c0").arg(row));
+        // The record selector marks it.
+        QCOMPARE(m.grid.model()->headerData(m.grid.currentIndex().row(), Qt::Vertical).toString(), QString("\u25B8"));
+    }
+    QCOMPARE(changes.count(), 6);
+    QCOMPARE(changes.at(1).at(0).toLongLong(), 7654322LL); // the former row's bookmark
+    QCOMPARE(changes.at(5).at(0).toLongLong(), 10000000LL);
+
+    // A click two rows below the current one.
+    const QRect cell = m.grid.visualRect(m.grid.currentIndex().sibling(m.grid.currentIndex().row() + 2, 1));
+    QTest::mouseClick(m.grid.viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(m.rs->Position(), 5000002);
+    QCOMPARE(m.grid.Row(), 5000002);
+    QCOMPARE(m.grid.Col(), 1);
+    QCOMPARE(changes.count(), 7);
+    QCOMPARE(changes.last().at(0).toLongLong(), 5000001LL);
+    QCOMPARE(changes.last().at(1).toInt(), 0);
+}
+
+// The current row stays current while the screen is elsewhere, shows again (selected) when the
+// screen comes back, and keys move on from it.
+void TestGrid::currentRowOutsideTheWindow()
+{
+    BoundMillion m(10000000);
+    QVERIFY(QTest::qWaitForWindowExposed(&m.grid));
+    m.grid.setCol(2);
+    m.rs->Move(10);
+    QScrollBar* bar = m.grid.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCOMPARE(m.grid.Row(), 10);
+    QCOMPARE(m.grid.Col(), 2);
+    QVERIFY(!m.grid.currentIndex().isValid());
+    QCOMPARE(m.rs->Position(), 10);
+    m.grid.setCol(1);
+    QCOMPARE(m.grid.Col(), 1);
+
+    bar->setValue(0);
+    QVERIFY(m.grid.currentIndex().isValid());
+    QCOMPARE(m.currentText(), QString("r10c1"));
+    QVERIFY(m.grid.selectionModel()->isSelected(m.grid.currentIndex()));
+    QCOMPARE(bar->value(), 0); // it shows where it is; the screen stays
+
+    // From the far end, Down goes to the row below the current one.
+    bar->setValue(6000000);
+    QSignalSpy changes(&m.grid, &DataGrid::RowColChange);
+    m.grid.SetFocus();
+    QTest::keyClick(&m.grid, Qt::Key_Down);
+    QCOMPARE(m.rs->Position(), 11);
+    QCOMPARE(m.grid.Row(), 11);
+    QVERIFY(m.currentOnScreen());
+    QCOMPARE(m.currentText(), QString("r11c1"));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toLongLong(), 11LL);
+}
+
+// Keys walk on past the window's edges: a small window over 100,000 rows.
+void TestGrid::keysCrossTheWindow()
+{
+    BoundMillion m(100000, controls::GridModel::kMinWindowRows);
+    QVERIFY(QTest::qWaitForWindowExposed(&m.grid));
+    QCOMPARE(m.grid.model()->rowCount(), controls::GridModel::kMinWindowRows);
+    m.grid.SetFocus();
+    int64_t before = m.rs->Position();
+    for (int i = 0; i < 400; ++i) {
+        QTest::keyClick(&m.grid, Qt::Key_PageDown);
+        QVERIFY(m.rs->Position() > before);
+        before = m.rs->Position();
+        QCOMPARE(m.grid.Row(), before);
+        QVERIFY(m.currentOnScreen());
+        QCOMPARE(m.currentText(), QStringLiteral("r%1c0").arg(before));
+    }
+    QVERIFY(m.grid.gridModel()->firstRow() > 0);
+    for (int i = 0; i < 50; ++i)
+        QTest::keyClick(&m.grid, Qt::Key_Up);
+    QCOMPARE(m.rs->Position(), before - 50);
+    QVERIFY(m.currentOnScreen());
+
+    QTest::keyClick(&m.grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(m.rs->Position(), 99999);
+    QCOMPARE(m.grid.Col(), 2);
+    QCOMPARE(m.currentText(), QString("r99999c2"));
+    QVERIFY(m.currentOnScreen());
+    QTest::keyClick(&m.grid, Qt::Key_Down);
+    QCOMPARE(m.rs->Position(), 99999);
+    QTest::keyClick(&m.grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(m.rs->Position(), 0);
+    QCOMPARE(m.grid.Col(), 0);
+    QCOMPARE(m.topRow(), QString("r0c0"));
+    QCOMPARE(m.grid.verticalScrollBar()->value(), 0);
 }
 
 void TestGrid::refresh()
