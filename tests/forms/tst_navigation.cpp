@@ -15,10 +15,20 @@ using CS = frmMenu::CommandState;
 
 namespace {
 
+// A recordset row on screen (the grid may show the table through a window of its rows).
 bool rowOnScreen(controls::DataGrid& g, int row)
 {
-    const QRect r = g.visualRect(g.gridModel()->index(row, 0));
-    return r.isValid() && g.viewport()->rect().intersects(r);
+    const int shown = g.gridModel()->toRow(row);
+    const QRect r = g.visualRect(g.gridModel()->index(shown, 0));
+    return shown >= 0 && r.isValid() && g.viewport()->rect().intersects(r);
+}
+
+// The grid shows a table whole, or through a window of its rows.
+void addWindows()
+{
+    QTest::addColumn<int>("window");
+    QTest::newRow("whole table") << controls::GridModel::kDefaultWindowRows;
+    QTest::newRow("window of rows") << controls::GridModel::kMinWindowRows;
 }
 
 // Types each character as a key press carrying that text (also outside ASCII).
@@ -50,8 +60,10 @@ private slots:
     void enterInTheBox();
     void ctrlG();
     void gridClickMovesRecordset();
+    void moveInCodeScrollsGrid_data() { addWindows(); }
     void moveInCodeScrollsGrid();
     void rowChangeBeforeAnyTable();
+    void lastRecordOfBigTable_data() { addWindows(); }
     void lastRecordOfBigTable();
 };
 
@@ -330,7 +342,9 @@ void NavigationTest::gridClickMovesRecordset()
 
 void NavigationTest::moveInCodeScrollsGrid()
 {
+    QFETCH(int, window);
     BrowseFixture f;
+    f.menu->datGrid->setWindowRows(window);
     f.open(files().big);
     f.click("Orders");
     f.menu->show();
@@ -340,7 +354,8 @@ void NavigationTest::moveInCodeScrollsGrid()
         f.menu->objTable->GoToRecord(row + 1);
         QCOMPARE(g.Row(), int64_t(row));
         QVERIFY2(rowOnScreen(g, row), qPrintable(QString::number(row)));
-        QCOMPARE(g.gridModel()->headerData(row, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("\u25B8"));
+        QCOMPARE(g.gridModel()->headerData(g.gridModel()->toRow(row), Qt::Vertical, Qt::DisplayRole).toString(),
+                 QStringLiteral("\u25B8"));
     }
     f.menu->objTable->MoveFirst();
     QVERIFY(rowOnScreen(g, 0));
@@ -362,7 +377,9 @@ void NavigationTest::rowChangeBeforeAnyTable()
 
 void NavigationTest::lastRecordOfBigTable()
 {
+    QFETCH(int, window);
     BrowseFixture f;
+    f.menu->datGrid->setWindowRows(window);
     f.open(files().big);
     f.click("Orders");
     f.menu->show();
