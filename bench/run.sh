@@ -18,7 +18,8 @@
 # The files are made in BUILD/bench and kept for the next run.
 # Usage: bench/run.sh [BUILD_DIR]    (BENCH_SIZES="10000 100000" to choose the sizes; the
 #        10,000,000-row file takes about 800 MB and mdb-export a minute on it, so it is run only when
-#        asked for: BENCH_SIZES="10000 100000 1000000 10000000")
+#        asked for: BENCH_SIZES="10000 100000 1000000 10000000"; 26000000 rows fill the format's 2 GB,
+#        and mdb-export takes about five minutes on them)
 set -u
 BUILD=$(cd "${1:-build}" && pwd)
 BIN=$BUILD/bin
