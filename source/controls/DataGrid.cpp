@@ -438,7 +438,7 @@ void DataGrid::followRecordset(bool rowChange)
         const int64_t pos = rs->Position();
         if (pos >= 0 && pos < m_model->totalRows()) {
             bringIntoWindow(pos);
-            const int col = std::max(0, m_current.row >= 0 ? m_current.col : 0);
+            const int col = m_current.row >= 0 ? std::max(0, m_current.col) : 0;
             const QModelIndex idx = m_model->index(m_model->toRow(pos), std::min(col, m_model->columnCount() - 1));
             setCurrentIndex(idx);
             scrollTo(idx);
@@ -487,23 +487,21 @@ int DataGrid::rowsOnScreen() const
 }
 
 // Moves the window when the rows from `top` to the bottom of the screen come within a quarter of
-// the window of its edge (or outside it); true when it moved.
-bool DataGrid::keepWindowAround(int64_t top)
+// the window of its edge (or outside it).
+void DataGrid::keepWindowAround(int64_t top)
 {
     const int64_t total = m_model->totalRows(), first = m_model->firstRow();
     const int window = m_model->rowCount(), screen = rowsOnScreen(), margin = window / 4;
     if (total <= window || m_barLocal)
-        return false;
+        return;
     const int64_t bottom = top + screen; // one past the last row on screen
     const bool roomAbove = first == 0 || top - first >= margin;
     const bool roomBelow = first + window >= total || first + window - bottom >= margin;
     if (roomAbove && roomBelow && top >= first && bottom <= first + window)
-        return false;
+        return;
     const int64_t want = std::clamp<int64_t>(top + screen / 2 - window / 2, 0, total - window);
-    if (want == first)
-        return false;
-    moveWindowTo(want);
-    return true;
+    if (want != first)
+        moveWindowTo(want);
 }
 
 void DataGrid::moveWindowTo(int64_t first)
@@ -607,11 +605,7 @@ void DataGrid::updateGeometries()
         QTableView::updateGeometries();
         return;
     }
-    if (m_inGeometries)
-        return;
-    m_inGeometries = true;
     withWindowBar([this] { QTableView::updateGeometries(); });
-    m_inGeometries = false;
 }
 
 void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint)

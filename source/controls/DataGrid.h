@@ -177,7 +177,7 @@ private:
     // The window: rows that fit the screen whole, the scroll bar's top row, and the steps that
     // keep the window around the screen.
     int rowsOnScreen() const;
-    bool keepWindowAround(int64_t top);
+    void keepWindowAround(int64_t top);
     void moveWindowTo(int64_t first);
     void placeRows();
     void setBarRange();
@@ -207,7 +207,6 @@ private:
     bool m_barLocal = false;     // the scroll bar counts the window's rows (a step of the view)
     bool m_movingWindow = false; // the window moves: the view's index may leave, the cell stays
     bool m_restoring = false;    // the current cell comes back: the screen stays where it is
-    bool m_inGeometries = false;
 };
 
 } // namespace controls

@@ -269,11 +269,10 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
     for (size_t k = 0; k < count; ++k) {
         const uint32_t p = pages[k];
         // Every row of a page is looked at: while this page is read, the next one is fetched whole.
-        if (k + 1 < count && !f.encrypted() && pages[k + 1] < f.pageCount) {
-            const uint8_t* next = f.data + size_t(pages[k + 1]) * pageSize;
-            for (unsigned at = 0; at < pageSize; at += 64)
-                __builtin_prefetch(next + at);
-        }
+        if (k + 1 < count && !f.encrypted())
+            if (const uint8_t* next = f.page(pages[k + 1]))
+                for (unsigned at = 0; at < pageSize; at += 64)
+                    __builtin_prefetch(next + at);
         const HeldPage held(f, p); // its row offsets are read while moved rows are followed
         const uint8_t* pg = held.get();
         if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) {
