@@ -711,6 +711,7 @@ uint64_t Database::device() const { return d->file->device; }
 uint64_t Database::inode() const { return d->file->inode; }
 const std::vector<CatalogEntry>& Database::catalog() const { return d->file->catalog; }
 const std::string& Database::damage() const { return d->file->catalogDamage; }
+Database::Info Database::info() const { return fileInfo(*d->file); }
 
 std::shared_ptr<Table> Database::table(const std::string& name)
 {

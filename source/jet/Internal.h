@@ -320,7 +320,10 @@ struct TableImpl {
     std::string propertyBlob; // the catalog row's property blob, as stored
     std::vector<PropertyMap> properties;
     std::vector<std::string> loadNotes; // damage found in the definition's properties or complex columns
-    std::vector<std::unique_ptr<ComplexSource>> complex; // by column position; null for other columns
+    std::vector<std::unique_ptr<ComplexSource>> complex;       // by column position; null for other columns
+    std::vector<Column> hidden;                                // kept out of `columns` (version histories)
+    std::vector<std::unique_ptr<ComplexSource>> hiddenComplex; // by position in `hidden`
+    std::vector<Index> indexes;                                // the primary key first, then by name
 
     std::once_flag indexed;
     RowIndex index;
@@ -352,6 +355,9 @@ struct TableImpl {
     void load(); // reads the table definition; throws Error
     void loadDefinition();
     void applyProperties(); // parses the property blob; gives calculated columns their type
+    // Reads the index definitions of the definition buffer [b, b + size): `realStart` is where the
+    // real indexes' blocks begin (after the column names). Damage gives no indexes and a note.
+    void loadIndexes(const uint8_t* b, size_t size, size_t realStart, uint32_t numRealIdx, uint32_t numIdx);
     // The items of complex column `column` for one complex id; null when the row has none. Views
     // into it stay valid while the table lives. A missing or damaged flat table gives null and a note.
     const std::string* complexItems(size_t column, int32_t id);
@@ -363,6 +369,9 @@ struct TableImpl {
     bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;
     [[noreturn]] void fail(const std::string& what) const;
 };
+
+// What Database::info() tells of the file.
+Database::Info fileInfo(const FileImpl& f);
 
 // Locates a row slot on a page: bounds of the row's bytes and its flags. False when out of range.
 bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags);

@@ -609,4 +609,6 @@ void RowReader::read(uint32_t row, size_t column, Value& out)
     d->f->checkChanged();
 }
 
+void RowReader::readComplexId(uint32_t, const Column&, Value& out) { out = Value{}; }
+
 } // namespace jet
