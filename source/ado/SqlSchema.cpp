@@ -363,4 +363,107 @@ std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const s
     return out;
 }
 
+TableDef tableDef(const jet::Table& t, int version)
+{
+    TableDef def;
+    def.name = t.name();
+    NameSet complexColumns;
+    for (const jet::Column& c : t.columns()) {
+        ColumnDef col;
+        col.name = c.name;
+        col.type = c.type;
+        if (c.type == jet::ColumnType::Text)
+            col.length = version >= 4 ? c.size / 2 : c.size;
+        else if (c.type == jet::ColumnType::Binary)
+            col.length = c.size;
+        col.precision = c.precision;
+        col.scale = c.scale;
+        col.required = c.required;
+        col.autoNumber = c.autoNumber;
+        if (c.type == jet::ColumnType::Complex)
+            complexColumns.insert(c.name);
+        def.columns.push_back(std::move(col));
+    }
+    for (const jet::Index& ix : t.indexes()) {
+        IndexDef out;
+        out.name = ix.name;
+        out.primary = ix.primary;
+        out.unique = ix.unique || ix.primary;
+        bool usable = !ix.columns.empty();
+        for (const jet::IndexColumn& k : ix.columns) {
+            const ColumnDef* c = def.column(k.name);
+            if (!c || complexColumns.count(k.name)) {
+                usable = false;
+                break;
+            }
+            out.columns.push_back({c->name, k.ascending});
+        }
+        if (!usable)
+            continue;
+        if (ix.required || ix.primary)
+            for (KeyColumn& k : out.columns)
+                for (ColumnDef& c : def.columns)
+                    if (sameName(c.name, k.name))
+                        c.required = true;
+        if (out.primary && def.primaryKey())
+            out.primary = false; // one primary key; a second one stays a unique index
+        def.indexes.push_back(std::move(out));
+    }
+    return def;
+}
+
+void addRelationships(std::vector<TableDef>& tables, const std::vector<jet::Relationship>& relationships,
+                      std::vector<std::string>* notes)
+{
+    const auto find = [&](const std::string& name) -> TableDef* {
+        for (TableDef& t : tables)
+            if (sameName(t.name, name))
+                return &t;
+        return nullptr;
+    };
+    const auto leaveOut = [&](const jet::Relationship& r, const std::string& why) {
+        if (notes)
+            notes->push_back("The relationship '" + r.name + "' from '" + r.toTable + "' to '" + r.fromTable +
+                             "' is no foreign key: " + why + ".");
+    };
+    for (const jet::Relationship& r : relationships) {
+        TableDef* child = find(r.toTable);
+        TableDef* parent = find(r.fromTable);
+        if (!child || !parent)
+            continue; // a relationship with a table that is not converted (a linked or system table)
+        if (!r.integrity) {
+            leaveOut(r, "Access does not enforce it, so the rows need not keep it");
+            continue;
+        }
+        if (r.fromColumns.empty() || r.fromColumns.size() != r.toColumns.size()) {
+            leaveOut(r, "its columns do not pair up");
+            continue;
+        }
+        ForeignKeyDef fk;
+        fk.name = r.name;
+        fk.parentTable = parent->name;
+        fk.cascadeUpdate = r.cascadeUpdate;
+        fk.cascadeDelete = r.cascadeDelete;
+        bool known = true;
+        for (size_t i = 0; i < r.toColumns.size() && known; ++i) {
+            const ColumnDef* c = child->column(r.toColumns[i]);
+            const ColumnDef* p = parent->column(r.fromColumns[i]);
+            known = c && p && c->type != jet::ColumnType::Complex && p->type != jet::ColumnType::Complex;
+            if (known) {
+                fk.columns.push_back(c->name);
+                fk.parentColumns.push_back(p->name);
+            }
+        }
+        if (!known) {
+            leaveOut(r, "a column it names is not in the table");
+            continue;
+        }
+        if (!parent->isUniqueKey(fk.parentColumns)) {
+            leaveOut(r, "the columns it refers to are no unique key of '" + parent->name + "'");
+            continue;
+        }
+        child->foreignKeys.push_back(std::move(fk));
+    }
+}
+
 } // namespace ado::sql

@@ -121,6 +121,16 @@ std::vector<std::string> addForeignKeys(const TableDef& t, Dialect d, NameSet& u
 // feed. notes are written first, as comments.
 std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const std::vector<std::string>& notes = {});
 
+// The definition of an Access table: its columns and its indexes, those on complex columns left out
+// (such a column holds the text of its items, which need not be unique). version: the file's
+// (Database::version()), for the length of text columns.
+TableDef tableDef(const jet::Table& t, int version);
+// Foreign keys from the relationships between the tables: those Access enforces, whose columns are
+// all there and whose referenced columns are a unique key. Why a relationship is left out goes to
+// notes (when given).
+void addRelationships(std::vector<TableDef>& tables, const std::vector<jet::Relationship>& relationships,
+                      std::vector<std::string>* notes = nullptr);
+
 // A comment line ("-- " and the text, control characters made blanks), so that no name can end it.
 std::string comment(std::string_view text);
 
