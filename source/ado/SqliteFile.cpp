@@ -54,8 +54,7 @@ SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt); }
 void SqliteStatement::run()
 {
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
         fail(db, "SQLite");
@@ -151,9 +150,10 @@ void SqliteFile::dropTable(const std::string& name)
     // Child tables are named after the table and refer to it.
     std::vector<std::string> children;
     {
-        SqliteStatement q(db, "SELECT m.name FROM sqlite_master m, pragma_foreign_key_list(m.name) f "
-                              "WHERE m.type = 'table' AND f.\"table\" = ?1 COLLATE NOCASE "
-                              "AND substr(m.name, 1, length(?1) + 1) = ?1 || '_' COLLATE NOCASE");
+        SqliteStatement q(db,
+                          "SELECT m.name FROM sqlite_master m, pragma_foreign_key_list(m.name) f "
+                          "WHERE m.type = 'table' AND f.\"table\" = ?1 COLLATE NOCASE "
+                          "AND substr(m.name, 1, length(?1) + 1) = ?1 || '_' COLLATE NOCASE");
         sqlite3_bind_text(q.get(), 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(q.get()) == SQLITE_ROW)
             children.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)));
