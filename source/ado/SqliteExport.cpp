@@ -81,11 +81,9 @@ SqliteSink::~SqliteSink() = default;
 
 void SqliteSink::begin(const TableInfo&)
 {
-    const bool hasComplex = std::any_of(def.columns.begin(), def.columns.end(), [](const sql::ColumnDef& c) {
-        return c.type == jet::ColumnType::Complex;
-    });
-    explicitRowId = source && !def.primaryKey() &&
-        (hasComplex || !source->hiddenColumns().empty());
+    const bool hasComplex = std::any_of(def.columns.begin(), def.columns.end(),
+                                        [](const sql::ColumnDef& c) { return c.type == jet::ColumnType::Complex; });
+    explicitRowId = source && !def.primaryKey() && (hasComplex || !source->hiddenColumns().empty());
     db.names().insert(def.name);
     db.exec(sql::createTable(def, Dialect::Sqlite, db.names()));
     std::vector<std::string> names;
@@ -112,7 +110,8 @@ void SqliteSink::take(SinkBlock& block)
             sqlite3_bind_int64(stmt, 1, int64_t(seen));
         const int rc = rows.bind(stmt, i, explicitRowId ? 2 : 1);
         if (rc != SQLITE_OK) {
-            db.note(def.name, "Row " + std::to_string(seen) + " was left out: a value is too big for SQLite (" +
+            db.note(def.name,
+                    "Row " + std::to_string(seen) + " was left out: a value is too big for SQLite (" +
                         sqlite3_errstr(rc) + ").");
             continue;
         }
@@ -219,8 +218,8 @@ void SqliteSink::writeComplexColumns()
                 byId.emplace(id.i, keys.rows() - 1);
             }
         } catch (const jet::Error& e) {
-            db.note(def.name, "The items of column '" + c.name + "' are converted as far as the rows read: " +
-                        e.what());
+            db.note(def.name,
+                    "The items of column '" + c.name + "' are converted as far as the rows read: " + e.what());
         }
 
         // The child table: the parent key, then the item's fields but the owner's id.
@@ -398,8 +397,7 @@ size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion&
         } catch (const jet::Error& err) {
             if (err.what() == jet::err::fileChanged(file->path()))
                 throw;
-            note(name, "Rows from " + std::to_string(sink.rowsTaken() + 1) +
-                     " on are not converted: " + err.what());
+            note(name, "Rows from " + std::to_string(sink.rowsTaken() + 1) + " on are not converted: " + err.what());
         }
         sink.finish();
         if (!tables[i]->damage().empty())

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +42,34 @@ void syncPath(const std::string& path, bool folder)
         throw SqliteError("Could not write '" + path + "': " + std::strerror(e));
 }
 
+// The temporary file an interrupt removes (a copy, for the signal handler).
+char signalTemp[4096];
+volatile sig_atomic_t haveSignalTemp = 0;
+
+void removeAndEnd(int sig)
+{
+    if (haveSignalTemp)
+        ::unlink(signalTemp);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void setSignalTemp(const std::string& path)
+{
+    haveSignalTemp = 0;
+    if (!path.empty() && path.size() < sizeof signalTemp) {
+        std::memcpy(signalTemp, path.c_str(), path.size() + 1);
+        haveSignalTemp = 1;
+    }
+}
+
 } // namespace
+
+void SqliteFile::removeTemporaryOnSignals()
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(sig, removeAndEnd);
+}
 
 SqliteStatement::SqliteStatement(sqlite3* d, const std::string& sql) : db(d)
 {
@@ -95,6 +123,7 @@ std::unique_ptr<SqliteFile> SqliteFile::createNew(const std::string& path, bool 
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     f->temp = pattern;
+    setSignalTemp(f->temp);
     f->open(f->temp);
     // Nothing of a new file is worth keeping before the end, so it is written without a journal and
     // without waiting for the disk on each page; commit() syncs it once before the rename.
@@ -126,6 +155,8 @@ SqliteFile::~SqliteFile()
     sqlite3_close(db);
     if (!temp.empty() && !committed)
         ::unlink(temp.c_str());
+    if (!temp.empty())
+        setSignalTemp({});
 }
 
 void SqliteFile::exec(const std::string& sql)

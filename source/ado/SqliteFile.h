@@ -71,6 +71,10 @@ public:
     // Ends the transaction and, for a new file, puts it in place. Throws SqliteError.
     void commit();
 
+    // For a command-line program: an interrupt (SIGINT, SIGTERM, SIGHUP) removes the temporary file
+    // of the newest SqliteFile before the program ends by it.
+    static void removeTemporaryOnSignals();
+
 private:
     SqliteFile() = default;
     void open(const std::string& file);

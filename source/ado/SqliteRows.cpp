@@ -1,5 +1,6 @@
 #include "SqliteRows.h"
 
+#include "DataText.h"
 #include "ValueText.h"
 
 #include <sqlite3.h>
@@ -8,49 +9,7 @@
 
 namespace ado {
 
-namespace {
-
-void appendIsoDate(std::string& out, DateSeconds s)
-{
-    const CivilTime t = civilFromSeconds(s);
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                                t.minute, t.second);
-    out.append(buf, size_t(n));
-}
-
-void appendMoney(std::string& out, int64_t scaled)
-{
-    const uint64_t mag = scaled < 0 ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%s%llu.%04u", scaled < 0 ? "-" : "",
-                                static_cast<unsigned long long>(mag / 10000), unsigned(mag % 10000));
-    out.append(buf, size_t(n));
-}
-
-} // namespace
-
-void SqliteRows::appendText(std::string& out, const jet::Value& v)
-{
-    using K = jet::Value::Kind;
-    switch (v.kind) {
-    case K::Money: appendMoney(out, v.i); return;
-    case K::Decimal: appendDecimalDigits(out, v, "."); return;
-    case K::Date:
-        if (auto s = dateToSeconds(v.d))
-            appendIsoDate(out, *s);
-        return;
-    case K::ExtDate: out.append(v.bytes); return;
-    case K::Guid: appendGuid(out, v.bytes); return;
-    case K::Text: out.append(v.bytes); return;
-    case K::Binary: appendHex(out, v.bytes); return;
-    case K::Null:
-    case K::Bool:
-    case K::Int:
-    case K::Float:
-    case K::Double: return;
-    }
-}
+void SqliteRows::appendText(std::string& out, const jet::Value& v) { appendDataText(out, v); }
 
 void SqliteRows::addText(std::string_view s, Type t)
 {
