@@ -78,10 +78,12 @@ int floorBench(const std::string& path, const std::string& table, const std::str
         std::string insert = "INSERT INTO " + ado::sql::identifier(def.name, ado::sql::Dialect::Sqlite) + " VALUES (";
         for (size_t i = 0; i < def.columns.size(); ++i)
             insert += i ? ",?" : "?";
-        ado::SqliteStatement ins(db->handle(), insert + ")");
-        for (size_t r = 0; r < rows.rows(); ++r) {
-            rows.bind(ins.get(), r);
-            ins.run();
+        {
+            ado::SqliteStatement ins(db->handle(), insert + ")");
+            for (size_t r = 0; r < rows.rows(); ++r) {
+                rows.bind(ins.get(), r);
+                ins.run();
+            }
         }
         db->commit();
     }

@@ -127,7 +127,7 @@ std::unique_ptr<SqliteFile> SqliteFile::createNew(const std::string& path, bool 
     f->open(f->temp);
     // Nothing of a new file is worth keeping before the end, so it is written without a journal and
     // without waiting for the disk on each page; commit() syncs it once before the rename.
-    f->exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE; "
+    f->exec("PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE; "
             "PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY; BEGIN");
     return f;
 }
