@@ -505,7 +505,9 @@ std::shared_ptr<Table> Database::Private::open(const CatalogObject& o, bool with
 // autonumber key of its own and a Long column with the owning row's complex id.
 void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
 {
-    if (std::none_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.type == ColumnType::Complex; }))
+    if (std::none_of(t.columns.begin(), t.columns.end(),
+                     [](const Column& c) { return c.type == ColumnType::Complex; }) &&
+        t.hidden.empty())
         return;
     struct Entry {
         std::string column;
@@ -552,11 +554,7 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
         listProblem = e.what();
     }
 
-    t.complex.resize(t.columns.size());
-    for (size_t i = 0; i < t.columns.size(); ++i) {
-        const Column& c = t.columns[i];
-        if (c.type != ColumnType::Complex)
-            continue;
+    auto sourceOf = [&](const Column& c) {
         auto cs = std::make_unique<ComplexSource>();
         const std::string lost = "the items of column '" + c.name + "' ";
         try {
@@ -620,8 +618,15 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
             cs->flat.reset();
             cs->problem = std::string(e.what()) + ", so they read as Null";
         }
-        t.complex[i] = std::move(cs);
-    }
+        return cs;
+    };
+    t.complex.resize(t.columns.size());
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].type == ColumnType::Complex)
+            t.complex[i] = sourceOf(t.columns[i]);
+    t.hiddenComplex.resize(t.hidden.size());
+    for (size_t i = 0; i < t.hidden.size(); ++i)
+        t.hiddenComplex[i] = sourceOf(t.hidden[i]);
 }
 
 std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)

@@ -144,6 +144,11 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
 // ACE extended date/time (42 ASCII bytes) as "YYYY-MM-DD HH:MM:SS.fffffff". out holds 48 bytes.
 size_t formatExtDate(const uint8_t* p, size_t len, char* out);
 
+// Names as Access compares them: without regard to the case of ASCII letters.
+bool equalCi(std::string_view a, std::string_view b);
+// The text of a stored name: UCS-2 (Jet 4, ACE) or code page bytes (Jet 3).
+std::string nameText(const FileImpl& f, const uint8_t* p, size_t n);
+
 // A message to quote inside another one: without its closing full stop.
 inline std::string sentence(std::string s)
 {
