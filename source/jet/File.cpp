@@ -262,6 +262,9 @@ void readHeader(FileImpl& f, const std::string& given)
             pwd[i] ^= mask[i % 4];
     }
     bool password = std::any_of(pwd.begin(), pwd.end(), [](uint8_t b) { return b != 0; });
+    f.hasPassword = password;
+    if (fmt.hdrCreationDate)
+        std::memcpy(&f.created, &hdr[fmt.hdrCreationDate], 8);
     if (password) {
         // The stored password, up to its first NUL: UCS-2 or code page text. Jet compares it exactly.
         std::string stored;
@@ -716,7 +719,7 @@ uint64_t Database::device() const { return d->file->device; }
 uint64_t Database::inode() const { return d->file->inode; }
 const std::vector<CatalogEntry>& Database::catalog() const { return d->file->catalog; }
 const std::string& Database::damage() const { return d->file->catalogDamage; }
-Database::Info Database::info() const { return fileInfo(*d->file); }
+Database::Info Database::info() const { return fileInfo(*d->file, d->catalog); }
 
 std::shared_ptr<Table> Database::table(const std::string& name)
 {
