@@ -144,6 +144,11 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
 // ACE extended date/time (42 ASCII bytes) as "YYYY-MM-DD HH:MM:SS.fffffff". out holds 48 bytes.
 size_t formatExtDate(const uint8_t* p, size_t len, char* out);
 
+// Names as Access compares them: without regard to the case of ASCII letters.
+bool equalCi(std::string_view a, std::string_view b);
+// The text of a stored name: UCS-2 (Jet 4, ACE) or code page bytes (Jet 3).
+std::string nameText(const FileImpl& f, const uint8_t* p, size_t n);
+
 // A message to quote inside another one: without its closing full stop.
 inline std::string sentence(std::string s)
 {
@@ -196,6 +201,8 @@ struct FileImpl {
     int sortOrder = 0;
     Charset charset;
     uint32_t databaseKey = 0;                        // non-zero: pages after the first are RC4-encrypted
+    bool hasPassword = false;                        // the header holds a database password
+    double created = 0;                              // the header's creation date, as stored (0: none)
     std::unique_ptr<uint8_t[]> owned;                // the file read into memory, in place of the map
     uint64_t serial = 0;                             // tells this file's pages apart in the page cache
     mutable std::atomic<uint64_t> longValueBytes{0}; // bytes of long values read from pages (Row.cpp)
@@ -370,8 +377,8 @@ struct TableImpl {
     [[noreturn]] void fail(const std::string& what) const;
 };
 
-// What Database::info() tells of the file.
-Database::Info fileInfo(const FileImpl& f);
+// What Database::info() tells of the file; `catalog` (MSysObjects) holds the database's own properties.
+Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog);
 
 // Locates a row slot on a page: bounds of the row's bytes and its flags. False when out of range.
 bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags);
