@@ -148,6 +148,23 @@ std::unique_ptr<SqliteFile> SqliteFile::openExisting(const std::string& path)
     return f;
 }
 
+bool SqliteFile::hasTable(const std::string& path, const std::string& table)
+{
+    sqlite3* db = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+                               &q, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(q, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+            found = sqlite3_step(q) == SQLITE_ROW;
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
 SqliteFile::~SqliteFile()
 {
     if (db && !committed)

@@ -53,6 +53,9 @@ public:
     // An existing SQLite database (or a new one where none is), written in place in one transaction.
     static std::unique_ptr<SqliteFile> openExisting(const std::string& path);
     ~SqliteFile();
+    // Whether the SQLite database at path has a table of that name (read only; false when the file
+    // is no SQLite database).
+    static bool hasTable(const std::string& path, const std::string& table);
 
     sqlite3* handle() const { return db; }
     const std::string& path() const { return target; }

@@ -374,16 +374,16 @@ void JetcatTest::failures_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected"); // stderr, %1 the temporary folder
     QTest::newRow("missing file") << QStringList{"%1/missing.mdb"}
-                                  << "-2147467259 Could not find file '%1/missing.mdb'.\n";
+                                  << "jetcat: -2147467259 Could not find file '%1/missing.mdb'.\n";
     QTest::newRow("not a database") << QStringList{"--scan", "%1/garbage.mdb"}
-                                    << "-2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
+                                    << "jetcat: -2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
     QTest::newRow("unknown table")
         << QStringList{"%1/people.mdb", "Nope"}
-        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+        << "jetcat: -2147217865 The Microsoft Jet database engine cannot find the input table or query "
            "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
     QTest::newRow("unknown table json")
         << QStringList{"--json", "%1/people.mdb", "Nope"}
-        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+        << "jetcat: -2147217865 The Microsoft Jet database engine cannot find the input table or query "
            "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
 }
 
@@ -440,7 +440,8 @@ void JetcatTest::wrongCommandLine()
     const Run r = run(args);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
-    QVERIFY2(r.err.startsWith("usage: jetcat"), r.err.constData());
+    QVERIFY2(r.err.startsWith("usage: jetcat") || r.err.startsWith("jetcat: "), r.err.constData());
+    QVERIFY2(r.err.contains("\nusage: jetcat") || r.err.startsWith("usage: jetcat"), r.err.constData());
 }
 
 // jetcat FILE TABLE | head: jetcat ends by SIGPIPE, as cat does, with nothing on standard error.
@@ -466,8 +467,9 @@ void JetcatTest::fileSizeLimitIsReported()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
-    QCOMPARE(p.readAllStandardError(),
-             QByteArray("-2147467259 Could not write the output: it would pass the file size limit (ulimit -f).\n"));
+    QCOMPARE(
+        p.readAllStandardError(),
+        QByteArray("jetcat: -2147467259 Could not write the output: it would pass the file size limit (ulimit -f).\n"));
     QCOMPARE(QFileInfo(dir.path() + "/limited.csv").size(), 16 * 1024);
 }
 

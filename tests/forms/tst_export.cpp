@@ -116,7 +116,9 @@ private slots:
         QCOMPARE(d.filterPattern, QStringLiteral("*.txt"));
         QCOMPARE(d.filterDescription, QStringLiteral("Text Documents (*.txt)"));
         QCOMPARE(d.owner, static_cast<QWidget*>(f.menu.get()));
-        QCOMPARE(d.sequence, (QStringList{"title", "pattern", "owner", "description", "show", "fileName"}));
+        // Text first and the default; the SQLite database offered after it.
+        QCOMPARE(d.sequence, (QStringList{"title", "pattern", "owner", "description", "filter", "show", "fileName"}));
+        QCOMPARE(d.moreFilters, (QList<QPair<QString, QString>>{{"*.sqlite", "SQLite database (*.sqlite)"}}));
         QVERIFY(d.released);
         // Cancelled: nothing else happens, the pointer is left alone.
         QVERIFY(f.fakes.messageBox.calls.empty());
