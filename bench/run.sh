@@ -165,6 +165,9 @@ if [ "$largest" -ge 10000000 ]; then
     [ "${MDB_MS[$largest]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$largest]}" -v b="${MDB_MS[$largest]}" 'BEGIN { printf "%.1f", b / a }')" 30 ">="
 fi
 
+# The whole file into SQLite, against the mdbtools pipeline and SQLite's own floor.
+bash "$(dirname "$0")/sqlite.sh" "$BUILD"
+
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
 # File > Export against jetcat with Find over the whole table, and printing to PDF.
 echo

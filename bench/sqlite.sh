@@ -57,9 +57,12 @@ for n in $SIZES; do
     beyond=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
     row "conversion in process (ms)" "$conv" "\$BIN/bench_sqlite convert \$F \$OUT"
     row "memory beyond the file (MB)" "$beyond" "\$BIN/bench_sqlite convert \$F \$OUT   (peak RSS less the file)"
-    o=$("$BIN/bench_sqlite" floor "$f" Orders "$OUT")
-    floor=$(field floor_ms "$o")
-    row "SQLite floor (ms)" "$floor" "\$BIN/bench_sqlite floor \$F Orders \$OUT   (rows held in memory, one prepared statement)"
+    floor=
+    for ((i = 0; i < reps; i++)); do
+        t=$(field floor_ms "$("$BIN/bench_sqlite" floor "$f" Orders "$OUT")")
+        if [ -n "$t" ] && { [ -z "$floor" ] || awk -v a="$t" -v b="$floor" 'BEGIN { exit !(a + 0 < b + 0) }'; }; then floor=$t; fi
+    done
+    row "SQLite floor (ms)" "$floor" "\$BIN/bench_sqlite floor \$F Orders \$OUT   (best of $reps; rows held in memory, one prepared statement)"
     row "jetcat over the floor" "$(ratio "$floor" "$ours")" ""
     mdb=-
     if [ $have_mdb = 1 ] && [ "$n" -le 1000000 ]; then

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace ado {
 
@@ -26,6 +25,32 @@ void shortest(std::string& out, F x)
     out.append(buf, r.ptr);
 }
 
+char* two(char* p, int v)
+{
+    p[0] = char('0' + v / 10);
+    p[1] = char('0' + v % 10);
+    return p + 2;
+}
+
+// "YYYY-MM-DD HH:MM:SS" (years 1 to 9999).
+void appendIsoSeconds(std::string& out, DateSeconds s)
+{
+    const CivilTime t = civilFromSeconds(s);
+    char buf[20];
+    char* p = two(two(buf, t.year / 100), t.year % 100);
+    *p++ = '-';
+    p = two(p, t.month);
+    *p++ = '-';
+    p = two(p, t.day);
+    *p++ = ' ';
+    p = two(p, t.hour);
+    *p++ = ':';
+    p = two(p, t.minute);
+    *p++ = ':';
+    p = two(p, t.second);
+    out.append(buf, p);
+}
+
 } // namespace
 
 void appendShortest(std::string& out, double x) { shortest(out, x); }
@@ -43,19 +68,20 @@ void appendDataText(std::string& out, const jet::Value& v, std::string_view hexP
     case K::Money: {
         const uint64_t mag = v.i < 0 ? uint64_t(0) - uint64_t(v.i) : uint64_t(v.i);
         char buf[32];
-        const int n = std::snprintf(buf, sizeof buf, "%s%llu.%04u", v.i < 0 ? "-" : "",
-                                    static_cast<unsigned long long>(mag / 10000), unsigned(mag % 10000));
-        out.append(buf, size_t(n));
+        char* p = buf;
+        if (v.i < 0)
+            *p++ = '-';
+        p = std::to_chars(p, buf + sizeof buf, mag / 10000).ptr;
+        *p++ = '.';
+        const unsigned frac = unsigned(mag % 10000);
+        p = two(two(p, int(frac / 100)), int(frac % 100));
+        out.append(buf, p);
         return;
     }
     case K::Decimal: appendDecimalDigits(out, v, "."); return;
     case K::Date:
         if (auto s = dateToSeconds(v.d)) {
-            const CivilTime t = civilFromSeconds(*s);
-            char buf[32];
-            const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                                        t.hour, t.minute, t.second);
-            out.append(buf, size_t(n));
+            appendIsoSeconds(out, *s);
         } else {
             shortest(out, v.d);
         }

@@ -90,7 +90,13 @@ void SqliteStatement::run()
 
 void SqliteFile::open(const std::string& file)
 {
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+    // SQLite's count of its memory takes a lock on every allocation; nothing here reads it. (Only
+    // possible before SQLite's first use; later it stays as it is.)
+    static const bool quiet = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)quiet;
+    // One thread at a time uses a connection (the one that takes the rows), so it needs no locks.
+    if (sqlite3_open_v2(file.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
