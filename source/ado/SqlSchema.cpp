@@ -366,10 +366,11 @@ TableDef tableDef(const jet::Table& t, int version)
 {
     TableDef def;
     def.name = t.name();
-    NameSet complexColumns;
+    NameSet complexColumns, names;
     for (const jet::Column& c : t.columns()) {
         ColumnDef col;
-        col.name = c.name;
+        // Two columns of one name (damage) would make no table: the second gets a number.
+        col.name = uniqueName(c.name, names);
         col.type = c.type;
         if (c.type == jet::ColumnType::Text)
             col.length = version >= 4 ? c.size / 2 : c.size;

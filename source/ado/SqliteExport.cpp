@@ -133,12 +133,16 @@ void SqliteSink::finish()
         try {
             db.exec(s);
         } catch (const SqliteError& e) {
-            // Rows that break a unique index of Access's: the index is kept as a plain one.
-            const std::string plain = "CREATE INDEX" + s.substr(std::string("CREATE UNIQUE INDEX").size());
-            if (s.rfind("CREATE UNIQUE INDEX", 0) != 0)
-                throw;
-            db.exec(plain);
-            db.note(def.name, std::string("An index is not unique, as its rows are not: ") + e.what());
+            // Rows that break a unique index of Access's (damage): the index is kept as a plain one.
+            const std::string unique = "CREATE UNIQUE INDEX";
+            try {
+                if (s.rfind(unique, 0) != 0)
+                    throw;
+                db.exec("CREATE INDEX" + s.substr(unique.size()));
+                db.note(def.name, std::string("An index is not unique, as its rows are not: ") + e.what());
+            } catch (const SqliteError& again) {
+                db.note(def.name, std::string("An index is left out: ") + again.what());
+            }
         }
     }
     if (source)
@@ -385,7 +389,12 @@ size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion&
         SqliteSink sink(out, defs[i], tables[i]);
         Recordset rs = cnn.OpenTable(tables[i]->name());
         TableInfo info = tableInfo(rs, name);
-        sink.begin(info);
+        try {
+            sink.begin(info);
+        } catch (const SqliteError& e) {
+            note(name, std::string("The table is not converted: ") + e.what());
+            continue;
+        }
         const uint64_t total = info.rowCount;
         if (how.progress)
             how.progress(name, 0, total);
