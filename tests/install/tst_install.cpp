@@ -206,7 +206,8 @@ void TestInstall::manPage()
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
     const Run r = run(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), file}, env);
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
-    QVERIFY2(r.output.contains(QRegularExpression(QStringLiteral("jetcat\\s+-\\s+list,\\s+export\\s+and\\s+scan"))),
+    QVERIFY2(r.output.contains(
+                 QRegularExpression(QStringLiteral("jetcat\\s+-\\s+list,\\s+export,\\s+convert\\s+and\\s+describe"))),
              qPrintable(r.output.left(400)));
     // groff's warnings come first, on their own lines.
     QVERIFY2(!r.output.contains(QStringLiteral("warning")), qPrintable(r.output.left(400)));
