@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint16_t kNameList = 0x80;
 
+} // namespace
+
 bool equalCi(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -43,6 +45,8 @@ std::string nameText(const FileImpl& f, const uint8_t* p, size_t n)
     s.resize(ucs2ToUtf8(p, n & ~size_t(1), s.data()));
     return s;
 }
+
+namespace {
 
 std::string valueText(const FileImpl& f, const uint8_t* p, size_t n)
 {
@@ -190,6 +194,9 @@ void TableImpl::applyProperties()
     propertyBlob.shrink_to_fit();
     if (!problem.empty())
         loadNotes.push_back(problem);
+    for (Column& c : columns)
+        if (const Property* required = findProperty(properties, c.name, "Required"))
+            c.required = required->number() != 0;
     for (Column& c : columns) {
         if (!c.calculated)
             continue;
