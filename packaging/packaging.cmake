@@ -4,6 +4,7 @@
 #   share/quarvel/quarvel.hlp                       the help file
 #   share/applications/com.selwend.quarvel.desktop  the launcher
 #   share/metainfo/com.selwend.quarvel.metainfo.xml the AppStream description
+#   share/mime/packages/com.selwend.quarvel.xml     .accdb files as Access databases
 #   share/icons/hicolor/*/apps/com.selwend.quarvel.{svg,png}
 #   share/man/man1/jetcat.1
 #   share/infoscroll/brisel.nfo                     the sample info file
@@ -27,6 +28,8 @@ add_custom_target(quarvel_icons ALL DEPENDS ${_icon_files})
 install(DIRECTORY ${QUARVEL_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QUARVEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QUARVEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QUARVEL_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ${QUARVEL_APP_ID}.xml)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/jetcat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package: its library dependencies computed by dpkg-shlibdeps.
