@@ -6,7 +6,8 @@
 #   share/metainfo/com.selwend.quarvel.metainfo.xml the AppStream description
 #   share/mime/packages/com.selwend.quarvel.xml     .accdb files as Access databases
 #   share/icons/hicolor/*/apps/com.selwend.quarvel.{svg,png}
-#   share/man/man1/jetcat.1
+#   share/man/man1/{quarvel,infoscroll,jetcat}.1.gz the man pages
+#   share/doc/quarvel/{copyright,changelog.gz}      the licence, and the changes from NEWS
 #   share/infoscroll/brisel.nfo                     the sample info file
 set(QUARVEL_APP_ID com.selwend.quarvel)
 
@@ -30,15 +31,48 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QUARVEL_APP_ID}.desktop DESTINATION ${
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QUARVEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QUARVEL_APP_ID}.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME ${QUARVEL_APP_ID}.xml)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/jetcat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The man pages and the changelog go in compressed, as the distributions ship them (gzip -9n:
+# the same bytes from every build).
+find_program(QUARVEL_GZIP gzip REQUIRED)
+set(_doc_dir ${CMAKE_BINARY_DIR}/doc)
+set(_doc_files)
+foreach(_page quarvel infoscroll jetcat)
+  add_custom_command(
+    OUTPUT ${_doc_dir}/${_page}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/${_page}.1 ${_doc_dir}/${_page}.1
+    COMMAND ${QUARVEL_GZIP} -9nf ${_doc_dir}/${_page}.1
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${_page}.1
+    COMMENT "Compressing the man page ${_page}.1"
+    VERBATIM)
+  list(APPEND _doc_files ${_doc_dir}/${_page}.1.gz)
+  install(FILES ${_doc_dir}/${_page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+# The Debian changelog, written from NEWS.
+set(CPACK_PACKAGE_CONTACT "Selwend Software <support@selwend.com>")
+add_custom_command(
+  OUTPUT ${_doc_dir}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -DNEWS=${CMAKE_SOURCE_DIR}/NEWS -DOUT=${_doc_dir}/changelog -DPACKAGE=${PROJECT_NAME}
+          "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -P ${CMAKE_CURRENT_LIST_DIR}/changelog.cmake
+  COMMAND ${QUARVEL_GZIP} -9nf ${_doc_dir}/changelog
+  DEPENDS ${CMAKE_SOURCE_DIR}/NEWS ${CMAKE_CURRENT_LIST_DIR}/changelog.cmake
+  COMMENT "Writing the changelog from NEWS"
+  VERBATIM)
+list(APPEND _doc_files ${_doc_dir}/changelog.gz)
+add_custom_target(quarvel_docs ALL DEPENDS ${_doc_files})
+install(FILES ${_doc_dir}/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: its library dependencies computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quarvel)
 set(CPACK_PACKAGE_VENDOR "Selwend Software")
-set(CPACK_PACKAGE_CONTACT "Selwend Software <support@selwend.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer of Microsoft Access databases")
-set(CPACK_PACKAGE_DESCRIPTION "Quarvel opens Microsoft Access databases (.mdb, .accdb) without changing them: it lists their tables, shows their rows, searches, exports them as comma-separated text and prints them. With jetcat, the same engine on the command line, and infoscroll, a scroller of info files.")
+# The extended description: lines of at most 80 characters (the control file keeps the breaks).
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quarvel opens Microsoft Access databases (.mdb, .accdb) without changing them:
+it lists their tables, shows their rows, searches, exports them as
+comma-separated text and prints them. With jetcat, the same engine on the
+command line, and infoscroll, a scroller of info files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -76,7 +76,9 @@ private slots:
     void icons_data();
     void icons();
     void metainfo();
+    void manPage_data();
     void manPage();
+    void licence();
 
 private:
     QTemporaryDir m_dest;
@@ -114,7 +116,11 @@ void TestInstall::layout_data()
     QTest::newRow("metainfo") << data + "/metainfo/" + kId + ".metainfo.xml" << false;
     QTest::newRow("MIME package") << data + "/mime/packages/" + kId + ".xml" << false;
     QTest::newRow("scalable icon") << data + "/icons/hicolor/scalable/apps/" + kId + ".svg" << false;
-    QTest::newRow("man page") << QStringLiteral(QUARVEL_INSTALL_MANDIR) + "/man1/jetcat.1" << false;
+    for (const char* page : {"quarvel", "infoscroll", "jetcat"})
+        QTest::newRow(qPrintable(QStringLiteral("man page %1").arg(page)))
+            << QStringLiteral(QUARVEL_INSTALL_MANDIR "/man1/%1.1.gz").arg(page) << false;
+    QTest::newRow("licence") << QStringLiteral(QUARVEL_INSTALL_DOCDIR "/copyright") << false;
+    QTest::newRow("changelog") << QStringLiteral(QUARVEL_INSTALL_DOCDIR "/changelog.gz") << false;
     QTest::newRow("sample info file") << data + "/infoscroll/brisel.nfo" << false;
 }
 
@@ -244,9 +250,27 @@ void TestInstall::metainfo()
              qPrintable(r.output));
 }
 
+// Each program's page, compressed as the distributions ship them, read by man without a warning.
+void TestInstall::manPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("name"); // the NAME line, as man lays it out
+    QTest::newRow("quarvel") << "quarvel"
+                             << "quarvel\\s+-\\s+view\\s+the\\s+tables";
+    QTest::newRow("infoscroll") << "infoscroll"
+                                << "infoscroll\\s+-\\s+scroll\\s+an\\s+info\\s+file";
+    QTest::newRow("jetcat") << "jetcat"
+                            << "jetcat\\s+-\\s+list,\\s+export\\s+and\\s+scan";
+}
+
 void TestInstall::manPage()
 {
-    const QString file = path(QStringLiteral(QUARVEL_INSTALL_MANDIR) + "/man1/jetcat.1");
+    QFETCH(QString, page);
+    QFETCH(QString, name);
+    const QString file = path(QStringLiteral(QUARVEL_INSTALL_MANDIR) + "/man1/" + page + ".1.gz");
+    QFile gz(file);
+    QVERIFY(gz.open(QIODevice::ReadOnly));
+    QVERIFY(gz.read(2) == QByteArray("\x1f\x8b", 2));
     const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
     if (man.isEmpty())
         QSKIP("man is not installed");
@@ -254,10 +278,28 @@ void TestInstall::manPage()
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
     const Run r = run(man, {QStringLiteral("--warnings"), QStringLiteral("-l"), file}, env);
     QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
-    QVERIFY2(r.output.contains(QRegularExpression(QStringLiteral("jetcat\\s+-\\s+list,\\s+export\\s+and\\s+scan"))),
-             qPrintable(r.output.left(400)));
+    QVERIFY2(r.output.contains(QRegularExpression(name)), qPrintable(r.output.left(400)));
     // groff's warnings come first, on their own lines.
     QVERIFY2(!r.output.contains(QStringLiteral("warning")), qPrintable(r.output.left(400)));
+}
+
+// The licence beside the programs, in the machine-readable form, with the text of LICENSE.
+void TestInstall::licence()
+{
+    QFile copyright(path(QStringLiteral(QUARVEL_INSTALL_DOCDIR "/copyright")));
+    QFile licence(QStringLiteral(QUARVEL_SOURCE_DIR "/LICENSE"));
+    QVERIFY(copyright.open(QIODevice::ReadOnly | QIODevice::Text) &&
+            licence.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(copyright.readAll());
+    QVERIFY(text.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    QVERIFY(text.contains("\nCopyright: 2026 Selwend Software\n"));
+    // The permission notice, as LICENSE words it (the copyright file indents it, "." for a blank line).
+    QString notice = QString::fromUtf8(licence.readAll());
+    notice = notice.mid(notice.indexOf("Permission is hereby granted")).trimmed();
+    QString indented;
+    for (const QString& line : notice.split('\n'))
+        indented += line.isEmpty() ? QStringLiteral(" .\n") : ' ' + line + '\n';
+    QVERIFY2(text.contains(indented), qPrintable(text));
 }
 
 QTEST_MAIN(TestInstall)
