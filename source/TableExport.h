@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The export of the shown table to a comma-separated text file (cTable::SaveAsTxt runs it).
 //

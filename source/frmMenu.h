@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: table tree on the left, the grid in its frame on the right, a splitter
 // between them, toolbar on top, status bar below; the menu bar and every command's entry point.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvel: a viewer of Microsoft Access database files.
 #include "cTable.h"
 #include "frmMenu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a database and listing its tables: File > Open with its dialog, the connection and
 // the data control's connection texts, the hourglass and the two yields, the tree of tables,
 // the status texts, and every way an open can fail.

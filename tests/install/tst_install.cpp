@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cmake --install into a temporary DESTDIR, as `make install DESTDIR=... PREFIX=/usr` does: the
 // programs, the help file (found by the installed program), the launcher, the icons (the
 // window's own drawing), the metainfo, the MIME package, the man pages and the sample info file

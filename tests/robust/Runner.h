@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the scan of one file in a child process with a CPU limit, an address-space limit and a
 // generous wall-clock limit, a few children at a time, and says how each one ended.
 #pragma once

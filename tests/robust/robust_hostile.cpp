@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Crafted files, each aimed at one structure: an encrypted file far bigger on paper than on disk,
 // rows that all point at one long value, a catalog that lists one name many times, tables whose
 // definitions are gone or are the catalog's own. Each file is read by the engine, by jetcat --scan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged-file test: takes well-formed databases (fixtures written by mkjet, and the real files of
 // the shared corpus when present), damages them in seeded, reproducible ways, and reads each mutant
 // in a child process under a time and memory limit. A crash, a signal, a hang, a memory blow-up or
