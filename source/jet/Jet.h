@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read-only engine for Microsoft Access database files (Jet 3, Jet 4 and ACE).
 //
 // The file is memory-mapped read-only; nothing is ever written to it and no lock file is made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failure paths: a missing file, files that are no database, truncated files, a password-protected
 // header, an encrypted file and page chains that loop. Each damaged file is a patched copy in a
 // temporary folder; the corpus itself is never touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens a database, lists its catalog and reads every value of every table: the path that the
 // damaged-file test and the fuzz target drive. Shared, header-only, by both.
 //

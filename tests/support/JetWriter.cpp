@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Jet 4 file writer. Page layout of a written file:
 //
 //   0            header page (with the masked region)

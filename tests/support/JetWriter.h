@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Jet 4 (Access 2000) database writer for test fixtures and benchmark files.
 //
 // A test describes a database in a few lines and writes it:
