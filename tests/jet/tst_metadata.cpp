@@ -327,10 +327,9 @@ void MetadataTest::corpusInfo()
     QCOMPARE(info.sortOrder, 1033);
     QVERIFY(!info.encrypted);
     QVERIFY(!info.hasPassword);
-    // Jet 3 headers keep no creation date; the later ones keep one from this century.
-    QCOMPARE(info.created.has_value(), db->version() > 3);
-    if (info.created)
-        QVERIFY2(*info.created > 36526 && *info.created < 47484, qPrintable(QString::number(*info.created)));
+    // Every file of the corpus was made in this century (Jet 3 headers keep no date: the catalog does).
+    QVERIFY(info.created.has_value());
+    QVERIFY2(*info.created > 36526 && *info.created < 47484, qPrintable(QString::number(*info.created)));
 }
 
 void MetadataTest::corpusComplexItems_data()
@@ -452,6 +451,12 @@ void MetadataTest::writerIndexes()
     QCOMPARE(orders->indexes().size(), size_t(2));
     QCOMPARE(describe(orders->indexes()[1]), QString("CustomersOrders primary=0 unique=0 foreign=1 (Customer)"));
     QVERIFY(!orders->columns()[0].autoNumber);
+    // The writer's file: Jet 4 without an Access version of its own, made at its fixed date.
+    const Database::Info info = db->info();
+    QCOMPARE(q(info.formatName), QString("Access 2000"));
+    QCOMPARE(info.version, 4);
+    QCOMPARE(info.created, std::optional<double>(jetwriter::Database().created));
+    QVERIFY(!info.encrypted && !info.hasPassword);
 }
 
 void MetadataTest::writerRelationships_data()
