@@ -192,10 +192,15 @@ void MetadataTest::initTestCase()
 void MetadataTest::corpusKeys_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("keys"); // the key dump
     for (const char* f :
          {"indexTestV2000.mdb", "testV2000.mdb", "fixedTextTestV2000.mdb", "complexDataTestV2007.accdb"})
         if (QFile::exists(corpusFile(QString(f) + ".expected-keys.jsonl")))
-            QTest::newRow(f) << QString(f);
+            QTest::newRow(f) << QString(f) << QString(f);
+    // The Access 97 file of the same tables has the same keys, in the Jet 3 layout.
+    if (QFile::exists(corpusFile("testV1997.mdb")))
+        QTest::newRow("testV1997.mdb") << "testV1997.mdb"
+                                       << "testV2000.mdb";
     if (!QFile::exists(corpusFile("indexTestV2000.mdb")))
         QSKIP("no corpus");
 }
@@ -205,12 +210,13 @@ void MetadataTest::corpusKeys_data()
 void MetadataTest::corpusKeys()
 {
     QFETCH(QString, file);
-    QFile keys(corpusFile(file + ".expected-keys.jsonl"));
-    QVERIFY(keys.open(QIODevice::ReadOnly));
+    QFETCH(QString, keys);
+    QFile dump(corpusFile(keys + ".expected-keys.jsonl"));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
     std::map<QString, QStringList> wantIndexes; // by table
     QStringList wantRelationships;
-    while (!keys.atEnd()) {
-        const QByteArray line = keys.readLine().trimmed();
+    while (!dump.atEnd()) {
+        const QByteArray line = dump.readLine().trimmed();
         if (line.isEmpty())
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
