@@ -192,10 +192,15 @@ void MetadataTest::initTestCase()
 void MetadataTest::corpusKeys_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("keys"); // the key dump
     for (const char* f :
          {"indexTestV2000.mdb", "testV2000.mdb", "fixedTextTestV2000.mdb", "complexDataTestV2007.accdb"})
         if (QFile::exists(corpusFile(QString(f) + ".expected-keys.jsonl")))
-            QTest::newRow(f) << QString(f);
+            QTest::newRow(f) << QString(f) << QString(f);
+    // The Access 97 file of the same tables has the same keys, in the Jet 3 layout.
+    if (QFile::exists(corpusFile("testV1997.mdb")))
+        QTest::newRow("testV1997.mdb") << "testV1997.mdb"
+                                       << "testV2000.mdb";
     if (!QFile::exists(corpusFile("indexTestV2000.mdb")))
         QSKIP("no corpus");
 }
@@ -205,12 +210,13 @@ void MetadataTest::corpusKeys_data()
 void MetadataTest::corpusKeys()
 {
     QFETCH(QString, file);
-    QFile keys(corpusFile(file + ".expected-keys.jsonl"));
-    QVERIFY(keys.open(QIODevice::ReadOnly));
+    QFETCH(QString, keys);
+    QFile dump(corpusFile(keys + ".expected-keys.jsonl"));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
     std::map<QString, QStringList> wantIndexes; // by table
     QStringList wantRelationships;
-    while (!keys.atEnd()) {
-        const QByteArray line = keys.readLine().trimmed();
+    while (!dump.atEnd()) {
+        const QByteArray line = dump.readLine().trimmed();
         if (line.isEmpty())
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
@@ -327,10 +333,9 @@ void MetadataTest::corpusInfo()
     QCOMPARE(info.sortOrder, 1033);
     QVERIFY(!info.encrypted);
     QVERIFY(!info.hasPassword);
-    // Jet 3 headers keep no creation date; the later ones keep one from this century.
-    QCOMPARE(info.created.has_value(), db->version() > 3);
-    if (info.created)
-        QVERIFY2(*info.created > 36526 && *info.created < 47484, qPrintable(QString::number(*info.created)));
+    // Every file of the corpus was made in this century (Jet 3 headers keep no date: the catalog does).
+    QVERIFY(info.created.has_value());
+    QVERIFY2(*info.created > 36526 && *info.created < 47484, qPrintable(QString::number(*info.created)));
 }
 
 void MetadataTest::corpusComplexItems_data()
@@ -452,6 +457,12 @@ void MetadataTest::writerIndexes()
     QCOMPARE(orders->indexes().size(), size_t(2));
     QCOMPARE(describe(orders->indexes()[1]), QString("CustomersOrders primary=0 unique=0 foreign=1 (Customer)"));
     QVERIFY(!orders->columns()[0].autoNumber);
+    // The writer's file: Jet 4 without an Access version of its own, made at its fixed date.
+    const Database::Info info = db->info();
+    QCOMPARE(q(info.formatName), QString("Access 2000"));
+    QCOMPARE(info.version, 4);
+    QCOMPARE(info.created, std::optional<double>(jetwriter::Database().created));
+    QVERIFY(!info.encrypted && !info.hasPassword);
 }
 
 void MetadataTest::writerRelationships_data()
