@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a database file: the read-only map, the database definition page, the password
 // check and the system catalog.
 #include "Internal.h"

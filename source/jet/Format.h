@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-disk layout of each file format, every offset by name. The code that reads pages,
 // table definitions and rows takes all its positions from one of these descriptions.
 #pragma once

@@ -97,7 +97,7 @@ void TableImpl::loadIndexes(const uint8_t* b, size_t size, size_t realStart, uin
             ix.foreign = type == kForeignKey;
             ix.unique = ix.primary || (r.flags & kIndexUnique) != 0;
             ix.ignoreNulls = (r.flags & kIndexIgnoreNulls) != 0;
-            ix.required = ix.primary || (r.flags & kIndexRequired) != 0;
+            ix.required = (r.flags & kIndexRequired) != 0;
             if (r.hidden)
                 outOfSight.push_back(size_t(&ix - logical.data()));
             pos += fmt.lidxBlockSize;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Engine internals shared by the file, table and row code. Not part of the public API.
 #pragma once
 

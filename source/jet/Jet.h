@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read-only engine for Microsoft Access database files (Jet 3, Jet 4 and ACE).
 //
 // The file is memory-mapped read-only; nothing is ever written to it and no lock file is made.
@@ -226,8 +227,8 @@ public:
     const std::vector<PropertyMap>& properties() const;
     // One property of the table (column empty) or of a column; null when absent. Case-insensitive.
     const Property* property(std::string_view column, std::string_view name) const;
-    // The indexes of the table definition, the primary key first, then by name. A damaged index
-    // block gives none, and damage() says so.
+    // The indexes of the table definition, in stored order. A damaged index block gives none, and
+    // damage() says so. An index over a hidden column (see hiddenColumns()) is left out.
     const std::vector<Index>& indexes() const;
     // Columns Access keeps out of sight: the version history of an append-only memo. They are not
     // among columns(); RowReader::readComplexId reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property blobs: the properties of a table and its columns, kept in the table's catalog row.
 //
 // Layout: a 4-byte signature, then blocks, each a 4-byte length (counting its own 6-byte header)

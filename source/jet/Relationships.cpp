@@ -76,7 +76,8 @@ std::vector<Relationship> Database::relationships()
             const std::string from = text(row, cFrom), to = text(row, cTo);
             if (name.empty() || from.empty() || to.empty() || p.from.empty() || p.to.empty())
                 continue; // a damaged row
-            auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.r.name == name; });
+            auto g =
+                std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return equalCi(x.r.name, name); });
             if (g == groups.end()) {
                 Group fresh;
                 fresh.r.name = name;

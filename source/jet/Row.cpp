@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row decoding: on demand, into scratch memory owned by the reader.
 #include "Internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Table definitions, usage maps and the row index.
 #include "Internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end through jetcat: every file of the shared corpus lists the expected tables, with the
 // expected columns, types and values in stored order (jetcat FILE, jetcat --json FILE TABLE, against
 // NAME.expected.jsonl); and jetcat's export bytes and failure reports on writer-made files.

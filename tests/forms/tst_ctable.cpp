@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Showing a table: the node click, ResetTableView, cTable's TableName and DisplayData (data
 // control, grid columns, the two counts), failures of the refresh and of the count, and the
 // grid's row model, which decodes only the rows on screen through a reader of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads every file of the shared corpus and compares tables, columns and values, in stored order,
 // with NAME.expected.jsonl, the dump an independent reader made of the same file.
 #include "JetTestUtil.h"
