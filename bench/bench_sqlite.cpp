@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SQLite conversion benchmark's probe (bench/sqlite.sh, `make bench`).
 //
 //   bench_sqlite floor FILE TABLE OUT      SQLite's own floor: the table's rows are read and made

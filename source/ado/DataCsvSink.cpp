@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DataCsvSink.h"
 
 #include "DataText.h"

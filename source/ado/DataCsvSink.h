@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CSV for programs (`jetcat --csv`), as RFC 4180 has it: a header line of the column names, then a
 // line a row; the values as DataText.h writes them, whatever the locale. A field that holds the
 // delimiter, a double quote, a CR or an LF is put in double quotes with its quotes doubled; an empty

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DataText.h"
 
 #include "ValueText.h"

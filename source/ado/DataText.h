@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of a value for programs, whatever the locale: what `jetcat --csv` writes and SQLite gets
 // as TEXT. Another program reads it back to the same value.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SQL definition of Access tables: CREATE TABLE with the columns' types, NOT NULL, the primary key
 // and the foreign keys, CREATE INDEX for the other indexes, for SQLite, PostgreSQL and MySQL.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Access tables into SQLite: the sink of the SQLite format, and the conversion of a whole file.
 //
 // A table becomes an SQLite table of the same name and columns (SqlSchema.h gives the types), with

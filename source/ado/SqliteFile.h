@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An SQLite database being written: the whole conversion is one transaction, and a new file is
 // written under a temporary name beside its destination and renamed onto it by commit(), so a
 // failed or interrupted run leaves no half database behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SqliteRows.h"
 
 #include "DataText.h"

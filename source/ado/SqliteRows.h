@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rows of typed values made ready for an SQLite insert: each value as SQLite keeps it (NULL,
 // INTEGER, REAL, TEXT or BLOB), its text made and its bytes copied, so that worker threads do the
 // work and the thread that writes the database only binds and steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Access files into SQLite, read back through SQLite's own API: each kind's value as SQLite keeps
 // it, a damaged table converted as far as it reads with its damage noted, the keys, indexes,
 // foreign keys and complex columns of real files; and jetcat's --sqlite, --csv, --schema, --info

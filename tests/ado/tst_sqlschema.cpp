@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SQL definitions of tables: the type of each kind in each dialect, names that only quoting
 // keeps whole, keys, indexes and foreign keys, and the SQLite script run by SQLite itself.
 #include <SqlSchema.h>
