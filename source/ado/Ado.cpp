@@ -250,16 +250,11 @@ QVariant toVariant(const jet::Value& v)
         if (v.kind == K::Date) {
             s = dateToSeconds(v.d);
         } else {
-            s = extDateToSeconds(v.bytes.substr(0, 19));
-            if (v.bytes.size() > 20 && v.bytes[19] == '.') {
-                for (size_t i = 20; i < 23 && i < v.bytes.size(); ++i)
-                    ms = ms * 10 + (v.bytes[i] >= '0' && v.bytes[i] <= '9' ? v.bytes[i] - '0' : 0);
-                for (size_t i = std::min<size_t>(v.bytes.size(), 23); i < 23; ++i)
-                    ms *= 10;
-            }
+            s = extDateSeconds(v);
+            ms = int(extDateFraction(v) / 10000);
         }
         if (!s)
-            return v.kind == K::Date ? QVariant(v.d) : QVariant(qs(std::string(v.bytes)));
+            return QVariant(v.d);
         const CivilTime t = civilFromSeconds(*s);
         return QVariant(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, ms), Qt::UTC));
     }

@@ -172,7 +172,7 @@ size_t CsvWriter::fieldRoom(const jet::Value& v) const
     case K::Money: return 2 * fmt.numberRoom() + 2;
     case K::Decimal: return 2 * fmt.decimalRoom(v) + 2;
     case K::Date: return 2 * fmt.dateRoom() + 2;
-    case K::ExtDate: return 2 * std::max(fmt.dateRoom(), v.bytes.size()) + 2;
+    case K::ExtDate: return 2 * fmt.extDateRoom() + 2;
     case K::Text: return 2 * v.bytes.size() + 2;
     case K::Binary:
     case K::Guid: return 2 * v.bytes.size() + 40;
@@ -233,12 +233,9 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
             return fmt.writeDate(p, v.d, cache);
         return settleField(p, fmt.writeDate(p + 1, v.d, cache));
     case K::ExtDate:
-        if (auto s = extDateToSeconds(v.bytes)) {
-            if (!datesMayNeedQuotes)
-                return fmt.writeDateSeconds(p, *s, cache);
-            return settleField(p, fmt.writeDateSeconds(p + 1, *s, cache));
-        }
-        return putField(p, v.bytes);
+        if (!datesMayNeedQuotes && !numbersMayNeedQuotes)
+            return fmt.writeExtDate(p, v, cache);
+        return settleField(p, fmt.writeExtDate(p + 1, v, cache));
     }
     return p;
 }

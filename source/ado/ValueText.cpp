@@ -132,12 +132,7 @@ void ValueFormat::append(std::string& out, const jet::Value& v) const
     case K::Money: appendCurrency(out, v.i); return;
     case K::Decimal: appendDecimal(out, v); return;
     case K::Date: appendDate(out, v.d); return;
-    case K::ExtDate:
-        if (auto s = extDateToSeconds(v.bytes))
-            appendDateSeconds(out, *s);
-        else
-            out += v.bytes;
-        return;
+    case K::ExtDate: appendExtDate(out, v); return;
     case K::Text: out += v.bytes; return;
     case K::Binary: appendHex(out, v.bytes); return;
     case K::Guid: appendGuid(out, v.bytes); return;

@@ -191,6 +191,13 @@ void TableImpl::applyProperties()
     if (!problem.empty())
         loadNotes.push_back(problem);
     for (Column& c : columns) {
+        // Date/Time Extended shows as many digits of its fraction as "DecimalPlaces" says, 1 to 7;
+        // seven when it is not set.
+        if (c.type == ColumnType::ExtDateTime) {
+            const Property* dp = findProperty(properties, c.name, "DecimalPlaces");
+            const int64_t places = dp ? dp->number(7) : 7;
+            c.scale = uint8_t(places >= 1 && places <= 7 ? places : 7);
+        }
         if (!c.calculated)
             continue;
         const Property* rt = findProperty(properties, c.name, "ResultType");

@@ -350,14 +350,6 @@ struct alignas(64) RowReader::Private {
         return true;
     }
 
-    std::string_view extDate(const uint8_t* p, unsigned len)
-    {
-        char* out = arena.alloc(48);
-        size_t k = formatExtDate(p, len, out);
-        arena.giveBack(48 - k);
-        return {out, k};
-    }
-
     // A calculated value: a 20-byte prefix whose last 4 bytes give the data's length, the data in the
     // ordinary layout of the result type, and 3 more bytes. A memo result is a long value whose bytes
     // are wrapped so. Narrows [p, p+len) to the data; false (Null, noted) when it does not fit.
@@ -484,6 +476,9 @@ struct alignas(64) RowReader::Private {
         }
         if (c.calculated && !unwrapCalculated(c, p, len))
             return; // Null
+        // A calculated value whose result is Null stores no data; only a text can be empty.
+        if (c.calculated && len == 0 && c.type != ColumnType::Text && c.type != ColumnType::Memo)
+            return;
         if (len < (c.calculated && c.type == ColumnType::Numeric ? 0 : leastSize(c.type))) {
             lost(c, "has a value too short for its type");
             return;
@@ -544,8 +539,12 @@ struct alignas(64) RowReader::Private {
             break;
         }
         case ColumnType::ExtDateTime:
+            if (!parseExtDate(p, len, v.i)) {
+                lost(c, "has a Date/Time Extended value that cannot be read");
+                break; // Null
+            }
             v.kind = Value::Kind::ExtDate;
-            v.bytes = extDate(p, len);
+            v.dec.scale = c.scale >= 1 && c.scale <= 7 ? c.scale : 7;
             break;
         case ColumnType::Binary:
         default:
