@@ -222,8 +222,13 @@ std::vector<ValueFormat::Token> parseDatePattern(const QString& pattern);
 
 // Helpers shared with the JSON writer and the tests.
 void appendInt(std::string& out, int64_t v);
+// "0x" and lowercase hex. The raw form needs 2 * size + 2 bytes.
 void appendHex(std::string& out, std::string_view bytes);
+char* writeHex(char* p, std::string_view bytes);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" of the 16 bytes as stored; bytes of another length as hex.
+// The raw form needs 2 * size + 40 bytes.
 void appendGuid(std::string& out, std::string_view bytes);
+char* writeGuid(char* p, std::string_view bytes);
 // The exact digits of a Decimal with all its scale digits and the given decimal sign.
 void appendDecimalDigits(std::string& out, const jet::Value& v, std::string_view decimalSign);
 

@@ -72,8 +72,21 @@ int64_t Property::number(int64_t otherwise) const
     case ColumnType::Byte: return value.size() >= 1 ? p[0] : otherwise;
     case ColumnType::Int: return value.size() >= 2 ? int16_t(rd16(p)) : otherwise;
     case ColumnType::Long: return value.size() >= 4 ? int32_t(rd32(p)) : otherwise;
-    default: return otherwise;
+    case ColumnType::Money:
+    case ColumnType::Float:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Binary:
+    case ColumnType::Text:
+    case ColumnType::Ole:
+    case ColumnType::Memo:
+    case ColumnType::Guid:
+    case ColumnType::Numeric:
+    case ColumnType::Complex:
+    case ColumnType::BigInt:
+    case ColumnType::ExtDateTime: return otherwise;
     }
+    return otherwise;
 }
 
 const Property* PropertyMap::find(std::string_view property) const

@@ -1,4 +1,5 @@
 // Row decoding: on demand, into scratch memory owned by the reader.
+#include "ColumnKinds.h"
 #include "Internal.h"
 
 #include <algorithm>
@@ -52,23 +53,7 @@ private:
 };
 
 // The bytes a value of a kind needs at the least; 0 for kinds of any length.
-unsigned leastSize(ColumnType type)
-{
-    switch (type) {
-    case ColumnType::Byte: return 1;
-    case ColumnType::Int: return 2;
-    case ColumnType::Long:
-    case ColumnType::Complex:
-    case ColumnType::Float: return 4;
-    case ColumnType::BigInt:
-    case ColumnType::Money:
-    case ColumnType::Double:
-    case ColumnType::DateTime: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    default: return 0;
-    }
-}
+unsigned leastSize(ColumnType type) { return columnKind(type).leastBytes; }
 
 // The kinds whose value is their bytes as they stand: Byte, Int, Long, BigInt, Money, Float, Double
 // and DateTime, from the n bytes at p. False, leaving v as it was, for every other kind (they need
@@ -124,8 +109,17 @@ inline bool plainValue(ColumnType type, const uint8_t* p, unsigned n, Value& v)
         v.kind = Value::Kind::Date;
         std::memcpy(&v.d, p, 8);
         return true;
-    default: return false;
+    case ColumnType::Boolean:
+    case ColumnType::Binary:
+    case ColumnType::Text:
+    case ColumnType::Ole:
+    case ColumnType::Memo:
+    case ColumnType::Guid:
+    case ColumnType::Numeric:
+    case ColumnType::Complex:
+    case ColumnType::ExtDateTime: return false;
     }
+    return false;
 }
 
 } // namespace
@@ -547,10 +541,17 @@ struct alignas(64) RowReader::Private {
             v.dec.scale = c.scale >= 1 && c.scale <= 7 ? c.scale : 7;
             break;
         case ColumnType::Binary:
-        default:
             v.kind = Value::Kind::Binary;
             v.bytes = {reinterpret_cast<const char*>(p), len};
             break;
+        case ColumnType::Byte:
+        case ColumnType::Int:
+        case ColumnType::Long:
+        case ColumnType::Money:
+        case ColumnType::Float:
+        case ColumnType::Double:
+        case ColumnType::DateTime:
+        case ColumnType::BigInt: break; // read by plainValue unless cut short: Null
         }
     }
 };
