@@ -87,7 +87,15 @@ void appendDataText(std::string& out, const jet::Value& v, std::string_view hexP
             shortest(out, v.d);
         }
         return;
-    case K::ExtDate:
+    case K::ExtDate: {
+        char buf[48];
+        const size_t n = jet::formatExtDate(v.i, buf);
+        if (n)
+            out.append(buf, n);
+        else
+            appendInt(out, v.i); // out of the kind's years (damage): its stored count
+        return;
+    }
     case K::Text: out.append(v.bytes); return;
     case K::Binary: {
         const size_t at = out.size();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "JsonWriter.h"
 
+#include <ColumnKinds.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -93,12 +95,17 @@ void appendJsonValue(std::string& out, const jet::Value& v)
         else
             appendShortest(out, v.d);
         return;
-    case K::ExtDate:
-        if (auto s = extDateToSeconds(v.bytes))
-            appendIso(out, *s);
-        else
-            appendJsonString(out, v.bytes);
+    case K::ExtDate: {
+        // All seven digits of the fraction.
+        char buf[48];
+        const size_t n = jet::formatExtDate(v.i, buf);
+        if (n > 10)
+            buf[10] = 'T';
+        out.push_back('"');
+        out.append(buf, n);
+        out.push_back('"');
         return;
+    }
     case K::Text: appendJsonString(out, v.bytes); return;
     case K::Binary:
         out.push_back('"');
@@ -128,6 +135,8 @@ void appendJsonHeader(std::string& out, const std::string& table, uint32_t rowCo
         appendJsonString(out, fields[i].name);
         out += ",\"type\":";
         appendInt(out, fields[i].type);
+        out += ",\"kind\":";
+        appendJsonString(out, jet::columnKind(fields[i].column).name);
         out.push_back('}');
     }
     out += "]}\n";

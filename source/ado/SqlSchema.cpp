@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "SqlSchema.h"
 
+#include <ColumnKinds.h>
+
 #include <algorithm>
 
 namespace ado::sql {
@@ -214,44 +216,44 @@ std::string uniqueName(const std::string& base, NameSet& used, size_t maxBytes)
 
 std::string sqlType(const ColumnDef& c, Dialect d)
 {
-    using T = jet::ColumnType;
-    const bool lite = d == Dialect::Sqlite, pg = d == Dialect::Postgres;
-    const auto sized = [](const char* base, int n) { return std::string(base) + "(" + std::to_string(n) + ")"; };
+    const auto name = [d](jet::ColumnType t) -> std::string {
+        const jet::ColumnKind& k = jet::columnKind(t);
+        return d == Dialect::Sqlite ? k.sqlite : d == Dialect::Postgres ? k.postgres : k.mysql;
+    };
+    const auto sized = [](std::string base, int n) { return base + "(" + std::to_string(n) + ")"; };
+    if (d == Dialect::Sqlite)
+        return name(c.type);
+    // The kinds whose SQL type takes a length, or a precision and scale.
     switch (c.type) {
-    case T::Boolean: return lite ? "INTEGER" : pg ? "boolean" : "BOOLEAN";
-    case T::Byte: return lite ? "INTEGER" : pg ? "smallint" : "TINYINT UNSIGNED";
-    case T::Int: return lite ? "INTEGER" : pg ? "smallint" : "SMALLINT";
-    case T::Long: return lite ? "INTEGER" : pg ? "integer" : "INT";
-    case T::BigInt: return lite ? "INTEGER" : pg ? "bigint" : "BIGINT";
-    case T::Money: return lite ? "TEXT" : pg ? "numeric(19,4)" : "DECIMAL(19,4)";
-    case T::Numeric: {
-        if (lite)
-            return "TEXT";
+    case jet::ColumnType::Text:
+        if (c.length > 0 && c.length <= 255)
+            return sized(name(c.type), c.length);
+        return name(jet::ColumnType::Memo);
+    case jet::ColumnType::Binary:
+        return d == Dialect::Mysql ? sized(name(c.type), c.length > 0 && c.length <= 255 ? c.length : 255)
+                                   : name(c.type);
+    case jet::ColumnType::Numeric: {
         // Access allows a precision of 1 to 28; a damaged definition gets the widest decimal.
         const int p = c.precision >= 1 && c.precision <= 28 ? c.precision : 28;
         const int s = std::clamp(c.scale, 0, p);
-        return (pg ? "numeric(" : "DECIMAL(") + std::to_string(p) + "," + std::to_string(s) + ")";
+        return name(c.type) + "(" + std::to_string(p) + "," + std::to_string(s) + ")";
     }
-    case T::Float: return lite ? "REAL" : pg ? "real" : "FLOAT";
-    case T::Double: return lite ? "REAL" : pg ? "double precision" : "DOUBLE";
-    case T::DateTime: return lite ? "TEXT" : pg ? "timestamp" : "DATETIME";
-    case T::ExtDateTime: return lite ? "TEXT" : pg ? "timestamp(6)" : "DATETIME(6)";
-    case T::Text:
-        if (lite)
-            return "TEXT";
-        if (c.length > 0 && c.length <= 255)
-            return sized(pg ? "varchar" : "VARCHAR", c.length);
-        return pg ? "text" : "LONGTEXT";
-    case T::Memo: return lite ? "TEXT" : pg ? "text" : "LONGTEXT";
-    case T::Binary:
-        if (lite)
-            return "BLOB";
-        return pg ? "bytea" : sized("VARBINARY", c.length > 0 && c.length <= 255 ? c.length : 255);
-    case T::Ole: return lite ? "BLOB" : pg ? "bytea" : "LONGBLOB";
-    case T::Guid: return lite ? "TEXT" : pg ? "uuid" : "CHAR(38)";
-    case T::Complex: return lite ? "TEXT" : pg ? "text" : "LONGTEXT";
+    case jet::ColumnType::Boolean:
+    case jet::ColumnType::Byte:
+    case jet::ColumnType::Int:
+    case jet::ColumnType::Long:
+    case jet::ColumnType::Money:
+    case jet::ColumnType::Float:
+    case jet::ColumnType::Double:
+    case jet::ColumnType::DateTime:
+    case jet::ColumnType::Ole:
+    case jet::ColumnType::Memo:
+    case jet::ColumnType::Guid:
+    case jet::ColumnType::Complex:
+    case jet::ColumnType::BigInt:
+    case jet::ColumnType::ExtDateTime: return name(c.type);
     }
-    return lite ? "BLOB" : pg ? "bytea" : "LONGBLOB";
+    return name(c.type);
 }
 
 std::string createTable(const TableDef& t, Dialect d, NameSet& usedNames, bool withForeignKeys)

@@ -58,6 +58,7 @@ void SqliteRows::add(const std::vector<jet::Value>& row)
                 [[fallthrough]];
             case K::Money:
             case K::Decimal:
+            case K::ExtDate:
             case K::Guid: {
                 Cell& c = cells.emplace_back();
                 c.type = Type::Text;
@@ -66,7 +67,6 @@ void SqliteRows::add(const std::vector<jet::Value>& row)
                 c.length = uint32_t(data.size() - c.offset);
                 break;
             }
-            case K::ExtDate:
             case K::Text: addText(v.bytes, Type::Text); break;
             case K::Binary: addText(v.bytes, Type::Blob); break;
             }

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -97,6 +98,23 @@ qint64 isoSeconds(const QString& s, bool* ok)
     return utc.toSecsSinceEpoch();
 }
 
+// 100 ns units since 0001-01-01 of an ISO local date-time "YYYY-MM-DDTHH:MM[:SS[.fraction]]"; -1
+// when it is none.
+qint64 isoTicks(const QString& s)
+{
+    static const QRegularExpression iso(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d)(?::(\d\d)(?:\.(\d{1,9}))?)?$)"));
+    const QRegularExpressionMatch m = iso.match(s);
+    if (!m.hasMatch())
+        return -1;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!day.isValid())
+        return -1;
+    const qint64 secs = m.captured(4).toInt() * 3600 + m.captured(5).toInt() * 60 + m.captured(6).toInt();
+    const QString frac = (m.captured(7) + QStringLiteral("0000000")).left(7);
+    return (day.toJulianDay() - QDate(1, 1, 1).toJulianDay()) * 864000000000 + secs * 10000000 + frac.toLongLong();
+}
+
 // Empty when the value jetcat wrote agrees with the expected one.
 QString compare(const QString& type, const QJsonValue& got, const QJsonValue& want)
 {
@@ -121,7 +139,11 @@ QString compare(const QString& type, const QJsonValue& got, const QJsonValue& wa
         ok = got.isString() && trimDecimal(got.toString()) == trimDecimal(w);
         if (ok && type == "MONEY")
             ok = got.toString().section('.', 1).size() == 4;
-    } else if (type == "SHORT_DATE_TIME" || type == "EXT_DATE_TIME") {
+    } else if (type == "EXT_DATE_TIME") {
+        // All seven digits of the fraction, equal to the 100 ns.
+        ok = got.isString() && got.toString().size() == 27 && isoTicks(got.toString()) == isoTicks(w) &&
+            isoTicks(w) >= 0;
+    } else if (type == "SHORT_DATE_TIME") {
         bool a = false, b = false;
         ok = got.isString() && got.toString().size() == 19 && isoSeconds(got.toString(), &a) == isoSeconds(w, &b) &&
             a && b;
@@ -361,10 +383,14 @@ void JetcatTest::jsonOfFixture()
     QCOMPARE(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.split('\n');
     QCOMPARE(lines.value(0),
-             QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":[{\"name\":\"ID\",\"type\":3},"
-                        "{\"name\":\"Name\",\"type\":202},{\"name\":\"Price\",\"type\":5},"
-                        "{\"name\":\"Born\",\"type\":7},{\"name\":\"Paid\",\"type\":11},"
-                        "{\"name\":\"Amount\",\"type\":6},{\"name\":\"Data\",\"type\":205}]}"));
+             QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":["
+                        "{\"name\":\"ID\",\"type\":3,\"kind\":\"Long Integer\"},"
+                        "{\"name\":\"Name\",\"type\":202,\"kind\":\"Text\"},"
+                        "{\"name\":\"Price\",\"type\":5,\"kind\":\"Double\"},"
+                        "{\"name\":\"Born\",\"type\":7,\"kind\":\"Date/Time\"},"
+                        "{\"name\":\"Paid\",\"type\":11,\"kind\":\"Yes/No\"},"
+                        "{\"name\":\"Amount\",\"type\":6,\"kind\":\"Currency\"},"
+                        "{\"name\":\"Data\",\"type\":205,\"kind\":\"OLE Object\"}]}"));
     QCOMPARE(lines.value(1), QByteArray("[1,\"Smith\",2.5,\"1974-09-21T00:00:00\",true,\"3.5000\",null]"));
     QCOMPARE(lines.value(2), QByteArray("[2,null,null,\"1974-09-21T13:05:00\",false,null,\"0x01ab\"]"));
     QCOMPARE(lines.value(3), QByteArray("[3,\"Doe, \\\"J\\\"\\r\\nline\",0.1,null,false,\"-0.0001\",null]"));

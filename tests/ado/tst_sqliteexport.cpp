@@ -6,6 +6,7 @@
 #include <FilePatch.h>
 #include <JetWriter.h>
 
+#include "DataText.h"
 #include "SqliteExport.h"
 
 #include <QDir>
@@ -18,9 +19,11 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 
 Q_DECLARE_METATYPE(jetwriter::Value)
+Q_DECLARE_METATYPE(jet::Value)
 
 using jetwriter::Kind;
 
@@ -101,6 +104,8 @@ private slots:
     void initTestCase();
     void values_data();
     void values();
+    void dataText_data();
+    void dataText();
     void exactNumbers();
     void damagedTableIsConvertedAsFarAsItReads();
     void corpusKeysAndIndexes();
@@ -187,6 +192,53 @@ void SqliteExportTest::values()
     Lite lite(out);
     QTEST(lite.one("SELECT type FROM pragma_table_info('T')"), "type");
     QTEST(lite.one("SELECT quote(v) FROM T"), "quoted");
+}
+
+// Values the fixture writer does not make, as --csv and SQLite write them.
+void SqliteExportTest::dataText_data()
+{
+    QTest::addColumn<jet::Value>("value");
+    QTest::addColumn<QString>("text");
+    const auto v = [](jet::Value::Kind k) {
+        jet::Value x;
+        x.kind = k;
+        return x;
+    };
+    jet::Value ext = v(jet::Value::Kind::ExtDate);
+    ext.i = 637593075123456789; // 2021-06-14 22:45:12.3456789
+    QTest::newRow("date/time extended, all seven digits") << ext << "2021-06-14 22:45:12.3456789";
+    jet::Value first = v(jet::Value::Kind::ExtDate);
+    first.i = 0;
+    QTest::newRow("date/time extended, year 1") << first << "0001-01-01 00:00:00.0000000";
+    jet::Value f = v(jet::Value::Kind::Float);
+    f.f = 0.1f;
+    QTest::newRow("single, shortest") << f << "0.1";
+    jet::Value d = v(jet::Value::Kind::Double);
+    d.d = 1e300;
+    QTest::newRow("double, exponent") << d << "1e+300";
+    d.d = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("double, NaN") << d << "NaN";
+    d.d = -std::numeric_limits<double>::infinity();
+    QTest::newRow("double, minus infinity") << d << "-Infinity";
+    jet::Value m = v(jet::Value::Kind::Money);
+    m.i = std::numeric_limits<int64_t>::min();
+    QTest::newRow("currency, least") << m << "-922337203685477.5808";
+    jet::Value dec = v(jet::Value::Kind::Decimal);
+    dec.dec.negative = true;
+    dec.dec.scale = 3;
+    dec.dec.words[0] = 5;
+    QTest::newRow("decimal below one") << dec << "-0.005";
+    jet::Value bad = v(jet::Value::Kind::Date);
+    bad.d = 1e12;
+    QTest::newRow("a date past the calendar: its day number") << bad << "1e+12";
+}
+
+void SqliteExportTest::dataText()
+{
+    QFETCH(jet::Value, value);
+    std::string out;
+    ado::appendDataText(out, value);
+    QTEST(QString::fromStdString(out), "text");
 }
 
 // Single and Double: bit for bit in SQLite, the shortest text that reads back in --csv and --json
