@@ -377,7 +377,7 @@ size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion&
             continue;
         const std::string was = d.name;
         d.name = sql::uniqueName("_" + was, out.names());
-        note(was, "The table is named '" + d.name + "' in SQLite, which keeps its name for itself.");
+        note(was, "The table is named '" + d.name + "' in SQLite, where its own name is reserved.");
         for (sql::TableDef& other : defs)
             for (sql::ForeignKeyDef& fk : other.foreignKeys)
                 if (fk.parentTable == was)
