@@ -18,6 +18,8 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +315,7 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::newRow("removed folder") << "removed" << 76;
         QTest::newRow("full disk") << "full" << 61;
+        QTest::newRow("past the file size limit") << "fsize" << 61;
         QTest::newRow("a folder as the file") << "folder" << 75;
         QTest::newRow("no permission") << "readonly" << 70;
     }
@@ -333,6 +336,8 @@ private slots:
             path = f.path(QStringLiteral("full.txt"));
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
             f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // it exists: overwrite
+        } else if (how == QLatin1String("fsize")) {
+            path = f.path(QStringLiteral("limited.txt"));
         } else if (how == QLatin1String("folder")) {
             path = f.path(QStringLiteral("folder.txt"));
             QDir().mkpath(path);
@@ -346,7 +351,22 @@ private slots:
             path = folder + QStringLiteral("/out.txt");
         }
         f.fakes.journal.clear();
-        f.run(path);
+        if (how == QLatin1String("fsize")) {
+            // ulimit -f of 64 KiB, as quarvel runs (SIGXFSZ ignored at start-up): the write fails
+            // with EFBIG. The table's text is bigger than that.
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit was {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+            struct rlimit limited = was;
+            limited.rlim_cur = 64 * 1024;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            f.run(path);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &was), 0);
+            // The lines written so far stay, as after any failed write.
+            QCOMPARE(QFileInfo(path).size(), qint64(limited.rlim_cur));
+        } else {
+            f.run(path);
+        }
         const auto& box = f.fakes.messageBox.last();
         QCOMPARE(box.icon, platform::MsgIcon::Critical);
         QVERIFY2(box.text.startsWith(QStringLiteral("Error #: %1\r\nDescription: ").arg(number)), qPrintable(box.text));
