@@ -720,12 +720,11 @@ std::string makeConnectionText(const std::string& path, bool withProviderKey)
 
 // ---- connection --------------------------------------------------------------------------------
 
-// One engine database per file, shared by every connection to it, with one Table per table: the
-// count query, the data control's recordset and every clone then use one row index.
+// One engine database per file, shared by every connection to it; the database gives one Table
+// per table while it is in use, so the count query, the data control's recordset and every clone
+// use one row index.
 struct Connection::Shared {
     std::shared_ptr<jet::Database> db;
-    std::mutex m;
-    std::map<QString, std::shared_ptr<jet::Table>> tables;
 };
 
 namespace {
@@ -820,14 +819,7 @@ std::shared_ptr<jet::Table> Connection::table(const std::string& name)
 {
     if (!shared)
         raise(err::ObjectClosed, err::objectClosed());
-    const QString key = qs(name).toCaseFolded();
-    std::lock_guard<std::mutex> lock(shared->m);
-    auto it = shared->tables.find(key);
-    if (it != shared->tables.end())
-        return it->second;
-    auto t = shared->db->table(name);
-    shared->tables[key] = t;
-    return t;
+    return shared->db->table(name);
 }
 
 Recordset Connection::OpenSchema(int schema)

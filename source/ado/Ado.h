@@ -237,7 +237,8 @@ public:
     // The path that was opened.
     const std::string& path() const;
     std::shared_ptr<jet::Database> database() const; // throws ObjectClosed when closed
-    // One Table object per table for all recordsets and counts on this file (case-insensitive name).
+    // One Table object per table for all recordsets and counts on this file while any of them holds it
+    // (names compared as jet::foldName does).
     std::shared_ptr<jet::Table> table(const std::string& name);
 
 private:

@@ -27,6 +27,8 @@ bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& st
 
 void TableImpl::fail(const std::string& what) const
 {
+    file->noticeCut(); // bytes written under us are no damage of the table
+    file->checkChanged();
     err::raise(err::Fail, "The table '" + name + "' is damaged: " + what + ".");
 }
 
@@ -104,6 +106,8 @@ void TableImpl::load()
         file->checkChanged(); // a definition read from pages that were cut off is no damage of the table
         throw;
     }
+    if (!loadNotes.empty())
+        file->noticeCut();
     file->checkChanged();
 }
 
@@ -338,10 +342,17 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
     }
 }
 
+FileImpl::Stamp FileImpl::stamp(const struct ::stat& st)
+{
+    return {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
+            int64_t(st.st_ctim.tv_nsec)};
+}
+
 void FileImpl::noticeCut() const
 {
+    // A file read into memory of our own keeps what it held at the open: its damage is its own.
     struct stat st;
-    if (fd >= 0 && !owned && ::fstat(fd, &st) == 0 && uint64_t(st.st_size) < size)
+    if (fd >= 0 && !owned && ::fstat(fd, &st) == 0 && (uint64_t(st.st_size) < size || !(stamp(st) == opened)))
         cutShort.store(true, std::memory_order_relaxed);
 }
 
@@ -527,6 +538,8 @@ void TableImpl::buildIndex()
         found.note([&] {
             return "it holds more rows than can be numbered; " + std::to_string(total - kMaxRows) + " were left out";
         });
+    if (!found.notes.empty() || badRows)
+        f.noticeCut();
     if (f.changed()) {
         // Pages read as zeros; the index would be wrong. Leave it empty so that a retry fails again.
         index = RowIndex{};
@@ -543,10 +556,18 @@ void TableImpl::buildIndex()
 
 void TableImpl::noteValue(std::string what)
 {
+    lostValues.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(damageMutex);
+        if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
+            return; // the same value read again
+    }
+    file->noticeCut(); // zeros written under us are no damage of the table
+    file->checkChanged();
     std::lock_guard lock(damageMutex);
-    if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
-        return; // the same value read again
     if (valueNotes.size() < kValueNotes) {
+        if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
+            return;
         valueNotes.push_back(std::move(what));
         damageStale = true;
     } else if (!valueMoreNotes) {
