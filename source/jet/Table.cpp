@@ -467,7 +467,10 @@ void TableImpl::buildIndex()
     if (slices == 0) {
         // Mapping the pages in costs more than reading them; the faults of several threads are
         // served side by side. A range of fewer than 512 pages is not worth a thread.
-        slices = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), pages.size() / 512), 1, 16);
+        // (The number of cores is asked once: the answer costs a read of a system file, which a
+        // file of many small tables would pay for each of them.)
+        static const size_t cores = std::thread::hardware_concurrency();
+        slices = std::clamp<size_t>(std::min<size_t>(cores, pages.size() / 512), 1, 16);
     }
     slices = std::clamp<size_t>(slices, 1, std::max<size_t>(pages.size(), 1));
     // What the ranges need is allocated here: a thread that allocates gets a memory arena of its own.
