@@ -219,6 +219,7 @@ struct TableImpl::IndexPart {
     std::vector<uint16_t> live; // room for the slots of one page
     std::vector<std::string> notes;
     size_t moreNotes = 0, badRows = 0;
+    size_t blankPages = 0; // pages of the usage map that hold nothing (stale bits, or zeros written since)
 
     // The text is made only while there is room for it.
     template <class Text>
@@ -282,7 +283,11 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) {
             // A page the usage map gives the table that holds none of its rows. Maps keep stale bits
             // for pages that were freed (blank pages); any other page means rows may be missing.
-            if (fromMap && !freePage(pg))
+            if (!fromMap)
+                continue;
+            if (freePage(pg))
+                ++out.blankPages;
+            else
                 out.note(
                     [&] { return "page " + std::to_string(p) + " in the usage map is not a data page of this table"; });
             continue;
@@ -512,7 +517,7 @@ void TableImpl::buildIndex()
     ix.runs.reserve(runs);
     ix.slots.reserve(slotCount);
     uint64_t total = 0;
-    size_t badRows = 0;
+    size_t badRows = 0, blankPages = 0;
     // An ordinal is 32 bits wide: rows past the last one it can number are left out.
     constexpr uint64_t kMaxRows = UINT32_MAX - 1;
     for (IndexPart& part : parts) {
@@ -535,13 +540,14 @@ void TableImpl::buildIndex()
             found.note([&] { return std::move(n); });
         found.moreNotes += part.moreNotes;
         badRows += part.badRows;
+        blankPages += part.blankPages;
     }
     ix.count = uint32_t(std::min(total, kMaxRows));
     if (total > kMaxRows)
         found.note([&] {
             return "it holds more rows than can be numbered; " + std::to_string(total - kMaxRows) + " were left out";
         });
-    if (!found.notes.empty() || badRows)
+    if (!found.notes.empty() || badRows || blankPages)
         f.noticeCut();
     if (f.changed()) {
         // Pages read as zeros; the index would be wrong. Leave it empty so that a retry fails again.
