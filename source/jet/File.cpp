@@ -384,6 +384,7 @@ namespace {
 // the others are damage.
 class CatalogNames {
 public:
+    void reserve(size_t n) { listed.reserve(n); }
     // True the first time a name (in any case) comes.
     bool first(const std::string& name)
     {
@@ -436,6 +437,9 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
     RowReader reader(table);
     Value v;
     CatalogNames names;
+    names.reserve(n);
+    f->objects.reserve(n);
+    f->catalog.reserve(n);
     for (uint32_t r = 0; r < n; ++r) {
         CatalogObject o;
         try {
@@ -498,6 +502,8 @@ struct Database::Private {
 
     void indexObjects()
     {
+        byName.reserve(file->objects.size());
+        byId.reserve(file->objects.size());
         for (size_t i = 0; i < file->objects.size(); ++i) {
             const CatalogObject& o = file->objects[i];
             if (o.kind != kObjTable)
