@@ -46,9 +46,12 @@ int main(int argc, char** argv)
         const QString file = bench::ordersFile(n);
         bench::ShownOrders shown(file);
         platform::QtPrinter printer;
-        printer.setPdfOutput(pdf);
         platform::Services::setPrinter(&printer);
-        const double ms = bench::bestMs(reps, [&] { PrintShownTable(shown.menu->view()); });
+        // Each printout's file is named for it, as the save dialog does.
+        const double ms = bench::bestMs(reps, [&] {
+            printer.setOutputFile(pdf);
+            PrintShownTable(shown.menu->view());
+        });
         platform::Services::setPrinter(&shown.fakes.printer);
         const double perRow = ms / double(n) * 1000.0;
         if (firstPerRow == 0)

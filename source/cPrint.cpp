@@ -2,6 +2,7 @@
 
 #include "TableView.h"
 #include "cTable.h"
+#include "mdlQuarvel.h"
 
 #include "ValueText.h"
 
@@ -10,12 +11,15 @@
 
 #include "platform/commondialog.h"
 #include "platform/errors.h"
+#include "platform/filedialog.h"
 #include "platform/fonts.h"
+#include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 namespace {
 
@@ -193,12 +197,46 @@ void cPrint::PrintText()
     }
 }
 
+static bool ChoosePrintFile(TableView& m)
+{
+    platform::IPrinter& p = platform::Services::printer();
+    if (!p.NeedsOutputFile())
+        return true;
+    QString strFile;
+    {
+        std::unique_ptr<platform::IFileDialog> dlg = platform::Services::fileDialogs().createSaveDialog();
+        dlg->setTitle(QStringLiteral("Print to file"));
+        dlg->setFilterPattern(QStringLiteral("*.pdf"));
+        dlg->setOwner(m.window());
+        dlg->setFilterDescription(QStringLiteral("PDF Documents (*.pdf)"));
+        dlg->show();
+        strFile = dlg->fileName();
+    }
+    if (strFile.isEmpty())
+        return false;
+    if (!QFileInfo(strFile).fileName().contains(QLatin1Char('.')))
+        strFile += QStringLiteral(".pdf");
+    if (QFileInfo::exists(strFile)) {
+        const platform::MsgResult answer = platform::MsgBox(
+            m.window(),
+            QStringLiteral("File '") + strFile + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
+            platform::MsgButtons::OKCancel, platform::MsgIcon::Question, AppTitle());
+        if (answer != platform::MsgResult::OK)
+            return false;
+    }
+    p.setOutputFile(strFile);
+    return true;
+}
+
 void PrintShownTable(TableView& m)
 {
     // Printing ends silently, from the toolbar as from the menu.
     try {
         if (!m.cmnDialog)
             NoObject();
+        // With no print queue the printout goes into a file the user names.
+        if (!ChoosePrintFile(m))
+            return;
         cPrint objPrint(m);
         objPrint.setCopies(int16_t(m.cmnDialog->Copies()));
         objPrint.setPageOrientation(int32_t(m.cmnDialog->Orientation()));

@@ -28,7 +28,8 @@ struct QtPrinter::Impl {
     bool active = false;
     bool pdf = false;
     QString pdfPath;
-    QString device; // the printer's name when not printing to PDF
+    bool pdfNamed = false; // pdfPath was named for the next document
+    QString device;        // the printer's name when not printing to PDF
     int16_t copies = 1;
     int16_t orientation = cdl::Portrait;
     QString fontName;
@@ -242,7 +243,17 @@ void QtPrinter::setPdfOutput(const QString& path)
 {
     d->pdf = true;
     d->pdfPath = path.isEmpty() ? defaultPdfPath() : path;
+    d->pdfNamed = !path.isEmpty();
     d->applyLayout();
+}
+
+bool QtPrinter::NeedsOutputFile() const { return d->pdf && !d->pdfNamed && !d->active; }
+
+void QtPrinter::setOutputFile(const QString& path)
+{
+    if (d->active || path.isEmpty())
+        return;
+    setPdfOutput(path);
 }
 
 QString QtPrinter::pdfOutput() const { return d->pdfPath; }
@@ -251,6 +262,9 @@ QPrinter& QtPrinter::qprinter() { return d->printer; }
 
 QString QtPrinter::DeviceName() const
 {
+    // A file not yet named is asked for when printing starts.
+    if (d->pdf && !d->pdfNamed)
+        return QStringLiteral("PDF file");
     if (d->pdf)
         return QStringLiteral("PDF file %1").arg(QDir::toNativeSeparators(d->pdfPath));
     return d->device;
@@ -471,6 +485,8 @@ void QtPrinter::EndDoc()
         }
         d->tape.reset();
         d->active = false;
+        // The next document's file is named afresh.
+        d->pdfNamed = false;
         const bool ok = d->painter.end();
         d->page = 1;
         d->x = 0;

@@ -441,6 +441,72 @@ private slots:
         }
     }
 
+    // With no print queue the printout goes into a file: the save dialog asks for it, and an
+    // existing file is replaced only when the overwrite question is answered OK.
+    void noPrinter_data()
+    {
+        QTest::addColumn<QString>("chosen");    // the save dialog's answer ("" cancels)
+        QTest::addColumn<bool>("exists");       // the file is there already
+        QTest::addColumn<int>("answer");        // to the overwrite question
+        QTest::addColumn<QString>("printedTo"); // "" when nothing is printed
+        QTest::newRow("dialog cancelled") << "" << false << 0 << "";
+        QTest::newRow("new file") << "listing.pdf" << false << 0 << "listing.pdf";
+        QTest::newRow("no extension: .pdf added") << "listing" << false << 0 << "listing.pdf";
+        QTest::newRow("existing file, kept") << "old.pdf" << true << int(platform::MsgResult::Cancel) << "";
+        QTest::newRow("existing file, replaced") << "old.pdf" << true << int(platform::MsgResult::OK) << "old.pdf";
+    }
+    void noPrinter()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        QFETCH(QString, printedTo);
+        QTemporaryDir dir;
+        const QString path = chosen.isEmpty() ? QString() : dir.filePath(chosen);
+        if (exists) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        Print f(QStringLiteral("Cells"));
+        f.printer().noQueue = true;
+        f.fakes.fileDialogs.answers.push_back(path);
+        f.fakes.messageBox.answers.push_back(platform::MsgResult(answer));
+        PrintShownTable(f.menu->view());
+
+        QCOMPARE(int(f.fakes.fileDialogs.dialogs.size()), 1);
+        const auto& dlg = f.fakes.fileDialogs.last();
+        QCOMPARE(dlg.kind, platform::testing::FileDialogRecord::Save);
+        QCOMPARE(dlg.filterPattern, QStringLiteral("*.pdf"));
+        QCOMPARE(dlg.owner, static_cast<QWidget*>(f.menu.get()));
+        if (exists) {
+            QCOMPARE(int(f.fakes.messageBox.calls.size()), 1);
+            QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Question);
+            QCOMPARE(f.fakes.messageBox.last().buttons, platform::MsgButtons::OKCancel);
+            QVERIFY(f.fakes.messageBox.last().text.contains(path));
+        } else {
+            QVERIFY(f.fakes.messageBox.calls.empty());
+        }
+        if (printedTo.isEmpty()) {
+            QCOMPARE(f.printer().documents, 0);
+            QVERIFY(f.printer().ops.empty());
+        } else {
+            QCOMPARE(f.printer().documents, 1);
+            QVERIFY(f.fakes.journal.contains(QStringLiteral("outputfile ") + dir.filePath(printedTo)));
+            // The next printout asks again.
+            QVERIFY(f.printer().NeedsOutputFile());
+        }
+    }
+
+    // With a print queue no file is asked for.
+    void printerQueue()
+    {
+        Print f(QStringLiteral("Cells"));
+        PrintShownTable(f.menu->view());
+        QVERIFY(f.fakes.fileDialogs.dialogs.empty());
+        QCOMPARE(f.printer().documents, 1);
+    }
+
     // A row holding right-to-left text: the line runs left to right, every cell in its column
     // (read back by the words' places in the PDF), and a right-to-left cell keeps its own order.
     void rightToLeft()
