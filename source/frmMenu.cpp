@@ -800,6 +800,13 @@ void frmMenu::tvTreeView_NodeClick(controls::TreeNode* Node)
         }
         objTable->setTableName(Node->Text());
         objTable->DisplayData();
+        if (!dat->Recordset()) {
+            // The table could not be opened: nothing is shown, and the tree says so too.
+            ResetTableView();
+            if (controls::TreeNode* root = tvTreeView->Node(QStringLiteral("root")))
+                root->setSelected(true);
+            return;
+        }
         if (datGrid->ColumnsCount() < 1)
             return;
         ApplyCommandState(CommandState::TableShown);
