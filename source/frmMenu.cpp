@@ -251,6 +251,9 @@ void frmMenu::buildControls()
 
     connect(tlbrAction, &controls::Toolbar::ButtonClick, this, &frmMenu::tlbrAction_ButtonClick);
     connect(datGrid, &controls::DataGrid::MouseUp, this, &frmMenu::datGrid_MouseUp);
+    // The keyboard's way to the same menu, at the current cell.
+    connect(datGrid, &controls::DataGrid::ContextMenuKey, this,
+            [this](float X, float Y) { datGrid_MouseUp(2, 0, X, Y); });
     connect(datGrid, &controls::DataGrid::RowColChange, this, &frmMenu::datGrid_RowColChange);
     connect(datGrid, &controls::DataGrid::Error, this, &frmMenu::datGrid_Error);
     connect(imgSplitter, &controls::SplitterGrip::MouseDown, this, &frmMenu::imgSplitter_MouseDown);

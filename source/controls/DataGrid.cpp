@@ -10,8 +10,10 @@
 #include "platform/messagebox.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -697,6 +699,30 @@ bool DataGrid::mouseEvent(QMouseEvent* e, bool down)
     else
         emit MouseUp(button, shiftCode(e->modifiers()), x, y);
     return button == 2;
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), e->modifiers());
+        contextMenuEvent(&menu);
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void DataGrid::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The right button's menu comes with its release (MouseUp); the keyboard's comes here.
+    e->accept();
+    if (e->reason() != QContextMenuEvent::Keyboard)
+        return;
+    const QRect cell = visualRect(currentIndex());
+    QPoint at = viewport()->mapTo(this, QPoint(0, 0));
+    if (cell.isValid() && viewport()->rect().intersects(cell))
+        at = viewport()->mapTo(this, cell.center());
+    emit ContextMenuKey(toTwipsX(at.x()), toTwipsY(at.y()));
 }
 
 void DataGrid::mousePressEvent(QMouseEvent* e)

@@ -148,6 +148,9 @@ signals:
     // from the grid's top left corner.
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseUp(int Button, int Shift, float X, float Y);
+    // The keyboard asks for the context menu (the Menu key, Shift+F10): X and Y in twips from
+    // the grid's top left corner, at the current cell (or the top left of the rows).
+    void ContextMenuKey(float X, float Y);
     // The user made another row or column current (LastRow is the former row's bookmark,
     // 1-based; LastCol the former column). Moves made from code raise it only when they ask
     // for it (BoundRecordset::MoveReport::RowChange) and the current cell changed.
@@ -160,6 +163,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool event(QEvent* e) override;
     // The window's own rows in the scroll bar and the row header.
