@@ -43,10 +43,18 @@ enum DividerStyleEnum : int32_t {
 
 // The model between the grid and the recordset: no rows are held here. It knows nothing of its
 // view: a value that cannot be read is told through ReadFailed.
+// A value's tool tip that stays within a screen area: as text, whatever markup it holds,
+// wrapped at a reading width (at most `area`'s width) in `font`, its own line breaks kept, and
+// cut after as many lines as `area`'s height holds, the last one ending in "…".
+QString fitToolTip(const QString& value, const QFont& font, const QSize& area);
+
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit GridModel(QObject* parent = nullptr);
+
+    // The cell's whole value as text, for its tool tip.
+    static constexpr int WholeValueRole = Qt::UserRole + 1;
 
     void setRecordset(std::shared_ptr<BoundRecordset> rs); // resets the model; the window to the top
     std::shared_ptr<BoundRecordset> recordset() const { return m_rs; }
