@@ -445,6 +445,15 @@ void frmMenu::setWindowWidth(float twips)
 void frmMenu::Form_Resize()
 {
     step([&] {
+        // A size forced on the window from outside (a window manager may ignore its fixed
+        // width): the client area takes the window's width again, so that the layout below
+        // fills the window.
+        if (!isMinimized() && width() > 0 && client->width() != width()) {
+            client->setFixedWidth(width());
+            setFixedWidth(width());
+        }
+    });
+    step([&] {
         if (WindowWidth() < 3000)
             setWindowWidth(3000);
     });
