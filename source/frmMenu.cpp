@@ -274,6 +274,8 @@ void frmMenu::buildControls()
     connect(&m_view, &TableView::CommandStateWanted, this, &frmMenu::ApplyCommandState);
 
     ActiveForm1 = new platform::TrayMinimizer(this);
+    // No maximise: the window keeps its size.
+    new platform::StateKeeper(this, Qt::WindowMaximized | Qt::WindowFullScreen);
     ActiveForm1->setIcon(windowIcon());
     ActiveForm1->setToolTip(AppTitle());
 }
