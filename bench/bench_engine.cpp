@@ -14,7 +14,8 @@
 //
 // Each prints one line "key=value ..." that run.sh reads.
 #include <Ado.h>
-#include <CsvWriter.h>
+#include <CsvSink.h>
+#include <RowPipeline.h>
 
 #include <FilePatch.h>
 
@@ -202,9 +203,9 @@ double exportMs(const std::string& path, const std::string& table, uint64_t& byt
     ado::Connection c;
     c.Open(connectionText(path));
     ado::Recordset rs = c.OpenTable(table);
-    const ado::CsvWriter csv(ado::ValueFormat::system());
     bytes = 0;
-    ado::writeCsvRows(rs, csv, [&](std::string_view text) { bytes += text.size(); });
+    ado::CsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { bytes += text.size(); });
+    ado::writeRows(rs, sink);
     return ms(t0, Clock::now());
 }
 

@@ -3,7 +3,7 @@
 #   bench_print [MAXROWS] [REPEATS]  printing to PDF at four sizes, time per row
 #   bench_print --accessibility      printing with the AT-SPI bridge off and on (needs a display
 #                                    and a session bus: xvfb-run -a dbus-run-session -- ...)
-# jetcat (jetcat.cmake) is defined after this fragment; dependencies may name it before.
+# jetcat is defined in tools/jetcat.
 foreach(_b bench_export bench_print)
   add_executable(${_b} ${CMAKE_CURRENT_LIST_DIR}/${_b}.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_findexport.h)
   target_link_libraries(${_b} PRIVATE quarvelcore Qt6::PrintSupport)

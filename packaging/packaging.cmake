@@ -27,7 +27,6 @@ add_custom_target(quarvel_icons ALL DEPENDS ${_icon_files})
 install(DIRECTORY ${QUARVEL_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QUARVEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${QUARVEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/jetcat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package: its library dependencies computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)

@@ -61,7 +61,8 @@ int fakeChild()
     if (fake == "abort")
         abort();
     if (fake == "spin")
-        for (volatile uint64_t i = 0;; i = i + 1) {}
+        for (volatile uint64_t i = 0;;)
+            i = i + 1;
     if (fake == "sleep") {
         sleep(10);
         return 0;
