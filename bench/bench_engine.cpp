@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Engine benchmark probes, each run in a process of its own by bench/run.sh:
 //
 //   bench_engine tables FILE [REPEAT]                connection and the tables schema rowset, timed

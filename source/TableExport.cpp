@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TableExport.h"
 
 #include "TableView.h"

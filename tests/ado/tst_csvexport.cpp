@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export's fast path: numbers rounded from their shortest digits against an exact rounding, the
 // raw writers against the appending ones and their room, and whole tables written on worker threads
 // against a row-by-row loop (order, progress steps, a row that cannot be read, a failing sink).
