@@ -193,6 +193,18 @@ void SaveTableAsTxt(TableView& m)
         // 2. A path without any "." gets the extension.
         strFile = ExportPath(strFile);
 
+        // Never over the open database, by whatever name the path gives it: refused before
+        // the overwrite question, whose answer could not change it, and before anything is
+        // opened for writing.
+        uint64_t dbDevice = 0, dbInode = 0;
+        if (m.cnnDatabase && m.cnnDatabase->State() == ado::adStateOpen) {
+            const std::shared_ptr<jet::Database> db = m.cnnDatabase->database();
+            dbDevice = db->device();
+            dbInode = db->inode();
+        }
+        if (IsSameFile(strFile, dbDevice, dbInode))
+            RefuseOpenDatabase(strFile);
+
         // 3. The overwrite question.
         if (QFileInfo::exists(strFile)) {
             const platform::MsgResult answer =
@@ -203,17 +215,6 @@ void SaveTableAsTxt(TableView& m)
             if (answer != platform::MsgResult::OK)
                 return;
         }
-
-        // Never over the open database, by whatever name the path gives it: refused before
-        // anything is opened for writing.
-        uint64_t dbDevice = 0, dbInode = 0;
-        if (m.cnnDatabase && m.cnnDatabase->State() == ado::adStateOpen) {
-            const std::shared_ptr<jet::Database> db = m.cnnDatabase->database();
-            dbDevice = db->device();
-            dbInode = db->inode();
-        }
-        if (IsSameFile(strFile, dbDevice, dbInode))
-            RefuseOpenDatabase(strFile);
 
         // 4.
         platform::DoEvents();

@@ -483,8 +483,8 @@ private slots:
         QCOMPARE(fileBytes(path), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
     }
 
-    // File > Export onto the open database, by its own path, a symbolic link or a hard link, answered
-    // yes at the overwrite question: refused with a message, and the database keeps every byte.
+    // File > Export onto the open database, by its own path, a symbolic link or a hard link: refused
+    // with a message before any overwrite question, and the database keeps every byte.
     void ontoOpenDatabase_data()
     {
         QTest::addColumn<QString>("how");
@@ -507,13 +507,10 @@ private slots:
             if (::link(QFile::encodeName(db).constData(), QFile::encodeName(target).constData()) != 0)
                 QSKIP("no hard link to the fixture from the temporary folder");
         }
-        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // it exists: overwrite
+        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // were it asked: overwrite
         f.fakes.fileDialogs.answers.push_back(target);
         f.menu->mnuFileSaveIntoTxt->trigger();
-        QCOMPARE(f.messages().size(), 2);
-        QCOMPARE(f.messages().front(),
-                 QStringLiteral("File '") + target +
-                     QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
+        QCOMPARE(f.messages().size(), 1);
         const auto& box = f.fakes.messageBox.last();
         QCOMPARE(box.icon, platform::MsgIcon::Critical);
         QCOMPARE(box.text,
