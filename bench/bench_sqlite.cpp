@@ -103,7 +103,7 @@ int convertBench(const std::string& path, const std::string& out)
         ado::Connection cnn;
         openFile(cnn, path);
         auto db = ado::SqliteFile::createNew(out, true);
-        tables = ado::convertDatabase(cnn, *db);
+        tables = ado::convertDatabase(cnn, *db).tables;
         db->commit();
     }
     const double elapsed = ms(t0, Clock::now());

@@ -332,16 +332,21 @@ sql::TableDef sqliteTableDef(const Recordset& rs, int version, const std::string
     return def;
 }
 
-size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how)
+SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how)
 {
+    SqliteConverted result;
     const std::shared_ptr<jet::Database> file = cnn.database();
     const auto note = [&](const std::string& table, const std::string& text) {
         out.note(table, text);
         if (how.warn)
             how.warn(table, text);
     };
+    const auto damage = [&](const std::string& table, const std::string& text) {
+        note(table, text);
+        result.complete = false;
+    };
     if (!file->damage().empty())
-        note("MSysObjects", file->damage());
+        damage("MSysObjects", file->damage());
 
     // The definitions first: foreign keys need both sides.
     std::vector<sql::TableDef> defs;
@@ -360,7 +365,7 @@ size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion&
         } catch (const jet::Error& err) {
             if (err.what() == jet::err::fileChanged(file->path()))
                 throw;
-            note(e.name, std::string("The table is not converted: ") + err.what());
+            damage(e.name, std::string("The table is not converted: ") + err.what());
         }
     }
     std::vector<std::string> left;
@@ -384,7 +389,6 @@ size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion&
                     fk.parentTable = d.name;
     }
 
-    size_t written = 0;
     for (size_t i = 0; i < defs.size(); ++i) {
         const std::string name = defs[i].name;
         SqliteSink sink(out, defs[i], tables[i]);
@@ -393,12 +397,14 @@ size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion&
         try {
             sink.begin(info);
         } catch (const SqliteError& e) {
-            note(name, std::string("The table is not converted: ") + e.what());
+            damage(name, std::string("The table is not converted: ") + e.what());
             continue;
         }
         const uint64_t total = info.rowCount;
         if (how.progress)
             how.progress(name, 0, total);
+        const size_t notedBefore = out.notes().size();
+        std::string readFailure;
         try {
             writeRows(rs, sink, how.threads, [&](uint32_t done) {
                 if (how.progress)
@@ -407,14 +413,24 @@ size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion&
         } catch (const jet::Error& err) {
             if (err.what() == jet::err::fileChanged(file->path()))
                 throw;
-            note(name, "Rows from " + std::to_string(sink.rowsTaken() + 1) + " on are not converted: " + err.what());
+            readFailure = "Rows from " + std::to_string(sink.rowsTaken() + 1) + " on are not converted: " + err.what();
         }
         sink.finish();
+        // What the sink noted itself (rows SQLite refused, items): on standard error as well.
+        const std::vector<std::pair<std::string, std::string>> noted(out.notes().begin() + long(notedBefore),
+                                                                     out.notes().end());
+        for (const auto& [table, text] : noted) {
+            result.complete = false;
+            if (how.warn)
+                how.warn(table, text);
+        }
+        if (!readFailure.empty())
+            damage(name, readFailure);
         if (!tables[i]->damage().empty())
-            note(name, tables[i]->damage());
-        ++written;
+            damage(name, tables[i]->damage());
+        ++result.tables;
     }
-    return written;
+    return result;
 }
 
 } // namespace ado

@@ -66,8 +66,13 @@ struct SqliteConversion {
     std::function<void(const std::string& table, const std::string& note)> warn;
 };
 
+struct SqliteConverted {
+    size_t tables = 0;    // written
+    bool complete = true; // false when damage left rows, values or a table out (it is noted)
+};
+
 // Every user table of the connection's file into out (not committed: the caller commits), with the
-// relationships Access enforces as foreign keys. Returns the number of tables written.
-size_t convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how = {});
+// relationships Access enforces as foreign keys.
+SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how = {});
 
 } // namespace ado

@@ -284,7 +284,7 @@ void SqliteExportTest::damagedTableIsConvertedAsFarAsItReads()
     QVERIFY(filepatch::writeAll(mdb, data));
 
     const Run r = run({"--sqlite", mdb, out});
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, 3); // converted, without what the damage left out
     QVERIFY2(r.err.startsWith("jetcat: Broken: "), r.err.constData());
     Lite lite(out);
     QCOMPARE(lite.one("PRAGMA integrity_check"), QStringLiteral("ok"));

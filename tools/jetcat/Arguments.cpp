@@ -40,8 +40,9 @@ const char* const kHelp =
     "  jetcat --csv --hex-prefix '\\x' shop.mdb Orders | psql shop -c '\\copy \"Orders\" from stdin csv header'\n"
     "\n"
     "JETCAT_THREADS=n sets the number of threads that format rows. On failure jetcat writes\n"
-    "\"jetcat: \" and the error on standard error and exits with 1; damage it reads past is named on\n"
-    "standard error too. See jetcat(1).\n";
+    "\"jetcat: \" and the error on standard error and exits with 1. A table that is damaged is written\n"
+    "with the rows and values that can be read; jetcat then says on standard error what was left out\n"
+    "and why, and exits with 3. See jetcat(1).\n";
 
 Parsed parseArguments(const std::vector<std::string>& args)
 {

@@ -35,12 +35,17 @@ unsigned formatThreads()
     return threads ? unsigned(std::max(1, std::atoi(threads))) : 0u;
 }
 
-// The table through sink, its text straight to out.
-void writeTable(ado::Connection& cnn, const std::string& table, ado::TableSink& sink)
+// The table through sink, its text straight to out; false when rows or values were left out.
+bool writeTable(ado::Connection& cnn, const std::string& table, ado::TableSink& sink)
 {
     ado::Recordset rs = cnn.OpenTable(table);
+    ado::LostData lost(rs);
     ado::writeTable(rs, sink, ado::tableInfo(rs, table), formatThreads());
+    if (!lost.finish())
+        return true;
+    std::fprintf(stderr, "jetcat: %s: %s\n", rs.table()->name().c_str(), lost.summary().c_str());
     reportDamage(rs);
+    return false;
 }
 
 } // namespace
@@ -81,16 +86,16 @@ void writeList(ado::Connection& cnn, Output& out, bool system)
         }
 }
 
-void writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
+bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
 {
     ado::CsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { out.write(text); });
-    writeTable(cnn, table, sink);
+    return writeTable(cnn, table, sink);
 }
 
-void writeJson(ado::Connection& cnn, const std::string& table, Output& out)
+bool writeJson(ado::Connection& cnn, const std::string& table, Output& out)
 {
     ado::JsonSink sink([&](std::string_view text) { out.write(text); });
-    writeTable(cnn, table, sink);
+    return writeTable(cnn, table, sink);
 }
 
 void scan(ado::Connection& cnn, Output& out)
@@ -125,10 +130,10 @@ void scan(ado::Connection& cnn, Output& out)
         std::to_string(values) + "\n";
 }
 
-void writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::DataCsvOptions& options, Output& out)
+bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::DataCsvOptions& options, Output& out)
 {
     ado::DataCsvSink sink(options, [&](std::string_view text) { out.write(text); });
-    writeTable(cnn, table, sink);
+    return writeTable(cnn, table, sink);
 }
 
 namespace {
@@ -174,7 +179,7 @@ private:
 
 } // namespace
 
-void writeSqlite(ado::Connection& cnn, const Command& cmd)
+bool writeSqlite(ado::Connection& cnn, const Command& cmd)
 {
     struct stat out {};
     if (::stat(cmd.out.c_str(), &out) == 0 && out.st_dev == cnn.database()->device() &&
@@ -198,9 +203,10 @@ void writeSqlite(ado::Connection& cnn, const Command& cmd)
         else
             std::fprintf(stderr, "jetcat: %s: %s\n", table.c_str(), note.c_str());
     };
-    ado::convertDatabase(cnn, *db, how);
+    const ado::SqliteConverted done = ado::convertDatabase(cnn, *db, how);
     progress.end();
     db->commit();
+    return done.complete;
 }
 
 void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out)

@@ -19,13 +19,16 @@ std::vector<std::string> listTables(ado::Connection& cnn);
 
 // The user tables; with system, the system tables too (after them).
 void writeList(ado::Connection& cnn, Output& out, bool system = false);
-void writeCsv(ado::Connection& cnn, const std::string& table, Output& out);
-void writeJson(ado::Connection& cnn, const std::string& table, Output& out);
+// Write the table; false when it was written without what a damage of the table left out (said
+// on standard error: how many rows and values, and the table's damage).
+bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out);
+bool writeJson(ado::Connection& cnn, const std::string& table, Output& out);
 void scan(ado::Connection& cnn, Output& out);
 // CSV for programs (DataCsvSink.h).
-void writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::DataCsvOptions& options, Output& out);
-// Every user table into a new SQLite file; progress on standard error while it is a terminal.
-void writeSqlite(ado::Connection& cnn, const Command& cmd);
+bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::DataCsvOptions& options, Output& out);
+// Every user table into a new SQLite file; progress on standard error while it is a terminal. False
+// when a table was converted without what its damage left out (said on standard error).
+bool writeSqlite(ado::Connection& cnn, const Command& cmd);
 // The SQL that makes the tables.
 void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out);
 void writeInfo(ado::Connection& cnn, Output& out);

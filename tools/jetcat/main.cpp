@@ -10,7 +10,8 @@
 //
 // On failure: "jetcat: <number> <description>" on one line on standard error (or "jetcat: " and a
 // message of jetcat's own), exit code 1; a wrong command line: what is wrong and the usage on
-// standard error, exit code 2. A reader that goes away (jetcat F T |
+// standard error, exit code 2; a table written (or converted) without the rows or values its damage
+// left out: what was left out and why on standard error, exit code 3. A reader that goes away (jetcat F T |
 // head) ends jetcat as it ends other tools, by SIGPIPE and without a message.
 #include "Arguments.h"
 #include "Modes.h"
@@ -27,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+// The exit status of a table written without what its damage left out.
+constexpr int kWrittenWithDamage = 3;
 
 int fail(int32_t number, const std::string& description)
 {
@@ -79,6 +83,7 @@ int main(int argc, char** argv)
         return inform(std::string("jetcat ") + QUARVEL_VERSION + "\n");
 
     Output out(stdout);
+    bool complete = true;
     try {
         if (const std::string why = notAFile(cmd->file); !why.empty())
             return refuse(why);
@@ -88,11 +93,11 @@ int main(int argc, char** argv)
         case Mode::Help:
         case Mode::Version: break; // answered above
         case Mode::List: writeList(cnn, out, cmd->system); break;
-        case Mode::Export: writeCsv(cnn, cmd->table, out); break;
-        case Mode::Json: writeJson(cnn, cmd->table, out); break;
+        case Mode::Export: complete = writeCsv(cnn, cmd->table, out); break;
+        case Mode::Json: complete = writeJson(cnn, cmd->table, out); break;
         case Mode::Scan: scan(cnn, out); break;
-        case Mode::Csv: writeDataCsv(cnn, cmd->table, cmd->csv, out); break;
-        case Mode::Sqlite: writeSqlite(cnn, *cmd); break;
+        case Mode::Csv: complete = writeDataCsv(cnn, cmd->table, cmd->csv, out); break;
+        case Mode::Sqlite: complete = writeSqlite(cnn, *cmd); break;
         case Mode::Schema: writeSchema(cnn, cmd->dialect, out); break;
         case Mode::Info: writeInfo(cnn, out); break;
         case Mode::Count: writeCount(cnn, cmd->table, out); break;
@@ -113,5 +118,5 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         return fail(jet::err::Fail, e.what());
     }
-    return 0;
+    return complete ? 0 : kWrittenWithDamage;
 }
