@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <limits>
 #include <vector>
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -63,6 +64,22 @@ const FixtureDatabase& files()
         r.row({12, 12, V::date(2029, 1, 5)});
         r.row({0, 0, V::date(1930, 1, 5)});
         r.row({1000, 1, V::date(1999, 12, 31)});
+        // The extremes of every kind of number, and the first and last dates.
+        auto& e = d.table("Edges");
+        e.column("Byte", jetwriter::Kind::Byte)
+            .column("Integer", jetwriter::Kind::Integer)
+            .column("Long", jetwriter::Kind::Long)
+            .column("Currency", jetwriter::Kind::Currency)
+            .column("Single", jetwriter::Kind::Single)
+            .column("Double", jetwriter::Kind::Double)
+            .decimal("Decimal", 28, 4)
+            .column("Date", jetwriter::Kind::DateTime);
+        e.row({0, -32768, -2147483647 - 1, V::money(INT64_MIN), -3.4028234663852886e38,
+               -std::numeric_limits<double>::max(), "-999999999999999999999999.9999", V::date(100, 1, 1)});
+        e.row({255, 32767, 2147483647, V::money(INT64_MAX), 3.4028234663852886e38, std::numeric_limits<double>::max(),
+               "999999999999999999999999.9999", V::date(9999, 12, 31)});
+        e.row({1, 1, 1, V::money(1), 1.401298464324817e-45, std::numeric_limits<double>::denorm_min(), "0.0001",
+               V::date(1899, 12, 30)});
         auto& o = d.table("Other");
         o.column("Code", jetwriter::Kind::Text, 5).column("Rank", jetwriter::Kind::Integer);
         o.row({"A1", 1});
@@ -573,6 +590,38 @@ private slots:
         QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(f.messages().join(" / ")));
         QCOMPARE(f.position(), int64_t(row));
         QCOMPARE(d.cmdOK->text(), QStringLiteral("&Next"));
+    }
+
+    // Every value the grid shows, typed back into Find on its column, finds its row: the
+    // extremes of each kind of number and the first and last dates.
+    void edgeValues_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("row");
+        for (const char* column : {"Byte", "Integer", "Long", "Currency", "Single", "Double", "Decimal", "Date"})
+            for (int row = 0; row < 3; ++row)
+                QTest::addRow("%s, %s", column,
+                              row == 0       ? "lowest"
+                                  : row == 1 ? "highest"
+                                             : "smallest step")
+                    << QString::fromLatin1(column) << row;
+    }
+    void edgeValues()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, row);
+        FindDialog f(QStringLiteral("Edges"));
+        auto* model = f.menu->datGrid->gridModel();
+        int c = 0;
+        while (c < model->columnCount() && model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != column)
+            ++c;
+        QVERIFY(c < model->columnCount());
+        const QString shown = model->data(model->index(row, c), Qt::DisplayRole).toString();
+        QVERIFY(!shown.isEmpty());
+        f.search(column, shown);
+        f.click();
+        QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(shown + " / " + f.messages().join(" / ")));
+        QCOMPARE(f.gridRow(), int64_t(row));
     }
 
     // A failure of the data layer in a search is reported; the dialog stays usable.
