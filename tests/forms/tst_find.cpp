@@ -9,6 +9,7 @@
 #include "ValueText.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -501,9 +502,21 @@ private slots:
             {"en_US", "D", "10:30 PM 9/21/1974", "[D]=#9/21/1974#", 0},
             {"en_US", "D", "21/9/1974", "", 0}, // the month is first
             {"en_US", "D", "9/31/1974", "", 0},
-            {"en_US", "D", "9/21", "", 0},
             {"en_US", "D", "9//21/1974", "", 0},
-            {"en_US", "D", "Sept 21 1974", "", 0},
+            // The long date the locale itself writes, and its other spellings.
+            {"en_US", "D", "Sept 21 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "Sept. 21, 1974", "[D]=#9/21/1974#", 0},
+            {"ja_JP", "D", "1974年9月21日", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "1974年9月21日土曜日", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "1974年9月21日 22:30", "[D]=#1974/09/21#", 0},
+            {"ru_RU", "D", "21 сентября 1974 г.", "[D]=#21.09.1974#", 0},
+            {"ru_RU", "D", "21 сентября 1974", "[D]=#21.09.1974#", 0},
+            {"ru_RU", "D", "21 сент. 1974 г.", "[D]=#21.09.1974#", 0},
+            {"ru_RU", "D", "суббота, 21 сентября 1974 г.", "[D]=#21.09.1974#", 0},
+            {"ru_RU", "D", "21 сентябрь 1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "Samstag, 21. September 1974", "[D]=#21.09.1974#", 0},
+            // An era year is not read.
+            {"ja_JP", "D", "昭和49年9月21日", "", 0},
             {"en_US", "D", "9/21/1974 25:00", "", 0},
             {"en_US", "D", "9/21/1974 13:00 PM", "", 0},
             {"de_DE", "D", "21.9.1974", "[D]=#21.09.1974#", 0},
@@ -555,6 +568,17 @@ private slots:
             QTest::addRow("%s %s \"%s\"", c.locale, c.column, c.text)
                 << QString::fromLatin1(c.locale) << QString::fromLatin1(c.column) << QString::fromUtf8(c.text)
                 << QString::fromUtf8(c.criteria) << c.row;
+        // A day and a month without the year take this year, as the regional settings do.
+        const int year = QDate::currentDate().year();
+        QTest::newRow("en_US D \"9/21\"") << "en_US"
+                                          << "D"
+                                          << "9/21" << QStringLiteral("[D]=#9/21/%1#").arg(year) << -1;
+        QTest::newRow("de_DE D \"21.9.\"") << "de_DE"
+                                           << "D"
+                                           << "21.9." << QStringLiteral("[D]=#21.09.%1#").arg(year) << -1;
+        QTest::newRow("ru_RU D \"21 сентября\"")
+            << "ru_RU"
+            << "D" << QString::fromUtf8("21 сентября") << QStringLiteral("[D]=#21.09.%1#").arg(year) << -1;
     }
     void regionalTexts()
     {
