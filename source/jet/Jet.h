@@ -178,6 +178,11 @@ DateParts dateParts(double days);
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
 std::string decimalToString(const Value&);
 
+// Access compares the names of tables and columns without regard to case: the letters A to Z
+// match a to z. foldName gives the form names are compared in.
+constexpr char foldNameChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+std::string foldName(std::string_view name);
+
 struct FileImpl;
 struct TableImpl;
 class Table;
@@ -233,6 +238,11 @@ public:
     // (about 12 bytes a data page). Damaged pages are skipped; what was skipped is reported by damage().
     uint32_t rowCount();
     const std::string& damage(); // empty when every page read cleanly
+    // What reading the table leaves out: the rows the index found unreadable, and the reads of values
+    // that were damaged (each read counted; they read as Null). A reader that reads every value once
+    // takes the difference of lostValues() before and after.
+    uint32_t lostRows();
+    uint64_t lostValues() const;
     // The table's properties (its catalog row's property blob), read when the table is opened: the
     // table's own map first (name empty), then one map per column that has properties.
     const std::vector<PropertyMap>& properties() const;

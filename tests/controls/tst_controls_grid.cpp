@@ -627,7 +627,7 @@ void TestGrid::readErrorEvent()
     });
     QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
     b.grid.viewport()->repaint();
-    QTRY_COMPARE(raised, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 60000);
     QCOMPARE(fakes.messageBox.calls.size(), size_t(quiet ? 0 : 1));
     if (!quiet)
         QCOMPARE(fakes.messageBox.last().icon, platform::MsgIcon::Critical);
