@@ -302,7 +302,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         } catch (const platform::Error& e) {
             emit ReadFailed(e.description(), e.number());
         } catch (const std::exception& e) {
-            emit ReadFailed(QString::fromUtf8(e.what()), int32_t(0x80004005));
+            emit ReadFailed(QString::fromUtf8(e.what()), platform::err::Fail);
         }
         return QStringLiteral("#Error");
     case Qt::TextAlignmentRole:

@@ -107,12 +107,12 @@ public:
     DataControl* DataSource() const { return m_dat; }
 
     // Colour values; a value that is neither an ordinary colour nor a known system colour is
-    // refused with platform::Error 380 and changes nothing.
+    // refused with platform::Error err::InvalidProperty and changes nothing.
     int32_t ForeColor() const { return m_foreColor; }
     void setForeColor(int32_t color);
     int32_t BackColor() const { return m_backColor; }
     void setBackColor(int32_t color);
-    // 0 to 6 (see DividerStyleEnum); others are refused with 380.
+    // 0 to 6 (see DividerStyleEnum); others are refused with err::InvalidProperty.
     int32_t RowDividerStyle() const { return m_dividerStyle; }
     void setRowDividerStyle(int32_t style);
 
