@@ -91,7 +91,7 @@ public:
     void SizeControls(float& sinX);
     // The window's outer width in twips, borders included (at most 120 twips of them).
     virtual float WindowWidth() const;
-    // Refused (platform::Error 384) while the window is minimised.
+    // Refused (platform::err::MovedWhileMinimized) while the window is minimised.
     void setWindowWidth(float twips);
 
     // Applies one command state, in its fixed order of changes.
@@ -201,7 +201,7 @@ private:
     void buildMenus();
     void buildControls();
     void wireCommands();
-    void setItem(QAction* item, const char* name, bool on);
+    void setItem(const char* name, bool on);
     void setButton(const QString& key, bool on);
     void setButton(controls::ToolbarButton* b, bool on);
     void setPanel(int index, const QString& text);
