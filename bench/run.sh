@@ -13,6 +13,11 @@
 #   and a later click                                   painted, headless; the row index is built at
 #                                                       the first click)
 #   start-up                  bench_browse --startup (process start to the main window shown)
+# The export and the first click are run again on two cores (taskset -c BENCH_TWO_CORES, 0,1 unless
+# set), and the export gives its CPU time (user and system, every thread) per row beside the wall time.
+# The files have the page layout Access leaves in a file that grew for a while (mkjet --mixed: the
+# pages of a second table between those of Orders, pages partly filled, some deleted rows), so the
+# figures are not the fixture writer's best case; BENCH_LAYOUT=packed makes the packed files instead.
 # and at the end one line a size: first click, later click, memory beyond the map, the export against
 # mdb-export, start-up.
 # The files are made in BUILD/bench and kept for the next run.
@@ -25,6 +30,11 @@ BUILD=$(cd "${1:-build}" && pwd)
 BIN=$BUILD/bin
 DATA=$BUILD/bench
 SIZES=${BENCH_SIZES:-10000 100000 1000000}
+LAYOUT=${BENCH_LAYOUT:-mixed}
+TWO=${BENCH_TWO_CORES:-0,1}
+case $LAYOUT in mixed) MKJET_LAYOUT=--mixed ;; packed) MKJET_LAYOUT= ;; *) echo "bench: BENCH_LAYOUT is mixed or packed"; exit 2 ;; esac
+have_taskset=1
+command -v taskset >/dev/null && taskset -c "$TWO" true 2>/dev/null || have_taskset=0
 TABLE=Orders
 CRITERIA="[City] LIKE 'zzzz*'"
 mkdir -p "$DATA"
@@ -49,21 +59,39 @@ best_ms() {
     done
     awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
 }
+# "WALL CPU": milliseconds of the fastest of N runs and the least CPU time (user and system of every
+# thread, from the shell's account of its children) of one run.
+best_wall_cpu() {
+    local n=$1; shift
+    local best= cpu= t0 t1 d c
+    for ((i = 0; i < n; i++)); do
+        t0=$(date +%s%N)
+        c=$( ( "$@" >/dev/null 2>&1 || exit 1; times ) | awk 'NR == 2 { n = split($0, f, /[ ms]+/); printf "%d", (f[1] * 60 + f[2] + f[3] * 60 + f[4]) * 1000000 }') || c=
+        t1=$(date +%s%N)
+        [ -z "$c" ] && { echo "FAILED FAILED"; return; }
+        d=$(( (t1 - t0) / 1000 ))
+        if [ -z "$best" ] || [ "$d" -lt "$best" ]; then best=$d; fi
+        if [ -z "$cpu" ] || [ "$c" -lt "$cpu" ]; then cpu=$c; fi
+    done
+    awk -v us="$best" -v cu="$cpu" 'BEGIN { printf "%.1f %.1f", us / 1000, cu / 1000 }'
+}
+per_row() { awk -v ms="$1" -v n="$2" 'BEGIN { if (ms == "" || ms == "FAILED") print "-"; else printf "%.0f", ms * 1e6 / n }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED") printf "%.1fx", b / a; else print "-" }'; }
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 row() { printf '  %-28s %15s %12s %9s   %s\n' "$@"; }
 
-declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS
+declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export XDG_CONFIG_HOME=$(mktemp -d)
 echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
 echo "Amount Currency, Paid Yes/No, Note Memo); process times are the best of several runs; speed-up is"
 echo "the mdbtools time over ours. The process figures include starting the program."
+echo "Page layout: $LAYOUT (mkjet $MKJET_LAYOUT --orders N F); this machine has $(nproc) cores; two-core runs on cores $TWO."
 echo "BIN=$BIN"
 for n in $SIZES; do
-    f=$DATA/orders-$n.mdb
+    f=$DATA/orders-$LAYOUT-$n.mdb
     if [ ! -s "$f" ] || [ "$BIN/mkjet" -nt "$f" ]; then
-        "$BIN/mkjet" --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
+        "$BIN/mkjet" $MKJET_LAYOUT --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
     fi
     size_mb=$(awk -v b="$(stat -c %s "$f")" 'BEGIN { printf "%.1f", b / 1048576 }')
     reps=5
@@ -82,10 +110,16 @@ for n in $SIZES; do
     OPEN_MS[$n]=$(field median_ms "$o")
     row "open + first 50 rows (ms)" "${OPEN_MS[$n]}" "" "" "\$BIN/bench_engine open \$F $TABLE 50 5   (median of 5; first run $(field first_ms "$o") ms)"
 
-    a=$(best_ms "$reps" "$BIN/jetcat" "$f" "$TABLE")
+    read -r a cpu < <(best_wall_cpu "$reps" "$BIN/jetcat" "$f" "$TABLE")
     b=-; [ $have_mdb = 1 ] && b=$(best_ms $(( n >= 1000000 ? 2 : 3 )) mdb-export "$f" "$TABLE")
-    EXPORT_MS[$n]=$a; MDB_MS[$n]=$b
+    EXPORT_MS[$n]=$a; MDB_MS[$n]=$b; EXPORT_CPU[$n]=$cpu
     row "full export (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/jetcat \$F $TABLE >/dev/null  vs  mdb-export \$F $TABLE >/dev/null"
+    row "full export, CPU (ms)" "$cpu" "" "" "the same; user + system time of every thread, least of $reps: $(per_row "$cpu" "$n") ns a row ($(per_row "$a" "$n") ns wall)"
+    if [ $have_taskset = 1 ]; then
+        read -r a2 cpu2 < <(best_wall_cpu "$reps" taskset -c "$TWO" "$BIN/jetcat" "$f" "$TABLE")
+        EXPORT2_MS[$n]=$a2
+        row "full export, 2 cores (ms)" "$a2" "" "" "taskset -c $TWO \$BIN/jetcat \$F $TABLE >/dev/null   (CPU $cpu2 ms: $(per_row "$cpu2" "$n") ns a row)"
+    fi
 
     o=$("$BIN/bench_engine" threads "$f" "$TABLE" 4)
     c1=$(sed -n 's/^decode+csv threads=1 ms=\([^ ]*\).*/\1/p' <<<"$o"); c4=$(sed -n 's/^decode+csv threads=4 ms=\([^ ]*\).*/\1/p' <<<"$o")
@@ -111,6 +145,11 @@ for n in $SIZES; do
     FIRST_MS[$n]=$(field first_click_ms "$o"); LATER_MS[$n]=$(field click_ms "$o")
     row "table view, first click (ms)" "${FIRST_MS[$n]}" "" "" "\$BIN/bench_browse \$F $TABLE 5   (click to first paint, headless; the row index is built here)"
     row "table view, later click (ms)" "${LATER_MS[$n]}" "" "" "\$BIN/bench_browse \$F $TABLE 5   (median of 5)"
+    if [ $have_taskset = 1 ]; then
+        o=$(taskset -c "$TWO" "$BIN/bench_browse" "$f" "$TABLE" 5 2>/dev/null)
+        FIRST2_MS[$n]=$(field first_click_ms "$o")
+        row "first click, 2 cores (ms)" "${FIRST2_MS[$n]}" "" "" "taskset -c $TWO \$BIN/bench_browse \$F $TABLE 5   (later click $(field click_ms "$o") ms)"
+    fi
     best=
     for ((i = 0; i < 3; i++)); do
         o=$(BENCH_LAUNCH_NS=$(date +%s%N) "$BIN/bench_browse" --startup 2>/dev/null)
@@ -125,16 +164,18 @@ done
 echo
 echo "== per size: first click and later click (ms), memory beyond the map (MB), export (ms) against"
 echo "   mdb-export (ms), start-up (ms)"
-printf '  %10s %12s %12s %12s %10s %12s %9s %10s\n' rows "first click" "later click" "beyond map" export mdb-export speed-up start-up
+echo "   and on two cores (cores $TWO): first click and export (ms); the export's CPU time a row (ns)"
+printf '  %10s %12s %12s %12s %10s %12s %9s %10s %10s %10s %10s\n' rows "first click" "later click" "beyond map" export mdb-export speed-up start-up "click 2c" "export 2c" "CPU/row"
 for n in $SIZES; do
-    printf '  %10s %12s %12s %12s %10s %12s %9s %10s\n' "$n" "${FIRST_MS[$n]}" "${LATER_MS[$n]}" "${BEYOND_MB[$n]}" \
-        "${EXPORT_MS[$n]}" "${MDB_MS[$n]}" "$(ratio "${EXPORT_MS[$n]}" "${MDB_MS[$n]}")" "${START_MS[$n]}"
+    printf '  %10s %12s %12s %12s %10s %12s %9s %10s %10s %10s %10s\n' "$n" "${FIRST_MS[$n]}" "${LATER_MS[$n]}" "${BEYOND_MB[$n]}" \
+        "${EXPORT_MS[$n]}" "${MDB_MS[$n]}" "$(ratio "${EXPORT_MS[$n]}" "${MDB_MS[$n]}")" "${START_MS[$n]}" \
+        "${FIRST2_MS[$n]:--}" "${EXPORT2_MS[$n]:--}" "$(per_row "${EXPORT_CPU[$n]}" "$n")"
 done
 
 # Cost per row across the sizes: flat figures mean linear cost.
 echo
 echo "== cost per row (ns), per size: $SIZES"
-for what in EXPORT_MS OPEN_MS FIND_MS; do
+for what in EXPORT_MS EXPORT_CPU OPEN_MS FIND_MS; do
     line=""
     for n in $SIZES; do
         declare -n m=$what
@@ -157,12 +198,14 @@ check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
 check "full Find, ms" "${FIND_MS[$big]}" 200 "<"
 check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
 echo "== targets at any size, at $largest rows"
-check "table view, first click, ms" "${FIRST_MS[$largest]}" 100 "<"
+check "table view, first click, ms" "${FIRST_MS[$largest]}" 50 "<"
+[ -n "${FIRST2_MS[$largest]:-}" ] && check "table view, first click on 2 cores, ms" "${FIRST2_MS[$largest]}" 80 "<"
 check "table view, later click, ms" "${LATER_MS[$largest]}" 20 "<"
 if [ "$largest" -ge 10000000 ]; then
     echo "== targets set for 10,000,000 rows, at $largest rows"
     check "recordset beyond the mapped file, MB" "${BEYOND_MB[$largest]}" 40 "<"
     [ "${MDB_MS[$largest]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$largest]}" -v b="${MDB_MS[$largest]}" 'BEGIN { printf "%.1f", b / a }')" 30 ">="
+    [ -n "${EXPORT2_MS[$largest]:-}" ] && check "export on 2 cores, ms" "${EXPORT2_MS[$largest]}" $(( largest * 12 / 100000 )) "<"
 fi
 
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
