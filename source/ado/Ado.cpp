@@ -82,6 +82,8 @@ public:
     }
     const std::vector<FieldInfo>& fields() const override { return cols; }
     uint32_t rowCount() override { return tbl->rowCount(); }
+    uint32_t rowsFound(bool& complete) override { return tbl->rowsFound(&complete); }
+    uint32_t waitRows(uint32_t rows) override { return tbl->waitRows(rows); }
     std::unique_ptr<RowAccess> newAccess() override { return std::make_unique<TableAccess>(tbl); }
     std::shared_ptr<jet::Table> table() const override { return tbl; }
 
@@ -326,7 +328,9 @@ struct RecordsetState {
     bool isOpen = false;
     std::shared_ptr<RowSource> src;
     std::unique_ptr<RowAccess> access;
-    uint32_t count = 0;
+    // The rows known to be there; while not complete, more may follow.
+    uint32_t known = 0;
+    bool complete = true;
     int64_t pos = -1;
     std::vector<jet::Value> row;
     int64_t cachedPos = -2;
@@ -337,8 +341,10 @@ struct RecordsetState {
     {
         src = std::move(s);
         access = src->newAccess();
-        count = src->rowCount();
-        pos = count > 0 ? 0 : -1;
+        known = src->rowsFound(complete);
+        if (known == 0 && !complete)
+            known = src->waitRows(1);
+        pos = known > 0 ? 0 : -1;
         cachedPos = -2;
         row.clear();
         isOpen = true;
@@ -348,8 +354,32 @@ struct RecordsetState {
         if (!isOpen)
             raise(err::ObjectClosed, err::objectClosed());
     }
-    bool atBof() const { return count == 0 || pos < 0; }
-    bool atEof() const { return count == 0 || pos >= int64_t(count); }
+    // Whether row (0-based) is there, waiting for it to be counted if need be.
+    bool has(int64_t row)
+    {
+        if (row < 0)
+            return false;
+        if (row < int64_t(known))
+            return true;
+        if (complete || row >= int64_t(UINT32_MAX))
+            return false;
+        known = src->waitRows(uint32_t(row + 1));
+        if (row >= int64_t(known))
+            known = src->rowsFound(complete); // fewer rows: they are all counted
+        return row < int64_t(known);
+    }
+    // Every row, waiting for the whole count.
+    uint32_t count()
+    {
+        if (!complete) {
+            known = src->rowCount();
+            complete = true;
+        }
+        return known;
+    }
+    bool empty() { return !has(0); }
+    bool atBof() { return empty() || pos < 0; }
+    bool atEof() { return empty() || (pos >= 0 && !has(pos)); }
     const std::vector<jet::Value>& current()
     {
         check();
@@ -506,12 +536,24 @@ void Recordset::Close()
 int Recordset::State() const { return st->isOpen ? adStateOpen : adStateClosed; }
 bool Recordset::BOF() const { return open().atBof(); }
 bool Recordset::Eof() const { return open().atEof(); }
-long Recordset::RecordCount() const { return long(open().count); }
+long Recordset::RecordCount() const { return long(open().count()); }
+
+long Recordset::RecordsFound(bool* complete) const
+{
+    auto& s = open();
+    if (!s.complete) {
+        const uint32_t n = s.src->rowsFound(s.complete);
+        s.known = std::max(s.known, n);
+    }
+    if (complete)
+        *complete = s.complete;
+    return long(s.known);
+}
 
 void Recordset::MoveFirst()
 {
     auto& s = open();
-    if (s.count == 0)
+    if (s.empty())
         raise(err::NoCurrentRecord, err::noCurrentRecord());
     s.pos = 0;
 }
@@ -519,23 +561,23 @@ void Recordset::MoveFirst()
 void Recordset::MoveLast()
 {
     auto& s = open();
-    if (s.count == 0)
+    if (s.empty())
         raise(err::NoCurrentRecord, err::noCurrentRecord());
-    s.pos = int64_t(s.count) - 1;
+    s.pos = int64_t(s.count()) - 1;
 }
 
 void Recordset::Move(int64_t n)
 {
     auto& s = open();
-    if (s.count == 0)
+    if (s.empty())
         return;
     const int64_t limit = int64_t(1) << 40;
     n = std::clamp(n, -limit, limit);
     const int64_t to = s.pos + n;
     if (to < 0)
         s.pos = -1;
-    else if (to >= int64_t(s.count))
-        s.pos = s.count;
+    else if (!s.has(to))
+        s.pos = s.count(); // EOF: past the last row, all of them counted by now
     else
         s.pos = to;
 }
@@ -554,7 +596,7 @@ long Recordset::Bookmark() const
 void Recordset::SetBookmark(long b)
 {
     auto& s = open();
-    if (b < 1 || b > long(s.count))
+    if (b < 1 || !s.has(b - 1))
         raise(err::BadArgument, err::badArgument());
     s.pos = b - 1;
 }
@@ -565,8 +607,9 @@ Recordset Recordset::Clone(int) const
     Recordset c;
     c.st->src = s.src;
     c.st->access = s.src->newAccess();
-    c.st->count = s.count;
-    c.st->pos = s.count > 0 ? 0 : -1;
+    c.st->known = s.known;
+    c.st->complete = s.complete;
+    c.st->pos = s.known > 0 ? 0 : -1;
     c.st->isOpen = true;
     c.st->active = s.active;
     c.st->fmt = s.fmt;
@@ -585,31 +628,30 @@ void Recordset::Find(const std::string& criteria, long skip, int direction, std:
         raise(err::BadArgument, err::badArgument());
     if (skip < 0)
         raise(err::BadArgument, err::badArgument());
-    const int64_t count = s.count;
     int64_t base;
     if (start) {
-        if (*start < 1 || *start > count)
+        if (*start < 1 || !s.has(*start - 1))
             raise(err::BadArgument, err::badArgument());
         base = *start - 1;
     } else if (direction == adSearchForward) {
         base = s.pos < 0 ? 0 : s.pos;
     } else {
-        base = s.pos >= count ? count - 1 : s.pos;
+        base = s.pos >= 0 && !s.has(s.pos) ? int64_t(s.count()) - 1 : s.pos;
     }
     const CriteriaMatcher m(c, fmt);
     jet::Value v;
     s.cachedPos = -2; // the scan reads through the same reader
     if (direction == adSearchForward) {
-        for (int64_t r = base + skip; r >= 0 && r < count; ++r) {
+        for (int64_t r = base + skip; s.has(r); ++r) {
             s.access->read(uint32_t(r), size_t(col), v);
             if (m.matches(v)) {
                 s.pos = r;
                 return;
             }
         }
-        s.pos = count;
+        s.pos = s.count();
     } else {
-        for (int64_t r = base - skip; r >= 0 && r < count; --r) {
+        for (int64_t r = base - skip; r >= 0 && s.has(r); --r) {
             s.access->read(uint32_t(r), size_t(col), v);
             if (m.matches(v)) {
                 s.pos = r;
