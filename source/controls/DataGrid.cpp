@@ -160,6 +160,15 @@ void GridModel::moveWindow(int64_t first)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void GridModel::recordsGrew(int64_t before)
+{
+    const int was = int(std::clamp<int64_t>(before, 0, m_window)), now = rowCount();
+    if (now <= was)
+        return;
+    beginInsertRows({}, was, now - 1);
+    endInsertRows();
+}
+
 void GridModel::setColumnsBound(bool bound)
 {
     const int cols = m_rs ? m_rs->FieldCount() : 0;
@@ -298,6 +307,10 @@ void DataGrid::setDataSource(DataControl* dat)
             followRecordset();
         });
         connect(dat, &DataControl::Moved, this, [this](bool rowChange) { followRecordset(rowChange); });
+        connect(dat, &DataControl::RecordsGrown, this, [this](qint64 before) {
+            m_model->recordsGrew(before);
+            updateGeometries();
+        });
     }
     m_model->setRecordset(dat ? dat->Recordset() : nullptr);
     followRecordset();

@@ -65,6 +65,8 @@ public:
     // Moves the window so it starts at recordset row `first` (kept within the rows). Indexes held
     // by the view follow their records; those whose records leave the window become invalid.
     void moveWindow(int64_t first);
+    // The recordset has more rows than the `before` it had: the window takes them in.
+    void recordsGrew(int64_t before);
 
     static constexpr int kDefaultWindowRows = 100000;
     // Enough for a screen of the smallest rows with room to spare on both sides.

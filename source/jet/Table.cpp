@@ -451,7 +451,7 @@ unsigned usableCores()
 
 // The first range is read before startIndex returns: enough pages for a screen of rows. The others
 // are read by the workers, a range at a time, in page order.
-constexpr size_t kFirstPages = 16, kRangePages = 1024;
+constexpr size_t kFirstPages = 16, kRangePages = 1024, kMaxWorkers = 4;
 
 } // namespace
 
@@ -531,13 +531,14 @@ void TableImpl::startIndex()
         if (ranges == 1)
             return;
         // Mapping the pages in costs more than reading them; the faults of several threads are
-        // served side by side.
+        // served side by side, but past a few threads they wait on each other (and on the thread
+        // that shows the first rows) more than they gain.
         auto work = [this] {
             for (size_t k; !indexCancel.load(std::memory_order_relaxed) &&
                  (k = build->next.fetch_add(1, std::memory_order_relaxed)) < build->ranges();)
                 indexRange(k);
         };
-        const size_t workers = std::min<size_t>({usableCores(), ranges - 1, 16});
+        const size_t workers = std::min<size_t>({usableCores(), ranges - 1, kMaxWorkers});
         try {
             for (size_t k = 0; k < workers; ++k)
                 indexWorkers.emplace_back(work);

@@ -30,6 +30,14 @@ void paint(frmMenu& m)
     (void)m.datGrid->viewport()->grab();
 }
 
+// Waits until every row of the shown table is counted and hands the count to the grid, as the
+// view's watch over the count does a moment later.
+void allCounted(AdoRows& rows)
+{
+    rows.Recordset().RecordCount();
+    rows.UpdateCount();
+}
+
 QString cell(frmMenu& m, int row, int column)
 {
     auto* model = m.datGrid->gridModel();
@@ -282,6 +290,8 @@ void CTableTest::onlyRowsOnScreenAreRead()
     paint(*f.menu);
     AdoRows* rows = f.rows();
     QVERIFY(rows);
+    allCounted(*rows);
+    paint(*f.menu);
     QCOMPARE(rows->RecordCount(), int64_t(20000));
     // The rows on screen, and no more than a screen's worth.
     const int visible =
@@ -301,6 +311,8 @@ void CTableTest::scrollToEndShowsLastRows()
     f.click("Orders");
     paint(*f.menu);
     AdoRows* rows = f.rows();
+    allCounted(*rows);
+    paint(*f.menu);
     const int64_t before = rows->rowsFetched();
     QScrollBar* bar = f.menu->datGrid->verticalScrollBar();
     bar->setValue(bar->maximum());
