@@ -73,6 +73,38 @@ int32_t errorOf(const std::function<void()>& f)
 long idOf(const ado::Recordset& rs) { return rs.Fields().Item("ID").Value().toInt(); }
 
 // A database with one table, "Fruit", of `rows` rows whose names start with `prefix`.
+// The rows of another source, counted only as far as they are asked for, as a big table's are
+// while its index is built: at first one row is counted; waitRows counts up to the rows asked for
+// and rowCount all of them.
+class CountedOnDemand : public ado::RowSource {
+public:
+    explicit CountedOnDemand(std::shared_ptr<ado::RowSource> rows) : inner(std::move(rows)) {}
+    const std::vector<ado::FieldInfo>& fields() const override { return inner->fields(); }
+    uint32_t rowCount() override { return counted = inner->rowCount(); }
+    uint32_t rowsFound(bool& complete) override
+    {
+        complete = counted == inner->rowCount();
+        return counted;
+    }
+    uint32_t waitRows(uint32_t rows) override
+    {
+        counted = std::max(counted, std::min(rows, inner->rowCount()));
+        return counted;
+    }
+    std::unique_ptr<ado::RowAccess> newAccess() override { return inner->newAccess(); }
+    uint32_t counted = 1;
+
+private:
+    std::shared_ptr<ado::RowSource> inner;
+};
+
+// The cities table, whole (counted) or counted as its rows are asked for.
+ado::Recordset openCities(ado::Connection& cnn, bool counted)
+{
+    ado::Recordset rs = openCities(cnn);
+    return counted ? std::move(rs) : ado::Recordset::fromSource(std::make_shared<CountedOnDemand>(rs.source()));
+}
+
 void writeFruit(const std::string& file, int rows, const std::string& prefix)
 {
     jetwriter::Database db;
@@ -112,6 +144,7 @@ private slots:
     void failures();
     void navigation_data();
     void navigation();
+    void navigate(bool counted, const QString& moves, const QString& expected);
     void emptyRecordset();
     void bookmarksAndClones();
     void fields();
@@ -364,8 +397,18 @@ void RecordsetTest::navigation()
 {
     QFETCH(QString, moves);
     QFETCH(QString, expected);
+    for (bool counted : {true, false}) {
+        navigate(counted, moves, expected);
+        if (QTest::currentTestFailed())
+            qWarning() << (counted ? "counted" : "while counted");
+    }
+}
+
+void RecordsetTest::navigate(bool counted, const QString& moves, const QString& expected)
+{
     ado::Connection cnn;
-    ado::Recordset rs = openCities(cnn);
+    ado::Recordset rs = openCities(cnn, counted);
+    QVERIFY(rs.RecordsFound() >= 1);
     for (const QString& m : moves.split(' ', Qt::SkipEmptyParts)) {
         if (m == "N")
             rs.MoveNext();
@@ -391,8 +434,14 @@ void RecordsetTest::navigation()
         QCOMPARE(errorOf([&] { rs.Bookmark(); }), ado::err::NoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.Fields().Item(0).Value(); }), ado::err::NoCurrentRecord);
     } else {
-        QCOMPARE(rs.Bookmark(), idOf(rs)); // the IDs count the rows from 1
+        QCOMPARE(rs.Bookmark(), idOf(rs));           // the IDs count the rows from 1
+        QVERIFY(rs.RecordsFound() >= rs.Bookmark()); // a row reached is a row counted
     }
+    bool complete = false;
+    QVERIFY(rs.RecordsFound(&complete) <= 6);
+    QCOMPARE(rs.RecordCount(), 6L);
+    QCOMPARE(rs.RecordsFound(&complete), 6L);
+    QVERIFY(complete);
 }
 
 void RecordsetTest::emptyRecordset()
@@ -598,24 +647,27 @@ void RecordsetTest::find()
     QFETCH(QString, locale);
     QFETCH(QString, matches);
     const ado::ValueFormat fmt{QLocale(locale)};
-    ado::Connection cnn;
-    ado::Recordset rs = openCities(cnn);
-    rs.setValueFormat(&fmt);
-    // The Find dialog's loop: find from the current row, take the match, move past it.
-    QStringList found;
-    rs.MoveFirst();
-    for (int guard = 0; guard < 10; ++guard) {
-        rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
-        if (rs.Eof())
-            break;
-        found << QString::number(idOf(rs));
-        rs.MoveNext();
+    // On the whole table, and on one whose rows are counted as the search reaches them.
+    for (bool counted : {true, false}) {
+        ado::Connection cnn;
+        ado::Recordset rs = openCities(cnn, counted);
+        rs.setValueFormat(&fmt);
+        // The Find dialog's loop: find from the current row, take the match, move past it.
+        QStringList found;
+        rs.MoveFirst();
+        for (int guard = 0; guard < 10; ++guard) {
+            rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
+            if (rs.Eof())
+                break;
+            found << QString::number(idOf(rs));
+            rs.MoveNext();
+        }
+        QCOMPARE(found.join(' '), matches);
+        QVERIFY(rs.Eof());
+        // A find from past the last row reports no match without failing.
+        rs.Find(criteria.toStdString());
+        QVERIFY(rs.Eof());
     }
-    QCOMPARE(found.join(' '), matches);
-    QVERIFY(rs.Eof());
-    // A find from past the last row reports no match without failing.
-    rs.Find(criteria.toStdString());
-    QVERIFY(rs.Eof());
 }
 
 void RecordsetTest::findSteps()

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
 #include <unistd.h>
 
 using namespace jet;
@@ -96,6 +97,9 @@ private slots:
     void everyPageClaimsEverySlot();
     void withoutUsageMaps_data();
     void withoutUsageMaps();
+    void readWhileIndexed_data();
+    void readWhileIndexed();
+    void droppedWhileIndexed();
 
 private:
     QTemporaryDir tmp;
@@ -300,6 +304,83 @@ void RowIndexTest::withoutUsageMaps()
         QCOMPARE(QString::fromStdString(t->damage()),
                  QStringLiteral("The table '%1' is damaged: its usage map is unreadable, so every page was searched.")
                      .arg(name));
+    }
+}
+
+void RowIndexTest::readWhileIndexed_data()
+{
+    QTest::addColumn<unsigned>("slices");
+    QTest::newRow("ranges by size") << 0u;
+    QTest::newRow("3 ranges") << 3u;
+    QTest::newRow("a range a page") << unsigned(layout.pages.size());
+}
+
+void RowIndexTest::readWhileIndexed()
+{
+    // Readers start at once, while the index is still being built on other threads: each row
+    // read is the right one, far rows included (the reader waits for them), and the count seen
+    // meanwhile only grows, up to the final one.
+    QFETCH(unsigned, slices);
+    std::vector<int32_t> want;
+    for (const auto& page : layout.ids)
+        want.insert(want.end(), page.begin(), page.end());
+    auto db = Database::open(fixture.toStdString());
+    auto t = db->table("Numbers");
+    t->impl().indexSlices = slices;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (uint32_t k = 0; k < 3; ++k)
+        readers.emplace_back([&, k] {
+            RowReader r(t);
+            Value v;
+            // Reader 0 reads from the last row back, the others every third row from the start.
+            for (uint32_t i = 0; i < want.size(); ++i) {
+                const uint32_t row = k == 0 ? uint32_t(want.size()) - 1 - i : i;
+                if (k != 0 && row % 3 != k)
+                    continue;
+                r.read(row, 0, v);
+                if (v.i != want[row])
+                    ++wrong;
+            }
+        });
+    uint32_t seen = 0;
+    bool complete = false;
+    while (!complete) {
+        const uint32_t n = t->rowsFound(&complete);
+        QVERIFY2(n >= seen && n <= want.size(), qPrintable(QString("%1 after %2").arg(n).arg(seen)));
+        seen = n;
+        std::this_thread::yield();
+    }
+    QCOMPARE(size_t(seen), want.size());
+    QVERIFY(t->waitRows(uint32_t(want.size()) + 1) == want.size()); // no more rows to wait for
+    for (auto& r : readers)
+        r.join();
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(size_t(t->rowCount()), want.size());
+    QCOMPARE(QString::fromStdString(t->damage()), QString());
+    // A row past the last one is refused, not waited for.
+    RowReader r(t);
+    Value v;
+    try {
+        r.read(uint32_t(want.size()), 0, v);
+        QFAIL("a row past the last one was read");
+    } catch (const Error& e) {
+        QCOMPARE(e.number, err::BadArgument);
+    }
+}
+
+void RowIndexTest::droppedWhileIndexed()
+{
+    // A table let go while its index is being built ends the building and goes; nothing waits on it
+    // or reads from it later.
+    for (int round = 0; round < 20; ++round) {
+        auto db = Database::open(fixture.toStdString());
+        auto t = db->table("Numbers");
+        t->impl().indexSlices = unsigned(layout.pages.size());
+        RowReader r(t);
+        Value v;
+        r.read(0, 0, v);
+        QCOMPARE(int32_t(v.i), layout.ids.front().front());
     }
 }
 
