@@ -235,7 +235,8 @@ void TableView::countTick()
         return;
     }
     try {
-        if (r->UpdateCount() && m_countStep)
+        r->UpdateCount(); // the count may have grown by a move as well
+        if (m_countStep)
             m_countStep(*r);
         if (!r->CountComplete())
             return;
