@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Click-to-first-paint of the table view, headless (QT_QPA_PLATFORM=offscreen): the main window
 // opens FILE through File > Open (the file dialog answered by the test double), then for TABLE
 // measures, each until the grid has painted its first screen:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Engine benchmark probes, each run in a process of its own by bench/run.sh:
 //
 //   bench_engine tables FILE [REPEAT]                connection and the tables schema rowset, timed
@@ -17,7 +18,8 @@
 //
 // Each prints one line "key=value ..." that run.sh reads.
 #include <Ado.h>
-#include <CsvWriter.h>
+#include <CsvSink.h>
+#include <RowPipeline.h>
 
 #include <FilePatch.h>
 
@@ -205,9 +207,9 @@ double exportMs(const std::string& path, const std::string& table, uint64_t& byt
     ado::Connection c;
     c.Open(connectionText(path));
     ado::Recordset rs = c.OpenTable(table);
-    const ado::CsvWriter csv(ado::ValueFormat::system());
     bytes = 0;
-    ado::writeCsvRows(rs, csv, [&](std::string_view text) { bytes += text.size(); });
+    ado::CsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { bytes += text.size(); });
+    ado::writeRows(rs, sink);
     return ms(t0, Clock::now());
 }
 

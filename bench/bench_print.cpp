@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing benchmark: the shown table "Orders" of mkjet files of 1,000 to 10,000 rows printed to a
 // PDF file through the program's printer (QPrinter), as the toolbar's Print button does it. The
 // time per 1,000 rows should stay the same as the table grows (printing scales linearly).

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include "TableExport.h"
 
 #include "TableView.h"
 #include "mdlQuarvel.h"
 
-#include "CsvWriter.h"
+#include "ExportFormats.h"
+
+#include "RowPipeline.h"
 
 #include "controls/TreeView.h"
 
@@ -162,22 +165,25 @@ void ExportFile::abandon() noexcept
 
 QString ExportPath(const QString& chosen)
 {
-    return chosen.contains(QLatin1Char('.')) ? chosen : chosen + QStringLiteral(".txt");
+    return chosen.contains(QLatin1Char('.')) ? chosen : chosen + QLatin1String(ExportFormats().front().extension);
 }
 
 void SaveTableAsTxt(TableView& m)
 {
     platform::IScreen& screen = platform::Services::screen();
-    ExportFile file;
+    std::unique_ptr<ado::TableSink> sink;
     try {
         // 1. The save dialog, fresh for every export.
         QString strFile;
         {
             std::unique_ptr<platform::IFileDialog> dlg = platform::Services::fileDialogs().createSaveDialog();
+            const std::span<const ExportFormat> formats = ExportFormats();
             dlg->setTitle(QStringLiteral("Save as "));
-            dlg->setFilterPattern(QStringLiteral("*.txt"));
+            dlg->setFilterPattern(QString::fromLatin1(formats.front().filterPattern));
             dlg->setOwner(m.window());
-            dlg->setFilterDescription(QStringLiteral("Text Documents (*.txt)"));
+            dlg->setFilterDescription(QString::fromLatin1(formats.front().filterDescription));
+            for (const ExportFormat& f : formats.subspan(1))
+                dlg->addFilter(QString::fromLatin1(f.filterPattern), QString::fromLatin1(f.filterDescription));
             dlg->show();
             strFile = dlg->fileName();
         }
@@ -213,14 +219,10 @@ void SaveTableAsTxt(TableView& m)
         platform::DoEvents();
         screen.setMousePointer(platform::MousePointer::Hourglass);
 
-        // 5. The file and its header line.
-        file.create(strFile, dbDevice, dbInode);
+        // 5. The file, in the format its name asks for, and the table's head (the header line).
+        sink = ExportFormatOf(strFile).open(ExportTarget{strFile, dbDevice, dbInode});
         const ado::Recordset& shown = m.shownRows().Recordset();
-        const ado::CsvWriter csv(ado::ValueFormat::system());
-        std::vector<std::string> names;
-        for (const ado::FieldInfo& f : shown.fieldInfo())
-            names.push_back(f.name);
-        csv.appendHeader(file.text(), names);
+        sink->begin(ado::tableInfo(shown, m.selectedNode().Text().toStdString()));
 
         // 6. The row count, for the progress bar.
         const int32_t lngCount = int32_t(CountRows(m.cnnDatabase.get(), m.selectedNode().Text()).toLongLong());
@@ -229,8 +231,8 @@ void SaveTableAsTxt(TableView& m)
         rsWork = shown.Clone(-1);
         m.prgsBar->setVisible(true);
 
-        // 8. One line per row, formatted by the same writer as jetcat's; the bar moves when its
-        //    whole percentage does (the writer reports every whole percentage of the rows).
+        // 8. One line per row, formatted by the same sink as jetcat's; the bar moves when its
+        //    whole percentage does (the pipeline reports every whole percentage of the rows).
         int shownPercent = -1;
         auto showProgress = [&](uint32_t k) {
             int percent = lngCount > 0 ? int(float(double(int64_t(k) * 100) / double(lngCount))) : 100;
@@ -241,13 +243,12 @@ void SaveTableAsTxt(TableView& m)
                 m.prgsBar->repaint();
             }
         };
-        file.write(); // the header line
-        ado::writeCsvRows(
-            rsWork, csv, [&](std::string_view block) { file.write(block); }, 0, showProgress);
+        ado::writeRows(rsWork, *sink, 0, showProgress);
 
         // 9.
         rsWork.Close();
-        file.close();
+        sink->finish();
+        sink.reset();
         m.prgsBar->setVisible(false);
         screen.setMousePointer(platform::MousePointer::Default);
 
@@ -257,7 +258,7 @@ void SaveTableAsTxt(TableView& m)
                          platform::MsgButtons::OK, platform::MsgIcon::Information, QStringLiteral("Done"));
     } catch (const std::exception& e) {
         // What was formatted so far stays in the file, as far as it can be written.
-        file.abandon();
+        sink.reset();
         if (rsWork.State() == ado::adStateOpen)
             rsWork.Close();
         m.prgsBar->setVisible(false);

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
-// The export of the shown table to a comma-separated text file (cTable::SaveAsTxt runs it).
+// The export of the shown table to a file (cTable::SaveAsTxt runs it), in a format of
+// ExportFormats.h: by default comma-separated text.
 //
-// The file is written with the same CSV writer as jetcat: the column names, then one line per
+// The text is written with the same CSV sink as jetcat: the column names, then one line per
 // row in the grid's order, CR LF after every line, UTF-8. A field holding a ",", a double quote,
 // a CR or a LF is put in double quotes with its inner quotes doubled; every other field is
 // written as its value text. Every write and the close are checked; a failure goes to

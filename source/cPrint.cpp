@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cPrint.h"
 
 #include "TableView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cTable.h"
 
 #include "TableExport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmFind.h"
 
 #include "TableView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmMenu.h"
 
 #include "cPrint.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
@@ -704,20 +706,29 @@ void frmMenu::datGrid_Error(int, int& Response) { Response = 0; }
 
 void frmMenu::GetTables()
 {
+    QString path;
+    try {
+        std::unique_ptr<platform::IFileDialog> dialog = platform::Services::fileDialogs().createOpenDialog();
+        dialog->setOwner(this);
+        dialog->setTitle(QStringLiteral("Open file"));
+        dialog->setFilterPattern(QStringLiteral("*.mdb"));
+        dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
+        // The Access 2007 and later files, which the engine reads too.
+        dialog->addFilter(QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)"));
+        dialog->show();
+        path = dialog->fileName();
+    } catch (const std::exception& e) {
+        platform::Services::screen().setMousePointer(platform::MousePointer::Default);
+        ReportFailure(e);
+        return;
+    }
+    GetTables(path);
+}
+
+void frmMenu::GetTables(const QString& path)
+{
     platform::IScreen& screen = platform::Services::screen();
     try {
-        QString path;
-        {
-            std::unique_ptr<platform::IFileDialog> dialog = platform::Services::fileDialogs().createOpenDialog();
-            dialog->setOwner(this);
-            dialog->setTitle(QStringLiteral("Open file"));
-            dialog->setFilterPattern(QStringLiteral("*.mdb"));
-            dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
-            // The Access 2007 and later files, which the engine reads too.
-            dialog->addFilter(QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)"));
-            dialog->show();
-            path = dialog->fileName();
-        }
         screen.setMousePointer(platform::MousePointer::Hourglass);
         screen.doEvents();
         if (!path.isEmpty()) {
@@ -770,6 +781,18 @@ void frmMenu::GetTables()
         screen.setMousePointer(platform::MousePointer::Default);
         ReportFailure(e);
     }
+}
+
+void frmMenu::OpenFromCommandLine(const QStringList& arguments)
+{
+    if (arguments.size() < 2 || arguments.at(1).isEmpty())
+        return;
+    // The dialog gives a full path: the tree's root shows the same for a name given relative to
+    // the folder the program was started in.
+    const QString path = QFileInfo(arguments.at(1)).absoluteFilePath();
+    // Queued on the window: a window closed before the loop runs takes the call with it.
+    QMetaObject::invokeMethod(
+        this, [this, path] { GetTables(path); }, Qt::QueuedConnection);
 }
 
 bool frmMenu::OpenDB(const QString& MDBName)

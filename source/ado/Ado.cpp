@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Ado.h"
 #include "Criteria.h"
 

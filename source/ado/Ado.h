@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-access layer the viewer talks to: a connection, the tables schema rowset, recordsets with
 // their fields, bookmarks, clones and Find, in the shape of ADO over the Jet provider, on top of the
 // read-only engine in source/jet.

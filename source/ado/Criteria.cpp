@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Criteria.h"
 #include "AdoErrors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Value texts: date patterns. The regional short date and long time read as patterns, dates
 // written by them, and dates read back by them (or loosely, as the regional settings read them).
 #include "ValueTextInternal.h"

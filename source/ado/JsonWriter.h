@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON lines of a table, as `jetcat --json` writes them: a header object, then one array per row.
 //
 //   {"table":"Orders","rowCount":2,"columns":[{"name":"ID","type":3},...]}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Value texts: numbers. The shortest decimal text of Double and Single values, Currency and
 // Decimal in the regional decimal sign, whole numbers, and numbers read back from text.
 #include "ValueTextInternal.h"

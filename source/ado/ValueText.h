@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of a value under the system's regional settings.
 //
 // The grid, the export, printing and the Find dialog's date criteria all write values through this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers shared by the units that write and read value texts: the text rules (ValueText.cpp),
 // numbers (ValueNumbers.cpp), date patterns (DatePatterns.cpp) and the calendar (Calendar.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The data grid `datGrid`: a table view bound to a data control. It shows the control's
 // recordset, asking it only for the rows on screen, and moves with its current row both ways:

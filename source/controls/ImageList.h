@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An image list: pictures of one size, addressed from 1 in the order they were added.
 // Pixels of the mask colour are transparent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A tree view whose nodes carry a unique key, a text, an image and a selected image (indexes
 // into an image list). NodeClick is raised when the user picks a node (mouse click, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a database file: the read-only map, the database definition page, the password
 // check and the system catalog.
 #include "Internal.h"
@@ -262,6 +263,9 @@ void readHeader(FileImpl& f, const std::string& given)
             pwd[i] ^= mask[i % 4];
     }
     bool password = std::any_of(pwd.begin(), pwd.end(), [](uint8_t b) { return b != 0; });
+    f.hasPassword = password;
+    if (fmt.hdrCreationDate)
+        std::memcpy(&f.created, &hdr[fmt.hdrCreationDate], 8);
     if (password) {
         // The stored password, up to its first NUL: UCS-2 or code page text. Jet compares it exactly.
         std::string stored;
@@ -505,7 +509,9 @@ std::shared_ptr<Table> Database::Private::open(const CatalogObject& o, bool with
 // autonumber key of its own and a Long column with the owning row's complex id.
 void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
 {
-    if (std::none_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.type == ColumnType::Complex; }))
+    if (std::none_of(t.columns.begin(), t.columns.end(),
+                     [](const Column& c) { return c.type == ColumnType::Complex; }) &&
+        t.hidden.empty())
         return;
     struct Entry {
         std::string column;
@@ -552,11 +558,7 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
         listProblem = e.what();
     }
 
-    t.complex.resize(t.columns.size());
-    for (size_t i = 0; i < t.columns.size(); ++i) {
-        const Column& c = t.columns[i];
-        if (c.type != ColumnType::Complex)
-            continue;
+    auto sourceOf = [&](const Column& c) {
         auto cs = std::make_unique<ComplexSource>();
         const std::string lost = "the items of column '" + c.name + "' ";
         try {
@@ -620,8 +622,15 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
             cs->flat.reset();
             cs->problem = std::string(e.what()) + ", so they read as Null";
         }
-        t.complex[i] = std::move(cs);
-    }
+        return cs;
+    };
+    t.complex.resize(t.columns.size());
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].type == ColumnType::Complex)
+            t.complex[i] = sourceOf(t.columns[i]);
+    t.hiddenComplex.resize(t.hidden.size());
+    for (size_t i = 0; i < t.hidden.size(); ++i)
+        t.hiddenComplex[i] = sourceOf(t.hidden[i]);
 }
 
 std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
@@ -711,6 +720,7 @@ uint64_t Database::device() const { return d->file->device; }
 uint64_t Database::inode() const { return d->file->inode; }
 const std::vector<CatalogEntry>& Database::catalog() const { return d->file->catalog; }
 const std::string& Database::damage() const { return d->file->catalogDamage; }
+Database::Info Database::info() const { return fileInfo(*d->file, d->catalog); }
 
 std::shared_ptr<Table> Database::table(const std::string& name)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Engine internals shared by the file, table and row code. Not part of the public API.
 #pragma once
 
@@ -146,6 +147,11 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
 // ACE extended date/time (42 ASCII bytes) as "YYYY-MM-DD HH:MM:SS.fffffff". out holds 48 bytes.
 size_t formatExtDate(const uint8_t* p, size_t len, char* out);
 
+// Names as Access compares them: without regard to the case of ASCII letters.
+bool equalCi(std::string_view a, std::string_view b);
+// The text of a stored name: UCS-2 (Jet 4, ACE) or code page bytes (Jet 3).
+std::string nameText(const FileImpl& f, const uint8_t* p, size_t n);
+
 // A message to quote inside another one: without its closing full stop.
 inline std::string sentence(std::string s)
 {
@@ -198,6 +204,8 @@ struct FileImpl {
     int sortOrder = 0;
     Charset charset;
     uint32_t databaseKey = 0;                        // non-zero: pages after the first are RC4-encrypted
+    bool hasPassword = false;                        // the header holds a database password
+    double created = 0;                              // the header's creation date, as stored (0: none)
     std::unique_ptr<uint8_t[]> owned;                // the file read into memory, in place of the map
     uint64_t serial = 0;                             // tells this file's pages apart in the page cache
     mutable std::atomic<uint64_t> longValueBytes{0}; // bytes of long values read from pages (Row.cpp)
@@ -330,7 +338,10 @@ struct TableImpl {
     std::string propertyBlob; // the catalog row's property blob, as stored
     std::vector<PropertyMap> properties;
     std::vector<std::string> loadNotes; // damage found in the definition's properties or complex columns
-    std::vector<std::unique_ptr<ComplexSource>> complex; // by column position; null for other columns
+    std::vector<std::unique_ptr<ComplexSource>> complex;       // by column position; null for other columns
+    std::vector<Column> hidden;                                // kept out of `columns` (version histories)
+    std::vector<std::unique_ptr<ComplexSource>> hiddenComplex; // by position in `hidden`
+    std::vector<Index> indexes;                                // the primary key first, then by name
 
     // The row index, built on other threads from the first use on (startIndex); its first pages
     // are indexed before startIndex returns.
@@ -380,6 +391,9 @@ struct TableImpl {
     void load(); // reads the table definition; throws Error
     void loadDefinition();
     void applyProperties(); // parses the property blob; gives calculated columns their type
+    // Reads the index definitions of the definition buffer [b, b + size): `realStart` is where the
+    // real indexes' blocks begin (after the column names). Damage gives no indexes and a note.
+    void loadIndexes(const uint8_t* b, size_t size, size_t realStart, uint32_t numRealIdx, uint32_t numIdx);
     // The items of complex column `column` for one complex id; null when the row has none. Views
     // into it stay valid while the table lives. A missing or damaged flat table gives null and a note.
     const std::string* complexItems(size_t column, int32_t id);
@@ -392,6 +406,9 @@ struct TableImpl {
     bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;
     [[noreturn]] void fail(const std::string& what) const;
 };
+
+// What Database::info() tells of the file; `catalog` (MSysObjects) holds the database's own properties.
+Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog);
 
 // Locates a row slot on a page: bounds of the row's bytes and its flags. False when out of range.
 bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Table definitions, usage maps and the row index.
 #include "Internal.h"
 
@@ -92,6 +93,9 @@ void addMappedPages(const uint8_t* bits, size_t len, uint64_t first, uint32_t pa
     }
 }
 
+// Extended column flags: a complex column that holds a memo's version history.
+constexpr uint8_t kColumnHistory = 0x20;
+
 // A page of type 0 holds nothing: it was never used, or it was freed.
 bool freePage(const uint8_t* pg) { return pg[0] == 0; }
 
@@ -140,6 +144,7 @@ void TableImpl::loadDefinition()
     numVarCols = rd16(b + fmt.tdefNumVarCols);
     unsigned numCols = rd16(b + fmt.tdefNumCols);
     uint32_t numRealIdx = rd32(b + fmt.tdefNumRealIdx);
+    const uint32_t numIdx = rd32(b + fmt.tdefNumIdx);
     usedPagesPtr = RowPtr{rd32(b + fmt.tdefUsedPages)};
     if (numRealIdx > size / fmt.tdefRealIdxSize)
         fail("its index count is out of range");
@@ -148,6 +153,7 @@ void TableImpl::loadDefinition()
     need(pos, size_t(numCols) * fmt.colBlockSize);
     columns.clear();
     columns.reserve(numCols);
+    std::vector<uint16_t> historyNumbers;
     for (unsigned i = 0; i < numCols; ++i, pos += fmt.colBlockSize) {
         const uint8_t* c = b + pos;
         Column col;
@@ -158,6 +164,7 @@ void TableImpl::loadDefinition()
         col.fixedOffset = rd16(c + fmt.colFixedOffset);
         col.flags = c[fmt.colFlags];
         col.fixed = (col.flags & 0x01) != 0;
+        col.autoNumber = col.type == ColumnType::Long && (col.flags & 0x04) != 0;
         col.size = rd16(c + fmt.colLength);
         if (col.type == ColumnType::Numeric) {
             col.precision = c[fmt.colPrecision];
@@ -172,8 +179,12 @@ void TableImpl::loadDefinition()
             // the column's properties). It always lies in the variable part of the row.
             col.calculated = fmt.colComplexId && (c[fmt.colExtFlags] & 0xC0) != 0;
         }
-        if (fmt.colComplexId && col.type == ColumnType::Complex)
+        if (fmt.colComplexId && col.type == ColumnType::Complex) {
             col.complexId = rd32(c + fmt.colComplexId);
+            // The version history of an append-only memo: Access keeps it out of sight.
+            if (c[fmt.colExtFlags] & kColumnHistory)
+                historyNumbers.push_back(col.number);
+        }
         if (col.calculated)
             col.fixed = false;
         else if (col.fixed || col.type == ColumnType::Boolean)
@@ -201,6 +212,16 @@ void TableImpl::loadDefinition()
     }
     std::stable_sort(columns.begin(), columns.end(),
                      [](const Column& a, const Column& c) { return a.number < c.number; });
+    hidden.clear();
+    for (uint16_t number : historyNumbers) {
+        const auto at =
+            std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.number == number; });
+        if (at != columns.end()) {
+            hidden.push_back(std::move(*at));
+            columns.erase(at);
+        }
+    }
+    loadIndexes(b, size, pos, numRealIdx, numIdx);
 
     applyProperties();
     for (Column& c : columns)

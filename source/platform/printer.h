@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer object. Coordinates are twips (1/1440 inch) within the printable area, x to the
 // right and y downwards from its top left corner. The document begins with the first output

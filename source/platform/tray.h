@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Minimising a window into the notification area. Where a system tray exists, minimising
 // hides the window and shows a tray icon; activating the icon (click, double click or its

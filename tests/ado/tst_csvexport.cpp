@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The export's fast path: numbers rounded from their shortest digits against an exact rounding, the
 // raw writers against the appending ones and their room, and whole tables written on worker threads
 // against a row-by-row loop (order, progress steps, a row that cannot be read, a failing sink).
+#include "CsvSink.h"
 #include "CsvWriter.h"
+#include "JsonSink.h"
 #include "JsonWriter.h"
+#include "RowPipeline.h"
 #include "ValueText.h"
 
 #include <QtTest>
@@ -180,6 +184,14 @@ std::string rowByRow(const ado::Recordset& rs, const ado::CsvWriter& csv, uint32
     return out;
 }
 
+// The rows of rs as CSV lines through the pipeline, their text to out.
+void csvRows(const ado::Recordset& rs, const ado::CsvWriter& csv, const std::function<void(std::string_view)>& out,
+             unsigned threads, const ado::RowProgress& progress = {})
+{
+    ado::CsvSink sink(csv.format(), out);
+    ado::writeRows(rs, sink, threads, progress);
+}
+
 } // namespace
 
 class CsvExportTest : public QObject {
@@ -202,6 +214,10 @@ private slots:
     void textInFlight();
     void workerOutOfMemory_data();
     void workerOutOfMemory();
+    void tableHead_data();
+    void tableHead();
+    void copiedRows_data();
+    void copiedRows();
 };
 
 void CsvExportTest::doubleCases_data()
@@ -375,18 +391,17 @@ void CsvExportTest::wholeTable()
     if (rows > 0)
         rs.Move(rows / 2);
     std::string got;
-    ado::writeCsvRows(
+    csvRows(
         rs, csv, [&](std::string_view text) { got += text; }, threads);
     QCOMPARE(got.size(), rowByRow(rs, csv, rows).size());
     QVERIFY(got == rowByRow(rs, csv, rows));
     if (rows > 0)
         QCOMPARE(rs.Bookmark(), int64_t(rows / 2 + 1)); // the cursor stayed where it was
 
-    // Any line format through the same blocks: jetcat's JSON lines.
+    // Another sink through the same blocks: jetcat's JSON lines.
     std::string json, jsonByRow;
-    ado::writeRowLines(
-        rs, [](const std::vector<jet::Value>& row, std::string& line) { ado::appendJsonRow(line, row); },
-        [&](std::string_view text) { json += text; }, threads);
+    ado::JsonSink jsonSink([&](std::string_view text) { json += text; });
+    ado::writeRows(rs, jsonSink, threads);
     auto access = rs.rowAccess();
     std::vector<jet::Value> row;
     for (uint32_t r = 0; r < rows; ++r) {
@@ -416,7 +431,7 @@ void CsvExportTest::progressSteps()
     ado::Recordset rs = generated(rows, false);
     uint32_t linesSeen = 0;
     std::vector<uint32_t> reported;
-    ado::writeCsvRows(
+    csvRows(
         rs, csv, [&](std::string_view text) { linesSeen += uint32_t(std::count(text.begin(), text.end(), '\n')); },
         threads,
         [&](uint32_t done) {
@@ -455,7 +470,7 @@ void CsvExportTest::damagedRow()
     ado::Recordset rs = generated(100003, true, bad);
     std::string got;
     try {
-        ado::writeCsvRows(
+        csvRows(
             rs, csv, [&](std::string_view text) { got += text; }, threads);
         QFAIL("no error");
     } catch (const jet::Error& e) {
@@ -474,7 +489,7 @@ void CsvExportTest::failingSink()
     for (unsigned threads : {1u, 4u}) {
         int calls = 0;
         try {
-            ado::writeCsvRows(
+            csvRows(
                 rs, csv,
                 [&](std::string_view) {
                     if (++calls == 3)
@@ -510,7 +525,7 @@ void CsvExportTest::longValues()
     Digest got;
     size_t biggest = 0, calls = 0;
     try {
-        ado::writeCsvRows(
+        csvRows(
             generated(rows, true, bad, textBytes), csv,
             [&](std::string_view text) {
                 got.add(text);
@@ -566,7 +581,7 @@ void CsvExportTest::textInFlight()
         }
     }
     uint64_t sunk = 0, worst = 0;
-    ado::writeCsvRows(
+    csvRows(
         ado::Recordset::fromSource(source), csv,
         [&](std::string_view text) {
             sunk += text.size();
@@ -597,10 +612,105 @@ void CsvExportTest::workerOutOfMemory()
     auto source = std::make_shared<GeneratedRows>(100003, true);
     source->outOfMemoryAt = row;
     std::string got;
-    ado::writeCsvRows(
+    csvRows(
         ado::Recordset::fromSource(source), csv, [&](std::string_view text) { got += text; }, 4);
     QVERIFY(source->outOfMemoryDone.load());
     QVERIFY(got == rowByRow(generated(100003, true), csv, 100003));
+}
+
+void CsvExportTest::tableHead_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("expected");
+    // Rows of one unnamed whole-number column; the recordset is no table of a file, so the name
+    // given is the table's.
+    QTest::newRow("CSV: the names line, then the rows") << "csv" << QByteArray("\r\n0\r\n1\r\n2\r\n");
+    QTest::newRow("JSON: the header object, then the rows")
+        << "json"
+        << QByteArray("{\"table\":\"Given\",\"rowCount\":3,\"columns\":[{\"name\":\"\",\"type\":202}]}\n"
+                      "[0]\n[1]\n[2]\n");
+}
+
+void CsvExportTest::tableHead()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, expected);
+    const ado::ValueFormat fmt{QLocale::c()};
+    std::string got;
+    auto out = [&](std::string_view text) { got += text; };
+    std::unique_ptr<ado::TableSink> sink;
+    if (format == QLatin1String("csv"))
+        sink = std::make_unique<ado::CsvSink>(fmt, out);
+    else
+        sink = std::make_unique<ado::JsonSink>(out);
+    const ado::Recordset rs = generated(3, false);
+    ado::writeTable(rs, *sink, ado::tableInfo(rs, "Given"), 1);
+    QCOMPARE(QByteArray::fromStdString(got), expected);
+}
+
+void CsvExportTest::copiedRows_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<uint32_t>("rows");
+    QTest::addColumn<int>("textBytes");
+    QTest::newRow("one thread") << 1u << 1000u << 0;
+    QTest::newRow("threads") << 4u << 100003u << 0;
+    QTest::newRow("threads, long texts taken in pieces") << 4u << 70000u << 8000;
+}
+
+void CsvExportTest::copiedRows()
+{
+    // A sink that keeps the typed values (copies made on the workers, used on this thread after the
+    // readers have moved on) sees every row as it was read, in order.
+    QFETCH(unsigned, threads);
+    QFETCH(uint32_t, rows);
+    QFETCH(int, textBytes);
+    const ado::ValueFormat fmt{QLocale::c()};
+    const ado::CsvWriter csv(fmt);
+
+    class CopySink : public ado::TableSink {
+    public:
+        explicit CopySink(const ado::CsvWriter& w) : csv(w) {}
+        void begin(const ado::TableInfo&) override {}
+        std::unique_ptr<ado::SinkBlock> newBlock() const override { return std::make_unique<ado::RowCopies>(); }
+        void add(ado::SinkBlock& block, const std::vector<jet::Value>& row) const override
+        {
+            static_cast<ado::RowCopies&>(block).add(row);
+        }
+        void take(ado::SinkBlock& block) override
+        {
+            auto& copies = static_cast<ado::RowCopies&>(block);
+            std::vector<jet::Value> row;
+            for (size_t i = 0; i < copies.rows(); ++i) {
+                row.assign(copies.row(i), copies.row(i) + copies.columns(i));
+                line.clear();
+                csv.appendRow(line, row);
+                got.add(line);
+            }
+            copies.clear();
+            QCOMPARE(copies.bytes(), size_t(0));
+        }
+        void finish() override {}
+        Digest got;
+
+    private:
+        const ado::CsvWriter& csv;
+        std::string line;
+    } sink(csv);
+
+    ado::writeRows(generated(rows, true, -1, size_t(textBytes)), sink, threads);
+    Digest want;
+    const ado::Recordset whole = generated(rows, true, -1, size_t(textBytes));
+    auto access = whole.rowAccess();
+    std::vector<jet::Value> row;
+    std::string line;
+    for (uint32_t r = 0; r < rows; ++r) {
+        access->read(r, row);
+        line.clear();
+        csv.appendRow(line, row);
+        want.add(line);
+    }
+    QVERIFY(sink.got == want);
 }
 
 QTEST_GUILESS_MAIN(CsvExportTest)

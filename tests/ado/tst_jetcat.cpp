@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end through jetcat: every file of the shared corpus lists the expected tables, with the
 // expected columns, types and values in stored order (jetcat FILE, jetcat --json FILE TABLE, against
 // NAME.expected.jsonl); and jetcat's export bytes and failure reports on writer-made files.
@@ -271,7 +272,26 @@ void JetcatTest::corpus()
         const QJsonObject gotHead = got.first().toObject();
         QCOMPARE(gotHead.value("table").toString(), table);
         QCOMPARE(gotHead.value("rowCount").toInt(), head.value("rowCount").toInt());
-        const QJsonArray wantCols = head.value("columns").toArray(), gotCols = gotHead.value("columns").toArray();
+        // The dump lists the version history of an append-only memo among the columns; Access keeps
+        // it out of sight, and so does jetcat.
+        QJsonArray wantCols;
+        QList<qsizetype> shown;
+        const QJsonArray dumpCols = head.value("columns").toArray();
+        for (qsizetype c = 0; c < dumpCols.size(); ++c) {
+            const QJsonObject col = dumpCols[c].toObject();
+            if (col.value("type").toString() == "COMPLEX_TYPE" &&
+                col.value("name").toString().startsWith("VersionHistory_"))
+                continue;
+            wantCols << col;
+            shown << c;
+        }
+        for (QJsonArray& w : wantRows) {
+            QJsonArray kept;
+            for (qsizetype c : shown)
+                kept << w[c];
+            w = kept;
+        }
+        const QJsonArray gotCols = gotHead.value("columns").toArray();
         QCOMPARE(gotCols.size(), wantCols.size());
         QStringList types;
         for (qsizetype c = 0; c < wantCols.size(); ++c) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection, the schema rowset, the record count query, recordset navigation, bookmarks,
 // clones, Find and the failure numbers, on small databases written by the fixture writer.
 #include "Ado.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of values under several regional settings, and reading dates and numbers back.
 #include "ValueText.h"
 #include "CsvWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data grid bound to the data control: appearance, binding both ways, reading only the
 // rows on screen, and its events.
 #include "controls/DataControl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Showing a table: the node click, ResetTableView, cTable's TableName and DisplayData (data
 // control, grid columns, the two counts), failures of the refresh and of the count, and the
 // grid's row model, which decodes only the rows on screen through a reader of its own.
@@ -117,6 +118,7 @@ private slots:
     void aceColumns_data();
     void aceColumns();
     void findInComplexColumn();
+    void versionHistoryOutOfSight();
 };
 
 void CTableTest::showTable_data()
@@ -526,9 +528,12 @@ void CTableTest::corpusTables_data()
             const QJsonObject o = doc.object();
             if (!doc.isObject() || !o.contains("table") || o.value("linked").toBool() || o.contains("error"))
                 continue;
+            // The dump lists a memo's version history among the columns; the grid, as Access, not.
             QStringList columns;
             for (const auto& c : o.value("columns").toArray())
-                columns << c.toObject().value("name").toString();
+                if (c.toObject().value("type").toString() != "COMPLEX_TYPE" ||
+                    !c.toObject().value("name").toString().startsWith("VersionHistory_"))
+                    columns << c.toObject().value("name").toString();
             const QString t = o.value("table").toString();
             QTest::newRow(qPrintable(name + ": " + t))
                 << dir.filePath(name) << t << o.value("rowCount").toInt() << columns;
@@ -595,10 +600,9 @@ void CTableTest::aceColumns_data()
                                  << QStringList{"", "value1; value4", "value1; value2; value3; value4", ""};
     QTest::newRow("attachments") << complex << "attach-data" << ado::type::Chapter
                                  << QStringList{"", "test_data.txt; test_data2.txt", "", "test_data2.txt"};
-    QTest::newRow("version history") << complex << "VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880"
-                                     << ado::type::Chapter
-                                     << QStringList{"", "row2-memo", "row3-memo-again; row3-memo-revised; row3-memo",
-                                                    "row4-memo"};
+    // The append-only memo shows its latest text; its version history is no column of the grid.
+    QTest::newRow("append-only memo") << complex << "append-memo-data" << ado::type::LongVarWChar
+                                      << QStringList{"", "row2-memo", "row3-memo-again", "row4-memo"};
 }
 
 void CTableTest::aceColumns()
@@ -638,6 +642,28 @@ void CTableTest::findInComplexColumn()
     find->txtFind->setText(QStringLiteral("value1"));
     find->cmdOK->click();
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Can not perform search in this type of column.")});
+}
+
+// Access keeps the version history of an append-only memo out of sight: neither the grid nor Find
+// lists it.
+void CTableTest::versionHistoryOutOfSight()
+{
+    if (!QFile::exists(corpus("complexDataTestV2007.accdb")))
+        QSKIP("no corpus");
+    BrowseFixture f;
+    f.open(corpus("complexDataTestV2007.accdb"));
+    f.click(QStringLiteral("Table1"));
+    QStringList captions;
+    for (int i = 0; i < f.menu->datGrid->ColumnsCount(); ++i)
+        captions << f.menu->datGrid->ColumnCaption(i);
+    QCOMPARE(captions, (QStringList{"id", "memo-data", "append-memo-data", "multi-value-data", "attach-data"}));
+    frmFind::setModalRunner({});
+    auto find = std::make_unique<frmFind>(f.menu.get());
+    find->Form_Load();
+    QStringList fields;
+    for (int i = 0; i < find->cboFields->count(); ++i)
+        fields << find->cboFields->itemText(i);
+    QCOMPARE(fields, captions);
 }
 
 QTEST_MAIN(CTableTest)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export of the shown table to a text file: the save dialog, the ".txt" rule, the overwrite
 // question, the exact bytes (the quoted fields included), progress, pointer and messages, and
 // failing writes, which must never end in the success message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Find dialog: criteria by column kind, the Find/Next cycle with its summary, refused texts
 // and kinds, the cycle's reset, safe criteria for blanks and apostrophes, data failures, the
 // modal and the modeless dialog with their lifetimes, and the modeless one following the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window itself: its controls as designed, the load and unload handlers, the
 // progress bar docked in the status bar, and Exit and close.
 #include "tst_frmmenu_fixture.h"

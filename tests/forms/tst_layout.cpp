@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of tree, splitter, frame and grid, and the splitter drag.
 #include "tst_frmmenu_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing the shown table: the page layout through the recording printer (positions, texts,
 // rules, bold, page breaks and page numbers, cells padded and cut), copies and orientation from
 // the common dialog, silent failures, the menu command with the printer dialog and the tool tip,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failure paths: a missing file, files that are no database, truncated files, a password-protected
 // header, an encrypted file and page chains that loop. Each damaged file is a patched copy in a
 // temporary folder; the corpus itself is never touched.
@@ -508,6 +509,10 @@ void FailureTest::encryptedPages()
         for (size_t c = 0; c < va.size(); ++c)
             QVERIFY(va[c].kind == vb[c].kind && va[c].i == vb[c].i && va[c].bytes == vb[c].bytes);
     }
+    // Both say what they are; the encrypted one also reads its own description.
+    QVERIFY(!plain->info().encrypted);
+    QVERIFY(enc->info().encrypted);
+    QCOMPARE(enc->info().created, plain->info().created);
     // A damaged key gives damage, never a crash.
     data[0x3E] = char(data[0x3E] ^ 0x01);
     QVERIFY(writeAll(file, data));
@@ -557,6 +562,8 @@ void FailureTest::passwordGiven()
     }
     auto db = Database::open(file.toStdString(), pwd.toStdString());
     QCOMPARE(db->table("Table1")->rowCount(), 2u);
+    QVERIFY(db->info().hasPassword);
+    QVERIFY(!Database::open(p.toStdString())->info().hasPassword);
 }
 
 enum Stage { BeforeTable, BeforeIndex, AfterIndex };

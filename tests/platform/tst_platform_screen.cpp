@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen service (pointer, twips per pixel, yield) and minimising to the tray.
 #include "platform/screen.h"
 #include "platform/services.h"

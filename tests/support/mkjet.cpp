@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkjet: writes a Jet 4 (Access 2000) database from a short text description.
 //
 // Usage:

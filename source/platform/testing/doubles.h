@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test doubles for every platform service. Each records its calls with their arguments and
 // answers from a queue the test fills beforehand. All of them can also write one line per call

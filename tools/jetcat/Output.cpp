@@ -1,0 +1,45 @@
+#include "Output.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace jetcat {
+
+void Output::write(std::string_view text)
+{
+    flush();
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
+        throw WriteFailed{errno};
+}
+
+void Output::flush()
+{
+    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), file) != buf.size())
+        throw WriteFailed{errno};
+    buf.clear();
+}
+
+void Output::finish()
+{
+    flush();
+    if (std::fflush(file) != 0)
+        throw WriteFailed{errno};
+}
+
+void endByClosedPipe()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);
+}
+
+int inform(const std::string& text)
+{
+    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    if (!ok && errno == EPIPE)
+        endByClosedPipe();
+    return ok ? 0 : 1;
+}
+
+} // namespace jetcat

@@ -1,0 +1,83 @@
+// jetcat: reads an Access file through the engine and the data-access layer.
+//
+//   jetcat FILE                 the tables the viewer's tree lists, one per line
+//   jetcat FILE TABLE           the table as the export writes it (CSV, CR LF, UTF-8)
+//   jetcat --json FILE TABLE    a header line, then one JSON array per row
+//   jetcat --scan FILE          reads every value of every table; prints tables, rows and values read,
+//                               and names each damaged table on stderr (the others are still read)
+//   jetcat --help | --version
+//
+// On failure: "<number> <description>" on one line on standard error, exit code 1; a wrong
+// command line: the usage on standard error, exit code 2. A reader that goes away (jetcat F T |
+// head) ends jetcat as it ends other tools, by SIGPIPE and without a message.
+#include "Arguments.h"
+#include "Modes.h"
+#include "Output.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+int fail(int32_t number, const std::string& description)
+{
+    std::fprintf(stderr, "%d %s\n", int(number), description.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace jetcat;
+    // A failed write is seen where it happens (and a closed pipe ends the program there, see
+    // endByClosedPipe), so that the output is flushed or reported, never cut short unseen.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Past the file-size limit (ulimit -f) the write fails with EFBIG and is reported,
+    // instead of the program being killed by SIGXFSZ without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    const std::optional<Command> cmd = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!cmd) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (cmd->mode == Mode::Help)
+        return inform(std::string(kUsage) + "\n" + kHelp);
+    if (cmd->mode == Mode::Version)
+        return inform(std::string("jetcat ") + QUARVEL_VERSION + "\n");
+
+    Output out(stdout);
+    try {
+        ado::Connection cnn;
+        openConnection(cnn, cmd->file);
+        switch (cmd->mode) {
+        case Mode::Help:
+        case Mode::Version: break; // answered above
+        case Mode::List: writeList(cnn, out); break;
+        case Mode::Csv: writeCsv(cnn, cmd->table, out); break;
+        case Mode::Json: writeJson(cnn, cmd->table, out); break;
+        case Mode::Scan: scan(cnn, out); break;
+        }
+        out.finish();
+    } catch (const jet::Error& e) {
+        return fail(e.number, e.what());
+    } catch (const WriteFailed& w) {
+        if (w.error == EPIPE)
+            endByClosedPipe();
+        if (w.error == EFBIG)
+            return fail(jet::err::Fail, "Could not write the output: it would pass the file size limit (ulimit -f).");
+        return fail(jet::err::Fail, std::string("Could not write the output: ") + std::strerror(w.error));
+    } catch (const std::bad_alloc&) {
+        return fail(int32_t(0x8007000E), "Out of memory.");
+    } catch (const std::exception& e) {
+        return fail(jet::err::Fail, e.what());
+    }
+    return 0;
+}
