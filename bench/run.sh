@@ -80,7 +80,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED") print
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 row() { printf '  %-28s %15s %12s %9s   %s\n' "$@"; }
 
-declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
+declare -A FIND2_MS COUNT_MS COUNT2_MS EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export XDG_CONFIG_HOME=$(mktemp -d)
 echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
@@ -129,6 +129,16 @@ for n in $SIZES; do
     o=$("$BIN/bench_engine" find "$f" "$TABLE" "$CRITERIA" 5)
     FIND_MS[$n]=$(field median_ms "$o")
     row "Find LIKE, no match (ms)" "${FIND_MS[$n]}" "" "" "\$BIN/bench_engine find \$F $TABLE \"$CRITERIA\" 5   (median of 5; found=$(field found "$o"))"
+    if [ $have_taskset = 1 ]; then
+        o=$(taskset -c "$TWO" "$BIN/bench_engine" find "$f" "$TABLE" "$CRITERIA" 5)
+        FIND2_MS[$n]=$(field median_ms "$o")
+        row "Find, 2 cores (ms)" "${FIND2_MS[$n]}" "" "" "taskset -c $TWO \$BIN/bench_engine find \$F $TABLE \"$CRITERIA\" 5   (median of 5)"
+    fi
+    o=$("$BIN/bench_engine" count "$f" "$TABLE" 3)
+    COUNT_MS[$n]=$(field whole_ms "$o")
+    c2=-; [ $have_taskset = 1 ] && c2=$(field whole_ms "$(taskset -c "$TWO" "$BIN/bench_engine" count "$f" "$TABLE" 3)")
+    COUNT2_MS[$n]=$c2
+    row "whole count (ms), 2 cores" "${COUNT_MS[$n]} / $c2" "" "" "\$BIN/bench_engine count \$F $TABLE 3   (open to the last row counted, median of 3; $(field found_at_open "$o") rows counted at the open in $(field open_ms "$o") ms; 2 cores: taskset -c $TWO)"
 
     o=$("$BIN/bench_engine" encrypted "$f" "$TABLE" 3)
     row "export, database key (ms)" "$(field encrypted_ms "$o")" "" "" "\$BIN/bench_engine encrypted \$F $TABLE 3   (the plain file: $(field plain_ms "$o") ms, so $(field ratio "$o")x; same text: $(field same "$o"); peak RSS $(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
@@ -206,6 +216,9 @@ if [ "$largest" -ge 10000000 ]; then
     check "recordset beyond the mapped file, MB" "${BEYOND_MB[$largest]}" 40 "<"
     [ "${MDB_MS[$largest]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$largest]}" -v b="${MDB_MS[$largest]}" 'BEGIN { printf "%.1f", b / a }')" 30 ">="
     [ -n "${EXPORT2_MS[$largest]:-}" ] && check "export on 2 cores, ms" "${EXPORT2_MS[$largest]}" $(( largest * 12 / 100000 )) "<"
+    check "full Find, ms (200 ms a 10,000,000 rows)" "${FIND_MS[$largest]}" $(( largest / 50000 )) "<"
+    [ -n "${FIND2_MS[$largest]:-}" ] && check "full Find on 2 cores, ms (500 ms a 10,000,000 rows)" "${FIND2_MS[$largest]}" $(( largest / 20000 )) "<"
+    [ "${COUNT2_MS[$largest]}" != "-" ] && check "whole count on 2 cores, ms (1 s at 18,000,000 rows)" "${COUNT2_MS[$largest]}" $(( largest / 18000 )) "<"
 fi
 
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then

@@ -8,9 +8,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace ado {
@@ -617,6 +621,132 @@ Recordset Recordset::Clone(int) const
     return c;
 }
 
+namespace {
+
+// A forward search over many rows, read ahead on other threads: the rows are taken in blocks in row
+// order, each block searched whole by one thread, and the blocks' results are taken in row order,
+// so the first match in row order is the one found, and a row that cannot be read before it fails
+// the search as it would one row after another. Returns the match, or -1 when there is none.
+class ForwardSearch {
+public:
+    static constexpr int64_t kBlock = 32768;
+    // Worth it when at least this many rows are left, or may be (a count still growing).
+    static constexpr int64_t kAtLeast = 4 * kBlock;
+    static unsigned threads()
+    {
+        cpu_set_t set;
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        return unsigned(std::clamp(cores, 1, 8));
+    }
+
+    ForwardSearch(RowSource& src, const Criteria& c, const ValueFormat& fmt, size_t column, int64_t from)
+        : m_src(src), m_criteria(c), m_fmt(fmt), m_column(column), m_from(from)
+    {
+    }
+
+    int64_t run(unsigned workers)
+    {
+        std::vector<std::thread> pool;
+        try {
+            for (unsigned k = 0; k < workers; ++k)
+                pool.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            if (pool.empty()) // no threads to be had: the blocks are searched here
+                work();
+        }
+        int64_t found = -1;
+        std::exception_ptr failure;
+        {
+            std::unique_lock lock(m_mutex);
+            for (int64_t k = 0;; ++k) {
+                m_ready.wait(lock, [&] { return m_results.count(k) != 0; });
+                const Result r = m_results[k];
+                if (r.failure)
+                    failure = r.failure;
+                else if (r.match >= 0)
+                    found = r.match;
+                if (r.failure || r.match >= 0 || r.end)
+                    break;
+                m_results.erase(k);
+            }
+            m_stop = true;
+        }
+        for (auto& t : pool)
+            t.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        return found;
+    }
+
+private:
+    struct Result {
+        int64_t match = -1;
+        bool end = false; // no rows from this block on
+        std::exception_ptr failure;
+    };
+
+    void work()
+    {
+        std::unique_ptr<RowAccess> access;
+        std::unique_ptr<CriteriaMatcher> matcher;
+        jet::Value v;
+        for (;;) {
+            int64_t k;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stop || m_next > m_last)
+                    return;
+                k = m_next++;
+            }
+            Result r;
+            try {
+                if (!access) {
+                    access = m_src.newAccess();
+                    matcher = std::make_unique<CriteriaMatcher>(m_criteria, m_fmt);
+                }
+                const int64_t from = m_from + k * kBlock;
+                int64_t to = from + kBlock;
+                if (to > int64_t(UINT32_MAX))
+                    to = int64_t(UINT32_MAX);
+                const int64_t have = from < to ? int64_t(m_src.waitRows(uint32_t(to))) : 0;
+                if (have <= from) {
+                    r.end = true;
+                } else {
+                    to = std::min(to, have);
+                    for (int64_t row = from; row < to; ++row) {
+                        access->read(uint32_t(row), m_column, v);
+                        if (matcher->matches(v)) {
+                            r.match = row;
+                            break;
+                        }
+                    }
+                }
+            } catch (...) {
+                r.failure = std::current_exception();
+            }
+            std::lock_guard lock(m_mutex);
+            // Blocks after one that ends the search need not be searched.
+            if (r.end || r.match >= 0 || r.failure)
+                m_last = std::min(m_last, k);
+            m_results[k] = r;
+            m_ready.notify_all();
+        }
+    }
+
+    RowSource& m_src;
+    const Criteria& m_criteria;
+    const ValueFormat& m_fmt;
+    size_t m_column;
+    int64_t m_from;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::map<int64_t, Result> m_results;
+    int64_t m_next = 0, m_last = INT64_MAX;
+    bool m_stop = false;
+};
+
+} // namespace
+
 void Recordset::Find(const std::string& criteria, long skip, int direction, std::optional<long> start)
 {
     auto& s = open();
@@ -643,7 +773,15 @@ void Recordset::Find(const std::string& criteria, long skip, int direction, std:
     jet::Value v;
     s.cachedPos = -2; // the scan reads through the same reader
     if (direction == adSearchForward) {
-        for (int64_t r = base + skip; s.has(r); ++r) {
+        const int64_t from = base + skip;
+        if (from >= 0 && s.has(from) && (!s.complete || int64_t(s.known) - from >= ForwardSearch::kAtLeast)) {
+            if (const unsigned threads = ForwardSearch::threads(); threads > 1) {
+                const int64_t found = ForwardSearch(*s.src, c, fmt, size_t(col), from).run(threads);
+                s.pos = found >= 0 && s.has(found) ? found : int64_t(s.count());
+                return;
+            }
+        }
+        for (int64_t r = from; s.has(r); ++r) {
             s.access->read(uint32_t(r), size_t(col), v);
             if (m.matches(v)) {
                 s.pos = r;

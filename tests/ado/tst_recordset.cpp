@@ -18,6 +18,8 @@ namespace {
 
 QString tempDir;
 
+constexpr int kManyRows = 300000;
+
 std::string path(const char* name) { return (tempDir + "/" + name).toStdString(); }
 
 // Cities: ID Long, City Text, Qty Integer, Price Double, Amount Currency, Ordered Date/Time, Paid Yes/No.
@@ -48,6 +50,14 @@ void writeFixtures()
         db.query("A query", "SELECT * FROM [Cities]", "Cities");
         db.link("Linked", "C:\\data\\other.mdb", "Customers");
         db.write(path("cities.mdb"));
+    }
+    {
+        // Enough rows for a search read ahead on other threads, in blocks (N = row + 1, Label "n<N>").
+        jetwriter::Database db;
+        db.pages = jetwriter::Database::Pages::Mixed;
+        jetwriter::addGenerated(db.table("Numbers"), "numbers", kManyRows);
+        jetwriter::addGenerated(db.table("Others"), "numbers", kManyRows / 10);
+        db.write(path("numbers.mdb"));
     }
     std::ofstream(path("not-a-database.mdb")) << std::string(8192, 'x');
 }
@@ -152,6 +162,8 @@ private slots:
     void find_data();
     void find();
     void findSteps();
+    void findOverManyRows_data();
+    void findOverManyRows();
     void likeWildcards_data();
     void likeWildcards();
     void findRefused_data();
@@ -669,6 +681,50 @@ void RecordsetTest::find()
         rs.Find(criteria.toStdString());
         QVERIFY(rs.Eof());
     }
+}
+
+void RecordsetTest::findOverManyRows_data()
+{
+    // The Find dialog's loop from row `from` (0-based) over a table opened just before, whose rows
+    // are still being counted: the matches' N in row order.
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("matches");
+    QTest::newRow("the first row") << "[N] = 1" << 0 << "1";
+    QTest::newRow("a block's first row") << "[N] = 32769" << 0 << "32769";
+    QTest::newRow("the last row") << QString("[N] = %1").arg(kManyRows) << 0 << QString::number(kManyRows);
+    QTest::newRow("an early match and later ones")
+        << "[Label] LIKE 'n29999*'" << 0
+        << "29999 299990 299991 299992 299993 299994 299995 299996 299997 299998 299999";
+    QTest::newRow("from past the early match") << "[Label] LIKE 'n29999*'" << 100000
+                                               << "299990 299991 299992 299993 "
+                                                  "299994 299995 299996 299997 "
+                                                  "299998 299999";
+    QTest::newRow("from the match itself") << "[N] = 200000" << 199999 << "200000";
+    QTest::newRow("no match") << "[Label] LIKE 'zzzz*'" << 0 << "";
+}
+
+void RecordsetTest::findOverManyRows()
+{
+    QFETCH(QString, criteria);
+    QFETCH(int, from);
+    QFETCH(QString, matches);
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path("numbers.mdb"));
+    ado::Recordset rs = cnn.OpenTable("Numbers");
+    rs.Move(from);
+    QStringList found;
+    for (int guard = 0; guard < 20; ++guard) {
+        rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
+        if (rs.Eof())
+            break;
+        found << rs.Fields().Item("N").Value().toString();
+        QCOMPARE(rs.Bookmark(), long(rs.Fields().Item("N").Value().toInt()));
+        rs.MoveNext();
+    }
+    QCOMPARE(found.join(' '), matches);
+    QVERIFY(rs.Eof());
+    QCOMPARE(rs.RecordCount(), long(kManyRows));
 }
 
 void RecordsetTest::findSteps()
