@@ -3,6 +3,8 @@
 
 #include "mdlQuarvel.h"
 
+#include "ColumnKinds.h"
+
 #include "controls/DataControl.h"
 #include "controls/TreeView.h"
 
@@ -77,17 +79,10 @@ bool AdoRows::FieldIsNumeric(int field) const
     const auto& f = m_rs.fieldInfo();
     if (field < 0 || size_t(field) >= f.size())
         return false;
-    switch (f[size_t(field)].type) {
-    case ado::type::SmallInt:
-    case ado::type::Integer:
-    case ado::type::Single:
-    case ado::type::Double:
-    case ado::type::Currency:
-    case ado::type::UnsignedTinyInt:
-    case ado::type::BigInt:
-    case ado::type::Numeric: return true;
-    default: return false;
-    }
+    for (const jet::ColumnKind& k : jet::kColumnKinds)
+        if (k.adoType == f[size_t(field)].type)
+            return k.number;
+    return false;
 }
 
 int64_t AdoRows::RecordCount() const { return m_shown; }

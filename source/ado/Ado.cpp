@@ -2,6 +2,8 @@
 #include "Ado.h"
 #include "Criteria.h"
 
+#include <ColumnKinds.h>
+
 #include <QCollator>
 #include <QDateTime>
 #include <QString>
@@ -207,30 +209,7 @@ jet::Value textValue(std::string_view s)
 
 // ---- types -------------------------------------------------------------------------------------
 
-int adoType(jet::ColumnType t)
-{
-    using C = jet::ColumnType;
-    switch (t) {
-    case C::Boolean: return type::Boolean;
-    case C::Byte: return type::UnsignedTinyInt;
-    case C::Int: return type::SmallInt;
-    case C::Long: return type::Integer;
-    case C::Money: return type::Currency;
-    case C::Float: return type::Single;
-    case C::Double: return type::Double;
-    case C::DateTime: return type::Date;
-    case C::Binary: return type::VarBinary;
-    case C::Text: return type::VarWChar;
-    case C::Ole: return type::LongVarBinary;
-    case C::Memo: return type::LongVarWChar;
-    case C::Guid: return type::Guid;
-    case C::Numeric: return type::Numeric;
-    case C::Complex: return type::Chapter;
-    case C::BigInt: return type::BigInt;
-    case C::ExtDateTime: return type::DBTimeStamp;
-    }
-    return type::VarBinary;
-}
+int adoType(jet::ColumnType t) { return jet::columnKind(t).adoType; }
 
 QVariant toVariant(const jet::Value& v)
 {
@@ -257,16 +236,11 @@ QVariant toVariant(const jet::Value& v)
         if (v.kind == K::Date) {
             s = dateToSeconds(v.d);
         } else {
-            s = extDateToSeconds(v.bytes.substr(0, 19));
-            if (v.bytes.size() > 20 && v.bytes[19] == '.') {
-                for (size_t i = 20; i < 23 && i < v.bytes.size(); ++i)
-                    ms = ms * 10 + (v.bytes[i] >= '0' && v.bytes[i] <= '9' ? v.bytes[i] - '0' : 0);
-                for (size_t i = std::min<size_t>(v.bytes.size(), 23); i < 23; ++i)
-                    ms *= 10;
-            }
+            s = extDateSeconds(v);
+            ms = int(extDateFraction(v) / 10000);
         }
         if (!s)
-            return v.kind == K::Date ? QVariant(v.d) : QVariant(qs(std::string(v.bytes)));
+            return QVariant(v.d);
         const CivilTime t = civilFromSeconds(*s);
         return QVariant(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, ms), Qt::UTC));
     }

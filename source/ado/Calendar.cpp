@@ -50,7 +50,12 @@ DateSeconds secondsFromCivil(int year, int month, int day, int hour, int minute,
     return days * kSecondsPerDay + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
 }
 
-std::optional<DateSeconds> extDateToSeconds(std::string_view s)
+DateSeconds extDateSeconds(const jet::Value& v)
+{
+    return (jet::extDays(v) + jet::kDay00010101 + kEpochShift) * kSecondsPerDay + jet::extTicks(v) / 10000000;
+}
+
+std::optional<DateSeconds> isoDateToSeconds(std::string_view s)
 {
     // "YYYY-MM-DD HH:MM:SS.fffffff"; the fraction is optional.
     int y, mo, d, h = 0, mi = 0, sec = 0;

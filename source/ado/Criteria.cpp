@@ -412,10 +412,8 @@ bool CriteriaMatcher::matches(const jet::Value& v) const
             const auto s = dateToSeconds(v.d);
             return s && *s == crit.date;
         }
-        if (v.kind == K::ExtDate) {
-            const auto s = extDateToSeconds(v.bytes);
-            return s && *s == crit.date;
-        }
+        if (v.kind == K::ExtDate) // a criterion without a fraction: every value within its second
+            return extDateSeconds(v) == crit.date;
         if (v.kind == K::Text) {
             const auto s = fmt.parseDate(v.bytes);
             return s && *s == crit.date;

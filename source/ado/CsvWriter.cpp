@@ -99,19 +99,6 @@ char* settleField(char* p, char* end)
     return putQuoted(p, from);
 }
 
-// "0x" and lowercase hex. Room: 2 * size + 2.
-char* putHex(char* p, std::string_view bytes)
-{
-    static const char hex[] = "0123456789abcdef";
-    *p++ = '0';
-    *p++ = 'x';
-    for (unsigned char c : bytes) {
-        *p++ = hex[c >> 4];
-        *p++ = hex[c & 15];
-    }
-    return p;
-}
-
 } // namespace
 
 bool CsvWriter::needsQuotes(std::string_view f)
@@ -173,7 +160,7 @@ size_t CsvWriter::fieldRoom(const jet::Value& v) const
     case K::Money: return 2 * fmt.numberRoom() + 2;
     case K::Decimal: return 2 * fmt.decimalRoom(v) + 2;
     case K::Date: return 2 * fmt.dateRoom() + 2;
-    case K::ExtDate: return 2 * std::max(fmt.dateRoom(), v.bytes.size()) + 2;
+    case K::ExtDate: return 2 * fmt.extDateRoom() + 2;
     case K::Text: return 2 * v.bytes.size() + 2;
     case K::Binary:
     case K::Guid: return 2 * v.bytes.size() + 40;
@@ -195,24 +182,8 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
         std::memcpy(p, "False", 5);
         return p + 5;
     case K::Int: return std::to_chars(p, p + 20, v.i).ptr;
-    case K::Binary: return putHex(p, v.bytes); // never a special character
-    case K::Guid: {
-        if (v.bytes.size() != 16)
-            return putHex(p, v.bytes);
-        // The first three groups are stored little-endian, as Windows keeps a GUID.
-        static const char hex[] = "0123456789ABCDEF";
-        const auto* u = reinterpret_cast<const unsigned char*>(v.bytes.data());
-        static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-        *p++ = '{';
-        for (int i = 0; i < 16; ++i) {
-            if (i == 4 || i == 6 || i == 8 || i == 10)
-                *p++ = '-';
-            *p++ = hex[u[order[i]] >> 4];
-            *p++ = hex[u[order[i]] & 15];
-        }
-        *p++ = '}';
-        return p;
-    }
+    case K::Binary: return writeHex(p, v.bytes); // never a special character
+    case K::Guid: return writeGuid(p, v.bytes);
     case K::Float:
         if (!numbersMayNeedQuotes)
             return fmt.writeSingle(p, v.f);
@@ -234,12 +205,9 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
             return fmt.writeDate(p, v.d, cache);
         return settleField(p, fmt.writeDate(p + 1, v.d, cache));
     case K::ExtDate:
-        if (auto s = extDateToSeconds(v.bytes)) {
-            if (!datesMayNeedQuotes)
-                return fmt.writeDateSeconds(p, *s, cache);
-            return settleField(p, fmt.writeDateSeconds(p + 1, *s, cache));
-        }
-        return putField(p, v.bytes);
+        if (!datesMayNeedQuotes && !numbersMayNeedQuotes)
+            return fmt.writeExtDate(p, v, cache);
+        return settleField(p, fmt.writeExtDate(p + 1, v, cache));
     }
     return p;
 }

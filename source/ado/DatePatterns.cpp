@@ -187,8 +187,21 @@ char* ValueFormat::writeDate(char* p, double oleDate, DateTextCache* cache) cons
     return writeDouble(p, oleDate);
 }
 
-char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday) const
+char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday,
+                                const DateFraction& fraction) const
 {
+    // The fraction of the second follows the seconds.
+    auto putFraction = [&](char* q) {
+        if (fraction.digits <= 0)
+            return q;
+        q = put(q, dec);
+        uint32_t u = fraction.units;
+        for (int i = fraction.digits - 1; i >= 0; --i) {
+            q[i] = char('0' + u % 10);
+            u /= 10;
+        }
+        return q + fraction.digits;
+    };
     for (const Token& tok : pattern) {
         switch (tok.kind) {
         case Token::Literal:
@@ -212,8 +225,8 @@ char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, cons
         case Token::Hour12_2: p = put2(p, t.hour % 12 == 0 ? 12 : t.hour % 12); break;
         case Token::Minute: p = putUnpadded(p, t.minute); break;
         case Token::Minute2: p = put2(p, t.minute); break;
-        case Token::Second: p = putUnpadded(p, t.second); break;
-        case Token::Second2: p = put2(p, t.second); break;
+        case Token::Second: p = putFraction(putUnpadded(p, t.second)); break;
+        case Token::Second2: p = putFraction(put2(p, t.second)); break;
         case Token::Millis: *p++ = '0'; break;
         case Token::Millis3:
             std::memcpy(p, "000", 3);
@@ -227,7 +240,7 @@ char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, cons
     return p;
 }
 
-char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache) const
+char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache, const DateFraction& fraction) const
 {
     const int64_t days = floorDiv(s, kSecondsPerDay);
     const int sod = int(s - days * kSecondsPerDay);
@@ -266,13 +279,31 @@ char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache
         }
         return end;
     };
-    if (sod == 0)
+    if (sod == 0 && fraction.units == 0)
         return date();
     if (days == 0)
-        return writePattern(p, timePattern, t, weekday);
+        return writePattern(p, timePattern, t, weekday, fraction);
     p = date();
     *p++ = ' ';
-    return writePattern(p, timePattern, t, weekday);
+    return writePattern(p, timePattern, t, weekday, fraction);
+}
+
+char* ValueFormat::writeExtDate(char* p, const jet::Value& v, DateTextCache* cache) const
+{
+    static constexpr int64_t kPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    const int digits = v.dec.scale >= 1 && v.dec.scale <= 7 ? v.dec.scale : 7;
+    const int64_t unit = kPow10[7 - digits];
+    // Rounded to the digits shown, unless that would pass the last day of the kind.
+    jet::Value r = v;
+    r.i = (v.i + unit / 2) / unit * unit;
+    if (jet::extDays(r) > jet::kExtLastDay)
+        r.i = v.i / unit * unit;
+    return writeDateSeconds(p, extDateSeconds(r), cache, DateFraction{uint32_t(extDateFraction(r) / unit), digits});
+}
+
+void ValueFormat::appendExtDate(std::string& out, const jet::Value& v) const
+{
+    appendWith(out, extDateRoom(), [&](char* p) { return writeExtDate(p, v); });
 }
 
 void ValueFormat::appendShortDate(std::string& out, DateSeconds s) const
@@ -518,7 +549,7 @@ std::optional<DateSeconds> ValueFormat::parseDate(std::string_view text) const
     };
     // ISO first: it cannot be mistaken for a locale form because it starts with four digits and '-'.
     if (t.size() >= 10 && t[4] == '-' && t[7] == '-') {
-        if (auto s = extDateToSeconds(t))
+        if (auto s = isoDateToSeconds(t))
             return s;
     }
     struct Attempt {

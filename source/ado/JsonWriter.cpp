@@ -93,12 +93,17 @@ void appendJsonValue(std::string& out, const jet::Value& v)
         else
             appendShortest(out, v.d);
         return;
-    case K::ExtDate:
-        if (auto s = extDateToSeconds(v.bytes))
-            appendIso(out, *s);
-        else
-            appendJsonString(out, v.bytes);
+    case K::ExtDate: {
+        // All seven digits of the fraction.
+        char buf[48];
+        const size_t n = jet::formatExtDate(v.i, buf);
+        if (n > 10)
+            buf[10] = 'T';
+        out.push_back('"');
+        out.append(buf, n);
+        out.push_back('"');
         return;
+    }
     case K::Text: appendJsonString(out, v.bytes); return;
     case K::Binary:
         out.push_back('"');

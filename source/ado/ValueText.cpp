@@ -52,7 +52,7 @@ ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
 {
     dec = utf8(loc.decimalPoint());
     if (dec.empty())
-        dec = ".";
+        dec.assign(1, '.'); // (a literal assignment here trips a false -Wrestrict of GCC 12)
     datePattern = parseDatePattern(loc.dateFormat(QLocale::ShortFormat));
     timePattern = parseDatePattern(platformLongTime(loc));
     am = utf8(loc.amText());
@@ -133,12 +133,7 @@ void ValueFormat::append(std::string& out, const jet::Value& v) const
     case K::Money: appendCurrency(out, v.i); return;
     case K::Decimal: appendDecimal(out, v); return;
     case K::Date: appendDate(out, v.d); return;
-    case K::ExtDate:
-        if (auto s = extDateToSeconds(v.bytes))
-            appendDateSeconds(out, *s);
-        else
-            out += v.bytes;
-        return;
+    case K::ExtDate: appendExtDate(out, v); return;
     case K::Text: out += v.bytes; return;
     case K::Binary: appendHex(out, v.bytes); return;
     case K::Guid: appendGuid(out, v.bytes); return;
@@ -213,50 +208,49 @@ QString ValueFormat::toQString(const QVariant& v) const
 
 // ---- helpers -------------------------------------------------------------------------------------
 
-void appendHex(std::string& out, std::string_view bytes)
+char* writeHex(char* p, std::string_view bytes)
 {
     static const char hex[] = "0123456789abcdef";
-    out += "0x";
-    const size_t at = out.size();
-    out.resize(at + bytes.size() * 2);
-    char* p = out.data() + at;
+    *p++ = '0';
+    *p++ = 'x';
     for (unsigned char c : bytes) {
         *p++ = hex[c >> 4];
         *p++ = hex[c & 15];
     }
+    return p;
 }
 
-void appendGuid(std::string& out, std::string_view b)
+char* writeGuid(char* p, std::string_view b)
 {
-    if (b.size() != 16) {
-        appendHex(out, b);
-        return;
-    }
-    static const char hex[] = "0123456789ABCDEF";
-    auto put = [&](unsigned char c) {
-        out.push_back(hex[c >> 4]);
-        out.push_back(hex[c & 15]);
-    };
+    if (b.size() != 16)
+        return writeHex(p, b);
     // The first three groups are stored little-endian, as Windows keeps a GUID.
+    static const char hex[] = "0123456789ABCDEF";
+    static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
     const auto* u = reinterpret_cast<const unsigned char*>(b.data());
-    out.push_back('{');
-    put(u[3]);
-    put(u[2]);
-    put(u[1]);
-    put(u[0]);
-    out.push_back('-');
-    put(u[5]);
-    put(u[4]);
-    out.push_back('-');
-    put(u[7]);
-    put(u[6]);
-    out.push_back('-');
-    put(u[8]);
-    put(u[9]);
-    out.push_back('-');
-    for (int i = 10; i < 16; ++i)
-        put(u[i]);
-    out.push_back('}');
+    *p++ = '{';
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *p++ = '-';
+        *p++ = hex[u[order[i]] >> 4];
+        *p++ = hex[u[order[i]] & 15];
+    }
+    *p++ = '}';
+    return p;
+}
+
+void appendHex(std::string& out, std::string_view bytes)
+{
+    const size_t at = out.size();
+    out.resize(at + 2 * bytes.size() + 2);
+    out.resize(size_t(writeHex(out.data() + at, bytes) - out.data()));
+}
+
+void appendGuid(std::string& out, std::string_view bytes)
+{
+    const size_t at = out.size();
+    out.resize(at + 2 * bytes.size() + 40);
+    out.resize(size_t(writeGuid(out.data() + at, bytes) - out.data()));
 }
 
 } // namespace ado

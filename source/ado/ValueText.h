@@ -23,6 +23,9 @@
 //                      A time-zone field in the locale's long time is dropped: stored times have none.
 //                      The long time is the platform's regional default where it differs from
 //                      CLDR's (ja_JP "H:mm:ss", not "H時mm分ss秒"; see platformLongTime).
+//   Date/Time Extended as Date/Time, with the fraction of the second after the seconds: the
+//                      locale's decimal sign and as many digits as the column's "DecimalPlaces"
+//                      (1 to 7, the value rounded to them). Midnight shows the date alone.
 //   GUID               "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case
 //   Binary / OLE       "0x" and lowercase hex
 // Digits and the minus sign are always ASCII, so the text reads back under every locale.
@@ -50,8 +53,17 @@ using DateSeconds = int64_t;
 // Returns nothing for values that are no date at all (not finite or beyond the years 1-9999).
 std::optional<DateSeconds> dateToSeconds(double oleDate);
 double secondsToDate(DateSeconds s);
-// Seconds of an extended date/time text "YYYY-MM-DD HH:MM:SS.fffffff", rounded to the second.
-std::optional<DateSeconds> extDateToSeconds(std::string_view text);
+// Seconds of an ISO date/time text "YYYY-MM-DD[ HH:MM[:SS[.fffffff]]]", rounded to the second.
+std::optional<DateSeconds> isoDateToSeconds(std::string_view text);
+// A Date/Time Extended value (jet::Value::Kind::ExtDate): the second it lies in, and the 100 ns units
+// within that second (0 to 9,999,999).
+DateSeconds extDateSeconds(const jet::Value& v);
+inline uint32_t extDateFraction(const jet::Value& v) { return uint32_t(jet::extTicks(v) % 10000000); }
+// The fraction as it is shown: digits (1 to 7) of the 100 ns units, after the seconds.
+struct DateFraction {
+    uint32_t units = 0; // 0 .. 10^digits - 1
+    int digits = 0;     // 0: no fraction shown
+};
 // Calendar fields of a second count.
 struct CivilTime {
     int year, month, day, hour, minute, second;
@@ -106,9 +118,14 @@ public:
     char* writeCurrency(char* p, int64_t scaled) const;
     char* writeDecimal(char* p, const jet::Value& v) const;
     char* writeDate(char* p, double oleDate, DateTextCache* cache = nullptr) const;
-    char* writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache = nullptr) const;
+    char* writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache = nullptr,
+                           const DateFraction& fraction = {}) const;
+    // A Date/Time Extended value; needs extDateRoom() bytes.
+    char* writeExtDate(char* p, const jet::Value& v, DateTextCache* cache = nullptr) const;
+    void appendExtDate(std::string& out, const jet::Value& v) const;
     size_t numberRoom() const { return numberRoomBytes; }
     size_t dateRoom() const { return dateRoomBytes; }
+    size_t extDateRoom() const { return dateRoomBytes + dec.size() + 8; }
     size_t decimalRoom(const jet::Value& v) const { return numberRoomBytes + 32 + v.dec.scale; }
 
     // Reading text back, under the same settings.
@@ -172,7 +189,8 @@ public:
     const std::vector<Token>& longTimePattern() const { return timePattern; }
 
 private:
-    char* writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday) const;
+    char* writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday,
+                       const DateFraction& fraction = {}) const;
     size_t patternRoom(const std::vector<Token>& pattern) const;
     void measure(); // the room sizes, once the patterns and names are known
     bool parsePattern(std::string_view& s, const std::vector<Token>& pattern, int& y, int& mo, int& d, int& h, int& mi,
@@ -205,8 +223,13 @@ std::vector<ValueFormat::Token> parseDatePattern(const QString& pattern);
 
 // Helpers shared with the JSON writer and the tests.
 void appendInt(std::string& out, int64_t v);
+// "0x" and lowercase hex. The raw form needs 2 * size + 2 bytes.
 void appendHex(std::string& out, std::string_view bytes);
+char* writeHex(char* p, std::string_view bytes);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" of the 16 bytes as stored; bytes of another length as hex.
+// The raw form needs 2 * size + 40 bytes.
 void appendGuid(std::string& out, std::string_view bytes);
+char* writeGuid(char* p, std::string_view bytes);
 // The exact digits of a Decimal with all its scale digits and the given decimal sign.
 void appendDecimalDigits(std::string& out, const jet::Value& v, std::string_view decimalSign);
 

@@ -60,7 +60,7 @@ void appendItem(std::string& out, const Value& v)
         out += buf;
         return;
     }
-    case Value::Kind::ExtDate:
+    case Value::Kind::ExtDate: out.append(buf, formatExtDate(v.i, buf)); return;
     case Value::Kind::Text: out += v.bytes; return;
     case Value::Kind::Binary: return; // no text to show
     }

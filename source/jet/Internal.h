@@ -144,8 +144,9 @@ size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out);
 // Jet 4 text: compressed (0xFF 0xFE marker) or plain UCS-2. out must hold 3*n+4 bytes.
 size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
 
-// ACE extended date/time (42 ASCII bytes) as "YYYY-MM-DD HH:MM:SS.fffffff". out holds 48 bytes.
-size_t formatExtDate(const uint8_t* p, size_t len, char* out);
+// ACE extended date/time as stored (42 ASCII bytes: 19 digits of days since 0001-01-01, ':', 12
+// digits of seconds, 7 digits of 100 ns units): the value of Value::i; false when it is no such value.
+bool parseExtDate(const uint8_t* p, size_t len, int64_t& ticks);
 
 // Names as Access compares them: without regard to the case of ASCII letters.
 bool equalCi(std::string_view a, std::string_view b);

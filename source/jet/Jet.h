@@ -138,7 +138,8 @@ struct Value {
         Money,   // int64 scaled by 10^4, in i
         Decimal, // dec
         Date,    // d: days since 1899-12-30, the fraction being the time of day
-        ExtDate, // bytes: "YYYY-MM-DD HH:MM:SS.fffffff"
+        ExtDate, // i: 100 ns units since 0001-01-01 00:00:00 (see extDays, extTicks); dec.scale: the
+                 // digits of the fraction its column shows (1 to 7, the column's "DecimalPlaces")
         Text,    // bytes: UTF-8
         Binary,  // bytes: Binary and OLE
         Guid     // bytes: 16 raw bytes as stored
@@ -156,6 +157,16 @@ struct Value {
     } dec{};
     std::string_view bytes;
 };
+
+// Date/Time Extended (ACE 2019): a day count from 0001-01-01 (years 1 to 9999) and the 100 ns units
+// of the day, kept in Value::i as days * kExtTicksPerDay + ticks.
+constexpr int64_t kExtTicksPerDay = 864000000000;
+constexpr int64_t kExtLastDay = 3652058; // 9999-12-31
+inline int64_t extDays(const Value& v) { return v.i / kExtTicksPerDay; }
+inline int64_t extTicks(const Value& v) { return v.i % kExtTicksPerDay; }
+// A Value::i of an extended date/time as "YYYY-MM-DD HH:MM:SS.fffffff" (four-digit years); out holds
+// 48 bytes. 0 when it is out of the kind's range.
+size_t formatExtDate(int64_t ticks, char* out);
 
 // Calendar fields of a Date value (days since 1899-12-30; for days before it the fraction is still
 // the time of day, so -1.25 is 1899-12-29 06:00). Rounded to the second.

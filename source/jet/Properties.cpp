@@ -77,8 +77,21 @@ int64_t Property::number(int64_t otherwise) const
     case ColumnType::Byte: return value.size() >= 1 ? p[0] : otherwise;
     case ColumnType::Int: return value.size() >= 2 ? int16_t(rd16(p)) : otherwise;
     case ColumnType::Long: return value.size() >= 4 ? int32_t(rd32(p)) : otherwise;
-    default: return otherwise;
+    case ColumnType::Money:
+    case ColumnType::Float:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Binary:
+    case ColumnType::Text:
+    case ColumnType::Ole:
+    case ColumnType::Memo:
+    case ColumnType::Guid:
+    case ColumnType::Numeric:
+    case ColumnType::Complex:
+    case ColumnType::BigInt:
+    case ColumnType::ExtDateTime: return otherwise;
     }
+    return otherwise;
 }
 
 const Property* PropertyMap::find(std::string_view property) const
@@ -199,6 +212,13 @@ void TableImpl::applyProperties()
         if (const Property* required = findProperty(properties, c.name, "Required"))
             c.required = required->number() != 0;
     for (Column& c : columns) {
+        // Date/Time Extended shows as many digits of its fraction as "DecimalPlaces" says, 1 to 7;
+        // seven when it is not set.
+        if (c.type == ColumnType::ExtDateTime) {
+            const Property* dp = findProperty(properties, c.name, "DecimalPlaces");
+            const int64_t places = dp ? dp->number(7) : 7;
+            c.scale = uint8_t(places >= 1 && places <= 7 ? places : 7);
+        }
         if (!c.calculated)
             continue;
         const Property* rt = findProperty(properties, c.name, "ResultType");

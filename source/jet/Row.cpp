@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Row decoding: on demand, into scratch memory owned by the reader.
+#include "ColumnKinds.h"
 #include "Internal.h"
 
 #include <algorithm>
@@ -53,23 +54,7 @@ private:
 };
 
 // The bytes a value of a kind needs at the least; 0 for kinds of any length.
-unsigned leastSize(ColumnType type)
-{
-    switch (type) {
-    case ColumnType::Byte: return 1;
-    case ColumnType::Int: return 2;
-    case ColumnType::Long:
-    case ColumnType::Complex:
-    case ColumnType::Float: return 4;
-    case ColumnType::BigInt:
-    case ColumnType::Money:
-    case ColumnType::Double:
-    case ColumnType::DateTime: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    default: return 0;
-    }
-}
+unsigned leastSize(ColumnType type) { return columnKind(type).leastBytes; }
 
 // The kinds whose value is their bytes as they stand: Byte, Int, Long, BigInt, Money, Float, Double
 // and DateTime, from the n bytes at p. False, leaving v as it was, for every other kind (they need
@@ -125,8 +110,17 @@ inline bool plainValue(ColumnType type, const uint8_t* p, unsigned n, Value& v)
         v.kind = Value::Kind::Date;
         std::memcpy(&v.d, p, 8);
         return true;
-    default: return false;
+    case ColumnType::Boolean:
+    case ColumnType::Binary:
+    case ColumnType::Text:
+    case ColumnType::Ole:
+    case ColumnType::Memo:
+    case ColumnType::Guid:
+    case ColumnType::Numeric:
+    case ColumnType::Complex:
+    case ColumnType::ExtDateTime: return false;
     }
+    return false;
 }
 
 } // namespace
@@ -354,14 +348,6 @@ struct alignas(64) RowReader::Private {
         return true;
     }
 
-    std::string_view extDate(const uint8_t* p, unsigned len)
-    {
-        char* out = arena.alloc(48);
-        size_t k = formatExtDate(p, len, out);
-        arena.giveBack(48 - k);
-        return {out, k};
-    }
-
     // A calculated value: a 20-byte prefix whose last 4 bytes give the data's length, the data in the
     // ordinary layout of the result type, and 3 more bytes. A memo result is a long value whose bytes
     // are wrapped so. Narrows [p, p+len) to the data; false (Null, noted) when it does not fit.
@@ -488,6 +474,9 @@ struct alignas(64) RowReader::Private {
         }
         if (c.calculated && !unwrapCalculated(c, p, len))
             return; // Null
+        // A calculated value whose result is Null stores no data; only a text can be empty.
+        if (c.calculated && len == 0 && c.type != ColumnType::Text && c.type != ColumnType::Memo)
+            return;
         if (len < (c.calculated && c.type == ColumnType::Numeric ? 0 : leastSize(c.type))) {
             lost(c, "has a value too short for its type");
             return;
@@ -548,14 +537,25 @@ struct alignas(64) RowReader::Private {
             break;
         }
         case ColumnType::ExtDateTime:
+            if (!parseExtDate(p, len, v.i)) {
+                lost(c, "has a Date/Time Extended value that cannot be read");
+                break; // Null
+            }
             v.kind = Value::Kind::ExtDate;
-            v.bytes = extDate(p, len);
+            v.dec.scale = c.scale >= 1 && c.scale <= 7 ? c.scale : 7;
             break;
         case ColumnType::Binary:
-        default:
             v.kind = Value::Kind::Binary;
             v.bytes = {reinterpret_cast<const char*>(p), len};
             break;
+        case ColumnType::Byte:
+        case ColumnType::Int:
+        case ColumnType::Long:
+        case ColumnType::Money:
+        case ColumnType::Float:
+        case ColumnType::Double:
+        case ColumnType::DateTime:
+        case ColumnType::BigInt: break; // read by plainValue unless cut short: Null
         }
     }
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Table definitions, usage maps and the row index.
+#include "ColumnKinds.h"
 #include "Internal.h"
 
 #include <algorithm>
@@ -34,49 +35,20 @@ void TableImpl::fail(const std::string& what) const
 
 namespace {
 
-ColumnType knownType(uint8_t t)
-{
-    switch (t) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0F:
-    case 0x10:
-    case 0x12:
-    case 0x13:
-    case 0x14: return ColumnType(t);
-    default: return ColumnType::Binary; // fixed long binary (0x11) and anything unknown: shown as bytes
-    }
-}
+// Fixed long binary (0x11) and anything unknown are shown as bytes.
+ColumnType knownType(uint8_t t) { return findColumnKind(t) ? ColumnType(t) : ColumnType::Binary; }
 
 // Fixed storage size of each fixed type, used when a definition gives a wrong length.
 unsigned fixedSize(ColumnType t, unsigned stored)
 {
-    switch (t) {
-    case ColumnType::Boolean: return 0;
-    case ColumnType::Byte: return 1;
-    case ColumnType::Int: return 2;
-    case ColumnType::Long:
-    case ColumnType::Float:
-    case ColumnType::Complex: return 4;
-    case ColumnType::Money:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-    case ColumnType::BigInt: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    case ColumnType::ExtDateTime: return 42;
-    default: return stored;
+    const ColumnKind& k = columnKind(t);
+    switch (k.storage) {
+    case Storage::NullMask: return 0;
+    case Storage::Fixed: return k.fixedSize;
+    case Storage::Variable:
+    case Storage::LongValue: return stored;
     }
+    return stored;
 }
 
 // Adds the pages of a usage map's bitmap [bits, bits + len): bit i of it stands for page first + i.

@@ -260,9 +260,8 @@ DateParts dateParts(double days)
 
 namespace jet {
 
-size_t formatExtDate(const uint8_t* p, size_t len, char* out)
+bool parseExtDate(const uint8_t* p, size_t len, int64_t& ticks)
 {
-    // 19 digits of days since 0001-01-01, ':', 12 digits of seconds, 7 digits of 100 ns units.
     auto digits = [&](size_t at, size_t count, uint64_t& v) {
         v = 0;
         if (at + count > len)
@@ -276,19 +275,22 @@ size_t formatExtDate(const uint8_t* p, size_t len, char* out)
     };
     uint64_t days, secs, frac;
     if (len < 39 || !digits(0, 19, days) || p[19] != ':' || !digits(20, 12, secs) || !digits(32, 7, frac) ||
-        days > 3652058 || secs >= 86400) {
-        // Not the expected layout: its printable start, as text.
-        size_t k = 0;
-        while (k < len && k < 47 && p[k] >= 0x20 && p[k] < 0x7F) {
-            out[k] = char(p[k]);
-            ++k;
-        }
-        return k;
-    }
+        days > uint64_t(kExtLastDay) || secs >= 86400)
+        return false;
+    ticks = int64_t(days) * kExtTicksPerDay + int64_t(secs) * 10000000 + int64_t(frac);
+    return true;
+}
+
+size_t formatExtDate(int64_t ticks, char* out)
+{
+    if (ticks < 0 || ticks / kExtTicksPerDay > kExtLastDay)
+        return 0;
     int y, m, d;
-    civilFromDays(int64_t(days) + kDay00010101, y, m, d);
-    int k = std::snprintf(out, 48, "%04d-%02u-%02u %02u:%02u:%02u.%07u", y, unsigned(m), unsigned(d),
-                          unsigned(secs / 3600), unsigned(secs / 60 % 60), unsigned(secs % 60), unsigned(frac));
+    civilFromDays(ticks / kExtTicksPerDay + kDay00010101, y, m, d);
+    const int64_t t = ticks % kExtTicksPerDay, secs = t / 10000000;
+    const int k =
+        std::snprintf(out, 48, "%04d-%02u-%02u %02u:%02u:%02u.%07u", y, unsigned(m), unsigned(d), unsigned(secs / 3600),
+                      unsigned(secs / 60 % 60), unsigned(secs % 60), unsigned(t % 10000000));
     return k > 0 ? size_t(k) : 0;
 }
 

@@ -313,6 +313,16 @@ void CsvExportTest::rawWriters()
         add(number(K::Date, x));
     for (double x : {-1.234567890123456e-300, -123456789012345.6, 1.5, 1e-5, 0.1 + 0.2})
         add(number(K::Double, x)), add(number(K::Float, x));
+    // Date/Time Extended: midnight, the day 0, the last 100 ns of 9999, year 1, at 1 and 7 digits.
+    for (int64_t ticks : {int64_t(693594) * jet::kExtTicksPerDay, int64_t(693593) * jet::kExtTicksPerDay + 123,
+                          (jet::kExtLastDay + 1) * jet::kExtTicksPerDay - 1, int64_t(5)})
+        for (uint8_t digits : {1, 7}) {
+            jet::Value x;
+            x.kind = K::ExtDate;
+            x.i = ticks;
+            x.dec.scale = digits;
+            add(x);
+        }
     jet::Value money;
     money.kind = K::Money;
     money.i = std::numeric_limits<int64_t>::min();
@@ -329,8 +339,6 @@ void CsvExportTest::rawWriters()
         jet::Value t;
         t.kind = K::Text;
         t.bytes = store.back();
-        add(t);
-        t.kind = K::ExtDate;
         add(t);
         t.kind = K::Binary;
         add(t);

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -97,6 +98,23 @@ qint64 isoSeconds(const QString& s, bool* ok)
     return utc.toSecsSinceEpoch();
 }
 
+// 100 ns units since 0001-01-01 of an ISO local date-time "YYYY-MM-DDTHH:MM[:SS[.fraction]]"; -1
+// when it is none.
+qint64 isoTicks(const QString& s)
+{
+    static const QRegularExpression iso(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d)(?::(\d\d)(?:\.(\d{1,9}))?)?$)"));
+    const QRegularExpressionMatch m = iso.match(s);
+    if (!m.hasMatch())
+        return -1;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!day.isValid())
+        return -1;
+    const qint64 secs = m.captured(4).toInt() * 3600 + m.captured(5).toInt() * 60 + m.captured(6).toInt();
+    const QString frac = (m.captured(7) + QStringLiteral("0000000")).left(7);
+    return (day.toJulianDay() - QDate(1, 1, 1).toJulianDay()) * 864000000000 + secs * 10000000 + frac.toLongLong();
+}
+
 // Empty when the value jetcat wrote agrees with the expected one.
 QString compare(const QString& type, const QJsonValue& got, const QJsonValue& want)
 {
@@ -121,7 +139,11 @@ QString compare(const QString& type, const QJsonValue& got, const QJsonValue& wa
         ok = got.isString() && trimDecimal(got.toString()) == trimDecimal(w);
         if (ok && type == "MONEY")
             ok = got.toString().section('.', 1).size() == 4;
-    } else if (type == "SHORT_DATE_TIME" || type == "EXT_DATE_TIME") {
+    } else if (type == "EXT_DATE_TIME") {
+        // All seven digits of the fraction, equal to the 100 ns.
+        ok = got.isString() && got.toString().size() == 27 && isoTicks(got.toString()) == isoTicks(w) &&
+            isoTicks(w) >= 0;
+    } else if (type == "SHORT_DATE_TIME") {
         bool a = false, b = false;
         ok = got.isString() && got.toString().size() == 19 && isoSeconds(got.toString(), &a) == isoSeconds(w, &b) &&
             a && b;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The text of values under several regional settings, and reading dates and numbers back.
+#include "CivilDate.h"
 #include "ValueText.h"
 #include "CsvWriter.h"
 #include "JsonWriter.h"
@@ -13,7 +14,8 @@
 namespace {
 
 // Builds a value from a short description: "null", "b:1", "i:-5", "f:0.1", "d:444.555", "m:35000",
-// "date:27293.5", "x:1974-09-21 12:00:00.0000000", "t:text", "bin:00ff", "g:000102...",
+// "date:27293.5", "x:1974-09-21 12:00:00.0000000" (Date/Time Extended; "/3" after it: shown with
+// three digits of the fraction), "t:text", "bin:00ff", "g:000102...",
 // "dec:-,2,1234,0,0" (sign, scale, three 32-bit words, least significant first).
 struct Made {
     jet::Value v;
@@ -47,8 +49,18 @@ Made make(const QString& recipe)
     } else if (kind == "date") {
         m.v.kind = K::Date;
         m.v.d = arg.toDouble();
-    } else if (kind == "x" || kind == "t") {
-        m.v.kind = kind == "x" ? K::ExtDate : K::Text;
+    } else if (kind == "x") {
+        // "YYYY-MM-DD HH:MM:SS.fffffff[/digits]"
+        const QStringList p = arg.split(u'/');
+        const QString t = p[0];
+        const int64_t day =
+            jet::daysFromCivil(t.left(4).toInt(), t.mid(5, 2).toUInt(), t.mid(8, 2).toUInt()) - jet::kDay00010101;
+        const int64_t secs = t.mid(11, 2).toInt() * 3600 + t.mid(14, 2).toInt() * 60 + t.mid(17, 2).toInt();
+        m.v.kind = K::ExtDate;
+        m.v.i = day * jet::kExtTicksPerDay + secs * 10000000 + t.mid(20, 7).toLongLong();
+        m.v.dec.scale = uint8_t(p.size() > 1 ? p[1].toInt() : 7);
+    } else if (kind == "t") {
+        m.v.kind = K::Text;
         m.storage = arg.toStdString();
     } else if (kind == "bin" || kind == "g") {
         m.v.kind = kind == "g" ? K::Guid : K::Binary;
@@ -163,8 +175,19 @@ void ValueTextTest::text_data()
         {"zh_CN", "date:27293.25", "1974/9/21 6:00:00"},
         {"fa_IR", "date:0.75", "06:00:00 بعدازظهر"},
         {"bg_BG", "date:27293", "21.09.1974 г."},
-        {"en_US", "x:1974-09-21 12:00:00.0000000", "9/21/1974 12:00:00 PM"},
-        {"de_DE", "x:1974-09-21 23:59:59.9000000", "22.09.1974"},
+        // Date/Time Extended: the fraction after the seconds, with the locale's decimal sign, as many
+        // digits as the column's "DecimalPlaces", rounded to them; midnight the date alone.
+        {"en_US", "x:2021-06-14 22:45:12.3456789", "6/14/2021 10:45:12.3456789 PM"},
+        {"de_DE", "x:2021-06-14 22:45:12.3456789", "14.06.2021 22:45:12,3456789"},
+        {"en_US", "x:2021-06-14 22:45:12.3456789/3", "6/14/2021 10:45:12.346 PM"},
+        {"en_US", "x:1974-09-21 12:00:00.0000000", "9/21/1974 12:00:00.0000000 PM"},
+        {"de_DE", "x:1974-09-21 23:59:59.9000000/2", "21.09.1974 23:59:59,90"},
+        {"en_US", "x:2021-06-14 23:59:59.9999999/1", "6/15/2021"}, // rounds to the next midnight
+        {"en_US", "x:2021-06-14 00:00:00.0000000", "6/14/2021"},
+        {"en_US", "x:2021-06-14 00:00:00.0000001", "6/14/2021 12:00:00.0000001 AM"},
+        {"en_US", "x:0001-01-01 00:00:00.5000000/1", "1/1/0001 12:00:00.5 AM"},
+        {"en_US", "x:9999-12-31 23:59:59.9999999/1", "12/31/9999 11:59:59.9 PM"}, // never past 9999
+        {"en_US", "x:1899-12-30 06:00:00.2500000/2", "6:00:00.25 AM"},            // day 0 with a time: the time alone
         {"en_US", "t:Zürich, \"quoted\"", "Zürich, \"quoted\""},
         {"en_US", "bin:00ff10", "0x00ff10"},
         {"en_US", "bin:", "0x"},
@@ -634,8 +657,12 @@ void ValueTextTest::json_data()
                           << "\"1974-09-21T12:00:00\"";
     QTest::newRow("date before day 0") << "date:-1.25"
                                        << "\"1899-12-29T06:00:00\"";
-    QTest::newRow("ext date") << "x:2019-01-02 03:04:05.1234567"
-                              << "\"2019-01-02T03:04:05\"";
+    QTest::newRow("ext date, all seven digits") << "x:2019-01-02 03:04:05.1234567/3"
+                                                << "\"2019-01-02T03:04:05.1234567\"";
+    QTest::newRow("ext date at midnight") << "x:2021-06-14 00:00:00.0000000"
+                                          << "\"2021-06-14T00:00:00.0000000\"";
+    QTest::newRow("ext date, a year before 100") << "x:0099-03-04 05:06:07.0000001"
+                                                 << "\"0099-03-04T05:06:07.0000001\"";
     QTest::newRow("text escapes") << "t:a\"b\\c\n\x01"
                                   << "\"a\\\"b\\\\c\\n\\u0001\"";
     QTest::newRow("binary") << "bin:00ff"

@@ -202,7 +202,7 @@ void tst_appear::windowAndAccessibleNames()
     for (QWidget* w : d.findChildren<QWidget*>()) {
         if (!w->isWindow() && w->parentWidget() && !qobject_cast<QComboBox*>(w->parentWidget()))
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()) ||
-                         !w->parentWidget()->inherits("QGroupBox") && w->parentWidget() != &d,
+                         (!w->parentWidget()->inherits("QGroupBox") && w->parentWidget() != &d),
                      qPrintable(w->objectName()));
     }
 }

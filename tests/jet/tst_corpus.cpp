@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reads every file of the shared corpus and compares tables, columns and values, in stored order,
 // with NAME.expected.jsonl, the dump an independent reader made of the same file.
+#include "CivilDate.h"
 #include "JetTestUtil.h"
 #include "../support/CorpusComplex.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -41,6 +43,22 @@ const char* typeName(ColumnType t)
     return "?";
 }
 
+// An ISO local date-time "YYYY-MM-DDTHH:MM[:SS[.fraction]]" as a Date/Time Extended value's
+// 100 ns units since 0001-01-01; -1 when it is none.
+int64_t extTicksOf(const QString& s)
+{
+    static const QRegularExpression iso(
+        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d)(?::(\d\d)(?:\.(\d{1,9}))?)?$)"));
+    const QRegularExpressionMatch m = iso.match(s);
+    if (!m.hasMatch())
+        return -1;
+    const int64_t day =
+        daysFromCivil(m.captured(1).toInt(), m.captured(2).toUInt(), m.captured(3).toUInt()) - kDay00010101;
+    const int64_t secs = m.captured(4).toInt() * 3600 + m.captured(5).toInt() * 60 + m.captured(6).toInt();
+    const QString frac = (m.captured(7) + QStringLiteral("0000000")).left(7);
+    return day * kExtTicksPerDay + secs * 10000000 + frac.toLongLong();
+}
+
 // Compares one value with its expected JSON form; returns an empty string when they agree.
 QString compare(const Column& c, const Value& v, const QJsonValue& e)
 {
@@ -56,7 +74,10 @@ QString compare(const Column& c, const Value& v, const QJsonValue& e)
         case Value::Kind::Date: return QString::fromStdString(jettest::isoDate(v.d));
         case Value::Kind::Binary: return QString::fromStdString(jettest::hex(v.bytes));
         case Value::Kind::Guid: return QString::fromStdString(jettest::hex(v.bytes));
-        case Value::Kind::ExtDate:
+        case Value::Kind::ExtDate: {
+            char buf[48];
+            return QString::fromLatin1(buf, qsizetype(formatExtDate(v.i, buf)));
+        }
         case Value::Kind::Text: return QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
         }
         return "?";
@@ -88,6 +109,7 @@ QString compare(const Column& c, const Value& v, const QJsonValue& e)
         ok = want == QString::fromStdString(jettest::isoDate(v.d));
         break;
     }
+    case Value::Kind::ExtDate: ok = extTicksOf(s) == v.i; break; // to the 100 ns
     case Value::Kind::Guid: {
         QString g = s;
         g.remove('{').remove('}').remove('-');

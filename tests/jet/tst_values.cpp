@@ -154,7 +154,15 @@ void ValuesTest::extendedDates_data()
                                << "0001-01-01 00:00:00.0000000";
     QTest::newRow("2023 with fraction") << QByteArray("0000000000000738520:0000000036611234567:7\0", 42)
                                         << "2023-01-01 01:01:01.1234567";
-    QTest::newRow("not digits") << QByteArray("garbage\x01", 8) << "garbage";
+    QTest::newRow("last 100 ns of 9999") << QByteArray("0000000000003652058:0000000863999999999:7\0", 42)
+                                         << "9999-12-31 23:59:59.9999999";
+    QTest::newRow("year 1, late") << QByteArray("0000000000000000364:0000000000000000001:7\0", 42)
+                                  << "0001-12-31 00:00:00.0000001";
+    // No such value: an empty text.
+    QTest::newRow("not digits") << QByteArray("garbage\x01", 8) << "";
+    QTest::newRow("past 9999") << QByteArray("0000000000003652059:0000000000000000000:7\0", 42) << "";
+    QTest::newRow("a day of 86400 seconds") << QByteArray("0000000000000738520:0000000864000000000:7\0", 42) << "";
+    QTest::newRow("cut short") << QByteArray("0000000000000738520:00000000366", 31) << "";
 }
 
 void ValuesTest::extendedDates()
@@ -162,7 +170,10 @@ void ValuesTest::extendedDates()
     QFETCH(QByteArray, stored);
     QFETCH(QString, text);
     char out[48];
-    size_t k = formatExtDate(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()), out);
+    int64_t ticks = -1;
+    size_t k = 0;
+    if (parseExtDate(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()), ticks))
+        k = formatExtDate(ticks, out);
     QCOMPARE(QString::fromLatin1(out, qsizetype(k)), text);
 }
 

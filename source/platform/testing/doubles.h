@@ -190,10 +190,11 @@ private:
     template <class T>
     static std::optional<T> pop(std::deque<std::optional<T>>& q)
     {
-        if (q.empty())
-            return std::nullopt;
-        auto v = q.front();
-        q.pop_front();
+        std::optional<T> v;
+        if (!q.empty()) {
+            v.swap(q.front());
+            q.pop_front();
+        }
         return v;
     }
 };
@@ -202,10 +203,10 @@ private:
 struct PrintOp {
     enum Kind { SetCopies, SetOrientation, SetFontName, SetFontBold, SetFontSize, Text, Line, NewPage, EndDoc };
     Kind kind;
-    QString text;         // Text: the text; SetFontName: the face
+    QString text{};       // Text: the text; SetFontName: the face
     float x = 0, y = 0;   // Text: where it starts; Line: from
     float x2 = 0, y2 = 0; // Line: to
-    QString font;         // Text: face in use
+    QString font{};       // Text: face in use
     bool bold = false;    // Text: bold in use
     int page = 1;         // Text, Line: page number; NewPage: the new page's number
     int value = 0;        // SetCopies, SetOrientation, SetFontBold: the value

@@ -1,0 +1,87 @@
+// The one table of column kinds: per kind its stored type code, the name people know it by, the
+// ADO type number the data layer gives it, how a row stores it, its size in the fixed part of a row,
+// and the SQL type it maps to. Every fact about a kind is read here; code that must treat kinds
+// differently switches over ColumnType without a default, so that a new kind shows where it is missing.
+#pragma once
+
+#include "Jet.h"
+
+#include <cstdint>
+
+namespace jet {
+
+enum class Storage : uint8_t {
+    NullMask, // the value is the row's null-mask bit (Yes/No)
+    Fixed,    // in the fixed part of the row, fixedSize bytes
+    Variable, // in the variable part, its length given by the row's offset table
+    LongValue // a long value: in the row, or on long value pages it points to
+};
+
+// SQLite's type affinities.
+enum class SqlAffinity : uint8_t { Integer, Real, Numeric, Text, Blob };
+
+struct ColumnKind {
+    ColumnType type;
+    const char* name; // as Access names it
+    int adoType;      // ADO DataTypeEnum
+    Storage storage;
+    uint8_t fixedSize;  // bytes in the fixed part of a row; 0 for the other storages
+    uint8_t leastBytes; // the fewest bytes a present value takes (a shorter one is damage)
+    bool number;        // a number, compared and aligned as one
+    SqlAffinity affinity;
+    const char* sqlType; // the column type of a SQL table
+};
+
+inline constexpr ColumnKind kColumnKinds[] = {
+    // type                    name                  ado  storage               size least number affinity sql
+    {ColumnType::Boolean, "Yes/No", 11, Storage::NullMask, 0, 0, false, SqlAffinity::Integer, "BOOLEAN"},
+    {ColumnType::Byte, "Byte", 17, Storage::Fixed, 1, 1, true, SqlAffinity::Integer, "SMALLINT"},
+    {ColumnType::Int, "Integer", 2, Storage::Fixed, 2, 2, true, SqlAffinity::Integer, "SMALLINT"},
+    {ColumnType::Long, "Long Integer", 3, Storage::Fixed, 4, 4, true, SqlAffinity::Integer, "INTEGER"},
+    {ColumnType::Money, "Currency", 6, Storage::Fixed, 8, 8, true, SqlAffinity::Numeric, "DECIMAL(19,4)"},
+    {ColumnType::Float, "Single", 4, Storage::Fixed, 4, 4, true, SqlAffinity::Real, "REAL"},
+    {ColumnType::Double, "Double", 5, Storage::Fixed, 8, 8, true, SqlAffinity::Real, "DOUBLE PRECISION"},
+    {ColumnType::DateTime, "Date/Time", 7, Storage::Fixed, 8, 8, false, SqlAffinity::Numeric, "TIMESTAMP"},
+    {ColumnType::Binary, "Binary", 204, Storage::Variable, 0, 0, false, SqlAffinity::Blob, "BLOB"},
+    {ColumnType::Text, "Text", 202, Storage::Variable, 0, 0, false, SqlAffinity::Text, "TEXT"},
+    {ColumnType::Ole, "OLE Object", 205, Storage::LongValue, 0, 0, false, SqlAffinity::Blob, "BLOB"},
+    {ColumnType::Memo, "Memo", 203, Storage::LongValue, 0, 0, false, SqlAffinity::Text, "TEXT"},
+    {ColumnType::Guid, "Replication ID", 72, Storage::Fixed, 16, 16, false, SqlAffinity::Text, "UUID"},
+    {ColumnType::Numeric, "Decimal", 131, Storage::Fixed, 17, 17, true, SqlAffinity::Numeric, "DECIMAL"},
+    {ColumnType::Complex, "Attachment or multi-value", 136, Storage::Fixed, 4, 4, false, SqlAffinity::Text, "TEXT"},
+    {ColumnType::BigInt, "Large Number", 20, Storage::Fixed, 8, 8, true, SqlAffinity::Integer, "BIGINT"},
+    {ColumnType::ExtDateTime, "Date/Time Extended", 135, Storage::Fixed, 42, 0, false, SqlAffinity::Text,
+     "TIMESTAMP(7)"},
+};
+
+// The kind of a stored type code; null for a code that is no kind of ours (the fixed long binary
+// 0x11, damage).
+constexpr const ColumnKind* findColumnKind(uint8_t code)
+{
+    for (const ColumnKind& k : kColumnKinds)
+        if (uint8_t(k.type) == code)
+            return &k;
+    return nullptr;
+}
+
+// The kind of a column type (every ColumnType has its row).
+constexpr const ColumnKind& columnKind(ColumnType t)
+{
+    for (const ColumnKind& k : kColumnKinds)
+        if (k.type == t)
+            return k;
+    return kColumnKinds[8]; // Binary: never reached, every type has a row
+}
+
+namespace kinds_checked {
+constexpr bool everyTypeHasItsRow()
+{
+    for (size_t i = 0; i < sizeof kColumnKinds / sizeof kColumnKinds[0]; ++i)
+        if (&columnKind(kColumnKinds[i].type) != &kColumnKinds[i])
+            return false;
+    return columnKind(ColumnType::Binary).type == ColumnType::Binary;
+}
+static_assert(everyTypeHasItsRow(), "one row a kind");
+} // namespace kinds_checked
+
+} // namespace jet
