@@ -751,6 +751,8 @@ uint32_t Table::rowsFound(bool* complete)
     const bool whole = t->index.complete.load(std::memory_order_acquire);
     if (complete)
         *complete = whole;
+    if (whole)
+        t->joinWorkers();
     return t->index.count.load(std::memory_order_acquire);
 }
 uint32_t Table::waitRows(uint32_t rows) { return t->waitRows(rows); }

@@ -354,7 +354,10 @@ struct TableImpl {
     std::mutex indexMutex;
     std::condition_variable indexGrown;
     std::atomic<bool> indexCancel{false};
-    std::vector<std::thread> indexWorkers;
+    std::vector<std::thread> indexWorkers; // under workersMutex
+    std::mutex workersMutex;
+    // Once the index is complete, its workers are done: they are joined here (never by a worker).
+    void joinWorkers();
     TableImpl();
     ~TableImpl();
     void startIndex();

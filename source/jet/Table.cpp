@@ -423,6 +423,7 @@ TableImpl::TableImpl() = default;
 TableImpl::~TableImpl()
 {
     indexCancel.store(true, std::memory_order_relaxed);
+    std::lock_guard lock(workersMutex);
     for (auto& t : indexWorkers)
         if (t.joinable())
             t.join();
@@ -532,6 +533,7 @@ void TableImpl::startIndex()
                 indexRange(k);
         };
         const size_t workers = std::min<size_t>({usableCores(), ranges - 1, kMaxWorkers});
+        std::lock_guard lock(workersMutex);
         try {
             for (size_t k = 0; k < workers; ++k)
                 indexWorkers.emplace_back(work);
@@ -621,9 +623,23 @@ uint32_t TableImpl::waitRows(uint32_t rows)
     return index.count.load(std::memory_order_acquire);
 }
 
+void TableImpl::joinWorkers()
+{
+    if (!index.complete.load(std::memory_order_acquire))
+        return;
+    std::vector<std::thread> done;
+    {
+        std::lock_guard lock(workersMutex);
+        done.swap(indexWorkers);
+    }
+    for (auto& t : done)
+        t.join(); // past its last range: it returns at once
+}
+
 uint32_t TableImpl::wholeCount()
 {
     const uint32_t n = waitRows(UINT32_MAX);
+    joinWorkers();
     file->checkChanged(); // pages read as zeros: the index may be wrong
     return n;
 }

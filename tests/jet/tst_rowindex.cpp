@@ -8,6 +8,7 @@
 #include "FilePatch.h"
 #include "JetWriter.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -101,6 +102,7 @@ private slots:
     void readWhileIndexed_data();
     void readWhileIndexed();
     void droppedWhileIndexed();
+    void workersEndWithTheIndex();
 
 private:
     QTemporaryDir tmp;
@@ -383,6 +385,32 @@ void RowIndexTest::droppedWhileIndexed()
         r.read(0, 0, v);
         QCOMPARE(int32_t(v.i), layout.ids.front().front());
     }
+}
+
+void RowIndexTest::workersEndWithTheIndex()
+{
+    // The threads that build an index are gone once it is complete, while the table stays open: a
+    // file of many tables keeps no threads for the tables it has counted.
+    auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const auto before = threads();
+    auto db = Database::open(fixture.toStdString());
+    std::vector<std::shared_ptr<Table>> open;
+    for (int k = 0; k < 3; ++k) {
+        // One database, so one table object: open it through a database of its own each time.
+        auto other = Database::open(fixture.toStdString());
+        auto t = other->table("Numbers");
+        t->impl().indexSlices = unsigned(layout.pages.size());
+        QVERIFY(t->rowCount() > 0);
+        open.push_back(t);
+    }
+    QCOMPARE(threads(), before);
+    bool complete = false;
+    auto t = db->table("Numbers");
+    t->impl().indexSlices = unsigned(layout.pages.size());
+    RowReader r(t);
+    while (!complete)
+        t->rowsFound(&complete);
+    QCOMPARE(threads(), before);
 }
 
 QTEST_GUILESS_MAIN(RowIndexTest)
