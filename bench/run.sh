@@ -7,13 +7,15 @@
 #   rows to CSV in process     bench_engine threads   (decode and CSV text on 1 and 4 threads: what the
 #                                                      export could reach)
 #   Find, LIKE, no match       bench_engine find      ([City] LIKE 'zzzz*' from the first row)
+#   whole count                bench_engine count     (open to the last row counted; the row index is
+#                                                      built on other threads after the first rows)
 #   recordset memory           bench_engine memory    (peak RSS after reading the last row, less the file)
 #   export with a database key bench_engine encrypted (the same export from an encrypted copy)
 #   table view, first click   bench_browse           (click on the table's node until the grid has
 #   and a later click                                   painted, headless; the row index is built at
 #                                                       the first click)
 #   start-up                  bench_browse --startup (process start to the main window shown)
-# The export and the first click are run again on two cores (taskset -c BENCH_TWO_CORES, 0,1 unless
+# The export, the first click, the Find and the whole count are run again on two cores (taskset -c BENCH_TWO_CORES, 0,1 unless
 # set), and the export gives its CPU time (user and system, every thread) per row beside the wall time.
 # The files have the page layout Access leaves in a file that grew for a while (mkjet --mixed: the
 # pages of a second table between those of Orders, pages partly filled, some deleted rows), so the
