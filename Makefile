@@ -35,7 +35,7 @@ run: deps build sample
 	$(BUILD)/bin/quarvel
 
 test: test-deps
-	$(MAKE) build
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # DESTDIR, when set, is put in front of every installed path (for packaging).

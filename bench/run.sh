@@ -15,18 +15,20 @@
 #   and a later click                                   painted, headless; the row index is built at
 #                                                       the first click)
 #   start-up                  bench_browse --startup (process start to the main window shown)
-# The export, the first click, the Find and the whole count are run again on two cores (taskset -c BENCH_TWO_CORES, 0,1 unless
-# set), and the export gives its CPU time (user and system, every thread) per row beside the wall time.
+# The export, the first click, the Find and the whole count are run again on two cores (taskset -c
+# BENCH_TWO_CORES, 0,1 unless set), and the export gives its CPU time (user and system, every thread) per row beside the wall time.
 # The files have the page layout Access leaves in a file that grew for a while (mkjet --mixed: the
 # pages of a second table between those of Orders, pages partly filled, some deleted rows), so the
-# figures are not the fixture writer's best case; BENCH_LAYOUT=packed makes the packed files instead.
+# figures are not the fixture writer's best case; BENCH_LAYOUT=packed makes the packed files instead;
+# then, on a file of 100,000 small tables (BENCH_TABLES sets the number): jetcat --scan, the scan in
+# process with its memory, and File > Open, the tree and a table shown in the window;
 # and at the end one line a size: first click, later click, memory beyond the map, the export against
 # mdb-export, start-up.
 # The files are made in BUILD/bench and kept for the next run.
 # Usage: bench/run.sh [BUILD_DIR]    (BENCH_SIZES="10000 100000" to choose the sizes; the
-#        10,000,000-row file takes about 800 MB and mdb-export a minute on it, so it is run only when
-#        asked for: BENCH_SIZES="10000 100000 1000000 10000000"; 26000000 rows fill the format's 2 GB,
-#        and mdb-export takes about five minutes on them)
+#        10,000,000-row file takes about 1.1 GB and mdb-export a minute on it, so it is run only when
+#        asked for: BENCH_SIZES="10000 100000 1000000 10000000"; 18000000 rows make about 2 GB,
+#        and mdb-export takes minutes on them)
 set -u
 BUILD=$(cd "${1:-build}" && pwd)
 BIN=$BUILD/bin
@@ -172,6 +174,34 @@ for n in $SIZES; do
     row "start-up to shown window (ms)" "${START_MS[$n]}" "" "" "BENCH_LAUNCH_NS=\$(date +%s%N) \$BIN/bench_browse --startup   (best of 3; no database is opened at start)"
 done
 
+# Many tables: a file of BENCH_TABLES (100,000) small tables, each with a definition page and a data
+# page of its own (mkjet --tables), listed, scanned and opened in the window; one table shown.
+nt=${BENCH_TABLES:-100000}
+ft=$DATA/tables-$nt.mdb
+if [ ! -s "$ft" ] || [ "$BIN/mkjet" -nt "$ft" ]; then
+    "$BIN/mkjet" --tables "$nt" "$ft" >/dev/null || { echo "mkjet failed for $nt tables"; exit 1; }
+fi
+ft_mb=$(awk -v b="$(stat -c %s "$ft")" 'BEGIN { printf "%.1f", b / 1048576 }')
+echo
+echo "== many tables: $nt tables of 2 rows, $ft ($ft_mb MB)"
+echo "   F=$ft"
+a=$(best_ms 3 "$BIN/jetcat" "$ft")
+row "tables listed, process (ms)" "$a" "" "" "\$BIN/jetcat \$F"
+SCAN_MS=$(best_ms 3 "$BIN/jetcat" --scan "$ft")
+o=$("$BIN/bench_engine" scan "$ft")
+SCAN_ROWS_MS=$(field rows_ms "$o")
+SCAN_BEYOND_MB=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+row "jetcat --scan (ms)" "$SCAN_MS" "" "" "\$BIN/jetcat --scan \$F   (best of 3)"
+row "scan in process (ms)" "$(field scan_ms "$o")" "" "" "\$BIN/bench_engine scan \$F   (of which row reads $SCAN_ROWS_MS ms; $(field rows "$o") rows)"
+row "scan memory beyond file (MB)" "$SCAN_BEYOND_MB" "" "" "\$BIN/bench_engine scan \$F   (peak RSS $(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB less the file)"
+mid=$(printf 'T%06d' $(( nt / 2 )))
+o=$("$BIN/bench_browse" "$ft" "$mid" 1 2>/dev/null)
+WIN_OPEN_MS=$(field open_ms "$o"); WIN_CLICK_MS=$(field first_click_ms "$o")
+WIN_PEAK_MB=$(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+row "window: open and list (ms)" "$WIN_OPEN_MS" "" "" "\$BIN/bench_browse \$F $mid 1   (File > Open until the tree has painted; $(field tables "$o") tables)"
+row "window: show a table (ms)" "$WIN_CLICK_MS" "" "" "\$BIN/bench_browse \$F $mid 1   (first click on $mid to first paint)"
+row "window: peak memory (MB)" "$WIN_PEAK_MB" "" "" "\$BIN/bench_browse \$F $mid 1   (peak RSS, the mapped pages read included)"
+
 # One line a size.
 echo
 echo "== per size: first click and later click (ms), memory beyond the map (MB), export (ms) against"
@@ -213,6 +243,11 @@ echo "== targets at any size, at $largest rows"
 check "table view, first click, ms" "${FIRST_MS[$largest]}" 50 "<"
 [ -n "${FIRST2_MS[$largest]:-}" ] && check "table view, first click on 2 cores, ms" "${FIRST2_MS[$largest]}" 80 "<"
 check "table view, later click, ms" "${LATER_MS[$largest]}" 20 "<"
+echo "== targets for $nt tables"
+check "window: open, list and show, ms" "$(awk -v a="$WIN_OPEN_MS" -v b="$WIN_CLICK_MS" 'BEGIN { printf "%.1f", a + b }')" 2000 "<"
+check "jetcat --scan less its row reads, ms" "$(awk -v a="$SCAN_MS" -v b="$SCAN_ROWS_MS" 'BEGIN { printf "%.1f", a - b }')" 2000 "<"
+check "scan memory beyond the file, MB" "$SCAN_BEYOND_MB" 256 "<"
+check "window: peak memory, MB" "$WIN_PEAK_MB" "$(awk -v b="$ft_mb" 'BEGIN { printf "%.1f", 256 + b }')" "<"
 if [ "$largest" -ge 10000000 ]; then
     echo "== targets set for 10,000,000 rows, at $largest rows"
     check "recordset beyond the mapped file, MB" "${BEYOND_MB[$largest]}" 40 "<"

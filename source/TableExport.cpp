@@ -193,6 +193,18 @@ void SaveTableAsTxt(TableView& m)
         // 2. A path without any "." gets the extension.
         strFile = ExportPath(strFile);
 
+        // Never over the open database, by whatever name the path gives it: refused before
+        // the overwrite question, whose answer could not change it, and before anything is
+        // opened for writing.
+        uint64_t dbDevice = 0, dbInode = 0;
+        if (m.cnnDatabase && m.cnnDatabase->State() == ado::adStateOpen) {
+            const std::shared_ptr<jet::Database> db = m.cnnDatabase->database();
+            dbDevice = db->device();
+            dbInode = db->inode();
+        }
+        if (IsSameFile(strFile, dbDevice, dbInode))
+            RefuseOpenDatabase(strFile);
+
         // 3. The overwrite question.
         if (QFileInfo::exists(strFile)) {
             const platform::MsgResult answer =
@@ -203,17 +215,6 @@ void SaveTableAsTxt(TableView& m)
             if (answer != platform::MsgResult::OK)
                 return;
         }
-
-        // Never over the open database, by whatever name the path gives it: refused before
-        // anything is opened for writing.
-        uint64_t dbDevice = 0, dbInode = 0;
-        if (m.cnnDatabase && m.cnnDatabase->State() == ado::adStateOpen) {
-            const std::shared_ptr<jet::Database> db = m.cnnDatabase->database();
-            dbDevice = db->device();
-            dbInode = db->inode();
-        }
-        if (IsSameFile(strFile, dbDevice, dbInode))
-            RefuseOpenDatabase(strFile);
 
         // 4.
         platform::DoEvents();
@@ -230,6 +231,7 @@ void SaveTableAsTxt(TableView& m)
         // 7. The rows through a clone, so the grid's row stays where it is.
         rsWork = shown.Clone(-1);
         m.prgsBar->setVisible(true);
+        ado::LostData lost(rsWork); // what a damaged table leaves out, told after the closing message
 
         // 8. One line per row, formatted by the same sink as jetcat's; the bar moves when its
         //    whole percentage does (the pipeline reports every whole percentage of the rows).
@@ -244,6 +246,7 @@ void SaveTableAsTxt(TableView& m)
             }
         };
         ado::writeRows(rsWork, *sink, 0, showProgress);
+        const bool incomplete = lost.finish(); // before anything else (the grid's painting) reads
 
         // 9.
         rsWork.Close();
@@ -256,6 +259,12 @@ void SaveTableAsTxt(TableView& m)
         platform::MsgBox(m.window(),
                          QStringLiteral("File '") + strFile + QStringLiteral("' has just succesfully created."),
                          platform::MsgButtons::OK, platform::MsgIcon::Information, QStringLiteral("Done"));
+        // A file that lacks what could not be read is no success to keep quiet about.
+        if (incomplete)
+            platform::MsgBox(m.window(),
+                             QString::fromStdString(lost.summary()) + QStringLiteral("\r\n") +
+                                 QString::fromStdString(lost.damage),
+                             platform::MsgButtons::OK, platform::MsgIcon::Warning, AppTitle());
     } catch (const std::exception& e) {
         // What was formatted so far stays in the file, as far as it can be written.
         sink.reset();

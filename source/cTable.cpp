@@ -51,10 +51,12 @@ void ShowCountSoFar(TableView& m, const AdoRows& rows)
 
 void cTable::DisplayData()
 {
+    TableView& m = m_view;
+    bool refreshed = false;
     try {
-        TableView& m = m_view;
         m.dat->setRecordSource(QStringLiteral("[") + m_TableName + QStringLiteral("]"));
         m.dat->Refresh();
+        refreshed = true;
 
         m.datGrid->ClearFields();
         m.datGrid->ReBind();
@@ -73,10 +75,20 @@ void cTable::DisplayData()
     } catch (const std::exception& e) {
         if (rsWork.State() == ado::adStateOpen)
             rsWork.Close();
+        // The rows still in the data control are another table's: they go, so that nothing
+        // shows, exports or prints them under this table's name.
+        if (!refreshed) {
+            try {
+                m.dat->setRecordset(nullptr);
+                m.datGrid->ClearFields();
+                m.datGrid->ReBind();
+            } catch (const std::exception&) {
+            }
+        }
         ReportFailure(e);
         return;
     }
-    ShowCountAndDamage(m_view, m_TableName);
+    ShowCountAndDamage(m, m_TableName);
 }
 
 void cTable::MoveFirst()

@@ -253,6 +253,9 @@ void frmMenu::buildControls()
 
     connect(tlbrAction, &controls::Toolbar::ButtonClick, this, &frmMenu::tlbrAction_ButtonClick);
     connect(datGrid, &controls::DataGrid::MouseUp, this, &frmMenu::datGrid_MouseUp);
+    // The keyboard's way to the same menu, at the current cell.
+    connect(datGrid, &controls::DataGrid::ContextMenuKey, this,
+            [this](float X, float Y) { datGrid_MouseUp(2, 0, X, Y); });
     connect(datGrid, &controls::DataGrid::RowColChange, this, &frmMenu::datGrid_RowColChange);
     connect(datGrid, &controls::DataGrid::Error, this, &frmMenu::datGrid_Error);
     connect(imgSplitter, &controls::SplitterGrip::MouseDown, this, &frmMenu::imgSplitter_MouseDown);
@@ -273,6 +276,8 @@ void frmMenu::buildControls()
     connect(&m_view, &TableView::CommandStateWanted, this, &frmMenu::ApplyCommandState);
 
     ActiveForm1 = new platform::TrayMinimizer(this);
+    // No maximise: the window keeps its size.
+    new platform::StateKeeper(this, Qt::WindowMaximized | Qt::WindowFullScreen);
     ActiveForm1->setIcon(windowIcon());
     ActiveForm1->setToolTip(AppTitle());
 }
@@ -443,6 +448,15 @@ void frmMenu::setWindowWidth(float twips)
 
 void frmMenu::Form_Resize()
 {
+    step([&] {
+        // A size forced on the window from outside (a window manager may ignore its fixed
+        // width): the client area takes the window's width again, so that the layout below
+        // fills the window.
+        if (!isMinimized() && width() > 0 && client->width() != width()) {
+            client->setFixedWidth(width());
+            setFixedWidth(width());
+        }
+    });
     step([&] {
         if (WindowWidth() < 3000)
             setWindowWidth(3000);
@@ -823,6 +837,13 @@ void frmMenu::tvTreeView_NodeClick(controls::TreeNode* Node)
         }
         objTable->setTableName(Node->Text());
         objTable->DisplayData();
+        if (!dat->Recordset()) {
+            // The table could not be opened: nothing is shown, and the tree says so too.
+            ResetTableView();
+            if (controls::TreeNode* root = tvTreeView->Node(QStringLiteral("root")))
+                root->setSelected(true);
+            return;
+        }
         if (datGrid->ColumnsCount() < 1)
             return;
         ApplyCommandState(CommandState::TableShown);

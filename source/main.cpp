@@ -7,8 +7,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char* argv[])
 {
+    // Past the file-size limit (ulimit -f) a write fails with EFBIG and the export reports it,
+    // instead of the program being ended by SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // The launcher and the icon the desktop shows for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.selwend.quarvel"));

@@ -33,6 +33,7 @@ private:
     QColor m_mask;
     QVector<QPixmap> m_images;
     QVector<QPixmap> m_images2x; // null where none was given
+    QVector<QIcon> m_icons;      // of each picture, with its larger one
 };
 
 // The program's nine 16 x 16 pictures, drawn on the mask colour (light grey):

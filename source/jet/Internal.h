@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
+struct stat;
+
 namespace jet {
 
 inline uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -251,10 +253,18 @@ struct FileImpl {
     // The data pages of every table, found in one pass over the file when a table's usage map cannot
     // be read; shared by all such tables. Each entry is (definition page << 32 | data page), sorted.
     int fd = -1; // the open file, for finding its holes (-1: none)
-    // Set when the file was found shorter than its map: a cut inside a page reads as zeros there
-    // without a fault. noticeCut() looks and sets it.
+    // Set when the file was found shorter than its map (a cut inside a page reads as zeros there
+    // without a fault), or written since it was opened (same size, same inode, other bytes): what
+    // fstat tells now differs from what it told at the open. noticeCut() looks and sets it; code
+    // that finds damage asks it first, so that damage of the file's own stays apart from a change.
     mutable std::atomic<bool> cutShort{false};
     void noticeCut() const;
+    struct Stamp {
+        uint64_t size = 0;
+        int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+        bool operator==(const Stamp&) const = default;
+    } opened; // the file as fstat told at the open
+    static Stamp stamp(const struct ::stat& st);
     std::once_flag pageOwnersFound;
     std::vector<uint64_t> pageOwners;
     void findPageOwners();
@@ -379,7 +389,8 @@ struct TableImpl {
     static constexpr size_t kIndexNotes = 5;
 
     const std::string& damageText();
-    void noteValue(std::string what); // a damaged value that reads as Null
+    void noteValue(std::string what);    // a damaged value that reads as Null
+    std::atomic<uint64_t> lostValues{0}; // reads of damaged values, every read counted
 
     // The long values read from long value pages, counted once for each row and column: Access never
     // shares one between rows, so together they cannot hold more bytes than the file. Set up by the

@@ -178,6 +178,11 @@ DateParts dateParts(double days);
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
 std::string decimalToString(const Value&);
 
+// Access compares the names of tables and columns without regard to case: the letters A to Z
+// match a to z. foldName gives the form names are compared in.
+constexpr char foldNameChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+std::string foldName(std::string_view name);
+
 struct FileImpl;
 struct TableImpl;
 class Table;
@@ -239,6 +244,11 @@ public:
     // Waits until `rows` rows are indexed or the whole index is; returns the rows indexed.
     uint32_t waitRows(uint32_t rows);
     const std::string& damage(); // empty when every page read cleanly; waits for the whole index
+    // What reading the table leaves out: the rows the index found unreadable, and the reads of values
+    // that were damaged (each read counted; they read as Null). A reader that reads every value once
+    // takes the difference of lostValues() before and after.
+    uint32_t lostRows();
+    uint64_t lostValues() const;
     // The table's properties (its catalog row's property blob), read when the table is opened: the
     // table's own map first (name empty), then one map per column that has properties.
     const std::vector<PropertyMap>& properties() const;

@@ -30,6 +30,8 @@ bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& st
 
 void TableImpl::fail(const std::string& what) const
 {
+    file->noticeCut(); // bytes written under us are no damage of the table
+    file->checkChanged();
     err::raise(err::Fail, "The table '" + name + "' is damaged: " + what + ".");
 }
 
@@ -81,6 +83,8 @@ void TableImpl::load()
         file->checkChanged(); // a definition read from pages that were cut off is no damage of the table
         throw;
     }
+    if (!loadNotes.empty())
+        file->noticeCut();
     file->checkChanged();
 }
 
@@ -215,6 +219,7 @@ struct TableImpl::IndexPart {
     std::vector<uint16_t> live; // room for the slots of one page
     std::vector<std::string> notes;
     size_t moreNotes = 0, badRows = 0;
+    size_t blankPages = 0; // pages of the usage map that hold nothing (stale bits, or zeros written since)
 
     // The text is made only while there is room for it.
     template <class Text>
@@ -278,7 +283,11 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) {
             // A page the usage map gives the table that holds none of its rows. Maps keep stale bits
             // for pages that were freed (blank pages); any other page means rows may be missing.
-            if (fromMap && !freePage(pg))
+            if (!fromMap)
+                continue;
+            if (freePage(pg))
+                ++out.blankPages;
+            else
                 out.note(
                     [&] { return "page " + std::to_string(p) + " in the usage map is not a data page of this table"; });
             continue;
@@ -338,10 +347,17 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
     }
 }
 
+FileImpl::Stamp FileImpl::stamp(const struct ::stat& st)
+{
+    return {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
+            int64_t(st.st_ctim.tv_nsec)};
+}
+
 void FileImpl::noticeCut() const
 {
+    // A file read into memory of our own keeps what it held at the open: its damage is its own.
     struct stat st;
-    if (fd >= 0 && !owned && ::fstat(fd, &st) == 0 && uint64_t(st.st_size) < size)
+    if (fd >= 0 && !owned && ::fstat(fd, &st) == 0 && (uint64_t(st.st_size) < size || !(stamp(st) == opened)))
         cutShort.store(true, std::memory_order_relaxed);
 }
 
@@ -413,7 +429,7 @@ struct TableImpl::IndexBuild {
     std::vector<char> done; // under indexMutex
     size_t added = 0;       // ranges added to the index, under indexMutex
     uint64_t total = 0;     // rows in them
-    size_t badRows = 0;
+    size_t badRows = 0, blankPages = 0;
     std::atomic<size_t> next{1}; // the next range a worker takes (range 0 is read by startIndex)
     size_t ranges() const { return bounds.size() - 1; }
 };
@@ -589,6 +605,7 @@ void TableImpl::publish()
             b.found.note([&] { return std::move(n); });
         b.found.moreNotes += part.moreNotes;
         b.badRows += part.badRows;
+        b.blankPages += part.blankPages;
     }
     if (b.added == before)
         return;
@@ -600,6 +617,8 @@ void TableImpl::publish()
                 return "it holds more rows than can be numbered; " + std::to_string(b.total - kMaxRows) +
                     " were left out";
             });
+        if (!b.found.notes.empty() || b.badRows || b.blankPages)
+            file->noticeCut(); // bytes written under us are no damage of the table
         {
             std::lock_guard damage(damageMutex);
             indexNotes = std::move(b.found.notes);
@@ -646,10 +665,18 @@ uint32_t TableImpl::wholeCount()
 
 void TableImpl::noteValue(std::string what)
 {
+    lostValues.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(damageMutex);
+        if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
+            return; // the same value read again
+    }
+    file->noticeCut(); // zeros written under us are no damage of the table
+    file->checkChanged();
     std::lock_guard lock(damageMutex);
-    if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
-        return; // the same value read again
     if (valueNotes.size() < kValueNotes) {
+        if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
+            return;
         valueNotes.push_back(std::move(what));
         damageStale = true;
     } else if (!valueMoreNotes) {

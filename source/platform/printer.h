@@ -59,10 +59,17 @@ public:
 
     // The printer chosen in the printer dialog (empty: the default device).
     virtual void setDevice(const QString& deviceName) = 0;
+
+    // With no print queue the document goes into a file, which the user names for each
+    // document: true until a file has been named for the next one. Never true with a queue.
+    virtual bool NeedsOutputFile() const = 0;
+    // The file the next document goes to, where there is no print queue.
+    virtual void setOutputFile(const QString& path) = 0;
 };
 
 // On QPrinter and QPainter. With no printer on the system (or setPdfOutput() called) the
-// output goes to a PDF file.
+// output goes to a PDF file. The file named by setPdfOutput() or setOutputFile() takes the
+// next document; after it, NeedsOutputFile() asks for a file again.
 class QtPrinter : public IPrinter {
 public:
     QtPrinter();
@@ -70,8 +77,8 @@ public:
 
     // The system's default printer name, empty when there is none.
     static QString defaultPrinterName();
-    // Where PDF output goes when there is no printer (default: the documents folder, or the
-    // home folder, "<application name>.pdf").
+    // The file name the save dialog proposes for PDF output: in the documents folder, or the
+    // home folder, "<application name>.pdf".
     static QString defaultPdfPath();
 
     // Sends the output to this PDF file from the next document on.
@@ -109,6 +116,8 @@ public:
     float ScaleWidth() const override;
     float ScaleHeight() const override;
     void setDevice(const QString& deviceName) override;
+    bool NeedsOutputFile() const override;
+    void setOutputFile(const QString& path) override;
 
     // The face actually used for a requested one ("Courier" falls back to the system's
     // fixed-pitch face when not installed).

@@ -3,6 +3,7 @@
 // expected columns, types and values in stored order (jetcat FILE, jetcat --json FILE TABLE, against
 // NAME.expected.jsonl); and jetcat's export bytes and failure reports on writer-made files.
 #include <CorpusComplex.h>
+#include <FilePatch.h>
 #include <JetWriter.h>
 
 #include <QDir>
@@ -197,6 +198,8 @@ private slots:
     void wrongCommandLine();
     void closedPipeEndsQuietly();
     void fileSizeLimitIsReported();
+    void damagedTableWritten_data();
+    void damagedTableWritten();
 
 private:
     QTemporaryDir dir;
@@ -492,6 +495,45 @@ void JetcatTest::fileSizeLimitIsReported()
     QCOMPARE(p.readAllStandardError(),
              QByteArray("-2147467259 Could not write the output: it would pass the file size limit (ulimit -f).\n"));
     QCOMPARE(QFileInfo(dir.path() + "/limited.csv").size(), 16 * 1024);
+}
+
+// A damaged table is written with what can be read; what was left out is said on standard error
+// and the exit status is 3, in both formats. (Sound tables exit with 0: exportBytes.)
+void JetcatTest::damagedTableWritten_data()
+{
+    QTest::addColumn<QStringList>("args"); // %1: the damaged file
+    QTest::addColumn<int>("lines");        // lines written: a header and the rows read
+    QTest::newRow("csv") << QStringList{"%1", "Damaged"} << 5;
+    QTest::newRow("json") << QStringList{"--json", "%1", "damaged"} << 5;
+}
+
+void JetcatTest::damagedTableWritten()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, lines);
+    const QString file = dir.path() + "/damaged.mdb";
+    if (!QFile::exists(file)) {
+        jetwriter::Database db;
+        auto& t = db.table("Damaged");
+        t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 20);
+        for (int i = 1; i <= 6; ++i)
+            t.row({i, "row " + std::to_string(i)});
+        db.write(file.toStdString());
+        QByteArray data = filepatch::readAll(file);
+        QCOMPARE(filepatch::pointFirstRowsPastPage(data, [](uint32_t tdef) { return tdef >= 3; }), 1);
+        QVERIFY(filepatch::writeAll(file, data));
+    }
+    for (QString& a : args)
+        a.replace("%1", file);
+    const Run r = run(args);
+    QVERIFY(!r.crashed);
+    QCOMPARE(r.exitCode, 3);
+    QCOMPARE(r.out.count('\n'), lines);
+    const QList<QByteArray> said = r.err.split('\n');
+    QCOMPARE(said.value(0),
+             QByteArray("jetcat: Damaged: 2 rows of the table 'Damaged' could not be read and were left out of the "
+                        "export."));
+    QVERIFY2(said.value(1).startsWith("jetcat: Damaged: The table 'Damaged' is damaged: row 0 of page "), r.err);
 }
 
 QTEST_GUILESS_MAIN(JetcatTest)

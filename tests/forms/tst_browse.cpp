@@ -37,6 +37,7 @@ private slots:
     void pathWithSeparators();
     void damagedTable();
     void encryptedHugeFile();
+    void manyTables();
     void corpusCatalogue_data();
     void corpusCatalogue();
     void commandLineFile_data();
@@ -334,6 +335,32 @@ void BrowseTest::damagedTable()
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
     QCOMPARE(f.panel(3), QStringLiteral("Records: 3"));
     QCOMPARE(f.commandStates(), kTableShown);
+}
+
+void BrowseTest::manyTables()
+{
+    // A file of 3000 tables: every one is in the tree under its key, and clicks show them one after
+    // the other, each with its rows.
+    const QString file = files().path(QStringLiteral("many-tables.mdb"));
+    {
+        jetwriter::Database db;
+        jetwriter::addManyTables(db, 3000);
+        db.write(file.toStdString());
+    }
+    BrowseFixture f;
+    f.open(file);
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    controls::TreeView& tv = *f.menu->tvTreeView;
+    QCOMPARE(tv.NodesCount(), 3001);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 3000"));
+    for (int i : {1, 1500, 3000})
+        QCOMPARE(tv.Node(QStringLiteral("child%1").arg(i))->Text(), QStringLiteral("T%1").arg(i, 6, 10, QChar('0')));
+    for (const char* name : {"T002999", "T000001", "T002999"}) {
+        f.click(name);
+        QCOMPARE(f.panel(3), QStringLiteral("Records: 2"));
+        QCOMPARE(f.rows()->Recordset().Fields().Item("Name").Value().toString(), QString(name));
+    }
+    QVERIFY(f.messages().isEmpty());
 }
 
 void BrowseTest::encryptedHugeFile()

@@ -104,6 +104,7 @@ private slots:
     void anotherTableAfterMoves();
     void countStillGrowing_data();
     void countStillGrowing();
+    void refreshFails_data();
     void refreshFails();
     void countFails();
     void noColumns();
@@ -295,13 +296,26 @@ void CTableTest::countStillGrowing()
     QCOMPARE(f.messages(), QStringList());
 }
 
+void CTableTest::refreshFails_data()
+{
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("another table shown before") << true;
+    QTest::newRow("nothing shown before") << false;
+}
+
 void CTableTest::refreshFails()
 {
-    // A node whose table the data control cannot open: reported, the rebuild and both counts
-    // are skipped, and the grid keeps the table it showed, so the commands come on.
+    // A node whose table the data control cannot open: reported, and then nothing is shown.
+    // The grid lets the earlier table's rows go, the counts and the commands are those of no
+    // table, and the tree's selection goes back to the root, so that grid, counts and tree
+    // agree and no command works on the earlier table's rows under this one's name.
+    QFETCH(bool, shownBefore);
     BrowseFixture f;
     f.open(files().shop);
-    f.click("Customers");
+    if (shownBefore) {
+        f.click("Customers");
+        QCOMPARE(f.menu->datGrid->ColumnsCount(), 6);
+    }
     f.menu->tvTreeView->Add("root", controls::tvwChild, "child99", "No such table", 8, 7);
     f.click("No such table");
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
@@ -309,20 +323,19 @@ void CTableTest::refreshFails()
              qPrintable(f.messages()[0]));
     QVERIFY(f.messages()[0].contains("No such table"));
     QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Critical);
-    QCOMPARE(f.panel(2), QStringLiteral("Fields: 6"));
-    QCOMPARE(f.panel(3), QStringLiteral("Records: 5"));
+    QCOMPARE(f.menu->datGrid->ColumnsCount(), 0);
+    QCOMPARE(f.menu->datGrid->gridModel()->rowCount(), 0);
+    QVERIFY(!f.menu->view().rows());
+    QCOMPARE(f.panel(2), QStringLiteral("Fields:"));
+    QCOMPARE(f.panel(3), QStringLiteral("Records:"));
+    QCOMPARE(f.commandStates(), kNoTable);
+    QCOMPARE(f.menu->tvTreeView->SelectedItem(), f.menu->tvTreeView->Node(QStringLiteral("root")));
+    QCOMPARE(rsWork.State(), ado::adStateClosed);
+    // A table that opens is shown again as ever.
+    f.click("Customers");
     QCOMPARE(f.menu->datGrid->ColumnsCount(), 6);
     QCOMPARE(f.commandStates(), kTableShown);
-    QCOMPARE(rsWork.State(), ado::adStateClosed);
-
-    // With nothing shown before, the grid has no column and no state is applied.
-    BrowseFixture g;
-    g.open(files().shop);
-    g.menu->tvTreeView->Add("root", controls::tvwChild, "child99", "Nope", 8, 7);
-    g.click("Nope");
-    QCOMPARE(g.fakes.messageBox.calls.size(), size_t(1));
-    QCOMPARE(g.commandStates(), kNoTable);
-    QCOMPARE(g.panel(2), QStringLiteral("Fields: 0"));
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
 }
 
 void CTableTest::countFails()

@@ -9,6 +9,9 @@
 
 #include "ValueText.h"
 
+#include "FilePatch.h"
+#include "mdlQuarvel.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -19,6 +22,8 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,9 +84,9 @@ struct VisibilityLog : QObject {
 struct Export : ShownTable {
     QTemporaryDir out;
 
-    explicit Export(const QString& tableName)
+    explicit Export(const QString& tableName, const QString& database = files().db)
     {
-        show(files().db, tableName);
+        show(database, tableName);
         // The load handler shows the bar; start from a hidden one, as after an export.
         menu->prgsBar->setVisible(false);
     }
@@ -314,6 +319,7 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::newRow("removed folder") << "removed" << 76;
         QTest::newRow("full disk") << "full" << 61;
+        QTest::newRow("past the file size limit") << "fsize" << 61;
         QTest::newRow("a folder as the file") << "folder" << 75;
         QTest::newRow("no permission") << "readonly" << 70;
     }
@@ -334,6 +340,8 @@ private slots:
             path = f.path(QStringLiteral("full.txt"));
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
             f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // it exists: overwrite
+        } else if (how == QLatin1String("fsize")) {
+            path = f.path(QStringLiteral("limited.txt"));
         } else if (how == QLatin1String("folder")) {
             path = f.path(QStringLiteral("folder.txt"));
             QDir().mkpath(path);
@@ -347,7 +355,22 @@ private slots:
             path = folder + QStringLiteral("/out.txt");
         }
         f.fakes.journal.clear();
-        f.run(path);
+        if (how == QLatin1String("fsize")) {
+            // ulimit -f of 64 KiB, as quarvel runs (SIGXFSZ ignored at start-up): the write fails
+            // with EFBIG. The table's text is bigger than that.
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit was {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+            struct rlimit limited = was;
+            limited.rlim_cur = 64 * 1024;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            f.run(path);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &was), 0);
+            // The lines written so far stay, as after any failed write.
+            QCOMPARE(QFileInfo(path).size(), qint64(limited.rlim_cur));
+        } else {
+            f.run(path);
+        }
         const auto& box = f.fakes.messageBox.last();
         QCOMPARE(box.icon, platform::MsgIcon::Critical);
         QVERIFY2(box.text.startsWith(QStringLiteral("Error #: %1\r\nDescription: ").arg(number)), qPrintable(box.text));
@@ -361,6 +384,76 @@ private slots:
         const QString good = f.path(QStringLiteral("good.txt"));
         f.run(good);
         QCOMPARE(f.messages().back(), f.done(good));
+    }
+
+    // A damaged table: after the closing message a warning says how many rows and values the
+    // file lacks, and why. (Where a table is sound, bytes() sees the closing message alone.)
+    void damagedTable_data()
+    {
+        QTest::addColumn<bool>("rowsOutside"); // the first two rows of the data page lie outside it
+        QTest::addColumn<bool>("memoLost");    // the long value page of row 5's memo is no such page
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QByteArray>("lines"); // what the file holds after its header line
+        QTest::newRow("rows") << true << false
+                              << "2 rows of the table 'Damaged' could not be read and were left out of the export."
+                              << QByteArray("3,short\r\n4,short\r\n5,") + QByteArray(3000, 'x') + "\r\n6,short\r\n";
+        QTest::newRow("a value") << false << true
+                                 << "1 value of the table 'Damaged' could not be read and was left out of the export "
+                                    "(the value as an empty field)."
+                                 << QByteArray("1,short\r\n2,short\r\n3,short\r\n4,short\r\n5,\r\n6,short\r\n");
+        QTest::newRow("rows and a value")
+            << true << true
+            << "2 rows and 1 value of the table 'Damaged' could not be read and were left out of the export (the "
+               "value as an empty field)."
+            << QByteArray("3,short\r\n4,short\r\n5,\r\n6,short\r\n");
+    }
+    void damagedTable()
+    {
+        QFETCH(bool, rowsOutside);
+        QFETCH(bool, memoLost);
+        QFETCH(QString, summary);
+        QFETCH(QByteArray, lines);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("damaged.mdb"));
+        {
+            jetwriter::Database d;
+            auto& t = d.table("Damaged");
+            t.column("ID", jetwriter::Kind::Long).column("Note", jetwriter::Kind::Memo);
+            for (int i = 1; i <= 6; ++i)
+                t.row({i, i == 5 ? jetwriter::Value::repeat("x", 3000) : jetwriter::Value("short")});
+            d.write(db.toStdString());
+        }
+        QByteArray data = filepatch::readAll(db);
+        if (rowsOutside)
+            QCOMPARE(filepatch::pointFirstRowsPastPage(data, [](uint32_t tdef) { return tdef >= 3; }), 1);
+        if (memoLost) {
+            const qsizetype lval = data.indexOf("LVAL", 3 * filepatch::kPage);
+            QVERIFY(lval > 0 && lval % filepatch::kPage == filepatch::kFormat.dataTdefPage);
+            data.replace(lval, 4, "XXXX");
+        }
+        QVERIFY(filepatch::writeAll(db, data));
+        const std::string damage = jet::Database::open(db.toStdString())->table("Damaged")->damage();
+
+        Export f(QStringLiteral("Damaged"), db);
+        f.fakes.messageBox.calls.clear(); // showing the table told its damage
+        const QString path = f.path(QStringLiteral("damaged.txt"));
+        f.run(path);
+        QCOMPARE(fileBytes(path), QByteArray("ID,Note\r\n") + lines);
+        // The grid read the damaged value before: the count is of what the export left out.
+        QCOMPARE(f.messages().size(), 2);
+        QCOMPARE(f.messages().at(0), f.done(path));
+        const auto box = f.fakes.messageBox.last();
+        QCOMPARE(box.icon, platform::MsgIcon::Warning);
+        QCOMPARE(box.buttons, platform::MsgButtons::OK);
+        QCOMPARE(box.title, AppTitle());
+        if (!memoLost) // the value is found damaged when it is read
+            QCOMPARE(box.text, summary + "\r\n" + QString::fromStdString(damage));
+        QVERIFY2(box.text.startsWith(summary + "\r\nThe table 'Damaged' is damaged: "), qPrintable(box.text));
+        QVERIFY2(!memoLost || box.text.contains("column 'Note' of row"), qPrintable(box.text));
+        // Exported again, the same is said.
+        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // overwrite
+        f.run(path);
+        QCOMPARE(f.messages().back(), box.text);
     }
 
     // A failure of the data layer (the count query on a closed connection) is reported too, and
@@ -390,8 +483,8 @@ private slots:
         QCOMPARE(fileBytes(path), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
     }
 
-    // File > Export onto the open database, by its own path, a symbolic link or a hard link, answered
-    // yes at the overwrite question: refused with a message, and the database keeps every byte.
+    // File > Export onto the open database, by its own path, a symbolic link or a hard link: refused
+    // with a message before any overwrite question, and the database keeps every byte.
     void ontoOpenDatabase_data()
     {
         QTest::addColumn<QString>("how");
@@ -414,13 +507,10 @@ private slots:
             if (::link(QFile::encodeName(db).constData(), QFile::encodeName(target).constData()) != 0)
                 QSKIP("no hard link to the fixture from the temporary folder");
         }
-        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // it exists: overwrite
+        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // were it asked: overwrite
         f.fakes.fileDialogs.answers.push_back(target);
         f.menu->mnuFileSaveIntoTxt->trigger();
-        QCOMPARE(f.messages().size(), 2);
-        QCOMPARE(f.messages().front(),
-                 QStringLiteral("File '") + target +
-                     QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
+        QCOMPARE(f.messages().size(), 1);
         const auto& box = f.fakes.messageBox.last();
         QCOMPARE(box.icon, platform::MsgIcon::Critical);
         QCOMPARE(box.text,

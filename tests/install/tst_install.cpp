@@ -70,6 +70,8 @@ private slots:
     void initTestCase();
     void layout_data();
     void layout();
+    void hardening_data();
+    void hardening();
     void helpFoundByTheInstalledProgram();
     void launcher();
     void fileTypes_data();
@@ -133,6 +135,36 @@ void TestInstall::layout()
     QVERIFY2(info.isFile(), qPrintable(file));
     QVERIFY(info.size() > 0);
     QCOMPARE(info.isExecutable(), program);
+}
+
+// The programs hardened as the distributions build theirs: position-independent, the relocations
+// resolved at start-up and read-only afterwards, the stack protected.
+void TestInstall::hardening_data()
+{
+    QTest::addColumn<QString>("program");
+    for (const char* p : {"quarvel", "infoscroll", "jetcat"})
+        QTest::newRow(p) << QString::fromLatin1(p);
+}
+
+void TestInstall::hardening()
+{
+    QFETCH(QString, program);
+    if (!QUARVEL_HARDENED)
+        QSKIP("built with -DQUARVEL_HARDENING=OFF");
+    const QString readelf = QStringLiteral(QUARVEL_READELF);
+    if (readelf.isEmpty() || !QFileInfo(readelf).isExecutable())
+        QSKIP("readelf (binutils) is not installed");
+    const Run r = run(readelf,
+                      {QStringLiteral("-W"), QStringLiteral("--file-header"), QStringLiteral("--segments"),
+                       QStringLiteral("--dynamic"), QStringLiteral("--dyn-syms"),
+                       path(QStringLiteral(QUARVEL_INSTALL_BINDIR) + '/' + program)});
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.output));
+    QVERIFY2(r.output.contains(QRegularExpression(QStringLiteral("Type:\\s+DYN"))), "not position-independent");
+    QVERIFY2(r.output.contains(QRegularExpression(QStringLiteral("\\(FLAGS_1\\).*\\bPIE\\b"))), "not a PIE");
+    QVERIFY2(r.output.contains(QStringLiteral("GNU_RELRO")), "no read-only relocations (-z relro)");
+    QVERIFY2(r.output.contains(QRegularExpression(QStringLiteral("\\(FLAGS_1\\).*\\bNOW\\b"))),
+             "relocations resolved lazily (-z now)");
+    QVERIFY2(r.output.contains(QStringLiteral("__stack_chk_fail")), "no stack protection");
 }
 
 // The installed program looks for its help beside itself first, then in the data folder.

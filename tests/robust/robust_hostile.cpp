@@ -296,11 +296,11 @@ void HostileTest::rowsShareOneLongValue()
     QCOMPARE(v.bytes.size(), size_t(1u << 20));
     QVERIFY2(QString::fromStdString(t->damage()).contains("rows share long values"), t->damage().c_str());
 
-    // The export writes about what the file holds.
+    // The export writes about what the file holds, and says that it left values out (exit status 3).
     QProcess p;
     p.start(QString::fromStdString(bin + "/bin/jetcat"), {file, "Shared"});
     QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.exitCode(), 3);
     QVERIFY(p.readAllStandardOutput().size() < 2 * data.size());
 }
 

@@ -1515,6 +1515,20 @@ Table& addOrders(Database& db, std::uint64_t rows, std::string name)
     return t;
 }
 
+void addManyTables(Database& db, std::uint64_t n)
+{
+    const int digits = std::max<int>(6, int(std::to_string(n).size()));
+    db.tables().reserve(db.tables().size() + n);
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        std::string name = std::to_string(i);
+        name = "T" + std::string(std::size_t(digits) - name.size(), '0') + name;
+        Table& t = db.tables().emplace_back(name); // names are new: no look-up of the ones before
+        t.column("ID", Kind::Long).column("Name", Kind::Text, 20);
+        t.row({1, name});
+        t.row({2, nullptr});
+    }
+}
+
 bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows)
 {
     if (generator == "orders") {

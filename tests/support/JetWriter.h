@@ -219,6 +219,10 @@ private:
 // deterministic functions of the row index; see ordersRow().
 Table& addOrders(Database& db, std::uint64_t rows, std::string name = "Orders");
 void ordersRow(std::uint64_t index, Row& row);
+// n tables "T000001", "T000002", ... (six digits, more when n needs them), each with ID Long and
+// Name Text(20) and the rows (1, its name) and (2, Null): a file of many small tables, each with
+// a definition page and a data page of its own.
+void addManyTables(Database& db, std::uint64_t n);
 // Columns and rows of the other built-in generators, by name: "orders", "numbers" (N Long,
 // Square Double, Label Text(20)).
 bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows);

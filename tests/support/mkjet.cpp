@@ -4,7 +4,9 @@
 // Usage:
 //   mkjet DESCRIPTION.txt OUT.mdb     the database the description gives ("-" reads standard input)
 //   mkjet --orders N OUT.mdb          the benchmark database: table "Orders" with N generated rows
-//   mkjet --mixed ...                 either of them with the pages laid out as Access lays out a file
+//   mkjet --tables N OUT.mdb          N tables "T000001".. of two columns and two rows each (see
+//                                     jetwriter::addManyTables)
+//   mkjet --mixed ...                 any of them with the pages laid out as Access lays out a file
 //                                     that grew for a while (mixed tables, pages partly filled); with
 //                                     --orders a table "Deliveries" of N/4 rows lies between Orders' pages
 //
@@ -402,7 +404,8 @@ void parse(std::istream& in, const std::string& file, jetwriter::Database& db)
 int usage()
 {
     std::cerr << "usage: mkjet [--mixed] DESCRIPTION.txt OUT.mdb\n"
-                 "       mkjet [--mixed] --orders N OUT.mdb\n";
+                 "       mkjet [--mixed] --orders N OUT.mdb\n"
+                 "       mkjet [--mixed] --tables N OUT.mdb\n";
     return 2;
 }
 
@@ -424,6 +427,9 @@ int main(int argc, char** argv)
             jetwriter::addOrders(db, n);
             if (db.pages == jetwriter::Database::Pages::Mixed) // a second table, its pages between those of Orders
                 jetwriter::addGenerated(db.table("Deliveries"), "numbers", n / 4);
+            out = argv[3];
+        } else if (argc == 4 && std::string(argv[1]) == "--tables") {
+            jetwriter::addManyTables(db, count(argv[2]));
             out = argv[3];
         } else if (argc == 3 && argv[1][0] != '-') {
             std::string in = argv[1];

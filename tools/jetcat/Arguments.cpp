@@ -17,7 +17,9 @@ const char* const kHelp =
     "\n"
     "Dates and numbers are written as the locale (LC_ALL, LANG) writes them. JETCAT_THREADS=n sets\n"
     "the number of threads that format rows. On failure jetcat writes \"NUMBER DESCRIPTION\" on\n"
-    "standard error and exits with 1.\n";
+    "standard error and exits with 1. A table that is damaged is written with the rows and values\n"
+    "that can be read; jetcat then says on standard error what was left out and why, and exits\n"
+    "with 3.\n";
 
 std::optional<Command> parseArguments(const std::vector<std::string>& given)
 {

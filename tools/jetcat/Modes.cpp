@@ -28,12 +28,17 @@ unsigned formatThreads()
     return threads ? unsigned(std::max(1, std::atoi(threads))) : 0u;
 }
 
-// The table through sink, its text straight to out.
-void writeTable(ado::Connection& cnn, const std::string& table, ado::TableSink& sink)
+// The table through sink, its text straight to out; false when rows or values were left out.
+bool writeTable(ado::Connection& cnn, const std::string& table, ado::TableSink& sink)
 {
     ado::Recordset rs = cnn.OpenTable(table);
+    ado::LostData lost(rs);
     ado::writeTable(rs, sink, ado::tableInfo(rs, table), formatThreads());
+    if (!lost.finish())
+        return true;
+    std::fprintf(stderr, "jetcat: %s: %s\n", rs.table()->name().c_str(), lost.summary().c_str());
     reportDamage(rs);
+    return false;
 }
 
 } // namespace
@@ -67,16 +72,16 @@ void writeList(ado::Connection& cnn, Output& out)
     }
 }
 
-void writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
+bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
 {
     ado::CsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { out.write(text); });
-    writeTable(cnn, table, sink);
+    return writeTable(cnn, table, sink);
 }
 
-void writeJson(ado::Connection& cnn, const std::string& table, Output& out)
+bool writeJson(ado::Connection& cnn, const std::string& table, Output& out)
 {
     ado::JsonSink sink([&](std::string_view text) { out.write(text); });
-    writeTable(cnn, table, sink);
+    return writeTable(cnn, table, sink);
 }
 
 void scan(ado::Connection& cnn, Output& out)

@@ -17,8 +17,10 @@ void openConnection(ado::Connection& cnn, const std::string& path);
 std::vector<std::string> listTables(ado::Connection& cnn);
 
 void writeList(ado::Connection& cnn, Output& out);
-void writeCsv(ado::Connection& cnn, const std::string& table, Output& out);
-void writeJson(ado::Connection& cnn, const std::string& table, Output& out);
+// Write the table; false when it was written without what a damage of the table left out (said
+// on standard error: how many rows and values, and the table's damage).
+bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out);
+bool writeJson(ado::Connection& cnn, const std::string& table, Output& out);
 void scan(ado::Connection& cnn, Output& out);
 
 } // namespace jetcat

@@ -8,7 +8,8 @@
 //   jetcat --help | --version
 //
 // On failure: "<number> <description>" on one line on standard error, exit code 1; a wrong
-// command line: the usage on standard error, exit code 2. A reader that goes away (jetcat F T |
+// command line: the usage on standard error, exit code 2; a table written without the rows or
+// values its damage left out: what was left out and why on standard error, exit code 3. A reader that goes away (jetcat F T |
 // head) ends jetcat as it ends other tools, by SIGPIPE and without a message.
 #include "Arguments.h"
 #include "Modes.h"
@@ -24,6 +25,9 @@
 #include <vector>
 
 namespace {
+
+// The exit status of a table written without what its damage left out.
+constexpr int kWrittenWithDamage = 3;
 
 int fail(int32_t number, const std::string& description)
 {
@@ -54,6 +58,7 @@ int main(int argc, char** argv)
         return inform(std::string("jetcat ") + QUARVEL_VERSION + "\n");
 
     Output out(stdout);
+    bool complete = true;
     try {
         ado::Connection cnn;
         openConnection(cnn, cmd->file);
@@ -61,8 +66,8 @@ int main(int argc, char** argv)
         case Mode::Help:
         case Mode::Version: break; // answered above
         case Mode::List: writeList(cnn, out); break;
-        case Mode::Csv: writeCsv(cnn, cmd->table, out); break;
-        case Mode::Json: writeJson(cnn, cmd->table, out); break;
+        case Mode::Csv: complete = writeCsv(cnn, cmd->table, out); break;
+        case Mode::Json: complete = writeJson(cnn, cmd->table, out); break;
         case Mode::Scan: scan(cnn, out); break;
         }
         out.finish();
@@ -79,5 +84,5 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         return fail(jet::err::Fail, e.what());
     }
-    return 0;
+    return complete ? 0 : kWrittenWithDamage;
 }
