@@ -45,7 +45,7 @@ mkdir -p "$DATA"
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen
 
 missing=
-for t in mkjet jetcat bench_engine bench_browse; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
+for t in mkjet jetcat bench_engine bench_browse bench_run; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
 if [ -n "$missing" ]; then echo "bench: not built:$missing (run make build first)"; exit 1; fi
 have_mdb=1
 command -v mdb-export >/dev/null && command -v mdb-tables >/dev/null || have_mdb=0
@@ -64,20 +64,12 @@ best_ms() {
     awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
 }
 # "WALL CPU": milliseconds of the fastest of N runs and the least CPU time (user and system of every
-# thread, from the shell's account of its children) of one run.
+# thread) of one run, as bench_run measures them.
 best_wall_cpu() {
     local n=$1; shift
-    local best= cpu= t0 t1 d c
-    for ((i = 0; i < n; i++)); do
-        t0=$(date +%s%N)
-        c=$( ( "$@" >/dev/null 2>&1 || exit 1; times ) | awk 'NR == 2 { n = split($0, f, /[ ms]+/); printf "%d", (f[1] * 60 + f[2] + f[3] * 60 + f[4]) * 1000000 }') || c=
-        t1=$(date +%s%N)
-        [ -z "$c" ] && { echo "FAILED FAILED"; return; }
-        d=$(( (t1 - t0) / 1000 ))
-        if [ -z "$best" ] || [ "$d" -lt "$best" ]; then best=$d; fi
-        if [ -z "$cpu" ] || [ "$c" -lt "$cpu" ]; then cpu=$c; fi
-    done
-    awk -v us="$best" -v cu="$cpu" 'BEGIN { printf "%.1f %.1f", us / 1000, cu / 1000 }'
+    local o
+    o=$("$BIN/bench_run" "$n" "$@") || { echo "FAILED FAILED"; return; }
+    echo "$(field wall_ms "$o") $(field cpu_ms "$o")"
 }
 per_row() { awk -v ms="$1" -v n="$2" 'BEGIN { if (ms == "" || ms == "FAILED") print "-"; else printf "%.0f", ms * 1e6 / n }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED") printf "%.1fx", b / a; else print "-" }'; }
@@ -118,11 +110,11 @@ for n in $SIZES; do
     b=-; [ $have_mdb = 1 ] && b=$(best_ms $(( n >= 1000000 ? 2 : 3 )) mdb-export "$f" "$TABLE")
     EXPORT_MS[$n]=$a; MDB_MS[$n]=$b; EXPORT_CPU[$n]=$cpu
     row "full export (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/jetcat \$F $TABLE >/dev/null  vs  mdb-export \$F $TABLE >/dev/null"
-    row "full export, CPU (ms)" "$cpu" "" "" "the same; user + system time of every thread, least of $reps: $(per_row "$cpu" "$n") ns a row ($(per_row "$a" "$n") ns wall)"
+    row "full export, CPU (ms)" "$cpu" "" "" "\$BIN/bench_run $reps \$BIN/jetcat \$F $TABLE   (user + system time of every thread, least of $reps: $(per_row "$cpu" "$n") ns a row; $(per_row "$a" "$n") ns wall)"
     if [ $have_taskset = 1 ]; then
         read -r a2 cpu2 < <(best_wall_cpu "$reps" taskset -c "$TWO" "$BIN/jetcat" "$f" "$TABLE")
         EXPORT2_MS[$n]=$a2
-        row "full export, 2 cores (ms)" "$a2" "" "" "taskset -c $TWO \$BIN/jetcat \$F $TABLE >/dev/null   (CPU $cpu2 ms: $(per_row "$cpu2" "$n") ns a row)"
+        row "full export, 2 cores (ms)" "$a2" "" "" "\$BIN/bench_run $reps taskset -c $TWO \$BIN/jetcat \$F $TABLE   (CPU $cpu2 ms: $(per_row "$cpu2" "$n") ns a row)"
     fi
 
     o=$("$BIN/bench_engine" threads "$f" "$TABLE" 4)
