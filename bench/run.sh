@@ -250,6 +250,9 @@ if [ "$largest" -ge 10000000 ]; then
     [ "${COUNT2_MS[$largest]}" != "-" ] && check "whole count on 2 cores, ms (1 s at 18,000,000 rows)" "${COUNT2_MS[$largest]}" $(( largest / 18000 )) "<"
 fi
 
+# The whole file into SQLite, against the mdbtools pipeline and SQLite's own floor.
+bash "$(dirname "$0")/sqlite.sh" "$BUILD"
+
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
 # File > Export against jetcat with Find over the whole table, and printing to PDF.
 echo

@@ -205,13 +205,17 @@ void SaveTableAsTxt(TableView& m)
         if (IsSameFile(strFile, dbDevice, dbInode))
             RefuseOpenDatabase(strFile);
 
-        // 3. The overwrite question.
-        if (QFileInfo::exists(strFile)) {
-            const platform::MsgResult answer =
-                platform::MsgBox(m.window(),
-                                 QStringLiteral("File '") + strFile +
-                                     QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
-                                 platform::MsgButtons::OKCancel, platform::MsgIcon::Question, AppTitle());
+        // 3. The overwrite question (a format that adds to a file asks about what it would replace).
+        const ExportFormat& format = ExportFormatOf(strFile);
+        QString question;
+        if (format.overwriteQuestion)
+            question = format.overwriteQuestion(strFile, m.selectedNode().Text());
+        else if (QFileInfo::exists(strFile))
+            question = QStringLiteral("File '") + strFile +
+                QStringLiteral("' already exists.\r\nDo you want to overwrite it ?");
+        if (!question.isEmpty()) {
+            const platform::MsgResult answer = platform::MsgBox(m.window(), question, platform::MsgButtons::OKCancel,
+                                                                platform::MsgIcon::Question, AppTitle());
             if (answer != platform::MsgResult::OK)
                 return;
         }
@@ -221,7 +225,7 @@ void SaveTableAsTxt(TableView& m)
         screen.setMousePointer(platform::MousePointer::Hourglass);
 
         // 5. The file, in the format its name asks for, and the table's head (the header line).
-        sink = ExportFormatOf(strFile).open(ExportTarget{strFile, dbDevice, dbInode});
+        sink = format.open(ExportTarget{strFile, dbDevice, dbInode});
         const ado::Recordset& shown = m.shownRows().Recordset();
         sink->begin(ado::tableInfo(shown, m.selectedNode().Text().toStdString()));
 

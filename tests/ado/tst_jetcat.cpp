@@ -386,10 +386,14 @@ void JetcatTest::jsonOfFixture()
     QCOMPARE(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.split('\n');
     QCOMPARE(lines.value(0),
-             QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":[{\"name\":\"ID\",\"type\":3},"
-                        "{\"name\":\"Name\",\"type\":202},{\"name\":\"Price\",\"type\":5},"
-                        "{\"name\":\"Born\",\"type\":7},{\"name\":\"Paid\",\"type\":11},"
-                        "{\"name\":\"Amount\",\"type\":6},{\"name\":\"Data\",\"type\":205}]}"));
+             QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":["
+                        "{\"name\":\"ID\",\"type\":3,\"kind\":\"Long Integer\"},"
+                        "{\"name\":\"Name\",\"type\":202,\"kind\":\"Text\"},"
+                        "{\"name\":\"Price\",\"type\":5,\"kind\":\"Double\"},"
+                        "{\"name\":\"Born\",\"type\":7,\"kind\":\"Date/Time\"},"
+                        "{\"name\":\"Paid\",\"type\":11,\"kind\":\"Yes/No\"},"
+                        "{\"name\":\"Amount\",\"type\":6,\"kind\":\"Currency\"},"
+                        "{\"name\":\"Data\",\"type\":205,\"kind\":\"OLE Object\"}]}"));
     QCOMPARE(lines.value(1), QByteArray("[1,\"Smith\",2.5,\"1974-09-21T00:00:00\",true,\"3.5000\",null]"));
     QCOMPARE(lines.value(2), QByteArray("[2,null,null,\"1974-09-21T13:05:00\",false,null,\"0x01ab\"]"));
     QCOMPARE(lines.value(3), QByteArray("[3,\"Doe, \\\"J\\\"\\r\\nline\",0.1,null,false,\"-0.0001\",null]"));
@@ -400,16 +404,16 @@ void JetcatTest::failures_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected"); // stderr, %1 the temporary folder
     QTest::newRow("missing file") << QStringList{"%1/missing.mdb"}
-                                  << "-2147467259 Could not find file '%1/missing.mdb'.\n";
+                                  << "jetcat: -2147467259 Could not find file '%1/missing.mdb'.\n";
     QTest::newRow("not a database") << QStringList{"--scan", "%1/garbage.mdb"}
-                                    << "-2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
+                                    << "jetcat: -2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
     QTest::newRow("unknown table")
         << QStringList{"%1/people.mdb", "Nope"}
-        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+        << "jetcat: -2147217865 The Microsoft Jet database engine cannot find the input table or query "
            "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
     QTest::newRow("unknown table json")
         << QStringList{"--json", "%1/people.mdb", "Nope"}
-        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+        << "jetcat: -2147217865 The Microsoft Jet database engine cannot find the input table or query "
            "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
 }
 
@@ -466,7 +470,8 @@ void JetcatTest::wrongCommandLine()
     const Run r = run(args);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
-    QVERIFY2(r.err.startsWith("usage: jetcat"), r.err.constData());
+    QVERIFY2(r.err.startsWith("usage: jetcat") || r.err.startsWith("jetcat: "), r.err.constData());
+    QVERIFY2(r.err.contains("\nusage: jetcat") || r.err.startsWith("usage: jetcat"), r.err.constData());
 }
 
 // jetcat FILE TABLE | head: jetcat ends by SIGPIPE, as cat does, with nothing on standard error.
@@ -492,8 +497,9 @@ void JetcatTest::fileSizeLimitIsReported()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
-    QCOMPARE(p.readAllStandardError(),
-             QByteArray("-2147467259 Could not write the output: it would pass the file size limit (ulimit -f).\n"));
+    QCOMPARE(
+        p.readAllStandardError(),
+        QByteArray("jetcat: -2147467259 Could not write the output: it would pass the file size limit (ulimit -f).\n"));
     QCOMPARE(QFileInfo(dir.path() + "/limited.csv").size(), 16 * 1024);
 }
 

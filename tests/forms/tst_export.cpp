@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -122,7 +123,9 @@ private slots:
         QCOMPARE(d.filterPattern, QStringLiteral("*.txt"));
         QCOMPARE(d.filterDescription, QStringLiteral("Text Documents (*.txt)"));
         QCOMPARE(d.owner, static_cast<QWidget*>(f.menu.get()));
-        QCOMPARE(d.sequence, (QStringList{"title", "pattern", "owner", "description", "show", "fileName"}));
+        // Text first and the default; the SQLite database offered after it.
+        QCOMPARE(d.sequence, (QStringList{"title", "pattern", "owner", "description", "filter", "show", "fileName"}));
+        QCOMPARE(d.moreFilters, (QList<QPair<QString, QString>>{{"*.sqlite", "SQLite database (*.sqlite)"}}));
         QVERIFY(d.released);
         // Cancelled: nothing else happens, the pointer is left alone.
         QVERIFY(f.fakes.messageBox.calls.empty());
@@ -278,6 +281,73 @@ private slots:
         QCOMPARE(f.messages().size(), 3);
         QVERIFY(f.messages()[1].endsWith(QStringLiteral("' already exists.\r\nDo you want to overwrite it ?")));
         QCOMPARE(fileBytes(path + QStringLiteral(".txt")), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
+    }
+
+    // The second format: the shown table into an SQLite file, new or existing; the question names
+    // the table, and Cancel leaves the file as it was.
+    void sqlite_data()
+    {
+        QTest::addColumn<QString>("before"); // "", "other table", "same table"
+        QTest::addColumn<platform::MsgResult>("answer");
+        QTest::addColumn<QStringList>("tables"); // afterwards
+        QTest::addColumn<QString>("smiths");     // the rows of Smiths afterwards
+        QTest::newRow("a new file") << "" << platform::MsgResult::OK << QStringList{"Smiths"} << "1:Smith,2:<null>";
+        QTest::newRow("a new table in an existing file")
+            << "other table" << platform::MsgResult::OK << QStringList{"Other", "Smiths"} << "1:Smith,2:<null>";
+        QTest::newRow("the table replaced")
+            << "same table" << platform::MsgResult::OK << QStringList{"Other", "Smiths"} << "1:Smith,2:<null>";
+        QTest::newRow("Cancel keeps the table")
+            << "same table" << platform::MsgResult::Cancel << QStringList{"Other", "Smiths"} << "9:old";
+    }
+    void sqlite()
+    {
+        QFETCH(QString, before);
+        QFETCH(platform::MsgResult, answer);
+        Export f(QStringLiteral("Smiths"));
+        const QString path = f.path(QStringLiteral("out.sqlite"));
+        const auto sql = [&](const QString& statement) {
+            QProcess p;
+            p.start(QStringLiteral("sqlite3"), {path, statement});
+            return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+        };
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+        if (!before.isEmpty())
+            sql(QStringLiteral("CREATE TABLE Other (x); INSERT INTO Other VALUES (1);"));
+        if (before == QLatin1String("same table"))
+            sql(QStringLiteral("CREATE TABLE Smiths (ID, Name); INSERT INTO Smiths VALUES (9, 'old');"));
+        f.fakes.messageBox.answers.push_back(answer);
+        f.run(path);
+        if (before == QLatin1String("same table")) {
+            QCOMPARE(f.messages().front(),
+                     QStringLiteral("Table 'Smiths' already exists in '") + path +
+                         QStringLiteral("'.\r\nDo you want to overwrite it ?"));
+            QCOMPARE(f.fakes.messageBox.calls.front().icon, platform::MsgIcon::Question);
+        }
+        if (answer == platform::MsgResult::OK)
+            QCOMPARE(f.messages().back(), f.done(path));
+        else
+            QCOMPARE(f.messages().size(), 1);
+        QTEST(sql(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")).split('\n'),
+              "tables");
+        QTEST(sql(QStringLiteral("SELECT group_concat(ID || ':' || ifnull(Name, '<null>')) FROM Smiths")), "smiths");
+        QCOMPARE(sql(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+
+    // The open database is never written as an SQLite file either, by whatever name.
+    void sqliteOntoOpenDatabase()
+    {
+        Export f(QStringLiteral("Smiths"));
+        const QString db = files().db;
+        const QByteArray bytes = fileBytes(db);
+        const QString link = f.path(QStringLiteral("db.sqlite"));
+        QVERIFY(QFile::link(db, link));
+        f.run(link);
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY2(f.messages().front().contains(QStringLiteral("is the database that is open")),
+                 qPrintable(f.messages().front()));
+        QCOMPARE(fileBytes(db), bytes);
+        QCOMPARE(QDir(f.out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"db.sqlite"});
     }
 
     // Pointer, yield, progress and messages, in their order.

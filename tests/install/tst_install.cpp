@@ -293,7 +293,7 @@ void TestInstall::manPage_data()
     QTest::newRow("infoscroll") << "infoscroll"
                                 << "infoscroll\\s+-\\s+scroll\\s+an\\s+info\\s+file";
     QTest::newRow("jetcat") << "jetcat"
-                            << "jetcat\\s+-\\s+list,\\s+export\\s+and\\s+scan";
+                            << "jetcat\\s+-\\s+list,\\s+export,\\s+convert\\s+and\\s+describe";
 }
 
 void TestInstall::manPage()

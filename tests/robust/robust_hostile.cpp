@@ -503,7 +503,7 @@ void HostileTest::unreadableFile()
     ::chmod(QFile::encodeName(file).constData(), 0644);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-             "-2147467259 The Microsoft Jet database engine cannot open the file '" + file +
+             "jetcat: -2147467259 The Microsoft Jet database engine cannot open the file '" + file +
                  "'. It is already opened exclusively by another user, or you need permission to view its data.\n");
 }
 
