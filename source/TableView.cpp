@@ -9,6 +9,8 @@
 #include "controls/TreeView.h"
 
 #include "platform/errors.h"
+#include "platform/screen.h"
+#include "platform/services.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -45,6 +47,22 @@ AdoRows::AdoRows(std::shared_ptr<ado::Connection> connection, ado::Recordset rs,
 {
     if (m_rs.State() == ado::adStateOpen)
         m_shown = m_rs.RecordsFound(&m_complete);
+}
+
+void AdoRows::CountAll()
+{
+    if (m_complete)
+        return;
+    platform::IScreen& screen = platform::Services::screen();
+    screen.setMousePointer(platform::MousePointer::Hourglass);
+    try {
+        m_rs.RecordCount();
+    } catch (...) {
+        screen.setMousePointer(platform::MousePointer::Default);
+        throw;
+    }
+    screen.setMousePointer(platform::MousePointer::Default);
+    UpdateCount();
 }
 
 bool AdoRows::Recount()

@@ -61,6 +61,7 @@ public:
     // and UpdateCount() takes in those counted since.
     int64_t RecordCount() const override;
     bool CountComplete() const override { return m_complete; }
+    void CountAll() override; // with the hourglass
     int64_t Position() const override;
     void SetPosition(int64_t row) override;
     bool IsBOF() const override;

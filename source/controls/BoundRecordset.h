@@ -69,6 +69,9 @@ public:
     }
     // Whether RecordCount() is every row (false while rows are still being counted).
     virtual bool CountComplete() const { return true; }
+    // Waits until every row is counted, then takes them in as UpdateCount() does (for a move to
+    // the last row). The implementation shows that it waits.
+    virtual void CountAll() {}
     void setGrowListener(std::function<void(int64_t)> listener) { m_grown = std::move(listener); }
 
 protected:

@@ -736,6 +736,9 @@ void DataGrid::scrollContentsBy(int dx, int dy)
 
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    // Ctrl+End goes to the last row, not to the last one counted so far.
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && m_model->recordset())
+        m_model->recordset()->CountAll();
     if (m_model->windowed()) {
         // Keys move from the current cell, wherever the screen is.
         if (!currentIndex().isValid() && m_current.row >= 0)

@@ -248,6 +248,7 @@ void CTableTest::countStillGrowing_data()
     QTest::newRow("the count grows by itself") << "" << int64_t(0);
     QTest::newRow("last record") << "last" << int64_t(4);
     QTest::newRow("go to a row not counted yet") << "goto 4" << int64_t(3);
+    QTest::newRow("Ctrl+End in the grid") << "ctrl+end" << int64_t(4);
 }
 
 void CTableTest::countStillGrowing()
@@ -273,6 +274,9 @@ void CTableTest::countStillGrowing()
     if (action == "last") {
         f.menu->objTable->MoveLast();
         QCOMPARE(f.commandStates(), kAtLast);
+    } else if (action == "ctrl+end") {
+        paint(*f.menu);
+        QTest::keyClick(f.menu->datGrid, Qt::Key_End, Qt::ControlModifier);
     } else if (action.startsWith("goto ")) {
         f.menu->objTable->GoToRecord(action.mid(5).toInt());
         QTRY_COMPARE_WITH_TIMEOUT(f.panel(3), QStringLiteral("Records: %1+").arg(position + 1), 60000);
