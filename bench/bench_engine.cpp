@@ -5,6 +5,9 @@
 //   bench_engine open FILE TABLE [ROWS] [REPEAT]     connection, table recordset and its first ROWS
 //                                                    rows decoded to text (default 50), timed
 //   bench_engine find FILE TABLE CRITERIA [REPEAT]   Recordset::Find from the first row, timed
+//   bench_engine count FILE TABLE [REPEAT]           a table recordset opened and its whole count,
+//                                                    timed: until the first rows, and until the last
+//                                                    is counted (each run on a connection of its own)
 //   bench_engine threads FILE TABLE [MAX]            every row decoded (and written as CSV) by 1, 2, 4 ...
 //                                                    MAX threads, each with its own reader and buffer
 //   bench_engine memory FILE TABLE                   peak memory of opening the recordset and
@@ -280,6 +283,25 @@ int encryptedBench(const std::string& path, const std::string& table, int repeat
     return 0;
 }
 
+int countBench(const std::string& path, const std::string& table, int repeat)
+{
+    std::vector<double> firsts, wholes;
+    long found = 0, count = 0;
+    for (int r = 0; r < repeat; ++r) {
+        auto t0 = Clock::now();
+        ado::Connection c;
+        c.Open(connectionText(path));
+        ado::Recordset rs = c.OpenTable(table);
+        found = rs.RecordsFound();
+        firsts.push_back(ms(t0, Clock::now()));
+        count = rs.RecordCount();
+        wholes.push_back(ms(t0, Clock::now()));
+    }
+    printf("open_ms=%.2f whole_ms=%.2f first_whole_ms=%.2f found_at_open=%ld rows=%ld\n", median(firsts),
+           median(wholes), wholes.front(), found, count);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -297,6 +319,8 @@ int main(int argc, char** argv)
             return openBench(path, table, argc > 4 ? atoi(argv[4]) : 50, argc > 5 ? atoi(argv[5]) : 5);
         if (mode == "find" && argc > 4)
             return findBench(path, table, argv[4], argc > 5 ? atoi(argv[5]) : 5);
+        if (mode == "count")
+            return countBench(path, table, argc > 4 ? atoi(argv[4]) : 5);
         if (mode == "threads")
             return threadsBench(path, table, argc > 4 ? unsigned(atoi(argv[4])) : 4u);
         if (mode == "memory")

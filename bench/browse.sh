@@ -11,6 +11,8 @@ BUILD=$(cd "${1:-build}" && pwd)
 BIN=$BUILD/bin
 DATA=$BUILD/bench
 SIZES=${BENCH_BROWSE_SIZES:-10000 1000000}
+LAYOUT=${BENCH_LAYOUT:-mixed} # the engine benchmark's page layout: mixed or packed
+[ "$LAYOUT" = mixed ] && MKJET_LAYOUT=--mixed || MKJET_LAYOUT=
 REPS=${BENCH_BROWSE_REPS:-5}
 mkdir -p "$DATA"
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen
@@ -25,9 +27,9 @@ row() { printf '  %-26s %10s %10s %10s %10s\n' "$@"; }
 
 declare -A OUT
 for n in $SIZES; do
-    f=$DATA/orders-$n.mdb
+    f=$DATA/orders-$LAYOUT-$n.mdb
     if [ ! -s "$f" ] || [ "$BIN/mkjet" -nt "$f" ]; then
-        "$BIN/mkjet" --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
+        "$BIN/mkjet" $MKJET_LAYOUT --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
     fi
     # A run of its own for each size, so the first click finds no row index made before.
     OUT[$n]=$("$BIN/bench_browse" "$f" Orders "$REPS" 2>/dev/null) || { echo "bench_browse failed on $f: ${OUT[$n]}"; exit 1; }
@@ -44,10 +46,10 @@ for k in first_click_ms click_ms last_record_ms scroll_end_ms; do
     row "$k" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { if (a > 0) printf "%.1fx", b / a; else print "-" }')"
 done
 row "rows decoded by the grid" "$(field rows_decoded "${OUT[$small]}")" "$(field rows_decoded "${OUT[$big]}")" ""
-for n in $SIZES; do echo "  command: $BIN/bench_browse $DATA/orders-$n.mdb Orders $REPS"; done
+for n in $SIZES; do echo "  command: $BIN/bench_browse $DATA/orders-$LAYOUT-$n.mdb Orders $REPS"; done
 first=$(field first_click_ms "${OUT[$big]}")
-if awk -v x="$first" 'BEGIN { exit !(x + 0 < 100) }'; then
-    echo "  met     first click to first paint at $big rows: $first ms (target < 100)"
+if awk -v x="$first" 'BEGIN { exit !(x + 0 < 50) }'; then
+    echo "  met     first click to first paint at $big rows: $first ms (target < 50)"
 else
-    echo "  MISSED  first click to first paint at $big rows: $first ms (target < 100)"
+    echo "  MISSED  first click to first paint at $big rows: $first ms (target < 50)"
 fi

@@ -7,33 +7,45 @@
 #   rows to CSV in process     bench_engine threads   (decode and CSV text on 1 and 4 threads: what the
 #                                                      export could reach)
 #   Find, LIKE, no match       bench_engine find      ([City] LIKE 'zzzz*' from the first row)
+#   whole count                bench_engine count     (open to the last row counted; the row index is
+#                                                      built on other threads after the first rows)
 #   recordset memory           bench_engine memory    (peak RSS after reading the last row, less the file)
 #   export with a database key bench_engine encrypted (the same export from an encrypted copy)
 #   table view, first click   bench_browse           (click on the table's node until the grid has
 #   and a later click                                   painted, headless; the row index is built at
 #                                                       the first click)
 #   start-up                  bench_browse --startup (process start to the main window shown)
+# The export, the first click, the Find and the whole count are run again on two cores (taskset -c
+# BENCH_TWO_CORES, 0,1 unless set), and the export gives its CPU time (user and system, every thread) per row beside the wall time.
+# The files have the page layout Access leaves in a file that grew for a while (mkjet --mixed: the
+# pages of a second table between those of Orders, pages partly filled, some deleted rows), so the
+# figures are not the fixture writer's best case; BENCH_LAYOUT=packed makes the packed files instead;
 # then, on a file of 100,000 small tables (BENCH_TABLES sets the number): jetcat --scan, the scan in
 # process with its memory, and File > Open, the tree and a table shown in the window;
 # and at the end one line a size: first click, later click, memory beyond the map, the export against
 # mdb-export, start-up.
 # The files are made in BUILD/bench and kept for the next run.
 # Usage: bench/run.sh [BUILD_DIR]    (BENCH_SIZES="10000 100000" to choose the sizes; the
-#        10,000,000-row file takes about 800 MB and mdb-export a minute on it, so it is run only when
-#        asked for: BENCH_SIZES="10000 100000 1000000 10000000"; 26000000 rows fill the format's 2 GB,
-#        and mdb-export takes about five minutes on them)
+#        10,000,000-row file takes about 1.1 GB and mdb-export a minute on it, so it is run only when
+#        asked for: BENCH_SIZES="10000 100000 1000000 10000000"; 18000000 rows make about 2 GB,
+#        and mdb-export takes minutes on them)
 set -u
 BUILD=$(cd "${1:-build}" && pwd)
 BIN=$BUILD/bin
 DATA=$BUILD/bench
 SIZES=${BENCH_SIZES:-10000 100000 1000000}
+LAYOUT=${BENCH_LAYOUT:-mixed}
+TWO=${BENCH_TWO_CORES:-0,1}
+case $LAYOUT in mixed) MKJET_LAYOUT=--mixed ;; packed) MKJET_LAYOUT= ;; *) echo "bench: BENCH_LAYOUT is mixed or packed"; exit 2 ;; esac
+have_taskset=1
+command -v taskset >/dev/null && taskset -c "$TWO" true 2>/dev/null || have_taskset=0
 TABLE=Orders
 CRITERIA="[City] LIKE 'zzzz*'"
 mkdir -p "$DATA"
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen
 
 missing=
-for t in mkjet jetcat bench_engine bench_browse; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
+for t in mkjet jetcat bench_engine bench_browse bench_run; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
 if [ -n "$missing" ]; then echo "bench: not built:$missing (run make build first)"; exit 1; fi
 have_mdb=1
 command -v mdb-export >/dev/null && command -v mdb-tables >/dev/null || have_mdb=0
@@ -51,21 +63,31 @@ best_ms() {
     done
     awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
 }
+# "WALL CPU": milliseconds of the fastest of N runs and the least CPU time (user and system of every
+# thread) of one run, as bench_run measures them.
+best_wall_cpu() {
+    local n=$1; shift
+    local o
+    o=$("$BIN/bench_run" "$n" "$@") || { echo "FAILED FAILED"; return; }
+    echo "$(field wall_ms "$o") $(field cpu_ms "$o")"
+}
+per_row() { awk -v ms="$1" -v n="$2" 'BEGIN { if (ms == "" || ms == "FAILED") print "-"; else printf "%.0f", ms * 1e6 / n }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED") printf "%.1fx", b / a; else print "-" }'; }
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 row() { printf '  %-28s %15s %12s %9s   %s\n' "$@"; }
 
-declare -A EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS
+declare -A FIND2_MS COUNT_MS COUNT2_MS EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export XDG_CONFIG_HOME=$(mktemp -d)
 echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
 echo "Amount Currency, Paid Yes/No, Note Memo); process times are the best of several runs; speed-up is"
 echo "the mdbtools time over ours. The process figures include starting the program."
+echo "Page layout: $LAYOUT (mkjet $MKJET_LAYOUT --orders N F); this machine has $(nproc) cores; two-core runs on cores $TWO."
 echo "BIN=$BIN"
 for n in $SIZES; do
-    f=$DATA/orders-$n.mdb
+    f=$DATA/orders-$LAYOUT-$n.mdb
     if [ ! -s "$f" ] || [ "$BIN/mkjet" -nt "$f" ]; then
-        "$BIN/mkjet" --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
+        "$BIN/mkjet" $MKJET_LAYOUT --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
     fi
     size_mb=$(awk -v b="$(stat -c %s "$f")" 'BEGIN { printf "%.1f", b / 1048576 }')
     reps=5
@@ -84,10 +106,16 @@ for n in $SIZES; do
     OPEN_MS[$n]=$(field median_ms "$o")
     row "open + first 50 rows (ms)" "${OPEN_MS[$n]}" "" "" "\$BIN/bench_engine open \$F $TABLE 50 5   (median of 5; first run $(field first_ms "$o") ms)"
 
-    a=$(best_ms "$reps" "$BIN/jetcat" "$f" "$TABLE")
+    read -r a cpu < <(best_wall_cpu "$reps" "$BIN/jetcat" "$f" "$TABLE")
     b=-; [ $have_mdb = 1 ] && b=$(best_ms $(( n >= 1000000 ? 2 : 3 )) mdb-export "$f" "$TABLE")
-    EXPORT_MS[$n]=$a; MDB_MS[$n]=$b
+    EXPORT_MS[$n]=$a; MDB_MS[$n]=$b; EXPORT_CPU[$n]=$cpu
     row "full export (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/jetcat \$F $TABLE >/dev/null  vs  mdb-export \$F $TABLE >/dev/null"
+    row "full export, CPU (ms)" "$cpu" "" "" "\$BIN/bench_run $reps \$BIN/jetcat \$F $TABLE   (user + system time of every thread, least of $reps: $(per_row "$cpu" "$n") ns a row; $(per_row "$a" "$n") ns wall)"
+    if [ $have_taskset = 1 ]; then
+        read -r a2 cpu2 < <(best_wall_cpu "$reps" taskset -c "$TWO" "$BIN/jetcat" "$f" "$TABLE")
+        EXPORT2_MS[$n]=$a2
+        row "full export, 2 cores (ms)" "$a2" "" "" "\$BIN/bench_run $reps taskset -c $TWO \$BIN/jetcat \$F $TABLE   (CPU $cpu2 ms: $(per_row "$cpu2" "$n") ns a row)"
+    fi
 
     o=$("$BIN/bench_engine" threads "$f" "$TABLE" 4)
     c1=$(sed -n 's/^decode+csv threads=1 ms=\([^ ]*\).*/\1/p' <<<"$o"); c4=$(sed -n 's/^decode+csv threads=4 ms=\([^ ]*\).*/\1/p' <<<"$o")
@@ -97,6 +125,16 @@ for n in $SIZES; do
     o=$("$BIN/bench_engine" find "$f" "$TABLE" "$CRITERIA" 5)
     FIND_MS[$n]=$(field median_ms "$o")
     row "Find LIKE, no match (ms)" "${FIND_MS[$n]}" "" "" "\$BIN/bench_engine find \$F $TABLE \"$CRITERIA\" 5   (median of 5; found=$(field found "$o"))"
+    if [ $have_taskset = 1 ]; then
+        o=$(taskset -c "$TWO" "$BIN/bench_engine" find "$f" "$TABLE" "$CRITERIA" 5)
+        FIND2_MS[$n]=$(field median_ms "$o")
+        row "Find, 2 cores (ms)" "${FIND2_MS[$n]}" "" "" "taskset -c $TWO \$BIN/bench_engine find \$F $TABLE \"$CRITERIA\" 5   (median of 5)"
+    fi
+    o=$("$BIN/bench_engine" count "$f" "$TABLE" 3)
+    COUNT_MS[$n]=$(field whole_ms "$o")
+    c2=-; [ $have_taskset = 1 ] && c2=$(field whole_ms "$(taskset -c "$TWO" "$BIN/bench_engine" count "$f" "$TABLE" 3)")
+    COUNT2_MS[$n]=$c2
+    row "whole count (ms), 2 cores" "${COUNT_MS[$n]} / $c2" "" "" "\$BIN/bench_engine count \$F $TABLE 3   (open to the last row counted, median of 3; $(field found_at_open "$o") rows counted at the open in $(field open_ms "$o") ms; 2 cores: taskset -c $TWO)"
 
     o=$("$BIN/bench_engine" encrypted "$f" "$TABLE" 3)
     row "export, database key (ms)" "$(field encrypted_ms "$o")" "" "" "\$BIN/bench_engine encrypted \$F $TABLE 3   (the plain file: $(field plain_ms "$o") ms, so $(field ratio "$o")x; same text: $(field same "$o"); peak RSS $(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
@@ -113,6 +151,11 @@ for n in $SIZES; do
     FIRST_MS[$n]=$(field first_click_ms "$o"); LATER_MS[$n]=$(field click_ms "$o")
     row "table view, first click (ms)" "${FIRST_MS[$n]}" "" "" "\$BIN/bench_browse \$F $TABLE 5   (click to first paint, headless; the row index is built here)"
     row "table view, later click (ms)" "${LATER_MS[$n]}" "" "" "\$BIN/bench_browse \$F $TABLE 5   (median of 5)"
+    if [ $have_taskset = 1 ]; then
+        o=$(taskset -c "$TWO" "$BIN/bench_browse" "$f" "$TABLE" 5 2>/dev/null)
+        FIRST2_MS[$n]=$(field first_click_ms "$o")
+        row "first click, 2 cores (ms)" "${FIRST2_MS[$n]}" "" "" "taskset -c $TWO \$BIN/bench_browse \$F $TABLE 5   (later click $(field click_ms "$o") ms)"
+    fi
     best=
     for ((i = 0; i < 3; i++)); do
         o=$(BENCH_LAUNCH_NS=$(date +%s%N) "$BIN/bench_browse" --startup 2>/dev/null)
@@ -155,16 +198,18 @@ row "window: peak memory (MB)" "$WIN_PEAK_MB" "" "" "\$BIN/bench_browse \$F $mid
 echo
 echo "== per size: first click and later click (ms), memory beyond the map (MB), export (ms) against"
 echo "   mdb-export (ms), start-up (ms)"
-printf '  %10s %12s %12s %12s %10s %12s %9s %10s\n' rows "first click" "later click" "beyond map" export mdb-export speed-up start-up
+echo "   and on two cores (cores $TWO): first click and export (ms); the export's CPU time a row (ns)"
+printf '  %10s %12s %12s %12s %10s %12s %9s %10s %10s %10s %10s\n' rows "first click" "later click" "beyond map" export mdb-export speed-up start-up "click 2c" "export 2c" "CPU/row"
 for n in $SIZES; do
-    printf '  %10s %12s %12s %12s %10s %12s %9s %10s\n' "$n" "${FIRST_MS[$n]}" "${LATER_MS[$n]}" "${BEYOND_MB[$n]}" \
-        "${EXPORT_MS[$n]}" "${MDB_MS[$n]}" "$(ratio "${EXPORT_MS[$n]}" "${MDB_MS[$n]}")" "${START_MS[$n]}"
+    printf '  %10s %12s %12s %12s %10s %12s %9s %10s %10s %10s %10s\n' "$n" "${FIRST_MS[$n]}" "${LATER_MS[$n]}" "${BEYOND_MB[$n]}" \
+        "${EXPORT_MS[$n]}" "${MDB_MS[$n]}" "$(ratio "${EXPORT_MS[$n]}" "${MDB_MS[$n]}")" "${START_MS[$n]}" \
+        "${FIRST2_MS[$n]:--}" "${EXPORT2_MS[$n]:--}" "$(per_row "${EXPORT_CPU[$n]}" "$n")"
 done
 
 # Cost per row across the sizes: flat figures mean linear cost.
 echo
 echo "== cost per row (ns), per size: $SIZES"
-for what in EXPORT_MS OPEN_MS FIND_MS; do
+for what in EXPORT_MS EXPORT_CPU OPEN_MS FIND_MS; do
     line=""
     for n in $SIZES; do
         declare -n m=$what
@@ -187,7 +232,8 @@ check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
 check "full Find, ms" "${FIND_MS[$big]}" 200 "<"
 check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
 echo "== targets at any size, at $largest rows"
-check "table view, first click, ms" "${FIRST_MS[$largest]}" 100 "<"
+check "table view, first click, ms" "${FIRST_MS[$largest]}" 50 "<"
+[ -n "${FIRST2_MS[$largest]:-}" ] && check "table view, first click on 2 cores, ms" "${FIRST2_MS[$largest]}" 80 "<"
 check "table view, later click, ms" "${LATER_MS[$largest]}" 20 "<"
 echo "== targets for $nt tables"
 check "window: open, list and show, ms" "$(awk -v a="$WIN_OPEN_MS" -v b="$WIN_CLICK_MS" 'BEGIN { printf "%.1f", a + b }')" 2000 "<"
@@ -198,6 +244,10 @@ if [ "$largest" -ge 10000000 ]; then
     echo "== targets set for 10,000,000 rows, at $largest rows"
     check "recordset beyond the mapped file, MB" "${BEYOND_MB[$largest]}" 40 "<"
     [ "${MDB_MS[$largest]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$largest]}" -v b="${MDB_MS[$largest]}" 'BEGIN { printf "%.1f", b / a }')" 30 ">="
+    [ -n "${EXPORT2_MS[$largest]:-}" ] && check "export on 2 cores, ms" "${EXPORT2_MS[$largest]}" $(( largest * 12 / 100000 )) "<"
+    check "full Find, ms (200 ms a 10,000,000 rows)" "${FIND_MS[$largest]}" $(( largest / 50000 )) "<"
+    [ -n "${FIND2_MS[$largest]:-}" ] && check "full Find on 2 cores, ms (500 ms a 10,000,000 rows)" "${FIND2_MS[$largest]}" $(( largest / 20000 )) "<"
+    [ "${COUNT2_MS[$largest]}" != "-" ] && check "whole count on 2 cores, ms (1 s at 18,000,000 rows)" "${COUNT2_MS[$largest]}" $(( largest / 18000 )) "<"
 fi
 
 # The whole file into SQLite, against the mdbtools pipeline and SQLite's own floor.

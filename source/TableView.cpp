@@ -9,8 +9,11 @@
 #include "controls/TreeView.h"
 
 #include "platform/errors.h"
+#include "platform/screen.h"
+#include "platform/services.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <new>
@@ -42,6 +45,35 @@ void ReportFailure(const std::exception& e)
 AdoRows::AdoRows(std::shared_ptr<ado::Connection> connection, ado::Recordset rs, size_t cacheRows)
     : controls::CachedRecordset(cacheRows), m_connection(std::move(connection)), m_rs(std::move(rs))
 {
+    if (m_rs.State() == ado::adStateOpen)
+        m_shown = m_rs.RecordsFound(&m_complete);
+}
+
+void AdoRows::CountAll()
+{
+    if (m_complete)
+        return;
+    platform::IScreen& screen = platform::Services::screen();
+    screen.setMousePointer(platform::MousePointer::Hourglass);
+    try {
+        m_rs.RecordCount();
+    } catch (...) {
+        screen.setMousePointer(platform::MousePointer::Default);
+        throw;
+    }
+    screen.setMousePointer(platform::MousePointer::Default);
+    UpdateCount();
+}
+
+bool AdoRows::Recount()
+{
+    if (m_complete)
+        return false;
+    const int64_t n = m_rs.RecordsFound(&m_complete);
+    if (n == m_shown)
+        return false;
+    m_shown = n;
+    return true;
 }
 
 AdoRows::~AdoRows() = default;
@@ -71,7 +103,7 @@ bool AdoRows::FieldIsNumeric(int field) const
     return false;
 }
 
-int64_t AdoRows::RecordCount() const { return m_rs.RecordCount(); }
+int64_t AdoRows::RecordCount() const { return m_shown; }
 
 int64_t AdoRows::Position() const
 {
@@ -191,6 +223,46 @@ TableView::~TableView()
 }
 
 TableView* TableView::current() { return currentView(); }
+
+void TableView::WatchCount(std::function<void(AdoRows&)> step, std::function<void(AdoRows&)> done)
+{
+    AdoRows* r = rows();
+    if (!r)
+        return;
+    m_counted = dat->Recordset();
+    m_countStep = std::move(step);
+    m_countDone = std::move(done);
+    if (!m_countTimer) {
+        m_countTimer = new QTimer(this);
+        m_countTimer->setInterval(20);
+        connect(m_countTimer, &QTimer::timeout, this, &TableView::countTick);
+    }
+    m_countTimer->start();
+}
+
+void TableView::countTick()
+{
+    const auto counted = m_counted.lock();
+    AdoRows* r = rows();
+    if (!counted || !r || counted.get() != r) { // other rows are shown by now
+        m_countTimer->stop();
+        return;
+    }
+    try {
+        r->UpdateCount(); // the count may have grown by a move as well
+        if (m_countStep)
+            m_countStep(*r);
+        if (!r->CountComplete())
+            return;
+        m_countTimer->stop();
+        m_counted.reset();
+        if (auto done = std::move(m_countDone))
+            done(*r);
+    } catch (const std::exception& e) {
+        m_countTimer->stop();
+        ReportFailure(e);
+    }
+}
 
 AdoRows* TableView::rows() const { return dat ? dynamic_cast<AdoRows*>(dat->Recordset().get()) : nullptr; }
 

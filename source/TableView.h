@@ -19,10 +19,12 @@
 #include <QVariant>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QProgressBar;
+class QTimer;
 class QWidget;
 namespace controls {
 class DataControl;
@@ -55,13 +57,18 @@ public:
     int FieldCount() const override;
     QString FieldName(int field) const override;
     bool FieldIsNumeric(int field) const override;
+    // The rows counted so far: a big table's rows are counted on other threads after it opens,
+    // and UpdateCount() takes in those counted since.
     int64_t RecordCount() const override;
+    bool CountComplete() const override { return m_complete; }
+    void CountAll() override; // with the hourglass
     int64_t Position() const override;
     void SetPosition(int64_t row) override;
     bool IsBOF() const override;
     bool IsEOF() const override;
 
 protected:
+    bool Recount() override;
     QStringList FetchRow(int64_t row) override;
     QString FetchValue(int64_t row, int field, int maxChars) override;
 
@@ -70,6 +77,8 @@ private:
     ado::Recordset m_rs;
     std::unique_ptr<ado::RowAccess> m_access;
     std::vector<jet::Value> m_buffer;
+    int64_t m_shown = 0;
+    bool m_complete = true;
 };
 
 // The program's opener of the data control's rows: a connection on the control's connection
@@ -134,6 +143,10 @@ public:
     controls::TreeNode& selectedNode() const;
     // Asks the window for one of its command states (CommandStateWanted).
     void ApplyCommandState(CommandState state);
+    // While the shown rows are still being counted: takes in the rows counted, every few
+    // milliseconds, until all are; then calls done (once, unless other rows are shown by then).
+    // step(rows) is called after each step that counted more.
+    void WatchCount(std::function<void(AdoRows&)> step, std::function<void(AdoRows&)> done);
 
 signals:
     // The window applies the state at once.
@@ -141,6 +154,10 @@ signals:
 
 private:
     QWidget* m_window;
+    QTimer* m_countTimer = nullptr;
+    std::weak_ptr<controls::BoundRecordset> m_counted;
+    std::function<void(AdoRows&)> m_countStep, m_countDone;
+    void countTick();
 };
 
 // The current view's grid and common dialog; NoObject when there is none.

@@ -10,12 +10,44 @@
 #include "controls/StatusBar.h"
 
 #include "platform/messagebox.h"
+#include "platform/screen.h"
+#include "platform/services.h"
 
 cTable::cTable(TableView& view) : m_view(view) {}
 
 cTable::~cTable() = default;
 
 void cTable::setTableName(const QString& vData) { m_TableName = vData; }
+
+namespace {
+
+// The status bar's count from the count query, and what could not be read of the table: once
+// every row is counted.
+void ShowCountAndDamage(TableView& m, const QString& table)
+{
+    try {
+        m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + CountRows(m.cnnDatabase.get(), table).toString());
+
+        // A table with damaged pages shows the rows that could be read; say what was lost.
+        if (AdoRows* rows = m.rows()) {
+            const QString damage = rows->Damage();
+            if (!damage.isEmpty())
+                ShowErrorMessage(jet::err::Fail, damage);
+        }
+    } catch (const std::exception& e) {
+        if (rsWork.State() == ado::adStateOpen)
+            rsWork.Close();
+        ReportFailure(e);
+    }
+}
+
+// While a big table's rows are still being counted: the rows counted so far, marked with a "+".
+void ShowCountSoFar(TableView& m, const AdoRows& rows)
+{
+    m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + QString::number(rows.RecordCount()) + QStringLiteral("+"));
+}
+
+} // namespace
 
 void cTable::DisplayData()
 {
@@ -30,14 +62,15 @@ void cTable::DisplayData()
         m.datGrid->ReBind();
         m.ssBar->Panel(2)->setText(QStringLiteral("Fields: ") + QString::number(m.datGrid->ColumnsCount()));
 
-        m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") +
-                                   CountRows(m.cnnDatabase.get(), m_TableName).toString());
-
-        // A table with damaged pages shows the rows that could be read; say what was lost.
-        if (AdoRows* rows = m.rows()) {
-            const QString damage = rows->Damage();
-            if (!damage.isEmpty())
-                ShowErrorMessage(jet::err::Fail, damage);
+        // The first screen of a big table is shown while its rows are counted; the count follows.
+        AdoRows* rows = m.rows();
+        if (rows && !rows->CountComplete()) {
+            ShowCountSoFar(m, *rows);
+            TableView* view = &m;
+            const QString table = m_TableName;
+            m.WatchCount([view](AdoRows& r) { ShowCountSoFar(*view, r); },
+                         [view, table](AdoRows&) { ShowCountAndDamage(*view, table); });
+            return;
         }
     } catch (const std::exception& e) {
         if (rsWork.State() == ado::adStateOpen)
@@ -53,7 +86,9 @@ void cTable::DisplayData()
             }
         }
         ReportFailure(e);
+        return;
     }
+    ShowCountAndDamage(m, m_TableName);
 }
 
 void cTable::MoveFirst()
@@ -77,7 +112,20 @@ void cTable::MoveLast()
         AdoRows* rows = m_view.rows();
         if (!rows || rows->RecordCount() == 0)
             return;
-        rows->Recordset().MoveLast();
+        if (rows->CountComplete()) {
+            rows->Recordset().MoveLast();
+        } else {
+            // The last row is known once every row is counted.
+            platform::IScreen& screen = platform::Services::screen();
+            screen.setMousePointer(platform::MousePointer::Hourglass);
+            try {
+                rows->Recordset().MoveLast();
+            } catch (...) {
+                screen.setMousePointer(platform::MousePointer::Default);
+                throw;
+            }
+            screen.setMousePointer(platform::MousePointer::Default);
+        }
         rows->NotifyMoved();
         m_view.ApplyCommandState(CommandState::AtLastRecord);
     } catch (const std::exception& e) {
@@ -91,7 +139,20 @@ void cTable::GoToRecord(int32_t lngMove)
     ado::Recordset& rs = rows->Recordset();
     vntBookmark = QVariant::fromValue(qlonglong(rs.Bookmark()));
     rs.MoveFirst();
-    rs.Move(int64_t(lngMove) - 1);
+    if (int64_t(lngMove) > rows->RecordCount() && !rows->CountComplete()) {
+        // A row not counted yet: wait (with the hourglass) until it is, or every row is.
+        platform::IScreen& screen = platform::Services::screen();
+        screen.setMousePointer(platform::MousePointer::Hourglass);
+        try {
+            rs.Move(int64_t(lngMove) - 1);
+        } catch (...) {
+            screen.setMousePointer(platform::MousePointer::Default);
+            throw;
+        }
+        screen.setMousePointer(platform::MousePointer::Default);
+    } else {
+        rs.Move(int64_t(lngMove) - 1);
+    }
     if (rs.BOF() || rs.Eof()) {
         platform::MsgBox(m_view.window(), QStringLiteral("Can not go to specified record"), platform::MsgButtons::OK,
                          platform::MsgIcon::Warning, AppTitle());

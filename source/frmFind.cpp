@@ -392,7 +392,7 @@ void frmFind::cmdOK_Click()
                 return;
             m_view->datGrid->setCol(0);
             // A table without rows has no first row to move to; the search then finds nothing.
-            if (rsSearch->RecordCount() > 0)
+            if (rsSearch->RecordsFound() > 0)
                 rsSearch->MoveFirst();
         }
         if (!rsSearch)

@@ -10,9 +10,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace ado {
@@ -85,6 +89,8 @@ public:
     }
     const std::vector<FieldInfo>& fields() const override { return cols; }
     uint32_t rowCount() override { return tbl->rowCount(); }
+    uint32_t rowsFound(bool& complete) override { return tbl->rowsFound(&complete); }
+    uint32_t waitRows(uint32_t rows) override { return tbl->waitRows(rows); }
     std::unique_ptr<RowAccess> newAccess() override { return std::make_unique<TableAccess>(tbl); }
     std::shared_ptr<jet::Table> table() const override { return tbl; }
 
@@ -301,7 +307,9 @@ struct RecordsetState {
     bool isOpen = false;
     std::shared_ptr<RowSource> src;
     std::unique_ptr<RowAccess> access;
-    uint32_t count = 0;
+    // The rows known to be there; while not complete, more may follow.
+    uint32_t known = 0;
+    bool complete = true;
     int64_t pos = -1;
     std::vector<jet::Value> row;
     int64_t cachedPos = -2;
@@ -312,8 +320,10 @@ struct RecordsetState {
     {
         src = std::move(s);
         access = src->newAccess();
-        count = src->rowCount();
-        pos = count > 0 ? 0 : -1;
+        known = src->rowsFound(complete);
+        if (known == 0 && !complete)
+            known = src->waitRows(1);
+        pos = known > 0 ? 0 : -1;
         cachedPos = -2;
         row.clear();
         isOpen = true;
@@ -323,8 +333,32 @@ struct RecordsetState {
         if (!isOpen)
             raise(err::ObjectClosed, err::objectClosed());
     }
-    bool atBof() const { return count == 0 || pos < 0; }
-    bool atEof() const { return count == 0 || pos >= int64_t(count); }
+    // Whether row (0-based) is there, waiting for it to be counted if need be.
+    bool has(int64_t row)
+    {
+        if (row < 0)
+            return false;
+        if (row < int64_t(known))
+            return true;
+        if (complete || row >= int64_t(UINT32_MAX))
+            return false;
+        known = src->waitRows(uint32_t(row + 1));
+        if (row >= int64_t(known))
+            known = src->rowsFound(complete); // fewer rows: they are all counted
+        return row < int64_t(known);
+    }
+    // Every row, waiting for the whole count.
+    uint32_t count()
+    {
+        if (!complete) {
+            known = src->rowCount();
+            complete = true;
+        }
+        return known;
+    }
+    bool empty() { return !has(0); }
+    bool atBof() { return empty() || pos < 0; }
+    bool atEof() { return empty() || (pos >= 0 && !has(pos)); }
     const std::vector<jet::Value>& current()
     {
         check();
@@ -481,12 +515,24 @@ void Recordset::Close()
 int Recordset::State() const { return st->isOpen ? adStateOpen : adStateClosed; }
 bool Recordset::BOF() const { return open().atBof(); }
 bool Recordset::Eof() const { return open().atEof(); }
-long Recordset::RecordCount() const { return long(open().count); }
+long Recordset::RecordCount() const { return long(open().count()); }
+
+long Recordset::RecordsFound(bool* complete) const
+{
+    auto& s = open();
+    if (!s.complete) {
+        const uint32_t n = s.src->rowsFound(s.complete);
+        s.known = std::max(s.known, n);
+    }
+    if (complete)
+        *complete = s.complete;
+    return long(s.known);
+}
 
 void Recordset::MoveFirst()
 {
     auto& s = open();
-    if (s.count == 0)
+    if (s.empty())
         raise(err::NoCurrentRecord, err::noCurrentRecord());
     s.pos = 0;
 }
@@ -494,23 +540,23 @@ void Recordset::MoveFirst()
 void Recordset::MoveLast()
 {
     auto& s = open();
-    if (s.count == 0)
+    if (s.empty())
         raise(err::NoCurrentRecord, err::noCurrentRecord());
-    s.pos = int64_t(s.count) - 1;
+    s.pos = int64_t(s.count()) - 1;
 }
 
 void Recordset::Move(int64_t n)
 {
     auto& s = open();
-    if (s.count == 0)
+    if (s.empty())
         return;
     const int64_t limit = int64_t(1) << 40;
     n = std::clamp(n, -limit, limit);
     const int64_t to = s.pos + n;
     if (to < 0)
         s.pos = -1;
-    else if (to >= int64_t(s.count))
-        s.pos = s.count;
+    else if (!s.has(to))
+        s.pos = s.count(); // EOF: past the last row, all of them counted by now
     else
         s.pos = to;
 }
@@ -529,7 +575,7 @@ long Recordset::Bookmark() const
 void Recordset::SetBookmark(long b)
 {
     auto& s = open();
-    if (b < 1 || b > long(s.count))
+    if (b < 1 || !s.has(b - 1))
         raise(err::BadArgument, err::badArgument());
     s.pos = b - 1;
 }
@@ -540,13 +586,140 @@ Recordset Recordset::Clone(int) const
     Recordset c;
     c.st->src = s.src;
     c.st->access = s.src->newAccess();
-    c.st->count = s.count;
-    c.st->pos = s.count > 0 ? 0 : -1;
+    c.st->known = s.known;
+    c.st->complete = s.complete;
+    c.st->pos = s.known > 0 ? 0 : -1;
     c.st->isOpen = true;
     c.st->active = s.active;
     c.st->fmt = s.fmt;
     return c;
 }
+
+namespace {
+
+// A forward search over many rows, read ahead on other threads: the rows are taken in blocks in row
+// order, each block searched whole by one thread, and the blocks' results are taken in row order,
+// so the first match in row order is the one found, and a row that cannot be read before it fails
+// the search as it would one row after another. Returns the match, or -1 when there is none.
+class ForwardSearch {
+public:
+    static constexpr int64_t kBlock = 32768;
+    // Worth it when at least this many rows are left, or may be (a count still growing).
+    static constexpr int64_t kAtLeast = 4 * kBlock;
+    static unsigned threads()
+    {
+        cpu_set_t set;
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        return unsigned(std::clamp(cores, 1, 8));
+    }
+
+    ForwardSearch(RowSource& src, const Criteria& c, const ValueFormat& fmt, size_t column, int64_t from)
+        : m_src(src), m_criteria(c), m_fmt(fmt), m_column(column), m_from(from)
+    {
+    }
+
+    int64_t run(unsigned workers)
+    {
+        std::vector<std::thread> pool;
+        try {
+            for (unsigned k = 0; k < workers; ++k)
+                pool.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            if (pool.empty()) // no threads to be had: the blocks are searched here
+                work();
+        }
+        int64_t found = -1;
+        std::exception_ptr failure;
+        {
+            std::unique_lock lock(m_mutex);
+            for (int64_t k = 0;; ++k) {
+                m_ready.wait(lock, [&] { return m_results.count(k) != 0; });
+                const Result r = m_results[k];
+                if (r.failure)
+                    failure = r.failure;
+                else if (r.match >= 0)
+                    found = r.match;
+                if (r.failure || r.match >= 0 || r.end)
+                    break;
+                m_results.erase(k);
+            }
+            m_stop = true;
+        }
+        for (auto& t : pool)
+            t.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        return found;
+    }
+
+private:
+    struct Result {
+        int64_t match = -1;
+        bool end = false; // no rows from this block on
+        std::exception_ptr failure;
+    };
+
+    void work()
+    {
+        std::unique_ptr<RowAccess> access;
+        std::unique_ptr<CriteriaMatcher> matcher;
+        jet::Value v;
+        for (;;) {
+            int64_t k;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stop || m_next > m_last)
+                    return;
+                k = m_next++;
+            }
+            Result r;
+            try {
+                if (!access) {
+                    access = m_src.newAccess();
+                    matcher = std::make_unique<CriteriaMatcher>(m_criteria, m_fmt);
+                }
+                const int64_t from = m_from + k * kBlock;
+                int64_t to = from + kBlock;
+                if (to > int64_t(UINT32_MAX))
+                    to = int64_t(UINT32_MAX);
+                const int64_t have = from < to ? int64_t(m_src.waitRows(uint32_t(to))) : 0;
+                if (have <= from) {
+                    r.end = true;
+                } else {
+                    to = std::min(to, have);
+                    for (int64_t row = from; row < to; ++row) {
+                        access->read(uint32_t(row), m_column, v);
+                        if (matcher->matches(v)) {
+                            r.match = row;
+                            break;
+                        }
+                    }
+                }
+            } catch (...) {
+                r.failure = std::current_exception();
+            }
+            std::lock_guard lock(m_mutex);
+            // Blocks after one that ends the search need not be searched.
+            if (r.end || r.match >= 0 || r.failure)
+                m_last = std::min(m_last, k);
+            m_results[k] = r;
+            m_ready.notify_all();
+        }
+    }
+
+    RowSource& m_src;
+    const Criteria& m_criteria;
+    const ValueFormat& m_fmt;
+    size_t m_column;
+    int64_t m_from;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::map<int64_t, Result> m_results;
+    int64_t m_next = 0, m_last = INT64_MAX;
+    bool m_stop = false;
+};
+
+} // namespace
 
 void Recordset::Find(const std::string& criteria, long skip, int direction, std::optional<long> start)
 {
@@ -560,31 +733,38 @@ void Recordset::Find(const std::string& criteria, long skip, int direction, std:
         raise(err::BadArgument, err::badArgument());
     if (skip < 0)
         raise(err::BadArgument, err::badArgument());
-    const int64_t count = s.count;
     int64_t base;
     if (start) {
-        if (*start < 1 || *start > count)
+        if (*start < 1 || !s.has(*start - 1))
             raise(err::BadArgument, err::badArgument());
         base = *start - 1;
     } else if (direction == adSearchForward) {
         base = s.pos < 0 ? 0 : s.pos;
     } else {
-        base = s.pos >= count ? count - 1 : s.pos;
+        base = s.pos >= 0 && !s.has(s.pos) ? int64_t(s.count()) - 1 : s.pos;
     }
     const CriteriaMatcher m(c, fmt);
     jet::Value v;
     s.cachedPos = -2; // the scan reads through the same reader
     if (direction == adSearchForward) {
-        for (int64_t r = base + skip; r >= 0 && r < count; ++r) {
+        const int64_t from = base + skip;
+        if (from >= 0 && s.has(from) && (!s.complete || int64_t(s.known) - from >= ForwardSearch::kAtLeast)) {
+            if (const unsigned threads = ForwardSearch::threads(); threads > 1) {
+                const int64_t found = ForwardSearch(*s.src, c, fmt, size_t(col), from).run(threads);
+                s.pos = found >= 0 && s.has(found) ? found : int64_t(s.count());
+                return;
+            }
+        }
+        for (int64_t r = from; s.has(r); ++r) {
             s.access->read(uint32_t(r), size_t(col), v);
             if (m.matches(v)) {
                 s.pos = r;
                 return;
             }
         }
-        s.pos = count;
+        s.pos = s.count();
     } else {
-        for (int64_t r = base - skip; r >= 0 && r < count; --r) {
+        for (int64_t r = base - skip; r >= 0 && s.has(r); --r) {
             s.access->read(uint32_t(r), size_t(col), v);
             if (m.matches(v)) {
                 s.pos = r;

@@ -72,7 +72,19 @@ class RowSource {
 public:
     virtual ~RowSource() = default;
     virtual const std::vector<FieldInfo>& fields() const = 0;
-    virtual uint32_t rowCount() = 0;
+    virtual uint32_t rowCount() = 0; // all of them (a table's: once its whole index is built)
+    // The rows found so far, without waiting; complete tells whether that is all of them.
+    virtual uint32_t rowsFound(bool& complete)
+    {
+        complete = true;
+        return rowCount();
+    }
+    // Waits until the source holds `rows` rows or all of them are found; returns the rows found.
+    virtual uint32_t waitRows(uint32_t rows)
+    {
+        (void)rows;
+        return rowCount();
+    }
     virtual std::unique_ptr<RowAccess> newAccess() = 0;
     virtual std::shared_ptr<jet::Table> table() const { return {}; }
 };
@@ -164,8 +176,12 @@ public:
     int State() const;
 
     bool BOF() const;
-    bool Eof() const; // EOF, which the C library takes as a macro name
-    long RecordCount() const;
+    bool Eof() const;         // EOF, which the C library takes as a macro name
+    long RecordCount() const; // waits until every row of a big table is counted
+    // The rows counted so far, without waiting for the rest of a big table (whose rows are counted
+    // on other threads from the open on); complete (when given) tells whether that is all of them.
+    // The moves wait only for the rows they need; MoveLast waits for the whole count.
+    long RecordsFound(bool* complete = nullptr) const;
     void MoveFirst(); // fails (NoCurrentRecord) on an empty recordset
     void MoveLast();  // likewise
     void MoveNext();

@@ -46,15 +46,41 @@ public:
 
     // The implementation calls this after every move made from code, so the grid follows. The one
     // listener is the data control, which raises its Moved signal (the rows are no QObject).
+    // Rows counted since the last report are reported first.
     void NotifyMoved(MoveReport report = MoveReport::Quiet)
     {
+        UpdateCount();
         if (m_moved)
             m_moved(report);
     }
     void setMoveListener(std::function<void(MoveReport)> listener) { m_moved = std::move(listener); }
 
+    // Rows that are still being counted (a big table just opened): RecordCount() is the rows
+    // counted when last asked, and grows here. Tells the listener (the data control, for its
+    // grid) when it grew, with the count before; returns whether it did.
+    bool UpdateCount()
+    {
+        const int64_t before = RecordCount();
+        if (!Recount())
+            return false;
+        if (m_grown)
+            m_grown(before);
+        return true;
+    }
+    // Whether RecordCount() is every row (false while rows are still being counted).
+    virtual bool CountComplete() const { return true; }
+    // Waits until every row is counted, then takes them in as UpdateCount() does (for a move to
+    // the last row). The implementation shows that it waits.
+    virtual void CountAll() {}
+    void setGrowListener(std::function<void(int64_t)> listener) { m_grown = std::move(listener); }
+
+protected:
+    // Takes the rows counted by now into RecordCount(); true when it grew.
+    virtual bool Recount() { return false; }
+
 private:
     std::function<void(MoveReport)> m_moved;
+    std::function<void(int64_t)> m_grown;
 };
 
 // Rows held in memory as text: for tests, and for anything small.

@@ -35,12 +35,16 @@ void DataControl::Refresh()
 
 void DataControl::setRecordset(std::shared_ptr<BoundRecordset> rs)
 {
-    if (m_recordset)
+    if (m_recordset) {
         m_recordset->setMoveListener({});
+        m_recordset->setGrowListener({});
+    }
     m_recordset = std::move(rs);
-    if (m_recordset)
+    if (m_recordset) {
         m_recordset->setMoveListener(
             [this](BoundRecordset::MoveReport report) { emit Moved(report == BoundRecordset::MoveReport::RowChange); });
+        m_recordset->setGrowListener([this](int64_t before) { emit RecordsGrown(before); });
+    }
     emit RecordsetChanged();
 }
 

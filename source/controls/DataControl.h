@@ -76,6 +76,8 @@ signals:
     // The recordset's current row was moved from code; rowChange: the grid raises its
     // row-change event when its current cell changed (BoundRecordset::MoveReport::RowChange).
     void Moved(bool rowChange);
+    // More rows were counted (the recordset had `before` rows): the grid adds them.
+    void RecordsGrown(qint64 before);
 
 private:
     QString m_connectionString;

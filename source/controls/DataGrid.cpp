@@ -239,6 +239,15 @@ void GridModel::moveWindow(int64_t first)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void GridModel::recordsGrew(int64_t before)
+{
+    const int was = int(std::clamp<int64_t>(before, 0, m_window)), now = rowCount();
+    if (now <= was)
+        return;
+    beginInsertRows({}, was, now - 1);
+    endInsertRows();
+}
+
 void GridModel::setColumnsBound(bool bound)
 {
     const int cols = m_rs ? m_rs->FieldCount() : 0;
@@ -380,6 +389,10 @@ void DataGrid::setDataSource(DataControl* dat)
             followRecordset();
         });
         connect(dat, &DataControl::Moved, this, [this](bool rowChange) { followRecordset(rowChange); });
+        connect(dat, &DataControl::RecordsGrown, this, [this](qint64 before) {
+            m_model->recordsGrew(before);
+            updateGeometries();
+        });
     }
     m_model->setRecordset(dat ? dat->Recordset() : nullptr);
     followRecordset();
@@ -710,6 +723,9 @@ void DataGrid::scrollContentsBy(int dx, int dy)
 
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    // Ctrl+End goes to the last row, not to the last one counted so far.
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && m_model->recordset())
+        m_model->recordset()->CountAll();
     if (m_model->windowed()) {
         // Keys move from the current cell, wherever the screen is.
         if (!currentIndex().isValid() && m_current.row >= 0)

@@ -76,6 +76,8 @@ public:
     // Moves the window so it starts at recordset row `first` (kept within the rows). Indexes held
     // by the view follow their records; those whose records leave the window become invalid.
     void moveWindow(int64_t first);
+    // The recordset has more rows than the `before` it had: the window takes them in.
+    void recordsGrew(int64_t before);
 
     static constexpr int kDefaultWindowRows = RowWindow::kDefaultRows;
     static constexpr int kMinWindowRows = RowWindow::kMinRows;

@@ -811,11 +811,19 @@ Table::Table(std::unique_ptr<TableImpl> p) : t(std::move(p)) {}
 Table::~Table() = default;
 const std::string& Table::name() const { return t->name; }
 const std::vector<Column>& Table::columns() const { return t->columns; }
-uint32_t Table::rowCount()
+uint32_t Table::rowCount() { return t->wholeCount(); }
+uint32_t Table::rowsFound(bool* complete)
 {
-    std::call_once(t->indexed, [this] { t->buildIndex(); });
-    return t->index.count;
+    t->startIndex();
+    // Complete first: the count read after it is the final one.
+    const bool whole = t->index.complete.load(std::memory_order_acquire);
+    if (complete)
+        *complete = whole;
+    if (whole)
+        t->joinWorkers();
+    return t->index.count.load(std::memory_order_acquire);
 }
+uint32_t Table::waitRows(uint32_t rows) { return t->waitRows(rows); }
 const std::string& Table::damage()
 {
     rowCount();

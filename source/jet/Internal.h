@@ -6,11 +6,13 @@
 #include "Jet.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -291,28 +293,36 @@ private:
 
 // The row index: the table's rows in page order, as one run of rows for each data page that holds
 // any. A run whose rows are the page's slots 0, 1, ... in order (none deleted, moved or damaged)
-// keeps no slot numbers; the others list theirs. About 12 bytes a page, plus 2 bytes a row on
+// keeps no slot numbers; the others point to theirs. About 16 bytes a page, plus 2 bytes a row on
 // pages with gaps.
+//
+// The index grows while it is read: ranges of pages are indexed on other threads and added in page
+// order, each range whole. `count` rows, and the runs that hold them, may be read at any time; a
+// run, once added, never changes or moves.
 struct RowIndex {
-    static constexpr uint32_t kEverySlot = UINT32_MAX;
     struct Run {
         uint32_t page;
-        uint32_t first; // ordinal of the run's first row
-        uint32_t slots; // where its slot numbers start in `slots`, or kEverySlot
+        uint32_t first;        // ordinal of the run's first row
+        const uint16_t* slots; // its slot numbers, or null: the page's slots 0, 1, ...
     };
-    std::vector<Run> runs;
-    std::vector<uint16_t> slots;
-    uint32_t count = 0;
+    std::unique_ptr<Run[]> runs; // room for one run a page of the table
+    size_t room = 0;
+    std::atomic<size_t> runCount{0};
+    std::atomic<uint32_t> count{0};
+    std::atomic<bool> complete{false};
+    std::vector<std::vector<uint16_t>> slotStore; // the slot numbers, one list for each range
+    size_t slotBytes = 0;
 
     // The run holding row (< count), looked for first at hint and the runs after it.
     size_t find(uint32_t row, size_t hint) const
     {
-        if (hint < runs.size() && runs[hint].first <= row) {
-            for (size_t k = hint; k < runs.size() && k < hint + 3; ++k)
-                if (k + 1 == runs.size() || runs[k + 1].first > row)
+        const size_t n = runCount.load(std::memory_order_acquire);
+        if (hint < n && runs[hint].first <= row) {
+            for (size_t k = hint; k < n && k < hint + 3; ++k)
+                if (k + 1 == n || runs[k + 1].first > row)
                     return k;
         }
-        size_t lo = 0, hi = runs.size(); // the run is the last one with first <= row
+        size_t lo = 0, hi = n; // the run is the last one with first <= row
         while (hi - lo > 1) {
             const size_t mid = lo + (hi - lo) / 2;
             (runs[mid].first <= row ? lo : hi) = mid;
@@ -322,9 +332,9 @@ struct RowIndex {
     unsigned slot(size_t run, uint32_t row) const
     {
         const Run& r = runs[run];
-        return r.slots == kEverySlot ? row - r.first : slots[r.slots + (row - r.first)];
+        return r.slots ? r.slots[row - r.first] : row - r.first;
     }
-    size_t bytes() const { return runs.capacity() * sizeof(Run) + slots.capacity() * sizeof(uint16_t); }
+    size_t bytes() const { return room * sizeof(Run) + slotBytes; }
 };
 
 struct TableImpl {
@@ -344,9 +354,27 @@ struct TableImpl {
     std::vector<std::unique_ptr<ComplexSource>> hiddenComplex; // by position in `hidden`
     std::vector<Index> indexes;                                // the primary key first, then by name
 
-    std::once_flag indexed;
+    // The row index, built on other threads from the first use on (startIndex); its first pages
+    // are indexed before startIndex returns.
+    std::once_flag indexStarted;
     RowIndex index;
-    unsigned indexSlices = 0; // page ranges read at once by the index; 0: by the table's size
+    unsigned indexSlices = 0; // page ranges the index is read in; 0: by the table's size
+    struct IndexBuild;
+    std::unique_ptr<IndexBuild> build; // while and after the index is built
+    std::mutex indexMutex;
+    std::condition_variable indexGrown;
+    std::atomic<bool> indexCancel{false};
+    std::vector<std::thread> indexWorkers; // under workersMutex
+    std::mutex workersMutex;
+    // Once the index is complete, its workers are done: they are joined here (never by a worker).
+    void joinWorkers();
+    TableImpl();
+    ~TableImpl();
+    void startIndex();
+    // Waits until the index holds `rows` rows or is complete; returns the rows it holds.
+    uint32_t waitRows(uint32_t rows);
+    // Waits for the whole index; throws when the file changed while it was read.
+    uint32_t wholeCount();
 
     // What was found damaged: by the row index (pages and rows skipped) and, later, by readers
     // (damaged values read as Null). The texts handed out stay as they are: a change makes a new one.
@@ -370,7 +398,10 @@ struct TableImpl {
     std::once_flag longValuesOnce;
     std::vector<int> longColumn; // by column position: its bit, or -1
     size_t longColumns = 0;
-    std::unique_ptr<std::atomic<uint8_t>[]> longValueSeen; // a bit per row and long column
+    // A bit per row and long column, in blocks of kSeenRows rows made when first needed.
+    static constexpr uint32_t kSeenShift = 18, kSeenRows = 1u << kSeenShift;
+    std::unique_ptr<std::atomic<std::atomic<uint8_t>*>[]> longValueSeen;
+    std::atomic<uint8_t>* seenBlock(uint32_t row);
 
     void load(); // reads the table definition; throws Error
     void loadDefinition();
@@ -381,8 +412,9 @@ struct TableImpl {
     // The items of complex column `column` for one complex id; null when the row has none. Views
     // into it stay valid while the table lives. A missing or damaged flat table gives null and a note.
     const std::string* complexItems(size_t column, int32_t id);
-    void buildIndex(); // the row index; records damage instead of failing
     struct IndexPart;
+    void indexRange(size_t range); // one range of pages, added to the index when those before it are
+    void publish();                // adds the ranges done in page order; under indexMutex
     void scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const;
     // Where the row in slot `slot` of page `page` lies, past any moved-row pointers; false when it
     // lies outside its page or a pointer leads nowhere.

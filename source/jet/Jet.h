@@ -234,10 +234,16 @@ public:
     ~Table();
     const std::string& name() const;
     const std::vector<Column>& columns() const; // in column order (deleted-column gaps skipped)
-    // Row index: built once, lazily, in one pass over the table's pages without decoding values
-    // (about 12 bytes a data page). Damaged pages are skipped; what was skipped is reported by damage().
+    // Row index: built once, from the first use on, in one pass over the table's pages without
+    // decoding values (about 16 bytes a data page). The first pages are indexed at once, the others
+    // on other threads, in ranges that are added in page order. Damaged pages are skipped; what was
+    // skipped is reported by damage(). rowCount() waits for the whole index.
     uint32_t rowCount();
-    const std::string& damage(); // empty when every page read cleanly
+    // The rows indexed so far, without waiting; complete (when given) tells whether that is all.
+    uint32_t rowsFound(bool* complete = nullptr);
+    // Waits until `rows` rows are indexed or the whole index is; returns the rows indexed.
+    uint32_t waitRows(uint32_t rows);
+    const std::string& damage(); // empty when every page read cleanly; waits for the whole index
     // What reading the table leaves out: the rows the index found unreadable, and the reads of values
     // that were damaged (each read counted; they read as Null). A reader that reads every value once
     // takes the difference of lostValues() before and after.

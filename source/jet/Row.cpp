@@ -149,7 +149,7 @@ struct alignas(64) RowReader::Private {
     void locate(uint32_t row)
     {
         const RowIndex& ix = t->index;
-        if (row >= ix.count)
+        if (row >= ix.count.load(std::memory_order_acquire) && row >= t->waitRows(row + 1))
             err::raise(err::BadArgument, err::badArgument());
         rowNumber = row;
         const size_t was = run;
@@ -188,7 +188,7 @@ struct alignas(64) RowReader::Private {
             r = reinterpret_cast<const uint8_t*>(copy);
         }
         // Scans go row after row: on coming to a page, ask for the next one's header and first row.
-        if (run != was && run + 1 < ix.runs.size()) {
+        if (run != was && run + 1 < ix.runCount.load(std::memory_order_relaxed)) {
             const uint8_t* q = f->page(ix.runs[run + 1].page);
             __builtin_prefetch(q + fmt->dataRowTable);
             __builtin_prefetch(q + pageSize - 1);
@@ -273,9 +273,12 @@ struct alignas(64) RowReader::Private {
         const size_t at = size_t(&c - t->columns.data());
         if (!t->longValueSeen || at >= t->longColumn.size() || t->longColumn[at] < 0)
             return true;
-        const size_t bit = size_t(rowNumber) * t->longColumns + size_t(t->longColumn[at]);
+        std::atomic<uint8_t>* block = t->seenBlock(rowNumber);
+        if (!block)
+            return false; // no memory to tell a value read before from a new one
+        const size_t bit = size_t(rowNumber & (TableImpl::kSeenRows - 1)) * t->longColumns + size_t(t->longColumn[at]);
         const auto mask = uint8_t(1u << (bit & 7));
-        std::atomic<uint8_t>& cell = t->longValueSeen[bit >> 3];
+        std::atomic<uint8_t>& cell = block[bit >> 3];
         if (cell.fetch_or(mask, std::memory_order_relaxed) & mask)
             return true; // counted when it was first read
         const uint64_t before = f->longValueBytes.fetch_add(total, std::memory_order_relaxed);
@@ -562,17 +565,32 @@ RowReader::RowReader(std::shared_ptr<Table> t) : tbl(std::move(t)), d(std::make_
     d->t = &tbl->impl();
     d->f = d->t->file.get();
     d->fmt = d->f->fmt;
-    tbl->rowCount();
     TableImpl& ti = *d->t;
+    ti.startIndex();
     std::call_once(ti.longValuesOnce, [&t = ti] {
         t.longColumn.assign(t.columns.size(), -1);
         for (size_t i = 0; i < t.columns.size(); ++i)
             if (t.columns[i].type == ColumnType::Memo || t.columns[i].type == ColumnType::Ole)
                 t.longColumn[i] = int(t.longColumns++);
-        const size_t bits = size_t(t.index.count) * t.longColumns;
-        if (bits)
-            t.longValueSeen.reset(new std::atomic<uint8_t>[(bits + 7) / 8]());
+        if (t.longColumns)
+            t.longValueSeen.reset(
+                new std::atomic<std::atomic<uint8_t>*>[(uint64_t(UINT32_MAX) >> TableImpl::kSeenShift) + 1]());
     });
+}
+
+std::atomic<uint8_t>* TableImpl::seenBlock(uint32_t row)
+{
+    std::atomic<std::atomic<uint8_t>*>& slot = longValueSeen[row >> kSeenShift];
+    std::atomic<uint8_t>* block = slot.load(std::memory_order_acquire);
+    if (block)
+        return block;
+    std::atomic<uint8_t>* made = new (std::nothrow) std::atomic<uint8_t>[(size_t(kSeenRows) * longColumns + 7) / 8]();
+    if (!made)
+        return nullptr;
+    if (slot.compare_exchange_strong(block, made, std::memory_order_acq_rel))
+        return made;
+    delete[] made; // another reader made it first
+    return block;
 }
 
 RowReader::~RowReader() = default;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,8 +207,14 @@ void TableImpl::loadDefinition()
 
 // What one page range adds to the row index, and the damage found there.
 struct TableImpl::IndexPart {
-    std::vector<RowIndex::Run> runs; // `first` counts from the range's own first row
-    std::vector<uint16_t> slots;     // `slots` of the runs count from here
+    static constexpr uint32_t kEverySlot = UINT32_MAX;
+    struct Run {
+        uint32_t page;
+        uint32_t first; // counts from the range's own first row
+        uint32_t slots; // where its slot numbers start in `slots`, or kEverySlot
+    };
+    std::vector<Run> runs;
+    std::vector<uint16_t> slots;
     uint64_t rows = 0;
     std::vector<uint16_t> live; // room for the slots of one page
     std::vector<std::string> notes;
@@ -330,7 +337,7 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         }
         if (used == 0)
             continue;
-        RowIndex::Run run{p, uint32_t(out.rows), RowIndex::kEverySlot};
+        IndexPart::Run run{p, uint32_t(out.rows), IndexPart::kEverySlot};
         if (!inOrder) {
             run.slots = uint32_t(out.slots.size());
             out.slots.insert(out.slots.end(), live.begin(), live.begin() + used);
@@ -412,148 +419,248 @@ std::vector<uint32_t> FileImpl::pagesOwnedBy(uint32_t tdefPage)
     return pages;
 }
 
-void TableImpl::buildIndex()
-{
-    const FileImpl& f = *file;
-    const Format& fmt = *f.fmt;
-    IndexPart found; // the damage of the usage map
-
-    // The pages the usage map gives to the table, in page order.
+// The pages of the index, cut into ranges; what each range found, and how far they have been added.
+struct TableImpl::IndexBuild {
     std::vector<uint32_t> pages;
     bool mapOk = false;
-    const HeldPage map(f, usedPagesPtr.page()); // read while its bitmap pages are
-    if (const uint8_t* mp = map.get()) {
-        unsigned s, e;
-        uint16_t fl;
-        if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr.slot(), s, e, fl) && e - s >= 1) {
-            const uint8_t* m = mp + s;
-            unsigned len = e - s;
-            if (m[0] == 0 && len >= 5) {
-                // Inline map: a start page and a bitmap.
-                addMappedPages(m + 5, len - 5, rd32(m + 1), f.pageCount, pages);
-                mapOk = true;
-            } else if (m[0] == 1) {
-                // Reference map: pointers to bitmap pages.
-                mapOk = true;
-                const uint64_t perPage = uint64_t(fmt.pageSize - 4) * 8;
-                std::unordered_set<uint32_t> seen;
-                for (unsigned j = 0; 1 + 4 * j + 4 <= len; ++j) {
-                    uint32_t ref = rd32(m + 1 + 4 * j);
-                    if (ref == 0)
-                        continue;
-                    const uint8_t* bp = f.page(ref);
-                    if (!bp || bp[0] != kPageUsageMap || !seen.insert(ref).second) {
-                        found.note([&] { return "usage map page " + std::to_string(ref) + " is bad"; });
-                        continue;
+    IndexPart found;            // the damage of the usage map, then of every range in page order
+    std::vector<size_t> bounds; // range k is pages [bounds[k], bounds[k + 1])
+    std::vector<IndexPart> parts;
+    std::vector<char> done; // under indexMutex
+    size_t added = 0;       // ranges added to the index, under indexMutex
+    uint64_t total = 0;     // rows in them
+    size_t badRows = 0, blankPages = 0;
+    std::atomic<size_t> next{1}; // the next range a worker takes (range 0 is read by startIndex)
+    size_t ranges() const { return bounds.size() - 1; }
+};
+
+TableImpl::TableImpl() = default;
+
+TableImpl::~TableImpl()
+{
+    indexCancel.store(true, std::memory_order_relaxed);
+    std::lock_guard lock(workersMutex);
+    for (auto& t : indexWorkers)
+        if (t.joinable())
+            t.join();
+    if (longValueSeen)
+        for (size_t k = 0; k <= (uint64_t(UINT32_MAX) >> kSeenShift); ++k)
+            delete[] longValueSeen[k].load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// The cores this process may run on.
+unsigned usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The first range is read before startIndex returns: enough pages for a screen of rows. The others
+// are read by the workers, a range at a time, in page order.
+constexpr size_t kFirstPages = 16, kRangePages = 1024, kMaxWorkers = 4;
+
+} // namespace
+
+void TableImpl::startIndex()
+{
+    std::call_once(indexStarted, [this] {
+        const FileImpl& f = *file;
+        const Format& fmt = *f.fmt;
+        auto b = std::make_unique<IndexBuild>();
+        IndexPart& found = b->found;
+        std::vector<uint32_t>& pages = b->pages;
+
+        // The pages the usage map gives to the table, in page order.
+        bool mapOk = false;
+        const HeldPage map(f, usedPagesPtr.page()); // read while its bitmap pages are
+        if (const uint8_t* mp = map.get()) {
+            unsigned s, e;
+            uint16_t fl;
+            if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr.slot(), s, e, fl) && e - s >= 1) {
+                const uint8_t* m = mp + s;
+                unsigned len = e - s;
+                if (m[0] == 0 && len >= 5) {
+                    // Inline map: a start page and a bitmap.
+                    addMappedPages(m + 5, len - 5, rd32(m + 1), f.pageCount, pages);
+                    mapOk = true;
+                } else if (m[0] == 1) {
+                    // Reference map: pointers to bitmap pages.
+                    mapOk = true;
+                    const uint64_t perPage = uint64_t(fmt.pageSize - 4) * 8;
+                    std::unordered_set<uint32_t> seen;
+                    for (unsigned j = 0; 1 + 4 * j + 4 <= len; ++j) {
+                        uint32_t ref = rd32(m + 1 + 4 * j);
+                        if (ref == 0)
+                            continue;
+                        const uint8_t* bp = f.page(ref);
+                        if (!bp || bp[0] != kPageUsageMap || !seen.insert(ref).second) {
+                            found.note([&] { return "usage map page " + std::to_string(ref) + " is bad"; });
+                            continue;
+                        }
+                        addMappedPages(bp + 4, fmt.pageSize - 4, j * perPage, f.pageCount, pages);
                     }
-                    addMappedPages(bp + 4, fmt.pageSize - 4, j * perPage, f.pageCount, pages);
                 }
             }
         }
-    }
-    if (!mapOk) {
-        found.note([] { return std::string("its usage map is unreadable, so every page was searched"); });
-        pages = file->pagesOwnedBy(tdefPage);
-    }
-    if (!std::is_sorted(pages.begin(), pages.end()))
-        std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        if (!mapOk) {
+            found.note([] { return std::string("its usage map is unreadable, so every page was searched"); });
+            pages = file->pagesOwnedBy(tdefPage);
+        }
+        if (!std::is_sorted(pages.begin(), pages.end()))
+            std::sort(pages.begin(), pages.end());
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        b->mapOk = mapOk;
 
-    // The pages are read in ranges, several at once for a big table; each range makes its part of
-    // the index, and the parts are joined in page order.
-    size_t slices = indexSlices;
-    if (slices == 0) {
+        // The ranges: as many as asked for, else a short first one and then ranges of kRangePages.
+        b->bounds.push_back(0);
+        if (indexSlices != 0) {
+            const size_t n = std::clamp<size_t>(indexSlices, 1, std::max<size_t>(pages.size(), 1));
+            for (size_t k = 1; k <= n; ++k)
+                b->bounds.push_back(pages.size() * k / n);
+        } else {
+            for (size_t at = std::min(pages.size(), kFirstPages); at < pages.size(); at += kRangePages)
+                b->bounds.push_back(at);
+            b->bounds.push_back(pages.size());
+        }
+        const size_t ranges = b->ranges();
+        b->parts.resize(ranges);
+        b->done.assign(ranges, 0);
+        const size_t slotRoom = (fmt.pageSize - fmt.dataRowTable) / 2 + 1;
+        for (auto& part : b->parts)
+            part.live.resize(slotRoom);
+        index.room = pages.size();
+        index.runs.reset(new RowIndex::Run[std::max<size_t>(pages.size(), 1)]);
+        index.slotStore.resize(ranges);
+        build = std::move(b);
+
+        indexRange(0);
+        if (ranges == 1)
+            return;
         // Mapping the pages in costs more than reading them; the faults of several threads are
-        // served side by side. A range of fewer than 512 pages is not worth a thread.
-        // (The number of cores is asked once: the answer costs a read of a system file, which a
-        // file of many small tables would pay for each of them.)
-        static const size_t cores = std::thread::hardware_concurrency();
-        slices = std::clamp<size_t>(std::min<size_t>(cores, pages.size() / 512), 1, 16);
-    }
-    slices = std::clamp<size_t>(slices, 1, std::max<size_t>(pages.size(), 1));
-    // What the ranges need is allocated here: a thread that allocates gets a memory arena of its own.
-    std::vector<IndexPart> parts(slices);
-    const size_t slotRoom = (fmt.pageSize - fmt.dataRowTable) / 2 + 1;
-    for (size_t k = 0; k < slices; ++k) {
-        const size_t n = pages.size() * (k + 1) / slices - pages.size() * k / slices;
-        parts[k].runs.reserve(n);
-        parts[k].slots.reserve(std::min<size_t>(n * 4, size_t(1) << 16));
-        parts[k].live.resize(slotRoom);
-    }
-    auto work = [&](size_t k) {
-        const size_t from = pages.size() * k / slices, to = pages.size() * (k + 1) / slices;
-        scanPages(pages.data() + from, to - from, mapOk, parts[k]);
-    };
-    if (slices == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
+        // served side by side, but past a few threads they wait on each other (and on the thread
+        // that shows the first rows) more than they gain.
+        auto work = [this] {
+            for (size_t k; !indexCancel.load(std::memory_order_relaxed) &&
+                 (k = build->next.fetch_add(1, std::memory_order_relaxed)) < build->ranges();)
+                indexRange(k);
+        };
+        const size_t workers = std::min<size_t>({usableCores(), ranges - 1, kMaxWorkers});
+        std::lock_guard lock(workersMutex);
         try {
-            for (size_t k = 1; k < slices; ++k)
-                pool.emplace_back(work, k);
+            for (size_t k = 0; k < workers; ++k)
+                indexWorkers.emplace_back(work);
         } catch (const std::system_error&) {
-            // No threads to be had: the remaining ranges are read here.
-            for (size_t k = pool.size() + 1; k < slices; ++k)
-                work(k);
+            if (indexWorkers.empty())
+                work(); // no threads to be had: the ranges are read here
         }
-        work(0);
-        for (auto& t : pool)
-            t.join();
-    }
+    });
+}
 
-    RowIndex ix;
-    size_t runs = 0, slotCount = 0;
-    for (const IndexPart& part : parts) {
-        runs += part.runs.size();
-        slotCount += part.slots.size();
-    }
-    ix.runs.reserve(runs);
-    ix.slots.reserve(slotCount);
-    uint64_t total = 0;
-    size_t badRows = 0, blankPages = 0;
-    // An ordinal is 32 bits wide: rows past the last one it can number are left out.
-    constexpr uint64_t kMaxRows = UINT32_MAX - 1;
-    for (IndexPart& part : parts) {
-        for (const RowIndex::Run& r : part.runs) {
-            const uint64_t first = total + r.first;
-            if (first >= kMaxRows)
-                break;
-            RowIndex::Run run{r.page, uint32_t(first), RowIndex::kEverySlot};
-            if (r.slots != RowIndex::kEverySlot) {
-                run.slots = uint32_t(ix.slots.size());
-                const size_t n = (&r == &part.runs.back() ? part.rows : (&r)[1].first) - r.first;
-                ix.slots.insert(ix.slots.end(), part.slots.begin() + r.slots, part.slots.begin() + r.slots + n);
-            }
-            ix.runs.push_back(run);
-        }
-        total += part.rows;
+void TableImpl::indexRange(size_t k)
+{
+    IndexBuild& b = *build;
+    IndexPart& part = b.parts[k];
+    try {
+        scanPages(b.pages.data() + b.bounds[k], b.bounds[k + 1] - b.bounds[k], b.mapOk, part);
+    } catch (const std::exception&) {
+        // Out of memory for the range's runs: its rows are left out, and said to be.
         part.runs = {};
         part.slots = {};
-        for (auto& n : part.notes)
-            found.note([&] { return std::move(n); });
-        found.moreNotes += part.moreNotes;
-        badRows += part.badRows;
-        blankPages += part.blankPages;
+        part.rows = 0;
+        part.note([&] { return "pages " + std::to_string(b.pages[b.bounds[k]]) + " on could not be indexed"; });
     }
-    ix.count = uint32_t(std::min(total, kMaxRows));
-    if (total > kMaxRows)
-        found.note([&] {
-            return "it holds more rows than can be numbered; " + std::to_string(total - kMaxRows) + " were left out";
-        });
-    if (!found.notes.empty() || badRows || blankPages)
-        f.noticeCut();
-    if (f.changed()) {
-        // Pages read as zeros; the index would be wrong. Leave it empty so that a retry fails again.
-        index = RowIndex{};
-        f.checkChanged();
-    }
-    index = std::move(ix);
+    std::lock_guard lock(indexMutex);
+    b.done[k] = 1;
+    publish();
+}
 
-    std::lock_guard lock(damageMutex);
-    indexNotes = std::move(found.notes);
-    indexMoreNotes = found.moreNotes;
-    indexBadRows = badRows;
-    damageStale = true;
+void TableImpl::publish()
+{
+    IndexBuild& b = *build;
+    // An ordinal is 32 bits wide: rows past the last one it can number are left out.
+    constexpr uint64_t kMaxRows = UINT32_MAX - 1;
+    size_t runs = index.runCount.load(std::memory_order_relaxed);
+    const size_t before = b.added;
+    while (b.added < b.ranges() && b.done[b.added]) {
+        const size_t k = b.added++;
+        IndexPart& part = b.parts[k];
+        index.slotBytes += part.slots.capacity() * sizeof(uint16_t);
+        index.slotStore[k] = std::move(part.slots); // the buffer stays where it is
+        const uint16_t* slots = index.slotStore[k].data();
+        for (const IndexPart::Run& r : part.runs) {
+            const uint64_t first = b.total + r.first;
+            if (first >= kMaxRows)
+                break;
+            index.runs[runs++] = {r.page, uint32_t(first),
+                                  r.slots == IndexPart::kEverySlot ? nullptr : slots + r.slots};
+        }
+        b.total += part.rows;
+        part.runs = {};
+        part.live = {};
+        for (auto& n : part.notes)
+            b.found.note([&] { return std::move(n); });
+        b.found.moreNotes += part.moreNotes;
+        b.badRows += part.badRows;
+        b.blankPages += part.blankPages;
+    }
+    if (b.added == before)
+        return;
+    index.runCount.store(runs, std::memory_order_release);
+    index.count.store(uint32_t(std::min(b.total, kMaxRows)), std::memory_order_release);
+    if (b.added == b.ranges()) {
+        if (b.total > kMaxRows)
+            b.found.note([&] {
+                return "it holds more rows than can be numbered; " + std::to_string(b.total - kMaxRows) +
+                    " were left out";
+            });
+        if (!b.found.notes.empty() || b.badRows || b.blankPages)
+            file->noticeCut(); // bytes written under us are no damage of the table
+        {
+            std::lock_guard damage(damageMutex);
+            indexNotes = std::move(b.found.notes);
+            indexMoreNotes = b.found.moreNotes;
+            indexBadRows = b.badRows;
+            damageStale = true;
+        }
+        std::vector<uint32_t>().swap(b.pages);
+        index.complete.store(true, std::memory_order_release);
+    }
+    indexGrown.notify_all();
+}
+
+uint32_t TableImpl::waitRows(uint32_t rows)
+{
+    startIndex();
+    if (index.complete.load(std::memory_order_acquire) || index.count.load(std::memory_order_acquire) >= rows)
+        return index.count.load(std::memory_order_acquire);
+    std::unique_lock lock(indexMutex);
+    indexGrown.wait(lock, [&] { return index.complete.load() || index.count.load() >= rows; });
+    return index.count.load(std::memory_order_acquire);
+}
+
+void TableImpl::joinWorkers()
+{
+    if (!index.complete.load(std::memory_order_acquire))
+        return;
+    std::vector<std::thread> done;
+    {
+        std::lock_guard lock(workersMutex);
+        done.swap(indexWorkers);
+    }
+    for (auto& t : done)
+        t.join(); // past its last range: it returns at once
+}
+
+uint32_t TableImpl::wholeCount()
+{
+    const uint32_t n = waitRows(UINT32_MAX);
+    joinWorkers();
+    file->checkChanged(); // pages read as zeros: the index may be wrong
+    return n;
 }
 
 void TableImpl::noteValue(std::string what)

@@ -18,6 +18,8 @@ namespace {
 
 QString tempDir;
 
+constexpr int kManyRows = 300000;
+
 std::string path(const char* name) { return (tempDir + "/" + name).toStdString(); }
 
 // Cities: ID Long, City Text, Qty Integer, Price Double, Amount Currency, Ordered Date/Time, Paid Yes/No.
@@ -49,6 +51,14 @@ void writeFixtures()
         db.link("Linked", "C:\\data\\other.mdb", "Customers");
         db.write(path("cities.mdb"));
     }
+    {
+        // Enough rows for a search read ahead on other threads, in blocks (N = row + 1, Label "n<N>").
+        jetwriter::Database db;
+        db.pages = jetwriter::Database::Pages::Mixed;
+        jetwriter::addGenerated(db.table("Numbers"), "numbers", kManyRows);
+        jetwriter::addGenerated(db.table("Others"), "numbers", kManyRows / 10);
+        db.write(path("numbers.mdb"));
+    }
     std::ofstream(path("not-a-database.mdb")) << std::string(8192, 'x');
 }
 
@@ -74,6 +84,38 @@ int32_t errorOf(const std::function<void()>& f)
 long idOf(const ado::Recordset& rs) { return rs.Fields().Item("ID").Value().toInt(); }
 
 // A database with one table, "Fruit", of `rows` rows whose names start with `prefix`.
+// The rows of another source, counted only as far as they are asked for, as a big table's are
+// while its index is built: at first one row is counted; waitRows counts up to the rows asked for
+// and rowCount all of them.
+class CountedOnDemand : public ado::RowSource {
+public:
+    explicit CountedOnDemand(std::shared_ptr<ado::RowSource> rows) : inner(std::move(rows)) {}
+    const std::vector<ado::FieldInfo>& fields() const override { return inner->fields(); }
+    uint32_t rowCount() override { return counted = inner->rowCount(); }
+    uint32_t rowsFound(bool& complete) override
+    {
+        complete = counted == inner->rowCount();
+        return counted;
+    }
+    uint32_t waitRows(uint32_t rows) override
+    {
+        counted = std::max(counted, std::min(rows, inner->rowCount()));
+        return counted;
+    }
+    std::unique_ptr<ado::RowAccess> newAccess() override { return inner->newAccess(); }
+    uint32_t counted = 1;
+
+private:
+    std::shared_ptr<ado::RowSource> inner;
+};
+
+// The cities table, whole (counted) or counted as its rows are asked for.
+ado::Recordset openCities(ado::Connection& cnn, bool counted)
+{
+    ado::Recordset rs = openCities(cnn);
+    return counted ? std::move(rs) : ado::Recordset::fromSource(std::make_shared<CountedOnDemand>(rs.source()));
+}
+
 void writeFruit(const std::string& file, int rows, const std::string& prefix)
 {
     jetwriter::Database db;
@@ -113,12 +155,15 @@ private slots:
     void failures();
     void navigation_data();
     void navigation();
+    void navigate(bool counted, const QString& moves, const QString& expected);
     void emptyRecordset();
     void bookmarksAndClones();
     void fields();
     void find_data();
     void find();
     void findSteps();
+    void findOverManyRows_data();
+    void findOverManyRows();
     void likeWildcards_data();
     void likeWildcards();
     void findRefused_data();
@@ -366,8 +411,18 @@ void RecordsetTest::navigation()
 {
     QFETCH(QString, moves);
     QFETCH(QString, expected);
+    for (bool counted : {true, false}) {
+        navigate(counted, moves, expected);
+        if (QTest::currentTestFailed())
+            qWarning() << (counted ? "counted" : "while counted");
+    }
+}
+
+void RecordsetTest::navigate(bool counted, const QString& moves, const QString& expected)
+{
     ado::Connection cnn;
-    ado::Recordset rs = openCities(cnn);
+    ado::Recordset rs = openCities(cnn, counted);
+    QVERIFY(rs.RecordsFound() >= 1);
     for (const QString& m : moves.split(' ', Qt::SkipEmptyParts)) {
         if (m == "N")
             rs.MoveNext();
@@ -393,8 +448,14 @@ void RecordsetTest::navigation()
         QCOMPARE(errorOf([&] { rs.Bookmark(); }), ado::err::NoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.Fields().Item(0).Value(); }), ado::err::NoCurrentRecord);
     } else {
-        QCOMPARE(rs.Bookmark(), idOf(rs)); // the IDs count the rows from 1
+        QCOMPARE(rs.Bookmark(), idOf(rs));           // the IDs count the rows from 1
+        QVERIFY(rs.RecordsFound() >= rs.Bookmark()); // a row reached is a row counted
     }
+    bool complete = false;
+    QVERIFY(rs.RecordsFound(&complete) <= 6);
+    QCOMPARE(rs.RecordCount(), 6L);
+    QCOMPARE(rs.RecordsFound(&complete), 6L);
+    QVERIFY(complete);
 }
 
 void RecordsetTest::emptyRecordset()
@@ -600,24 +661,71 @@ void RecordsetTest::find()
     QFETCH(QString, locale);
     QFETCH(QString, matches);
     const ado::ValueFormat fmt{QLocale(locale)};
+    // On the whole table, and on one whose rows are counted as the search reaches them.
+    for (bool counted : {true, false}) {
+        ado::Connection cnn;
+        ado::Recordset rs = openCities(cnn, counted);
+        rs.setValueFormat(&fmt);
+        // The Find dialog's loop: find from the current row, take the match, move past it.
+        QStringList found;
+        rs.MoveFirst();
+        for (int guard = 0; guard < 10; ++guard) {
+            rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
+            if (rs.Eof())
+                break;
+            found << QString::number(idOf(rs));
+            rs.MoveNext();
+        }
+        QCOMPARE(found.join(' '), matches);
+        QVERIFY(rs.Eof());
+        // A find from past the last row reports no match without failing.
+        rs.Find(criteria.toStdString());
+        QVERIFY(rs.Eof());
+    }
+}
+
+void RecordsetTest::findOverManyRows_data()
+{
+    // The Find dialog's loop from row `from` (0-based) over a table opened just before, whose rows
+    // are still being counted: the matches' N in row order.
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("matches");
+    QTest::newRow("the first row") << "[N] = 1" << 0 << "1";
+    QTest::newRow("a block's first row") << "[N] = 32769" << 0 << "32769";
+    QTest::newRow("the last row") << QString("[N] = %1").arg(kManyRows) << 0 << QString::number(kManyRows);
+    QTest::newRow("an early match and later ones")
+        << "[Label] LIKE 'n29999*'" << 0
+        << "29999 299990 299991 299992 299993 299994 299995 299996 299997 299998 299999";
+    QTest::newRow("from past the early match") << "[Label] LIKE 'n29999*'" << 100000
+                                               << "299990 299991 299992 299993 "
+                                                  "299994 299995 299996 299997 "
+                                                  "299998 299999";
+    QTest::newRow("from the match itself") << "[N] = 200000" << 199999 << "200000";
+    QTest::newRow("no match") << "[Label] LIKE 'zzzz*'" << 0 << "";
+}
+
+void RecordsetTest::findOverManyRows()
+{
+    QFETCH(QString, criteria);
+    QFETCH(int, from);
+    QFETCH(QString, matches);
     ado::Connection cnn;
-    ado::Recordset rs = openCities(cnn);
-    rs.setValueFormat(&fmt);
-    // The Find dialog's loop: find from the current row, take the match, move past it.
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path("numbers.mdb"));
+    ado::Recordset rs = cnn.OpenTable("Numbers");
+    rs.Move(from);
     QStringList found;
-    rs.MoveFirst();
-    for (int guard = 0; guard < 10; ++guard) {
+    for (int guard = 0; guard < 20; ++guard) {
         rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
         if (rs.Eof())
             break;
-        found << QString::number(idOf(rs));
+        found << rs.Fields().Item("N").Value().toString();
+        QCOMPARE(rs.Bookmark(), long(rs.Fields().Item("N").Value().toInt()));
         rs.MoveNext();
     }
     QCOMPARE(found.join(' '), matches);
     QVERIFY(rs.Eof());
-    // A find from past the last row reports no match without failing.
-    rs.Find(criteria.toStdString());
-    QVERIFY(rs.Eof());
+    QCOMPARE(rs.RecordCount(), long(kManyRows));
 }
 
 void RecordsetTest::findSteps()

@@ -31,11 +31,39 @@ void paint(frmMenu& m)
     (void)m.datGrid->viewport()->grab();
 }
 
+// Waits until every row of the shown table is counted and hands the count to the grid, as the
+// view's watch over the count does a moment later.
+void allCounted(AdoRows& rows)
+{
+    rows.Recordset().RecordCount();
+    rows.UpdateCount();
+}
+
 QString cell(frmMenu& m, int row, int column)
 {
     auto* model = m.datGrid->gridModel();
     return model->data(model->index(row, column), Qt::DisplayRole).toString();
 }
+
+// The rows of another source, counted as far as the test says (`counted`), as a big table's are
+// while its index is built; a wait for rows counts up to them, the whole count counts every row.
+class CountedLater : public ado::RowSource {
+public:
+    explicit CountedLater(std::shared_ptr<ado::RowSource> rows) : inner(std::move(rows)) {}
+    const std::vector<ado::FieldInfo>& fields() const override { return inner->fields(); }
+    uint32_t rowCount() override { return counted = inner->rowCount(); }
+    uint32_t rowsFound(bool& complete) override
+    {
+        complete = counted == inner->rowCount();
+        return counted;
+    }
+    uint32_t waitRows(uint32_t rows) override { return counted = std::max(counted, std::min(rows, inner->rowCount())); }
+    std::unique_ptr<ado::RowAccess> newAccess() override { return inner->newAccess(); }
+    uint32_t counted = 1;
+
+private:
+    std::shared_ptr<ado::RowSource> inner;
+};
 
 // Rows of a CachedRecordset made from a list, counting the rows it decodes.
 class CountingRows : public controls::CachedRecordset {
@@ -74,6 +102,8 @@ private slots:
     void rootClick();
     void sameTableTwice();
     void anotherTableAfterMoves();
+    void countStillGrowing_data();
+    void countStillGrowing();
     void refreshFails_data();
     void refreshFails();
     void countFails();
@@ -209,6 +239,67 @@ void CTableTest::anotherTableAfterMoves()
     QCOMPARE(f.commandStates(), kTableShown);
 }
 
+void CTableTest::countStillGrowing_data()
+{
+    // What happens while the table's 5 rows are still being counted: nothing (the count grows by
+    // itself), Edit > Last record, or a go-to to a row not counted yet.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int64_t>("position");
+    QTest::newRow("the count grows by itself") << "" << int64_t(0);
+    QTest::newRow("last record") << "last" << int64_t(4);
+    QTest::newRow("go to a row not counted yet") << "goto 4" << int64_t(3);
+    QTest::newRow("Ctrl+End in the grid") << "ctrl+end" << int64_t(4);
+}
+
+void CTableTest::countStillGrowing()
+{
+    QFETCH(QString, action);
+    QFETCH(int64_t, position);
+    BrowseFixture f;
+    f.open(files().shop);
+    std::shared_ptr<CountedLater> source;
+    f.menu->dat->setOpener([&source](const controls::DataControl& dat) {
+        auto cnn = std::make_shared<ado::Connection>();
+        cnn->Open(dat.ConnectionString().toStdString());
+        source = std::make_shared<CountedLater>(cnn->OpenTable("Customers").source());
+        return std::make_shared<AdoRows>(cnn, ado::Recordset::fromSource(source));
+    });
+    f.click("Customers");
+    QVERIFY(source);
+    // The rows counted so far are shown, and the count says more may follow.
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 1+"));
+    QCOMPARE(f.menu->datGrid->gridModel()->rowCount(), 1);
+    QCOMPARE(f.commandStates(), kTableShown);
+    f.fakes.screen.pointerChanges.clear();
+    if (action == "last") {
+        f.menu->objTable->MoveLast();
+        QCOMPARE(f.commandStates(), kAtLast);
+    } else if (action == "ctrl+end") {
+        paint(*f.menu);
+        QTest::keyClick(f.menu->datGrid, Qt::Key_End, Qt::ControlModifier);
+    } else if (action.startsWith("goto ")) {
+        f.menu->objTable->GoToRecord(action.mid(5).toInt());
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel(3), QStringLiteral("Records: %1+").arg(position + 1), 60000);
+        source->counted = 5;
+    } else {
+        source->counted = 3;
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel(3), QStringLiteral("Records: 3+"), 60000);
+        QCOMPARE(f.menu->datGrid->gridModel()->rowCount(), 3);
+        source->counted = 5;
+    }
+    // A move to rows not counted yet waits for them, with the hourglass.
+    const std::vector<platform::MousePointer> waited{platform::MousePointer::Hourglass,
+                                                     platform::MousePointer::Default};
+    QVERIFY(f.fakes.screen.pointerChanges == (action.isEmpty() ? std::vector<platform::MousePointer>() : waited));
+    QCOMPARE(f.position(), position);
+    QCOMPARE(f.menu->datGrid->Row(), position);
+    QVERIFY(f.menu->datGrid->gridModel()->rowCount() > position);
+    // The whole count replaces the growing one without a click.
+    QTRY_COMPARE_WITH_TIMEOUT(f.panel(3), QStringLiteral("Records: 5"), 60000);
+    QCOMPARE(f.menu->datGrid->gridModel()->rowCount(), 5);
+    QCOMPARE(f.messages(), QStringList());
+}
+
 void CTableTest::refreshFails_data()
 {
     QTest::addColumn<bool>("shownBefore");
@@ -297,6 +388,8 @@ void CTableTest::onlyRowsOnScreenAreRead()
     paint(*f.menu);
     AdoRows* rows = f.rows();
     QVERIFY(rows);
+    allCounted(*rows);
+    paint(*f.menu);
     QCOMPARE(rows->RecordCount(), int64_t(20000));
     // The rows on screen, and no more than a screen's worth.
     const int visible =
@@ -316,6 +409,8 @@ void CTableTest::scrollToEndShowsLastRows()
     f.click("Orders");
     paint(*f.menu);
     AdoRows* rows = f.rows();
+    allCounted(*rows);
+    paint(*f.menu);
     const int64_t before = rows->rowsFetched();
     QScrollBar* bar = f.menu->datGrid->verticalScrollBar();
     bar->setValue(bar->maximum());

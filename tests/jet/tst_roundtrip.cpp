@@ -128,6 +128,8 @@ private slots:
     void bigTable();
     void wideTable();
     void sharedIndexAcrossReaders();
+    void pageLayouts_data();
+    void pageLayouts();
 private:
     QTemporaryDir tmp;
 };
@@ -267,6 +269,40 @@ void RoundTripTest::sharedIndexAcrossReaders()
         th.join();
     QCOMPARE(bad.load(), 0);
     QCOMPARE(t->rowCount(), 20000u);
+}
+
+void RoundTripTest::pageLayouts_data()
+{
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<int>("orders");
+    QTest::addColumn<int>("numbers");
+    // Mixed: the tables' pages interleaved, partly filled, with deleted rows and maps of both kinds.
+    QTest::newRow("packed") << false << 30000 << 7000;
+    QTest::newRow("mixed") << true << 30000 << 7000;
+    QTest::newRow("mixed, one table far smaller") << true << 40000 << 90;
+    QTest::newRow("mixed, within one map window") << true << 900 << 300;
+}
+
+void RoundTripTest::pageLayouts()
+{
+    QFETCH(bool, mixed);
+    QFETCH(int, orders);
+    QFETCH(int, numbers);
+    jetwriter::Database db;
+    if (mixed)
+        db.pages = jetwriter::Database::Pages::Mixed;
+    jetwriter::addOrders(db, uint64_t(orders));
+    jetwriter::addGenerated(db.table("Numbers"), "numbers", uint64_t(numbers));
+    auto& few = db.table("Few");
+    few.column("A", K::Long).column("B", K::Text, 10);
+    for (int i = 0; i < 5; ++i)
+        few.row({i, "b" + std::to_string(i)});
+    const std::string file =
+        tmp.filePath(QString("layout-%1-%2-%3.mdb").arg(mixed).arg(orders).arg(numbers)).toStdString();
+    db.write(file);
+    auto r = Database::open(file);
+    for (const auto& t : db.tables())
+        checkTable(*r, t, 13);
 }
 
 QTEST_GUILESS_MAIN(RoundTripTest)

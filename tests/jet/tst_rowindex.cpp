@@ -8,10 +8,12 @@
 #include "FilePatch.h"
 #include "JetWriter.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
 #include <unistd.h>
 
 using namespace jet;
@@ -97,6 +99,10 @@ private slots:
     void everyPageClaimsEverySlot();
     void withoutUsageMaps_data();
     void withoutUsageMaps();
+    void readWhileIndexed_data();
+    void readWhileIndexed();
+    void droppedWhileIndexed();
+    void workersEndWithTheIndex();
 
 private:
     QTemporaryDir tmp;
@@ -302,6 +308,109 @@ void RowIndexTest::withoutUsageMaps()
                  QStringLiteral("The table '%1' is damaged: its usage map is unreadable, so every page was searched.")
                      .arg(name));
     }
+}
+
+void RowIndexTest::readWhileIndexed_data()
+{
+    QTest::addColumn<unsigned>("slices");
+    QTest::newRow("ranges by size") << 0u;
+    QTest::newRow("3 ranges") << 3u;
+    QTest::newRow("a range a page") << unsigned(layout.pages.size());
+}
+
+void RowIndexTest::readWhileIndexed()
+{
+    // Readers start at once, while the index is still being built on other threads: each row
+    // read is the right one, far rows included (the reader waits for them), and the count seen
+    // meanwhile only grows, up to the final one.
+    QFETCH(unsigned, slices);
+    std::vector<int32_t> want;
+    for (const auto& page : layout.ids)
+        want.insert(want.end(), page.begin(), page.end());
+    auto db = Database::open(fixture.toStdString());
+    auto t = db->table("Numbers");
+    t->impl().indexSlices = slices;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (uint32_t k = 0; k < 3; ++k)
+        readers.emplace_back([&, k] {
+            RowReader r(t);
+            Value v;
+            // Reader 0 reads from the last row back, the others every third row from the start.
+            for (uint32_t i = 0; i < want.size(); ++i) {
+                const uint32_t row = k == 0 ? uint32_t(want.size()) - 1 - i : i;
+                if (k != 0 && row % 3 != k)
+                    continue;
+                r.read(row, 0, v);
+                if (v.i != want[row])
+                    ++wrong;
+            }
+        });
+    uint32_t seen = 0;
+    bool complete = false;
+    while (!complete) {
+        const uint32_t n = t->rowsFound(&complete);
+        QVERIFY2(n >= seen && n <= want.size(), qPrintable(QString("%1 after %2").arg(n).arg(seen)));
+        seen = n;
+        std::this_thread::yield();
+    }
+    QCOMPARE(size_t(seen), want.size());
+    QVERIFY(t->waitRows(uint32_t(want.size()) + 1) == want.size()); // no more rows to wait for
+    for (auto& r : readers)
+        r.join();
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(size_t(t->rowCount()), want.size());
+    QCOMPARE(QString::fromStdString(t->damage()), QString());
+    // A row past the last one is refused, not waited for.
+    RowReader r(t);
+    Value v;
+    try {
+        r.read(uint32_t(want.size()), 0, v);
+        QFAIL("a row past the last one was read");
+    } catch (const Error& e) {
+        QCOMPARE(e.number, err::BadArgument);
+    }
+}
+
+void RowIndexTest::droppedWhileIndexed()
+{
+    // A table let go while its index is being built ends the building and goes; nothing waits on it
+    // or reads from it later.
+    for (int round = 0; round < 20; ++round) {
+        auto db = Database::open(fixture.toStdString());
+        auto t = db->table("Numbers");
+        t->impl().indexSlices = unsigned(layout.pages.size());
+        RowReader r(t);
+        Value v;
+        r.read(0, 0, v);
+        QCOMPARE(int32_t(v.i), layout.ids.front().front());
+    }
+}
+
+void RowIndexTest::workersEndWithTheIndex()
+{
+    // The threads that build an index are gone once it is complete, while the table stays open: a
+    // file of many tables keeps no threads for the tables it has counted.
+    auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const auto before = threads();
+    auto db = Database::open(fixture.toStdString());
+    std::vector<std::shared_ptr<Table>> open;
+    for (int k = 0; k < 3; ++k) {
+        // One database, so one table object: open it through a database of its own each time.
+        auto other = Database::open(fixture.toStdString());
+        auto t = other->table("Numbers");
+        t->impl().indexSlices = unsigned(layout.pages.size());
+        QVERIFY(t->rowCount() > 0);
+        open.push_back(t);
+    }
+    QCOMPARE(threads(), before);
+    bool complete = false;
+    auto t = db->table("Numbers");
+    t->impl().indexSlices = unsigned(layout.pages.size());
+    RowReader r(t);
+    while (!complete)
+        t->rowsFound(&complete);
+    QCOMPARE(threads(), before);
 }
 
 QTEST_GUILESS_MAIN(RowIndexTest)

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace jetwriter {
 
@@ -447,9 +448,10 @@ struct RowPage {
         rows = 0;
         low = kPage;
     }
-    bool fits(std::size_t n) const
+    // reserve: bytes to leave free on the page
+    bool fits(std::size_t n, std::size_t reserve = 0) const
     {
-        return rows < kMaxRowsPerPage && kDataHeader + 2 * std::size_t(rows + 1) + n <= low;
+        return rows < kMaxRowsPerPage && kDataHeader + 2 * std::size_t(rows + 1) + n + reserve <= low;
     }
     int add(const std::uint8_t* data, std::size_t n)
     {
@@ -468,10 +470,12 @@ struct RowPage {
 // Writes the rows of one table into data pages, and its long values into LVAL pages.
 class TableSink {
 public:
-    TableSink(File& f, const Layout& L, std::uint32_t tdefPage, std::string name)
-        : file_(f), L_(L), tdef_(tdefPage), name_(std::move(name))
+    // mixed: pages filled to a varying level, with a deleted row now and then
+    TableSink(File& f, const Layout& L, std::uint32_t tdefPage, std::string name, bool mixed = false)
+        : file_(f), L_(L), tdef_(tdefPage), name_(std::move(name)), mixed_(mixed)
     {
         data_.reset(tdef_, false);
+        nextReserve();
     }
 
     void add(const Row& r)
@@ -480,8 +484,13 @@ public:
             bad("row " + std::to_string(rows_ + 1) + " of " + name_ + " has " + std::to_string(r.size()) +
                 " values for " + std::to_string(L_.cols.size()) + " columns");
         encode(r);
-        if (!data_.fits(row_.size()))
+        if (!data_.fits(row_.size(), reserve_) && data_.rows)
             flushData();
+        if (mixed_ && data_.rows == 0 && owned_.size() % 7 == 3 && data_.fits(2 * row_.size() + 2)) {
+            // A row deleted before this one was added: its bytes stay, its slot is flagged.
+            const int slot = data_.add(row_.data(), row_.size());
+            put16(&data_.bytes[kDataHeader + 2 * std::size_t(slot)], std::uint32_t(data_.low) | 0x8000u);
+        }
         data_.add(row_.data(), row_.size());
         ++rows_;
     }
@@ -506,6 +515,19 @@ private:
         file_.put(p, data_.bytes.data());
         owned_.push_back(p);
         data_.reset(tdef_, false);
+        nextReserve();
+    }
+    // The room left free on the next data page: none in the packed layout, else up to 1500 bytes,
+    // the same for the same page of the same table.
+    void nextReserve()
+    {
+        if (!mixed_)
+            return;
+        std::uint32_t h = tdef_ * 2654435761u ^ std::uint32_t(owned_.size()) * 40503u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        reserve_ = h % 1500;
     }
     void flushLval()
     {
@@ -761,6 +783,8 @@ private:
     const Layout& L_;
     std::uint32_t tdef_;
     std::string name_;
+    bool mixed_ = false;
+    std::size_t reserve_ = 0;
     RowPage data_;
     RowPage lval_;
     bool lvalOpen_ = false;
@@ -889,13 +913,14 @@ void writeTdef(File& f, std::uint32_t first, const std::vector<std::uint8_t>& t)
 // ---- usage maps ---------------------------------------------------------------------------
 
 // Builds a usage map record for a set of pages: inline (type 0) when they fit in one 512-page
-// window, else a reference map (type 1) whose bitmap pages are allocated here.
-std::vector<std::uint8_t> usageMap(File& f, std::vector<std::uint32_t> pages)
+// window and no reference map is asked for, else a reference map (type 1) whose bitmap pages are
+// allocated here.
+std::vector<std::uint8_t> usageMap(File& f, std::vector<std::uint32_t> pages, bool reference = false)
 {
     std::vector<std::uint8_t> rec(kMapRecord, 0);
     std::sort(pages.begin(), pages.end());
     const std::uint32_t inlineBits = (kMapRecord - 5) * 8;
-    if (pages.empty() || pages.back() - pages.front() < inlineBits) {
+    if (!reference && (pages.empty() || pages.back() - pages.front() < inlineBits)) {
         std::uint32_t start = pages.empty() ? 0 : pages.front();
         rec[0] = 0x00;
         put32(&rec[1], start);
@@ -1235,10 +1260,10 @@ void Database::write(const std::string& path) const
         return ((firstMapPage + record / kMapRecordsPerPage) << 8) | (record % kMapRecordsPerPage);
     };
 
-    auto finishEntry = [&](Entry& e, TableSink& s) {
+    auto finishEntry = [&](Entry& e, TableSink& s, bool reference = false) {
         s.finish();
         e.rows = s.rows();
-        e.usedMap = usageMap(f, s.owned());
+        e.usedMap = usageMap(f, s.owned(), reference);
         e.freeMap = emptyMapLike(e.usedMap);
     };
 
@@ -1316,22 +1341,82 @@ void Database::write(const std::string& path) const
         finishEntry(entries[3], s);
     }
     // user tables
-    for (std::size_t k = 0; k < tables_.size(); ++k) {
-        Entry& e = entries[4 + k];
-        TableSink s(f, *e.layout, e.tdef, e.name);
-        Row scratch;
-        for (const auto& b : tables_[k].blocks()) {
-            if (b.make) {
-                for (std::uint64_t i = 0; i < b.count; ++i) {
-                    b.make(i, scratch);
-                    s.add(scratch);
+    if (pages == Pages::Packed) {
+        for (std::size_t k = 0; k < tables_.size(); ++k) {
+            Entry& e = entries[4 + k];
+            TableSink s(f, *e.layout, e.tdef, e.name);
+            Row scratch;
+            for (const auto& b : tables_[k].blocks()) {
+                if (b.make) {
+                    for (std::uint64_t i = 0; i < b.count; ++i) {
+                        b.make(i, scratch);
+                        s.add(scratch);
+                    }
+                } else {
+                    for (const auto& r : b.rows)
+                        s.add(r);
                 }
-            } else {
-                for (const auto& r : b.rows)
-                    s.add(r);
+            }
+            finishEntry(e, s);
+        }
+    } else {
+        // One data page of each table in turn, until every table's rows are written.
+        struct Feed {
+            const Table* table;
+            std::unique_ptr<TableSink> sink;
+            std::size_t block = 0;
+            std::uint64_t next = 0;
+            Row scratch;
+            // The next row, or null when the table has no more.
+            const Row* take()
+            {
+                const auto& blocks = table->blocks();
+                while (block < blocks.size()) {
+                    const Table::Block& b = blocks[block];
+                    if (next < (b.make ? b.count : b.rows.size())) {
+                        if (!b.make)
+                            return &b.rows[next++];
+                        b.make(next++, scratch);
+                        return &scratch;
+                    }
+                    ++block;
+                    next = 0;
+                }
+                return nullptr;
+            }
+        };
+        std::vector<Feed> feeds;
+        for (std::size_t k = 0; k < tables_.size(); ++k) {
+            Entry& e = entries[4 + k];
+            feeds.push_back({&tables_[k], std::make_unique<TableSink>(f, *e.layout, e.tdef, e.name, true), 0, 0, {}});
+        }
+        // The table furthest behind in its own rows writes the next page, so that the pages of
+        // tables of different sizes are mixed from the first page to the last.
+        for (;;) {
+            Feed* behind = nullptr;
+            double least = 2;
+            for (Feed& feed : feeds) {
+                const std::uint64_t total = feed.table->rowCount();
+                if (feed.sink->rows() >= total)
+                    continue;
+                const double done = double(feed.sink->rows()) / double(total);
+                if (done < least) {
+                    least = done;
+                    behind = &feed;
+                }
+            }
+            if (!behind)
+                break;
+            const std::size_t pagesBefore = behind->sink->owned().size();
+            while (behind->sink->owned().size() == pagesBefore) {
+                const Row* r = behind->take();
+                if (!r)
+                    break;
+                behind->sink->add(*r);
             }
         }
-        finishEntry(e, s);
+        for (std::size_t k = 0; k < feeds.size(); ++k)
+            finishEntry(entries[4 + k], *feeds[k].sink, k % 2 == 0);
     }
 
     // table definitions and their usage map records

@@ -187,6 +187,14 @@ public:
     // std::invalid_argument on a description that cannot be written (bad value, name too long...).
     void write(const std::string& path) const;
 
+    // How the pages are laid out. Packed: each table's data pages in one stretch, every page filled
+    // and an inline usage map wherever the pages fit in its window. Mixed: as Access leaves a file
+    // that grew for a while: the data pages of the user tables interleaved (one page of each in
+    // turn), each page filled to a level of its own, now and then a deleted row on a page, and every
+    // other user table mapped by a reference map (bitmap pages) however few its pages are.
+    enum class Pages { Packed, Mixed };
+    Pages pages = Pages::Packed;
+
     std::vector<Table>& tables() { return tables_; }
     const std::vector<Table>& tables() const { return tables_; }
 

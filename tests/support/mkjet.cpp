@@ -6,6 +6,9 @@
 //   mkjet --orders N OUT.mdb          the benchmark database: table "Orders" with N generated rows
 //   mkjet --tables N OUT.mdb          N tables "T000001".. of two columns and two rows each (see
 //                                     jetwriter::addManyTables)
+//   mkjet --mixed ...                 any of them with the pages laid out as Access lays out a file
+//                                     that grew for a while (mixed tables, pages partly filled); with
+//                                     --orders a table "Deliveries" of N/4 rows lies between Orders' pages
 //
 // Description format: one statement a line; blank lines and lines starting with '#' are skipped.
 // Names are bare words (letters, digits, '_') or double-quoted strings.
@@ -400,9 +403,9 @@ void parse(std::istream& in, const std::string& file, jetwriter::Database& db)
 
 int usage()
 {
-    std::cerr << "usage: mkjet DESCRIPTION.txt OUT.mdb\n"
-                 "       mkjet --orders N OUT.mdb\n"
-                 "       mkjet --tables N OUT.mdb\n";
+    std::cerr << "usage: mkjet [--mixed] DESCRIPTION.txt OUT.mdb\n"
+                 "       mkjet [--mixed] --orders N OUT.mdb\n"
+                 "       mkjet [--mixed] --tables N OUT.mdb\n";
     return 2;
 }
 
@@ -413,8 +416,17 @@ int main(int argc, char** argv)
     try {
         jetwriter::Database db;
         std::string out;
+        // --mixed first: the pages laid out as another writer lays them out
+        if (argc > 1 && std::string(argv[1]) == "--mixed") {
+            db.pages = jetwriter::Database::Pages::Mixed;
+            --argc;
+            ++argv;
+        }
         if (argc == 4 && std::string(argv[1]) == "--orders") {
-            jetwriter::addOrders(db, count(argv[2]));
+            const std::uint64_t n = count(argv[2]);
+            jetwriter::addOrders(db, n);
+            if (db.pages == jetwriter::Database::Pages::Mixed) // a second table, its pages between those of Orders
+                jetwriter::addGenerated(db.table("Deliveries"), "numbers", n / 4);
             out = argv[3];
         } else if (argc == 4 && std::string(argv[1]) == "--tables") {
             jetwriter::addManyTables(db, count(argv[2]));
