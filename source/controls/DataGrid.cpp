@@ -241,7 +241,7 @@ void GridModel::moveWindow(int64_t first)
 
 void GridModel::recordsGrew(int64_t before)
 {
-    const int was = int(std::clamp<int64_t>(before, 0, m_window)), now = rowCount();
+    const int was = m_window.rows(before), now = rowCount();
     if (now <= was)
         return;
     beginInsertRows({}, was, now - 1);
