@@ -1,6 +1,7 @@
 #include "Ado.h"
 #include "Criteria.h"
 
+#include <Ascii.h>
 #include <ColumnKinds.h>
 
 #include <QCollator>
@@ -20,13 +21,7 @@ namespace {
 
 [[noreturn]] void raise(int32_t n, const std::string& d) { throw Error(n, d); }
 
-std::string lowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
+std::string lowerAscii(std::string_view s) { return jet::asciiLowered(s); }
 
 std::string trimmedCopy(std::string_view s)
 {

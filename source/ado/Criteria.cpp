@@ -1,6 +1,8 @@
 #include "Criteria.h"
 #include "AdoErrors.h"
 
+#include <Ascii.h>
+
 #include <QChar>
 
 #include <charconv>
@@ -62,7 +64,7 @@ char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end)
 inline char32_t fold(char32_t c)
 {
     if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return char32_t(jet::asciiLower(char(c)));
     return QChar::toCaseFolded(c);
 }
 

@@ -64,9 +64,7 @@ struct DateFraction {
     int digits = 0;     // 0: no fraction shown
 };
 // Calendar fields of a second count.
-struct CivilTime {
-    int year, month, day, hour, minute, second;
-};
+using jet::CivilTime;
 CivilTime civilFromSeconds(DateSeconds s);
 DateSeconds secondsFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 

@@ -43,7 +43,7 @@ void appendItem(std::string& out, const Value& v)
     }
     case Value::Kind::Decimal: out += decimalToString(v); return;
     case Value::Kind::Date: {
-        const DateParts t = dateParts(v.d);
+        const CivilTime t = dateParts(v.d);
         int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
         if (t.hour || t.minute || t.second)
             n += std::snprintf(buf + n, sizeof buf - size_t(n), " %02d:%02d:%02d", t.hour, t.minute, t.second);

@@ -161,14 +161,7 @@ void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n)
     }
 }
 
-std::string lower(std::string_view s)
-{
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return r;
-}
+std::string lower(std::string_view s) { return asciiLowered(s); }
 
 bool startsWithCi(const std::string& s, std::string_view prefix)
 {

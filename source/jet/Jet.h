@@ -122,12 +122,14 @@ inline int64_t extTicks(const Value& v) { return v.i % kExtTicksPerDay; }
 // 48 bytes. 0 when it is out of the kind's range.
 size_t formatExtDate(int64_t ticks, char* out);
 
-// Calendar fields of a Date value (days since 1899-12-30; for days before it the fraction is still
-// the time of day, so -1.25 is 1899-12-29 06:00). Rounded to the second.
-struct DateParts {
+// The calendar fields of a moment, to the second: the one calendar struct of the engine and the data
+// layer.
+struct CivilTime {
     int year, month, day, hour, minute, second;
 };
-DateParts dateParts(double days);
+// The fields of a Date value (days since 1899-12-30; for days before it the fraction is still the
+// time of day, so -1.25 is 1899-12-29 06:00). Rounded to the second.
+CivilTime dateParts(double days);
 
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
 std::string decimalToString(const Value&);

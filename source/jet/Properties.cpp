@@ -18,21 +18,7 @@ namespace {
 
 constexpr uint16_t kNameList = 0x80;
 
-bool equalCi(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+bool equalCi(std::string_view a, std::string_view b) { return equalAsciiCi(a, b); }
 
 // Names are stored uncompressed: UCS-2 (Jet 4, ACE) or code page bytes (Jet 3).
 std::string nameText(const FileImpl& f, const uint8_t* p, size_t n)
