@@ -242,6 +242,7 @@ QVariant toVariant(const jet::Value& v)
         const ushort w1 = ushort(u[4] | u[5] << 8), w2 = ushort(u[6] | u[7] << 8);
         return QVariant(QUuid(l, w1, w2, u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]));
     }
+    case K::Items: return QVariant(ValueFormat::system().toQString(v));
     }
     return QVariant();
 }

@@ -349,8 +349,15 @@ bool CriteriaMatcher::matchNumber(const jet::Value& v) const
     case K::Float: return sameRounded(v.f, float(crit.number), 7);
     case K::Double: return sameRounded(v.d, crit.number, 15);
     case K::Decimal: return !canonical.empty() && canonicalFromDecimal(v) == canonical;
-    default: return false;
+    case K::Null:
+    case K::Date:
+    case K::ExtDate:
+    case K::Text:
+    case K::Binary:
+    case K::Guid:
+    case K::Items: return false;
     }
+    return false;
 }
 
 bool CriteriaMatcher::equalText(std::string_view text) const

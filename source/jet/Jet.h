@@ -54,7 +54,7 @@ struct Column {
     bool calculated = false;
     ColumnType declaredType = ColumnType::Long;
     // ACE complex column (multi-value, attachment, version history): its id in MSysComplexColumns.
-    // Its value reads as the text of its items, joined by "; ", or Null when a row has none.
+    // Its value reads as the list of its items (Value::Kind::Items), or Null when a row has none.
     uint32_t complexId = 0;
 };
 
@@ -96,7 +96,8 @@ struct Value {
                  // digits of the fraction its column shows (1 to 7, the column's "DecimalPlaces")
         Text,    // bytes: UTF-8
         Binary,  // bytes: Binary and OLE
-        Guid     // bytes: 16 raw bytes as stored
+        Guid,    // bytes: 16 raw bytes as stored
+        Items    // items: the items of a complex column's row (multi-value, attachment, versions)
     };
     Kind kind = Kind::Null;
     bool b = false;
@@ -110,6 +111,8 @@ struct Value {
         uint32_t words[3]; // 96-bit magnitude, words[0] least significant
     } dec{};
     std::string_view bytes;
+    // Items: typed values (their views into the table's memory), valid while the table lives.
+    const std::vector<Value>* items = nullptr;
 };
 
 // Date/Time Extended (ACE 2019): a day count from 0001-01-01 (years 1 to 9999) and the 100 ns units

@@ -31,8 +31,19 @@ QString text(const Value& v)
     case Value::Kind::Money: return QString::number(double(v.i) / 10000.0, 'f', 4);
     case Value::Kind::Decimal: return QString::fromStdString(decimalToString(v));
     case Value::Kind::Text: return QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
-    default: return QStringLiteral("<other>");
+    case Value::Kind::Items: {
+        QStringList texts;
+        for (const Value& item : *v.items)
+            texts << text(item);
+        return texts.join(QStringLiteral("; "));
     }
+    case Value::Kind::Double:
+    case Value::Kind::Date:
+    case Value::Kind::ExtDate:
+    case Value::Kind::Binary:
+    case Value::Kind::Guid: return QStringLiteral("<other>");
+    }
+    return QStringLiteral("<other>");
 }
 
 // Where the property blob of the table begins: its signature and first block. Access leaves the
