@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Click-to-first-paint of the table view, headless (QT_QPA_PLATFORM=offscreen): the main window
 // opens FILE through File > Open (the file dialog answered by the test double), then for TABLE
 // measures, each until the grid has painted its first screen:
+//   open             File > Open until the tree of the tables has painted
 //   first click      the first click on the table's node (the row index is built here)
 //   click            later clicks on the same node (median of REPS)
 //   last record      Edit > Last record from the first row (median of REPS)
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScrollBar>
 #include <QTest>
 
@@ -57,6 +60,18 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The peak resident memory of this process so far, in kB (VmHWM).
+long peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 // Nanoseconds of the wall clock (as `date +%s%N` gives them).
@@ -116,7 +131,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     fakes.fileDialogs.answers.push_back(file);
+    QElapsedTimer opening;
+    opening.start();
     menu.GetTables();
+    QCoreApplication::processEvents(); // the tree is painted
+    const double openMs = double(opening.nsecsElapsed()) / 1e6;
     controls::TreeNode* node = nullptr;
     for (int i = 2; i <= menu.tvTreeView->NodesCount(); ++i)
         if (menu.tvTreeView->Node(i)->Text().compare(table, Qt::CaseInsensitive) == 0)
@@ -148,16 +167,19 @@ int main(int argc, char* argv[])
         menu.mnuEditFirst->trigger();
         untilPainted(watch, clock);
         QScrollBar* bar = menu.datGrid->verticalScrollBar();
+        if (bar->maximum() == bar->value())
+            continue; // the rows fit on the screen: nothing scrolls, nothing is painted
         clock.restart();
         bar->setValue(bar->maximum());
         scrolls.push_back(untilPainted(watch, clock));
     }
     auto* rows = menu.view().rows();
     const bool ok = fakes.messageBox.calls.empty() && rows;
-    std::printf("file=%s table=%s rows=%lld first_click_ms=%.1f click_ms=%.1f last_record_ms=%.1f scroll_end_ms=%.1f "
-                "rows_decoded=%lld status=%s\n",
-                qPrintable(file), qPrintable(table), rows ? (long long)rows->RecordCount() : -1LL, first,
-                median(clicks), median(lasts), median(scrolls), rows ? (long long)rows->rowsFetched() : -1LL,
+    std::printf("file=%s table=%s tables=%d open_ms=%.1f rows=%lld first_click_ms=%.1f click_ms=%.1f "
+                "last_record_ms=%.1f scroll_end_ms=%.1f rows_decoded=%lld peak_kb=%ld status=%s\n",
+                qPrintable(file), qPrintable(table), menu.tvTreeView->NodesCount() - 1, openMs,
+                rows ? (long long)rows->RecordCount() : -1LL, first, median(clicks), median(lasts), median(scrolls),
+                rows ? (long long)rows->rowsFetched() : -1LL, peakKb(),
                 ok ? "ok"
                    : qPrintable(QStringLiteral("failed:") +
                                 (fakes.messageBox.calls.empty() ? QString() : fakes.messageBox.last().text)));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Engine benchmark probes, each run in a process of its own by bench/run.sh:
 //
 //   bench_engine tables FILE [REPEAT]                connection and the tables schema rowset, timed
@@ -8,6 +9,8 @@
 //                                                    MAX threads, each with its own reader and buffer
 //   bench_engine memory FILE TABLE                   peak memory of opening the recordset and
 //                                                    reading its last row
+//   bench_engine scan FILE                           every value of every table, as jetcat --scan
+//                                                    reads them: whole time, row reads alone, memory
 //   bench_engine encrypted FILE TABLE [REPEAT]       the whole table as CSV from FILE and from a copy
 //                                                    encrypted with a database key (FILE.key.mdb,
 //                                                    made once), timed, and the copy's peak memory
@@ -196,6 +199,48 @@ int memoryBench(const std::string& path, const std::string& table)
     return 0;
 }
 
+// Every value of every table, as jetcat --scan reads them (the schema rowset, then each table's
+// recordset through a row reader of its own): the whole time, the time of the row reads alone,
+// and the peak memory beyond the file.
+int scanBench(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    auto t0 = Clock::now();
+    ado::Connection c;
+    c.Open(connectionText(path));
+    std::vector<std::string> names;
+    {
+        ado::Recordset rs = c.OpenSchema(ado::adSchemaTables);
+        const ado::Fields f = rs.Fields();
+        const ado::Field type = f.Item("TABLE_TYPE"), name = f.Item("TABLE_NAME");
+        for (; !rs.Eof(); rs.MoveNext())
+            if (type.raw().bytes == "TABLE")
+                names.emplace_back(name.raw().bytes);
+    }
+    uint64_t rows = 0, values = 0;
+    double readMs = 0;
+    std::vector<jet::Value> row;
+    for (const std::string& name : names) {
+        ado::Recordset rs = c.OpenTable(name);
+        auto access = rs.rowAccess();
+        const uint32_t n = uint32_t(rs.RecordCount());
+        const auto r0 = Clock::now();
+        for (uint32_t r = 0; r < n; ++r) {
+            access->read(r, row);
+            values += row.size();
+        }
+        readMs += ms(r0, Clock::now());
+        rows += n;
+    }
+    const double total = ms(t0, Clock::now());
+    const long hwm = statusKb("VmHWM");
+    printf("scan_ms=%.1f rows_ms=%.1f tables=%zu rows=%llu values=%llu peak_kb=%ld file_kb=%lld beyond_file_kb=%lld\n",
+           total, readMs, names.size(), (unsigned long long)rows, (unsigned long long)values, hwm,
+           (long long)st.st_size / 1024, (long long)hwm - (long long)st.st_size / 1024);
+    return 0;
+}
+
 // Every row of the table as CSV into a counting sink, on the export's threads; milliseconds.
 double exportMs(const std::string& path, const std::string& table, uint64_t& bytes)
 {
@@ -240,7 +285,7 @@ int encryptedBench(const std::string& path, const std::string& table, int repeat
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3 || (argc < 4 && std::string(argv[1]) != "tables")) {
+    if (argc < 3 || (argc < 4 && std::string(argv[1]) != "tables" && std::string(argv[1]) != "scan")) {
         fprintf(stderr, "usage: bench_engine tables FILE | bench_engine open|find|memory FILE TABLE [...]\n");
         return 2;
     }
@@ -256,6 +301,8 @@ int main(int argc, char** argv)
             return threadsBench(path, table, argc > 4 ? unsigned(atoi(argv[4])) : 4u);
         if (mode == "memory")
             return memoryBench(path, table);
+        if (mode == "scan")
+            return scanBench(path);
         if (mode == "encrypted")
             return encryptedBench(path, table, argc > 4 ? atoi(argv[4]) : 3);
     } catch (const jet::Error& e) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Export and Find benchmark on the mkjet file of N rows (default 1,000,000) of the table "Orders".
 //
 //   export: File > Export of the shown table (save dialog answered by a double) against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared by the export and print benchmarks: the mkjet benchmark file, a main window (platform
 // services doubled, no dialog ever waits) showing its table "Orders", and timing.

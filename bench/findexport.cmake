@@ -1,6 +1,8 @@
 # Export, Find and printing benchmarks of the viewer (on the mkjet files in BUILD/bench):
 #   bench_export [ROWS] [REPEATS]    File > Export against jetcat, and Find over the whole table
 #   bench_print [MAXROWS] [REPEATS]  printing to PDF at four sizes, time per row
+#   bench_print --accessibility      printing with the AT-SPI bridge off and on (needs a display
+#                                    and a session bus: xvfb-run -a dbus-run-session -- ...)
 # jetcat is defined in tools/jetcat.
 foreach(_b bench_export bench_print)
   add_executable(${_b} ${CMAKE_CURRENT_LIST_DIR}/${_b}.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_findexport.h)

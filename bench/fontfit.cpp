@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fontfit: how the faces that can stand in for the designed ones measure up.
 //
 //   fontfit        (QT_QPA_PLATFORM=offscreen; build/bin/fontfit)

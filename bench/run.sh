@@ -13,6 +13,8 @@
 #   and a later click                                   painted, headless; the row index is built at
 #                                                       the first click)
 #   start-up                  bench_browse --startup (process start to the main window shown)
+# then, on a file of 100,000 small tables (BENCH_TABLES sets the number): jetcat --scan, the scan in
+# process with its memory, and File > Open, the tree and a table shown in the window;
 # and at the end one line a size: first click, later click, memory beyond the map, the export against
 # mdb-export, start-up.
 # The files are made in BUILD/bench and kept for the next run.
@@ -121,6 +123,34 @@ for n in $SIZES; do
     row "start-up to shown window (ms)" "${START_MS[$n]}" "" "" "BENCH_LAUNCH_NS=\$(date +%s%N) \$BIN/bench_browse --startup   (best of 3; no database is opened at start)"
 done
 
+# Many tables: a file of BENCH_TABLES (100,000) small tables, each with a definition page and a data
+# page of its own (mkjet --tables), listed, scanned and opened in the window; one table shown.
+nt=${BENCH_TABLES:-100000}
+ft=$DATA/tables-$nt.mdb
+if [ ! -s "$ft" ] || [ "$BIN/mkjet" -nt "$ft" ]; then
+    "$BIN/mkjet" --tables "$nt" "$ft" >/dev/null || { echo "mkjet failed for $nt tables"; exit 1; }
+fi
+ft_mb=$(awk -v b="$(stat -c %s "$ft")" 'BEGIN { printf "%.1f", b / 1048576 }')
+echo
+echo "== many tables: $nt tables of 2 rows, $ft ($ft_mb MB)"
+echo "   F=$ft"
+a=$(best_ms 3 "$BIN/jetcat" "$ft")
+row "tables listed, process (ms)" "$a" "" "" "\$BIN/jetcat \$F"
+SCAN_MS=$(best_ms 3 "$BIN/jetcat" --scan "$ft")
+o=$("$BIN/bench_engine" scan "$ft")
+SCAN_ROWS_MS=$(field rows_ms "$o")
+SCAN_BEYOND_MB=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+row "jetcat --scan (ms)" "$SCAN_MS" "" "" "\$BIN/jetcat --scan \$F   (best of 3)"
+row "scan in process (ms)" "$(field scan_ms "$o")" "" "" "\$BIN/bench_engine scan \$F   (of which row reads $SCAN_ROWS_MS ms; $(field rows "$o") rows)"
+row "scan memory beyond file (MB)" "$SCAN_BEYOND_MB" "" "" "\$BIN/bench_engine scan \$F   (peak RSS $(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB less the file)"
+mid=$(printf 'T%06d' $(( nt / 2 )))
+o=$("$BIN/bench_browse" "$ft" "$mid" 1 2>/dev/null)
+WIN_OPEN_MS=$(field open_ms "$o"); WIN_CLICK_MS=$(field first_click_ms "$o")
+WIN_PEAK_MB=$(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+row "window: open and list (ms)" "$WIN_OPEN_MS" "" "" "\$BIN/bench_browse \$F $mid 1   (File > Open until the tree has painted; $(field tables "$o") tables)"
+row "window: show a table (ms)" "$WIN_CLICK_MS" "" "" "\$BIN/bench_browse \$F $mid 1   (first click on $mid to first paint)"
+row "window: peak memory (MB)" "$WIN_PEAK_MB" "" "" "\$BIN/bench_browse \$F $mid 1   (peak RSS, the mapped pages read included)"
+
 # One line a size.
 echo
 echo "== per size: first click and later click (ms), memory beyond the map (MB), export (ms) against"
@@ -159,11 +189,19 @@ check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
 echo "== targets at any size, at $largest rows"
 check "table view, first click, ms" "${FIRST_MS[$largest]}" 100 "<"
 check "table view, later click, ms" "${LATER_MS[$largest]}" 20 "<"
+echo "== targets for $nt tables"
+check "window: open, list and show, ms" "$(awk -v a="$WIN_OPEN_MS" -v b="$WIN_CLICK_MS" 'BEGIN { printf "%.1f", a + b }')" 2000 "<"
+check "jetcat --scan less its row reads, ms" "$(awk -v a="$SCAN_MS" -v b="$SCAN_ROWS_MS" 'BEGIN { printf "%.1f", a - b }')" 2000 "<"
+check "scan memory beyond the file, MB" "$SCAN_BEYOND_MB" 256 "<"
+check "window: peak memory, MB" "$WIN_PEAK_MB" "$(awk -v b="$ft_mb" 'BEGIN { printf "%.1f", 256 + b }')" "<"
 if [ "$largest" -ge 10000000 ]; then
     echo "== targets set for 10,000,000 rows, at $largest rows"
     check "recordset beyond the mapped file, MB" "${BEYOND_MB[$largest]}" 40 "<"
     [ "${MDB_MS[$largest]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$largest]}" -v b="${MDB_MS[$largest]}" 'BEGIN { printf "%.1f", b / a }')" 30 ">="
 fi
+
+# The whole file into SQLite, against the mdbtools pipeline and SQLite's own floor.
+bash "$(dirname "$0")/sqlite.sh" "$BUILD"
 
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
 # File > Export against jetcat with Find over the whole table, and printing to PDF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "briselwindow.h"
 
 #include "cp437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // infoscroll: scrolls the info file brisel.nfo of the current directory under
 // a fixed banner. Space pauses, "+" and "-" change the speed.
 //

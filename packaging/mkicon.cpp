@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mkicon: writes the program's icon for the desktop's icon theme, from the drawing the window
 // uses: OUTDIR/scalable/apps/NAME.svg and OUTDIR/SxS/apps/NAME.png for the usual sizes.
 //   mkicon OUTDIR NAME

@@ -3,6 +3,11 @@
 #include "TableExport.h"
 
 #include "CsvSink.h"
+#include "SqliteExport.h"
+
+#include <platform/errors.h>
+
+#include <QFileInfo>
 
 namespace {
 
@@ -38,8 +43,85 @@ std::unique_ptr<ado::TableSink> openText(const ExportTarget& target)
     return std::make_unique<FileSink<ado::CsvSink>>(target, ado::ValueFormat::system());
 }
 
+// The shown table into an SQLite database: a new file, or a new table in an existing one (a table of
+// that name there is replaced, its child tables with it). All in one transaction: a failure leaves
+// the file as it was.
+class SqliteTableSink : public ado::TableSink {
+public:
+    explicit SqliteTableSink(const ExportTarget& target)
+    {
+        const std::string path = QFile::encodeName(target.path).toStdString();
+        guard([&] {
+            db = QFileInfo::exists(target.path) ? ado::SqliteFile::openExisting(path)
+                                                : ado::SqliteFile::createNew(path, false);
+        });
+        // The database must not be reached by another name either (a link made meanwhile).
+        if (IsSameFile(target.path, target.keepDevice, target.keepInode))
+            RefuseOpenDatabase(target.path);
+    }
+    void begin(const ado::TableInfo& table) override
+    {
+        guard([&] {
+            if (db->hasObject(table.name))
+                db->dropTable(table.name); // the user said so to the overwrite question
+            ado::sql::TableDef def;
+            if (table.table)
+                def = ado::sql::tableDef(*table.table, 4);
+            else
+                for (const ado::FieldInfo& f : table.fields)
+                    def.columns.push_back({f.name, f.column});
+            def.name = table.name;
+            sink = std::make_unique<ado::SqliteSink>(*db, std::move(def), table.table);
+            sink->begin(table);
+        });
+    }
+    std::unique_ptr<ado::SinkBlock> newBlock() const override { return sink->newBlock(); }
+    void add(ado::SinkBlock& block, const std::vector<jet::Value>& row) const override { sink->add(block, row); }
+    void take(ado::SinkBlock& block) override
+    {
+        guard([&] { sink->take(block); });
+    }
+    void finish() override
+    {
+        guard([&] {
+            sink->finish();
+            sink.reset();
+            db->commit();
+        });
+    }
+
+private:
+    // SQLite's failures as the export reports a file's.
+    template <typename F>
+    static void guard(F&& f)
+    {
+        try {
+            f();
+        } catch (const ado::SqliteError& e) {
+            throw platform::Error(75, QString::fromUtf8(e.what()));
+        }
+    }
+    std::unique_ptr<ado::SqliteFile> db;
+    std::unique_ptr<ado::SqliteSink> sink;
+};
+
+std::unique_ptr<ado::TableSink> openSqlite(const ExportTarget& target)
+{
+    return std::make_unique<SqliteTableSink>(target);
+}
+
+QString sqliteQuestion(const QString& path, const QString& table)
+{
+    if (!QFileInfo::exists(path) ||
+        !ado::SqliteFile::hasTable(QFile::encodeName(path).toStdString(), table.toStdString()))
+        return {};
+    return QStringLiteral("Table '") + table + QStringLiteral("' already exists in '") + path +
+        QStringLiteral("'.\r\nDo you want to overwrite it ?");
+}
+
 const ExportFormat kFormats[] = {
     {"Text", ".txt", "*.txt", "Text Documents (*.txt)", openText},
+    {"SQLite", ".sqlite", "*.sqlite", "SQLite database (*.sqlite)", openSqlite, sqliteQuestion},
 };
 
 } // namespace

@@ -28,6 +28,9 @@ struct ExportFormat {
     // finish() leaves what was written so far, as far as it can, and reports nothing. Failures throw
     // platform::Error with the classic file error numbers.
     std::unique_ptr<ado::TableSink> (*open)(const ExportTarget& target);
+    // The question to ask before the table is written to path, empty when nothing would be replaced;
+    // null for a format that replaces the whole file (the export asks about the file then).
+    QString (*overwriteQuestion)(const QString& path, const QString& table) = nullptr;
 };
 
 std::span<const ExportFormat> ExportFormats();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TableExport.h"
 
 #include "TableView.h"
@@ -192,19 +193,9 @@ void SaveTableAsTxt(TableView& m)
         // 2. A path without any "." gets the extension.
         strFile = ExportPath(strFile);
 
-        // 3. The overwrite question.
-        if (QFileInfo::exists(strFile)) {
-            const platform::MsgResult answer =
-                platform::MsgBox(m.window(),
-                                 QStringLiteral("File '") + strFile +
-                                     QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
-                                 platform::MsgButtons::OKCancel, platform::MsgIcon::Question, AppTitle());
-            if (answer != platform::MsgResult::OK)
-                return;
-        }
-
         // Never over the open database, by whatever name the path gives it: refused before
-        // anything is opened for writing.
+        // the overwrite question, whose answer could not change it, and before anything is
+        // opened for writing.
         uint64_t dbDevice = 0, dbInode = 0;
         if (m.cnnDatabase && m.cnnDatabase->State() == ado::adStateOpen) {
             const std::shared_ptr<jet::Database> db = m.cnnDatabase->database();
@@ -214,12 +205,27 @@ void SaveTableAsTxt(TableView& m)
         if (IsSameFile(strFile, dbDevice, dbInode))
             RefuseOpenDatabase(strFile);
 
+        // 3. The overwrite question (a format that adds to a file asks about what it would replace).
+        const ExportFormat& format = ExportFormatOf(strFile);
+        QString question;
+        if (format.overwriteQuestion)
+            question = format.overwriteQuestion(strFile, m.selectedNode().Text());
+        else if (QFileInfo::exists(strFile))
+            question = QStringLiteral("File '") + strFile +
+                QStringLiteral("' already exists.\r\nDo you want to overwrite it ?");
+        if (!question.isEmpty()) {
+            const platform::MsgResult answer = platform::MsgBox(m.window(), question, platform::MsgButtons::OKCancel,
+                                                                platform::MsgIcon::Question, AppTitle());
+            if (answer != platform::MsgResult::OK)
+                return;
+        }
+
         // 4.
         platform::DoEvents();
         screen.setMousePointer(platform::MousePointer::Hourglass);
 
         // 5. The file, in the format its name asks for, and the table's head (the header line).
-        sink = ExportFormatOf(strFile).open(ExportTarget{strFile, dbDevice, dbInode});
+        sink = format.open(ExportTarget{strFile, dbDevice, dbInode});
         const ado::Recordset& shown = m.shownRows().Recordset();
         sink->begin(ado::tableInfo(shown, m.selectedNode().Text().toStdString()));
 
@@ -229,6 +235,7 @@ void SaveTableAsTxt(TableView& m)
         // 7. The rows through a clone, so the grid's row stays where it is.
         rsWork = shown.Clone(-1);
         m.prgsBar->setVisible(true);
+        ado::LostData lost(rsWork); // what a damaged table leaves out, told after the closing message
 
         // 8. One line per row, formatted by the same sink as jetcat's; the bar moves when its
         //    whole percentage does (the pipeline reports every whole percentage of the rows).
@@ -243,6 +250,7 @@ void SaveTableAsTxt(TableView& m)
             }
         };
         ado::writeRows(rsWork, *sink, 0, showProgress);
+        const bool incomplete = lost.finish(); // before anything else (the grid's painting) reads
 
         // 9.
         rsWork.Close();
@@ -255,6 +263,12 @@ void SaveTableAsTxt(TableView& m)
         platform::MsgBox(m.window(),
                          QStringLiteral("File '") + strFile + QStringLiteral("' has just succesfully created."),
                          platform::MsgButtons::OK, platform::MsgIcon::Information, QStringLiteral("Done"));
+        // A file that lacks what could not be read is no success to keep quiet about.
+        if (incomplete)
+            platform::MsgBox(m.window(),
+                             QString::fromStdString(lost.summary()) + QStringLiteral("\r\n") +
+                                 QString::fromStdString(lost.damage),
+                             platform::MsgButtons::OK, platform::MsgIcon::Warning, AppTitle());
     } catch (const std::exception& e) {
         // What was formatted so far stays in the file, as far as it can be written.
         sink.reset();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The export of the shown table to a file (cTable::SaveAsTxt runs it), in a format of
 // ExportFormats.h: by default comma-separated text.

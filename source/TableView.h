@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The shown table: what the main window shows of a database, and the one owner of what the
 // table commands share. The main window makes one TableView and hands it the controls it built;

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "cPrint.h"
 
 #include "TableView.h"
 #include "cTable.h"
+#include "mdlQuarvel.h"
 
 #include "ValueText.h"
 
@@ -10,16 +12,36 @@
 
 #include "platform/commondialog.h"
 #include "platform/errors.h"
+#include "platform/filedialog.h"
 #include "platform/fonts.h"
+#include "platform/messagebox.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/services.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 namespace {
 
 const QString kSeparator = QStringLiteral(" | ");
+
+// The embeddings, overrides and isolates of the bidirectional algorithm: a value's own would
+// reach past its cell and reorder the rest of the line.
+bool isBidiControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+bool runsRightToLeft(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -38,6 +60,7 @@ void cPrint::appendCell(QString& line, const QString& value, int width)
 {
     // Padded and cut by the cells the text takes in the listing, so that a wide (East Asian)
     // character counts two and a combining mark none: the separators stay in their columns.
+    const qsizetype start = line.size();
     int used = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         char32_t c = value[i].unicode();
@@ -48,6 +71,8 @@ void cPrint::appendCell(QString& line, const QString& value, int width)
             c = u' '; // half of a pair would print as a box
         if (c == u'\r' || c == u'\n' || c == u'\t' || c == u'\f' || c == u'\v')
             c = u' ';
+        if (isBidiControl(c))
+            continue;
         const int n = platform::fonts::cells(c);
         if (used + n > width)
             break;
@@ -58,6 +83,12 @@ void cPrint::appendCell(QString& line, const QString& value, int width)
             line += QLatin1Char(' ');
         if (pair)
             ++i;
+    }
+    // Right-to-left text runs from the right within its own cell: isolated, it leaves the
+    // cells around it, the separators and the line's left-to-right order as they are.
+    if (runsRightToLeft(QStringView(line).mid(start))) {
+        line.insert(start, QChar(0x2068)); // first strong isolate
+        line += QChar(0x2069);             // pop directional isolate
     }
     line += QString(width - used, QLatin1Char(' '));
     line += kSeparator;
@@ -123,8 +154,7 @@ void cPrint::PrintText()
         for (const ado::FieldInfo& f : fields) {
             const QString name = QString::fromStdString(f.name);
             widths.push_back(platform::fonts::cells(name));
-            m_columnLine += name;
-            m_columnLine += kSeparator;
+            appendCell(m_columnLine, name, widths.back());
         }
 
         bool blnNewPage = false;
@@ -168,12 +198,46 @@ void cPrint::PrintText()
     }
 }
 
+static bool ChoosePrintFile(TableView& m)
+{
+    platform::IPrinter& p = platform::Services::printer();
+    if (!p.NeedsOutputFile())
+        return true;
+    QString strFile;
+    {
+        std::unique_ptr<platform::IFileDialog> dlg = platform::Services::fileDialogs().createSaveDialog();
+        dlg->setTitle(QStringLiteral("Print to file"));
+        dlg->setFilterPattern(QStringLiteral("*.pdf"));
+        dlg->setOwner(m.window());
+        dlg->setFilterDescription(QStringLiteral("PDF Documents (*.pdf)"));
+        dlg->show();
+        strFile = dlg->fileName();
+    }
+    if (strFile.isEmpty())
+        return false;
+    if (!QFileInfo(strFile).fileName().contains(QLatin1Char('.')))
+        strFile += QStringLiteral(".pdf");
+    if (QFileInfo::exists(strFile)) {
+        const platform::MsgResult answer = platform::MsgBox(
+            m.window(),
+            QStringLiteral("File '") + strFile + QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"),
+            platform::MsgButtons::OKCancel, platform::MsgIcon::Question, AppTitle());
+        if (answer != platform::MsgResult::OK)
+            return false;
+    }
+    p.setOutputFile(strFile);
+    return true;
+}
+
 void PrintShownTable(TableView& m)
 {
     // Printing ends silently, from the toolbar as from the menu.
     try {
         if (!m.cmnDialog)
             NoObject();
+        // With no print queue the printout goes into a file the user names.
+        if (!ChoosePrintFile(m))
+            return;
         cPrint objPrint(m);
         objPrint.setCopies(int16_t(m.cmnDialog->Copies()));
         objPrint.setPageOrientation(int32_t(m.cmnDialog->Orientation()));

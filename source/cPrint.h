@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // cPrint: one print job of the shown table. PrintTable makes one, sets it up and runs PrintText,
 // which lays out the pages on the program's printer (platform::Services::printer()): on every

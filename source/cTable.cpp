@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cTable.h"
 
 #include "TableExport.h"
@@ -18,10 +19,12 @@ void cTable::setTableName(const QString& vData) { m_TableName = vData; }
 
 void cTable::DisplayData()
 {
+    TableView& m = m_view;
+    bool refreshed = false;
     try {
-        TableView& m = m_view;
         m.dat->setRecordSource(QStringLiteral("[") + m_TableName + QStringLiteral("]"));
         m.dat->Refresh();
+        refreshed = true;
 
         m.datGrid->ClearFields();
         m.datGrid->ReBind();
@@ -39,6 +42,16 @@ void cTable::DisplayData()
     } catch (const std::exception& e) {
         if (rsWork.State() == ado::adStateOpen)
             rsWork.Close();
+        // The rows still in the data control are another table's: they go, so that nothing
+        // shows, exports or prints them under this table's name.
+        if (!refreshed) {
+            try {
+                m.dat->setRecordset(nullptr);
+                m.datGrid->ClearFields();
+                m.datGrid->ReBind();
+            } catch (const std::exception&) {
+            }
+        }
         ReportFailure(e);
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // cTable: the table operations of the viewer, run on the shown table (TableView): its data
 // control, grid, status bar and command states. There is one object of it, objTable, made by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmAbout.h"
 
 #include "platform/accessible.h"
@@ -5,6 +6,7 @@
 #include "platform/fonts.h"
 #include "platform/screen.h"
 #include "platform/services.h"
+#include "platform/tray.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -77,6 +79,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("About Quarvel"));
+    new platform::StateKeeper(this, Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     setFont(Tahoma825());
     setModal(true);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frmAbout: the About box. Modal, owned by the main window, built afresh for
 // every opening.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmAppear.h"
 
 #include "TableView.h"
@@ -13,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/fonts.h"
 #include "platform/screen.h"
+#include "platform/tray.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -110,6 +112,7 @@ frmAppear::frmAppear(QWidget* parent, controls::DataGrid* grid, platform::Common
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Options"));
+    new platform::StateKeeper(this, Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     setFont(Face(QStringLiteral("Tahoma"), 8.25));
     setModal(true);
     setFixedSize(X(6255), Y(4050));

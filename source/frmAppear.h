@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frmAppear: the Options dialog. It edits the main window's grid directly (a
 // live preview), saves the grid's appearance on OK, puts the saved one back on
 // Cancel, and applies the built-in appearance on Default.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmFind.h"
 
 #include "TableView.h"
@@ -15,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/fonts.h"
 #include "platform/messagebox.h"
+#include "platform/tray.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -84,6 +86,7 @@ frmFind::frmFind(frmMenu* owner) : QDialog(owner), m_owner(owner), m_view(owner 
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(tahoma());
     setFixedSize(controls::toPixelsX(4545), controls::toPixelsY(1605));
+    new platform::StateKeeper(this, Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     mdlHelp::SetHelpContextID(this, 20);
 
     Image1 = new QLabel(this);

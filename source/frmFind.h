@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Find dialog: searches one column of the shown table for a value and steps through the
 // matching rows, on a clone of the data control's recordset of its own. Each match becomes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmMenu.h"
 
 #include "cPrint.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
@@ -251,6 +253,9 @@ void frmMenu::buildControls()
 
     connect(tlbrAction, &controls::Toolbar::ButtonClick, this, &frmMenu::tlbrAction_ButtonClick);
     connect(datGrid, &controls::DataGrid::MouseUp, this, &frmMenu::datGrid_MouseUp);
+    // The keyboard's way to the same menu, at the current cell.
+    connect(datGrid, &controls::DataGrid::ContextMenuKey, this,
+            [this](float X, float Y) { datGrid_MouseUp(2, 0, X, Y); });
     connect(datGrid, &controls::DataGrid::RowColChange, this, &frmMenu::datGrid_RowColChange);
     connect(datGrid, &controls::DataGrid::Error, this, &frmMenu::datGrid_Error);
     connect(imgSplitter, &controls::SplitterGrip::MouseDown, this, &frmMenu::imgSplitter_MouseDown);
@@ -271,6 +276,8 @@ void frmMenu::buildControls()
     connect(&m_view, &TableView::CommandStateWanted, this, &frmMenu::ApplyCommandState);
 
     ActiveForm1 = new platform::TrayMinimizer(this);
+    // No maximise: the window keeps its size.
+    new platform::StateKeeper(this, Qt::WindowMaximized | Qt::WindowFullScreen);
     ActiveForm1->setIcon(windowIcon());
     ActiveForm1->setToolTip(AppTitle());
 }
@@ -441,6 +448,15 @@ void frmMenu::setWindowWidth(float twips)
 
 void frmMenu::Form_Resize()
 {
+    step([&] {
+        // A size forced on the window from outside (a window manager may ignore its fixed
+        // width): the client area takes the window's width again, so that the layout below
+        // fills the window.
+        if (!isMinimized() && width() > 0 && client->width() != width()) {
+            client->setFixedWidth(width());
+            setFixedWidth(width());
+        }
+    });
     step([&] {
         if (WindowWidth() < 3000)
             setWindowWidth(3000);
@@ -704,20 +720,29 @@ void frmMenu::datGrid_Error(int, int& Response) { Response = 0; }
 
 void frmMenu::GetTables()
 {
+    QString path;
+    try {
+        std::unique_ptr<platform::IFileDialog> dialog = platform::Services::fileDialogs().createOpenDialog();
+        dialog->setOwner(this);
+        dialog->setTitle(QStringLiteral("Open file"));
+        dialog->setFilterPattern(QStringLiteral("*.mdb"));
+        dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
+        // The Access 2007 and later files, which the engine reads too.
+        dialog->addFilter(QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)"));
+        dialog->show();
+        path = dialog->fileName();
+    } catch (const std::exception& e) {
+        platform::Services::screen().setMousePointer(platform::MousePointer::Default);
+        ReportFailure(e);
+        return;
+    }
+    GetTables(path);
+}
+
+void frmMenu::GetTables(const QString& path)
+{
     platform::IScreen& screen = platform::Services::screen();
     try {
-        QString path;
-        {
-            std::unique_ptr<platform::IFileDialog> dialog = platform::Services::fileDialogs().createOpenDialog();
-            dialog->setOwner(this);
-            dialog->setTitle(QStringLiteral("Open file"));
-            dialog->setFilterPattern(QStringLiteral("*.mdb"));
-            dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
-            // The Access 2007 and later files, which the engine reads too.
-            dialog->addFilter(QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)"));
-            dialog->show();
-            path = dialog->fileName();
-        }
         screen.setMousePointer(platform::MousePointer::Hourglass);
         screen.doEvents();
         if (!path.isEmpty()) {
@@ -772,6 +797,18 @@ void frmMenu::GetTables()
     }
 }
 
+void frmMenu::OpenFromCommandLine(const QStringList& arguments)
+{
+    if (arguments.size() < 2 || arguments.at(1).isEmpty())
+        return;
+    // The dialog gives a full path: the tree's root shows the same for a name given relative to
+    // the folder the program was started in.
+    const QString path = QFileInfo(arguments.at(1)).absoluteFilePath();
+    // Queued on the window: a window closed before the loop runs takes the call with it.
+    QMetaObject::invokeMethod(
+        this, [this, path] { GetTables(path); }, Qt::QueuedConnection);
+}
+
 bool frmMenu::OpenDB(const QString& MDBName)
 {
     try {
@@ -800,6 +837,13 @@ void frmMenu::tvTreeView_NodeClick(controls::TreeNode* Node)
         }
         objTable->setTableName(Node->Text());
         objTable->DisplayData();
+        if (!dat->Recordset()) {
+            // The table could not be opened: nothing is shown, and the tree says so too.
+            ResetTableView();
+            if (controls::TreeNode* root = tvTreeView->Node(QStringLiteral("root")))
+                root->setSelected(true);
+            return;
+        }
         if (datGrid->ColumnsCount() < 1)
             return;
         ApplyCommandState(CommandState::TableShown);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: table tree on the left, the grid in its frame on the right, a splitter
 // between them, toolbar on top, status bar below; the menu bar and every command's entry point.
@@ -98,8 +99,16 @@ public:
     // Applies "no table" (the tree's root node was clicked).
     void ResetTableView();
 
-    // The database procedures (the table catalogue).
+    // The database procedures (the table catalogue). GetTables() asks the open dialog for the
+    // file; GetTables(path) opens path and lists its tables as File > Open does with the path its
+    // dialog gave (an empty path: the dialog was cancelled).
     void GetTables();
+    void GetTables(const QString& path);
+    // Start-up: `quarvel FILE` opens FILE through GetTables(path) once the event loop runs, its
+    // failures reported in the same message box; no argument (or an empty one) opens nothing.
+    // arguments as QCoreApplication::arguments() gives them, the program first; any after the
+    // file are not read.
+    void OpenFromCommandLine(const QStringList& arguments);
     bool OpenDB(const QString& MDBName);
 
     Commands& commands() { return m_commands; }

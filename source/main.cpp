@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvel: a viewer of Microsoft Access database files.
 #include "cTable.h"
 #include "frmMenu.h"
@@ -6,12 +7,16 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char* argv[])
 {
+    // Past the file-size limit (ulimit -f) a write fails with EFBIG and the export reports it,
+    // instead of the program being ended by SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // The launcher and the icon the desktop shows for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.selwend.quarvel"));
-    // The command line is not read.
     // Data controls open their rows through the data layer.
     controls::DataControl::setDefaultOpener(&OpenDataControlRows);
     auto* menu = new frmMenu;
@@ -19,5 +24,7 @@ int main(int argc, char* argv[])
     // Unloading the main window ends the program, whatever other windows are open.
     QObject::connect(menu, &QObject::destroyed, &app, &QCoreApplication::quit);
     menu->Show();
+    // `quarvel FILE` (the launcher's %f): FILE opens as File > Open would open it.
+    menu->OpenFromCommandLine(QCoreApplication::arguments());
     return app.exec();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mdlApi: the font-family list of the Options dialog.
 //
 // FillFontList enumerates the installed font families (one entry per family)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mdlHelp.h"
 
 #include "TableView.h"

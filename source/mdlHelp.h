@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mdlHelp: opening the help file at a topic.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mdlQuarvel.h"
 
 #include "TableView.h"

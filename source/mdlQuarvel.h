@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Procedures shared by the whole program: the error report, the application title, and the
 // saved appearance of the main window's grid.

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "Ado.h"
 #include "Criteria.h"
 
-#include <Ascii.h>
 #include <ColumnKinds.h>
 
 #include <QCollator>
@@ -21,7 +21,7 @@ namespace {
 
 [[noreturn]] void raise(int32_t n, const std::string& d) { throw Error(n, d); }
 
-std::string lowerAscii(std::string_view s) { return jet::asciiLowered(s); }
+std::string lowerAscii(std::string_view s) { return jet::foldName(s); }
 
 std::string trimmedCopy(std::string_view s)
 {
@@ -690,12 +690,11 @@ std::string makeConnectionText(const std::string& path, bool withProviderKey)
 
 // ---- connection --------------------------------------------------------------------------------
 
-// One engine database per file, shared by every connection to it, with one Table per table: the
-// count query, the data control's recordset and every clone then use one row index.
+// One engine database per file, shared by every connection to it; the database gives one Table
+// per table while it is in use, so the count query, the data control's recordset and every clone
+// use one row index.
 struct Connection::Shared {
     std::shared_ptr<jet::Database> db;
-    std::mutex m;
-    std::map<QString, std::shared_ptr<jet::Table>> tables;
 };
 
 namespace {
@@ -790,14 +789,7 @@ std::shared_ptr<jet::Table> Connection::table(const std::string& name)
 {
     if (!shared)
         raise(err::ObjectClosed, err::objectClosed());
-    const QString key = qs(name).toCaseFolded();
-    std::lock_guard<std::mutex> lock(shared->m);
-    auto it = shared->tables.find(key);
-    if (it != shared->tables.end())
-        return it->second;
-    auto t = shared->db->table(name);
-    shared->tables[key] = t;
-    return t;
+    return shared->db->table(name);
 }
 
 Recordset Connection::OpenSchema(int schema)
@@ -855,5 +847,44 @@ Recordset Connection::OpenTable(const std::string& name)
 }
 
 uint32_t Connection::RowCount(const std::string& name) { return table(name)->rowCount(); }
+
+// ---- what an export left out ---------------------------------------------------------------------
+
+LostData::LostData(const Recordset& rs) : table(rs.table())
+{
+    if (table)
+        valuesBefore = table->lostValues();
+}
+
+bool LostData::finish()
+{
+    if (!table)
+        return false;
+    damage = table->damage();
+    if (damage.empty())
+        return false;
+    rows = table->lostRows();
+    values = table->lostValues() - valuesBefore;
+    return true;
+}
+
+std::string LostData::summary() const
+{
+    const std::string of = " of the table '" + (table ? table->name() : std::string()) + "'";
+    if (rows == 0 && values == 0)
+        return "Rows or values" + of + " may be missing from the export.";
+    auto count = [](uint64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string s;
+    if (rows)
+        s = count(rows, "row", "rows");
+    if (values)
+        s += (s.empty() ? "" : " and ") + count(values, "value", "values");
+    return s + of + " could not be read and " + (rows + values == 1 ? "was" : "were") + " left out of the export" +
+        (values == 1  ? " (the value as an empty field)."
+             : values ? " (the values as empty fields)."
+                      : ".");
+}
 
 } // namespace ado

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-access layer the viewer talks to: a connection, the tables schema rowset, recordsets with
 // their fields, bookmarks, clones and Find, in the shape of ADO over the Jet provider, on top of the
 // read-only engine in source/jet.
@@ -237,7 +238,8 @@ public:
     // The path that was opened.
     const std::string& path() const;
     std::shared_ptr<jet::Database> database() const; // throws ObjectClosed when closed
-    // One Table object per table for all recordsets and counts on this file (case-insensitive name).
+    // One Table object per table for all recordsets and counts on this file while any of them holds it
+    // (names compared as jet::foldName does).
     std::shared_ptr<jet::Table> table(const std::string& name);
 
 private:
@@ -259,5 +261,31 @@ ConnectionText parseConnectionText(const std::string& text);
 // false, the Provider property's text) or the same with "Provider=" in front. A path that holds a ";",
 // a quote or leading or trailing blanks is put in double quotes, so it cannot be read as other keys.
 std::string makeConnectionText(const std::string& path, bool withProviderKey);
+
+// What reading every row of a damaged table once (an export) leaves out: the rows its row index
+// found unreadable, and the values read as Null because they were damaged. Made before the rows
+// are read and finished after them; a sound table leaves nothing out.
+//
+//     ado::LostData lost(rs);
+//     ... every row of rs read once ...
+//     if (lost.finish())
+//         warn(lost.summary(), lost.damage);
+class LostData {
+public:
+    explicit LostData(const Recordset& rs);
+    // After the rows were read: true when the table is damaged (rows, values and damage filled in).
+    bool finish();
+    // "3 rows and 2 values of the table 'Orders' could not be read and were left out of the export
+    // (the values as empty fields)."; for damage that cannot be counted, "Rows or values of the table
+    // 'Orders' may be missing from the export."
+    std::string summary() const;
+
+    uint32_t rows = 0;
+    uint64_t values = 0;
+    std::string damage; // the table's damage text
+private:
+    std::shared_ptr<jet::Table> table;
+    uint64_t valuesBefore = 0;
+};
 
 } // namespace ado

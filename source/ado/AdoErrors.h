@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error numbers and texts of the data-access layer. Failures of the engine pass through unchanged
 // (jet::Error with the engine's numbers); the layer adds the few that only it raises.
 #pragma once

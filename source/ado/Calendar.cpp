@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Value texts: the calendar. Dates as seconds since 1899-12-30, the day Access counts from;
 // civil dates of the proleptic Gregorian calendar; the extended date/time of ACE 2019.
 #include "ValueTextInternal.h"

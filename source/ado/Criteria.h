@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Criteria of Recordset::Find.
 //
 //   column = number            Qty=12, [Unit price]=3,5 (the number as the regional settings write it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines of the comma-separated text export.
 //
 // The first line holds the column names joined by ",", then one line per row with each value as its

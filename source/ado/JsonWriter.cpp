@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "JsonWriter.h"
+
+#include <ColumnKinds.h>
 
 #include <charconv>
 #include <cmath>
@@ -153,6 +156,8 @@ void appendJsonHeader(std::string& out, const std::string& table, uint32_t rowCo
         appendJsonString(out, fields[i].name);
         out += ",\"type\":";
         appendInt(out, fields[i].type);
+        out += ",\"kind\":";
+        appendJsonString(out, jet::columnKind(fields[i].column).name);
         out.push_back('}');
     }
     out += "]}\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/BoundRecordset.h"
 
 #include "platform/errors.h"

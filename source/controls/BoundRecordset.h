@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the data control and the grid bound to it need from a set of rows: the fields, the
 // number of rows, the text of one value, and the current row. The data layer supplies an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/Convert.h"
 
 #include "platform/errors.h"

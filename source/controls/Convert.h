@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Number conversions from text, as the controls and the settings code use them.
 // Failures raise platform::Error with the classic numbers: 13 "Type mismatch", 6 "Overflow".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The data control `dat`: it holds where the rows come from (connection string, record source,
 // command type) and, after Refresh, the recordset that the grid bound to it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/DataGrid.h"
 
 #include "controls/Convert.h"
@@ -10,8 +11,15 @@
 #include "platform/messagebox.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -34,6 +42,62 @@ QString toolTipText(const QString& value)
 }
 
 } // namespace
+
+QString fitToolTip(const QString& value, const QFont& font, const QSize& area)
+{
+    if (value.isEmpty())
+        return value;
+    const QFontMetricsF fm(font);
+    // About seventy characters to the line, as text is easily read; the tip's frame and margins
+    // take a line's height.
+    const double width =
+        std::max(fm.averageCharWidth() * 8, std::min(fm.averageCharWidth() * 72, area.width() - 2 * fm.height()));
+    const int maxLines = std::max(1, int((area.height() - 2 * fm.height()) / fm.lineSpacing()));
+    QStringList lines;
+    bool cut = false;
+    QString text = value;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype p = 0; p < paragraphs.size() && !cut; ++p) {
+        const QString& paragraph = paragraphs[p];
+        if (paragraph.isEmpty()) {
+            if (lines.size() == maxLines)
+                cut = true;
+            else
+                lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            if (lines.size() == maxLines) {
+                cut = true;
+                break;
+            }
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    if (cut) {
+        // The mark takes the last characters' room where the line is full.
+        QString& last = lines.last();
+        const QString mark = QStringLiteral("\u2026");
+        while (!last.isEmpty() && fm.horizontalAdvance(last + mark) > width)
+            last.chop(last.size() > 1 && last[last.size() - 1].isLowSurrogate() ? 2 : 1);
+        last += mark;
+    }
+    for (QString& l : lines) {
+        while (l.endsWith(QLatin1Char(' ')))
+            l.chop(1);
+        l = l.toHtmlEscaped();
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) +
+        QStringLiteral("</p>");
+}
 
 // ---------------------------------------------------------------------------------------
 // Cells with the grid's row dividers: 3 raised (light over dark), 4 inset (dark over light),
@@ -93,6 +157,26 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         return QStyledItemDelegate::sizeHint(option, index) + QSize(4, 2);
+    }
+
+    // A cell's tool tip, kept within the screen it shows on.
+    bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (e->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(e, view, option, index);
+        const QString value = index.data(GridModel::WholeValueRole).toString();
+        if (value.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+            return false;
+        }
+        QScreen* screen = QGuiApplication::screenAt(e->globalPos());
+        if (!screen)
+            screen = view->screen();
+        const QSize area = screen ? screen->availableGeometry().size() : QSize(640, 480);
+        QToolTip::showText(e->globalPos(), fitToolTip(value, QToolTip::font(), area), view, option.rect);
+        return true;
     }
 
 private:
@@ -208,9 +292,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
+    case WholeValueRole:
         try {
             if (role == Qt::ToolTipRole)
                 return toolTipText(m_rs->CellToolTip(toRecord(index.row()), index.column()));
+            if (role == WholeValueRole)
+                return m_rs->CellToolTip(toRecord(index.row()), index.column());
             return m_rs->CellText(toRecord(index.row()), index.column());
         } catch (const platform::Error& e) {
             emit ReadFailed(e.description(), e.number());
@@ -697,6 +784,30 @@ bool DataGrid::mouseEvent(QMouseEvent* e, bool down)
     else
         emit MouseUp(button, shiftCode(e->modifiers()), x, y);
     return button == 2;
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F10 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), e->modifiers());
+        contextMenuEvent(&menu);
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void DataGrid::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The right button's menu comes with its release (MouseUp); the keyboard's comes here.
+    e->accept();
+    if (e->reason() != QContextMenuEvent::Keyboard)
+        return;
+    const QRect cell = visualRect(currentIndex());
+    QPoint at = viewport()->mapTo(this, QPoint(0, 0));
+    if (cell.isValid() && viewport()->rect().intersects(cell))
+        at = viewport()->mapTo(this, cell.center());
+    emit ContextMenuKey(toTwipsX(at.x()), toTwipsY(at.y()));
 }
 
 void DataGrid::mousePressEvent(QMouseEvent* e)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The data grid `datGrid`: a table view bound to a data control. It shows the control's
 // recordset, asking it only for the rows on screen, and moves with its current row both ways:
@@ -43,10 +44,18 @@ enum DividerStyleEnum : int32_t {
 
 // The model between the grid and the recordset: no rows are held here. It knows nothing of its
 // view: a value that cannot be read is told through ReadFailed.
+// A value's tool tip that stays within a screen area: as text, whatever markup it holds,
+// wrapped at a reading width (at most `area`'s width) in `font`, its own line breaks kept, and
+// cut after as many lines as `area`'s height holds, the last one ending in "…".
+QString fitToolTip(const QString& value, const QFont& font, const QSize& area);
+
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit GridModel(QObject* parent = nullptr);
+
+    // The cell's whole value as text, for its tool tip.
+    static constexpr int WholeValueRole = Qt::UserRole + 1;
 
     void setRecordset(std::shared_ptr<BoundRecordset> rs); // resets the model; the window to the top
     std::shared_ptr<BoundRecordset> recordset() const { return m_rs; }
@@ -148,6 +157,9 @@ signals:
     // from the grid's top left corner.
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseUp(int Button, int Shift, float X, float Y);
+    // The keyboard asks for the context menu (the Menu key, Shift+F10): X and Y in twips from
+    // the grid's top left corner, at the current cell (or the top left of the rows).
+    void ContextMenuKey(float X, float Y);
     // The user made another row or column current (LastRow is the former row's bookmark,
     // 1-based; LastCol the former column). Moves made from code raise it only when they ask
     // for it (BoundRecordset::MoveReport::RowChange) and the current cell changed.
@@ -160,6 +172,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool event(QEvent* e) override;
     // The window's own rows in the scroll bar and the row header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/ImageList.h"
 
 #include <QBitmap>
@@ -30,6 +31,12 @@ void ImageList::Add(const QImage& picture, const QImage& picture2x)
 {
     m_images.push_back(masked(picture, m_size));
     m_images2x.push_back(picture2x.isNull() ? QPixmap() : masked(picture2x, m_size * 2));
+    // Made once: every node of a tree of many shares it.
+    QIcon icon(m_images.back());
+    // Drawn at twice the size for screens scaled by 2, where the small one would be blown up.
+    if (!m_images2x.back().isNull())
+        icon.addPixmap(m_images2x.back());
+    m_icons.push_back(icon);
 }
 
 QPixmap ImageList::Picture(int index) const
@@ -41,15 +48,9 @@ QPixmap ImageList::Picture(int index) const
 
 QIcon ImageList::Icon(int index) const
 {
-    const QPixmap p = Picture(index);
-    if (p.isNull())
+    if (index < 1 || index > m_icons.size() || m_images[index - 1].isNull())
         return {};
-    QIcon icon(p);
-    // Drawn at twice the size for screens scaled by 2, where the small one would be blown up.
-    const QPixmap big = m_images2x.value(index - 1);
-    if (!big.isNull())
-        icon.addPixmap(big);
-    return icon;
+    return m_icons[index - 1];
 }
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An image list: pictures of one size, addressed from 1 in the order they were added.
 // Pixels of the mask colour are transparent.
@@ -32,6 +33,7 @@ private:
     QColor m_mask;
     QVector<QPixmap> m_images;
     QVector<QPixmap> m_images2x; // null where none was given
+    QVector<QIcon> m_icons;      // of each picture, with its larger one
 };
 
 // The program's nine 16 x 16 pictures, drawn on the mask colour (light grey):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Rows for the grid from a recordset of any size. The grid asks for the text of the cells it
 // draws; a CachedRecordset decodes the whole row once (one read through the row reader), keeps

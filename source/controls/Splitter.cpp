@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/Splitter.h"
 
 #include "controls/Twips.h"

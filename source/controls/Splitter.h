@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pieces of a splitter: an invisible grip that reports mouse down, move and up with
 // positions in twips relative to its own top left corner, and a plain coloured bar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/StatusBar.h"
 
 #include "controls/Twips.h"

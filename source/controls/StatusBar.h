@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A status bar with panels side by side, each with a text, a left edge and a width in twips.
 // Other controls may be made children of the bar; their place is then measured in the bar.

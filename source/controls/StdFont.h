@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The font object of a control: face name, size in points (fixed point, four decimals, also
 // given as text), bold and italic. Every change is signalled at once so the owner redraws.

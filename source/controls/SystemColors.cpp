@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/SystemColors.h"
 
 #include <QApplication>

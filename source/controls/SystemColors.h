@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Colour values of the controls: an ordinary colour is red + 256*green + 65536*blue; a value
 // with the top bit set names a system colour by the index in its low byte and follows the

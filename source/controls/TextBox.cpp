@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/TextBox.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A single-line text box whose key presses first pass through KeyPress with the character
 // code, by reference: a handler that sets it to 0 drops the key.

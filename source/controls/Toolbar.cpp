@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/Toolbar.h"
 
 #include "controls/ImageList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A toolbar whose buttons carry a text key, a caption, an image from an image list and a tool
 // tip. Separators are buttons without a key. A click on any button, separators included,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/TreeView.h"
 
 #include "controls/ImageList.h"
@@ -7,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace controls {
 
@@ -50,7 +53,7 @@ TreeView::~TreeView()
 
 TreeNode* TreeView::makeNode(const QString& key, const QString& text, int image, int selectedImage)
 {
-    if (Node(key))
+    if (m_byKey.contains(key))
         throw platform::Error(35602, QStringLiteral("Key is not unique in collection"));
     auto* n = new TreeNode;
     n->m_tree = this;
@@ -64,6 +67,7 @@ TreeNode* TreeView::makeNode(const QString& key, const QString& text, int image,
     if (m_images)
         n->m_item->setIcon(0, m_images->Icon(image));
     m_nodes.push_back(n);
+    m_byKey.insert(key, n);
     return n;
 }
 
@@ -106,6 +110,7 @@ TreeNode* TreeView::Add(const QString& relativeKey, int32_t relationship, const 
     }
     default:
         m_nodes.pop_back();
+        m_byKey.remove(key);
         delete n->m_item;
         delete n;
         throw platform::Error(380, QStringLiteral("Invalid property value"));
@@ -120,20 +125,16 @@ TreeNode* TreeView::Node(int index) const
     return m_nodes[size_t(index - 1)];
 }
 
-TreeNode* TreeView::Node(const QString& key) const
-{
-    for (TreeNode* n : m_nodes)
-        if (n->m_key == key)
-            return n;
-    return nullptr;
-}
+TreeNode* TreeView::Node(const QString& key) const { return m_byKey.value(key, nullptr); }
 
 void TreeView::NodesClear()
 {
+    m_lit.clear();
     clear();
     for (TreeNode* n : m_nodes)
         delete n;
     m_nodes.clear();
+    m_byKey.clear();
 }
 
 TreeNode* TreeView::SelectedItem() const
@@ -153,8 +154,18 @@ void TreeView::updateImages()
 {
     if (!m_images)
         return;
-    for (TreeNode* n : m_nodes)
-        n->m_item->setIcon(0, m_images->Icon(n->m_item->isSelected() ? n->m_selectedImage : n->m_image));
+    // Only the nodes whose selection changed get another image: the ones lit before, and the ones
+    // selected now.
+    std::vector<TreeNode*> lit;
+    for (QTreeWidgetItem* item : selectedItems())
+        if (TreeNode* n = nodeOf(item))
+            lit.push_back(n);
+    for (TreeNode* n : m_lit)
+        if (std::find(lit.begin(), lit.end(), n) == lit.end())
+            n->m_item->setIcon(0, m_images->Icon(n->m_image));
+    for (TreeNode* n : lit)
+        n->m_item->setIcon(0, m_images->Icon(n->m_selectedImage));
+    m_lit = std::move(lit);
 }
 
 void TreeView::mouseReleaseEvent(QMouseEvent* e)

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A tree view whose nodes carry a unique key, a text, an image and a selected image (indexes
 // into an image list). NodeClick is raised when the user picks a node (mouse click, or
 // moving to it with the keyboard); selecting a node from code raises nothing.
+#include <QHash>
 #include <QString>
 #include <QTreeWidget>
 #include <vector>
@@ -72,6 +74,8 @@ private:
     TreeNode* makeNode(const QString& key, const QString& text, int image, int selectedImage);
 
     std::vector<TreeNode*> m_nodes;
+    QHash<QString, TreeNode*> m_byKey;
+    std::vector<TreeNode*> m_lit; // the nodes that show their selected image
     const ImageList* m_images = nullptr;
     bool m_userPick = false;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Places of controls in twips. Each control keeps the place it was given, in single-precision
 // twips, and its widget takes the nearest pixels (through the screen's twips per pixel).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dates of the proleptic Gregorian calendar as day counts from 1970-01-01: the one day-count
 // arithmetic the engine (Date values, the extended date/time) and the data layer (value texts,
 // dates read back) share.

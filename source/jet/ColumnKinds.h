@@ -17,9 +17,6 @@ enum class Storage : uint8_t {
     LongValue // a long value: in the row, or on long value pages it points to
 };
 
-// SQLite's type affinities.
-enum class SqlAffinity : uint8_t { Integer, Real, Numeric, Text, Blob };
-
 struct ColumnKind {
     ColumnType type;
     const char* name; // as Access names it
@@ -28,30 +25,33 @@ struct ColumnKind {
     uint8_t fixedSize;  // bytes in the fixed part of a row; 0 for the other storages
     uint8_t leastBytes; // the fewest bytes a present value takes (a shorter one is damage)
     bool number;        // a number, compared and aligned as one
-    SqlAffinity affinity;
-    const char* sqlType; // the column type of a SQL table (standard SQL; SQLite reads it by affinity)
+    // The column type of a SQL table (ado/SqlSchema.h adds a length, a precision and scale where the
+    // type takes them). SQLite keeps Currency, Decimal and dates as TEXT: exact digits, ISO text.
+    const char* sqlite;
+    const char* postgres;
+    const char* mysql;
 };
 
 inline constexpr ColumnKind kColumnKinds[] = {
-    // type, name, ADO type, storage, fixed size, least bytes, number, SQLite affinity, SQL type
-    {ColumnType::Boolean, "Yes/No", 11, Storage::NullMask, 0, 0, false, SqlAffinity::Integer, "BOOLEAN"},
-    {ColumnType::Byte, "Byte", 17, Storage::Fixed, 1, 1, true, SqlAffinity::Integer, "SMALLINT"},
-    {ColumnType::Int, "Integer", 2, Storage::Fixed, 2, 2, true, SqlAffinity::Integer, "SMALLINT"},
-    {ColumnType::Long, "Long Integer", 3, Storage::Fixed, 4, 4, true, SqlAffinity::Integer, "INTEGER"},
-    {ColumnType::Money, "Currency", 6, Storage::Fixed, 8, 8, true, SqlAffinity::Numeric, "DECIMAL(19,4)"},
-    {ColumnType::Float, "Single", 4, Storage::Fixed, 4, 4, true, SqlAffinity::Real, "REAL"},
-    {ColumnType::Double, "Double", 5, Storage::Fixed, 8, 8, true, SqlAffinity::Real, "DOUBLE PRECISION"},
-    {ColumnType::DateTime, "Date/Time", 7, Storage::Fixed, 8, 8, false, SqlAffinity::Numeric, "TIMESTAMP"},
-    {ColumnType::Binary, "Binary", 204, Storage::Variable, 0, 0, false, SqlAffinity::Blob, "BLOB"},
-    {ColumnType::Text, "Text", 202, Storage::Variable, 0, 0, false, SqlAffinity::Text, "TEXT"},
-    {ColumnType::Ole, "OLE Object", 205, Storage::LongValue, 0, 0, false, SqlAffinity::Blob, "BLOB"},
-    {ColumnType::Memo, "Memo", 203, Storage::LongValue, 0, 0, false, SqlAffinity::Text, "TEXT"},
-    {ColumnType::Guid, "Replication ID", 72, Storage::Fixed, 16, 16, false, SqlAffinity::Text, "UUID"},
-    {ColumnType::Numeric, "Decimal", 131, Storage::Fixed, 17, 17, true, SqlAffinity::Numeric, "DECIMAL"},
-    {ColumnType::Complex, "Attachment or multi-value", 136, Storage::Fixed, 4, 4, false, SqlAffinity::Text, "TEXT"},
-    {ColumnType::BigInt, "Large Number", 20, Storage::Fixed, 8, 8, true, SqlAffinity::Integer, "BIGINT"},
-    {ColumnType::ExtDateTime, "Date/Time Extended", 135, Storage::Fixed, 42, 0, false, SqlAffinity::Text,
-     "TIMESTAMP(7)"},
+    // type, name, ado, storage, size, least, number, then the SQL types: sqlite, postgres, mysql
+    {ColumnType::Boolean, "Yes/No", 11, Storage::NullMask, 0, 0, false, "INTEGER", "boolean", "BOOLEAN"},
+    {ColumnType::Byte, "Byte", 17, Storage::Fixed, 1, 1, true, "INTEGER", "smallint", "TINYINT UNSIGNED"},
+    {ColumnType::Int, "Integer", 2, Storage::Fixed, 2, 2, true, "INTEGER", "smallint", "SMALLINT"},
+    {ColumnType::Long, "Long Integer", 3, Storage::Fixed, 4, 4, true, "INTEGER", "integer", "INT"},
+    {ColumnType::Money, "Currency", 6, Storage::Fixed, 8, 8, true, "TEXT", "numeric(19,4)", "DECIMAL(19,4)"},
+    {ColumnType::Float, "Single", 4, Storage::Fixed, 4, 4, true, "REAL", "real", "FLOAT"},
+    {ColumnType::Double, "Double", 5, Storage::Fixed, 8, 8, true, "REAL", "double precision", "DOUBLE"},
+    {ColumnType::DateTime, "Date/Time", 7, Storage::Fixed, 8, 8, false, "TEXT", "timestamp", "DATETIME"},
+    {ColumnType::Binary, "Binary", 204, Storage::Variable, 0, 0, false, "BLOB", "bytea", "VARBINARY"},
+    {ColumnType::Text, "Text", 202, Storage::Variable, 0, 0, false, "TEXT", "varchar", "VARCHAR"},
+    {ColumnType::Ole, "OLE Object", 205, Storage::LongValue, 0, 0, false, "BLOB", "bytea", "LONGBLOB"},
+    {ColumnType::Memo, "Memo", 203, Storage::LongValue, 0, 0, false, "TEXT", "text", "LONGTEXT"},
+    {ColumnType::Guid, "Replication ID", 72, Storage::Fixed, 16, 16, false, "TEXT", "uuid", "CHAR(38)"},
+    {ColumnType::Numeric, "Decimal", 131, Storage::Fixed, 17, 17, true, "TEXT", "numeric", "DECIMAL"},
+    {ColumnType::Complex, "Attachment or multi-value", 136, Storage::Fixed, 4, 4, false, "TEXT", "text", "LONGTEXT"},
+    {ColumnType::BigInt, "Large Number", 20, Storage::Fixed, 8, 8, true, "INTEGER", "bigint", "BIGINT"},
+    {ColumnType::ExtDateTime, "Date/Time Extended", 135, Storage::Fixed, 42, 0, false, "TEXT", "timestamp(6)",
+     "DATETIME(6)"},
 };
 
 namespace kinds_detail {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Complex columns (ACE): multi-value lists, attachments and the version history of an append-only
 // memo. A row of the owning table holds only a complex id; the items are rows of a hidden flat
 // table, each carrying the id of the row it belongs to. The items of a column are gathered once, in

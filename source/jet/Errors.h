@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error numbers and texts of the Access file engine. Every failure the engine raises is a jet::Error
 // carrying one of these HRESULT-style numbers and a UTF-8 description.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a database file: the read-only map, the database definition page, the password
 // check and the system catalog.
 #include "Internal.h"
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <sched.h>
@@ -161,7 +163,7 @@ void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n)
     }
 }
 
-std::string lower(std::string_view s) { return asciiLowered(s); }
+std::string lower(std::string_view s) { return foldName(s); }
 
 bool startsWithCi(const std::string& s, std::string_view prefix)
 {
@@ -203,6 +205,25 @@ std::string schemaType(const CatalogObject& o)
     }
 }
 
+// Whether the catalog's definition page (page 2) is a definition page when the file is read with
+// this layout's page size (and, for an encrypted file, with the key its header gives there).
+bool catalogPageFits(const FileImpl& f, const Format& fmt)
+{
+    const size_t at = size_t(kCatalogPage) * fmt.pageSize;
+    if (f.size < at + fmt.pageSize)
+        return false;
+    std::vector<uint8_t> hdr(f.data, f.data + fmt.hdrMaskStart + fmt.hdrMaskLength);
+    rc4(kHeaderKey, 4, hdr.data() + fmt.hdrMaskStart, fmt.hdrMaskLength);
+    uint8_t head[2] = {f.data[at], f.data[at + 1]};
+    if (const uint32_t key = rd32(&hdr[fmt.hdrDatabaseKey]); key != 0 && !fmt.hdrCryptoHeader) {
+        const uint32_t k = key ^ kCatalogPage;
+        uint8_t pageKey[4];
+        std::memcpy(pageKey, &k, 4);
+        rc4(pageKey, 4, head, sizeof head);
+    }
+    return head[0] == kPageTdef && head[1] == 0x01;
+}
+
 void readHeader(FileImpl& f, const std::string& given)
 {
     const std::string& path = f.path;
@@ -224,6 +245,12 @@ void readHeader(FileImpl& f, const std::string& given)
     if (!f.fmt)
         err::raise(err::Fail, err::unrecognized(path));
     const Format& fmt = *f.fmt;
+    // The version code and the pages must tell the same layout: a file whose catalog lies where
+    // the other page size puts it is of no format we know (its header would be read at the wrong
+    // places, its password included).
+    if (const Format& other = fmt.pageSize == kJet3.pageSize ? kJet4 : kJet3;
+        !catalogPageFits(f, fmt) && catalogPageFits(f, other))
+        err::raise(err::Fail, err::unrecognized(path));
     if (f.size < size_t(fmt.pageSize) * 3)
         err::raise(err::Fail,
                    "The database file '" + path + "' is truncated: it holds " + std::to_string(f.size) +
@@ -255,6 +282,9 @@ void readHeader(FileImpl& f, const std::string& given)
             pwd[i] ^= mask[i % 4];
     }
     bool password = std::any_of(pwd.begin(), pwd.end(), [](uint8_t b) { return b != 0; });
+    f.hasPassword = password;
+    if (fmt.hdrCreationDate)
+        std::memcpy(&f.created, &hdr[fmt.hdrCreationDate], 8);
     if (password) {
         // The stored password, up to its first NUL: UCS-2 or code page text. Jet compares it exactly.
         std::string stored;
@@ -358,6 +388,7 @@ namespace {
 // the others are damage.
 class CatalogNames {
 public:
+    void reserve(size_t n) { listed.reserve(n); }
     // True the first time a name (in any case) comes.
     bool first(const std::string& name)
     {
@@ -410,6 +441,9 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
     RowReader reader(table);
     Value v;
     CatalogNames names;
+    names.reserve(n);
+    f->objects.reserve(n);
+    f->catalog.reserve(n);
     for (uint32_t r = 0; r < n; ++r) {
         CatalogObject o;
         try {
@@ -447,18 +481,59 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
     return table;
 }
 
+std::string foldName(std::string_view name)
+{
+    std::string r(name);
+    for (char& c : r)
+        c = foldNameChar(c);
+    return r;
+}
+
+// The tables of the catalog by name and by id, and the tables opened. A table stays open while
+// anyone holds it (a recordset, its clones, a count), so that they share one row index; the last
+// few opened are also held here, for the next look-up of the same table. The others are let go:
+// a file of many tables costs the memory of the few in use.
 struct Database::Private {
     std::shared_ptr<FileImpl> file;
     std::shared_ptr<Table> catalog; // MSysObjects
     std::mutex mutex;
-    std::map<std::string, std::shared_ptr<Table>> tables;
+    std::unordered_map<std::string, size_t> byName; // folded name: place in file->objects
+    std::unordered_map<int32_t, size_t> byId;
+    std::unordered_map<std::string, std::weak_ptr<Table>> tables; // folded name: the table opened
+    size_t sweepAt = 64;                                          // tables' size at which gone ones are dropped
+    std::deque<std::shared_ptr<Table>> recent;                    // the last opened, most recent first
+    static constexpr size_t kRecent = 16;
 
+    void indexObjects()
+    {
+        byName.reserve(file->objects.size());
+        byId.reserve(file->objects.size());
+        for (size_t i = 0; i < file->objects.size(); ++i) {
+            const CatalogObject& o = file->objects[i];
+            if (o.kind != kObjTable)
+                continue;
+            byName.try_emplace(lower(o.name), i);
+            byId.try_emplace(o.id, i);
+        }
+    }
     const CatalogObject* object(int32_t id) const
     {
-        for (const CatalogObject& o : file->objects)
-            if (o.kind == kObjTable && o.id == id)
-                return &o;
-        return nullptr;
+        auto it = byId.find(id);
+        return it == byId.end() ? nullptr : &file->objects[it->second];
+    }
+    const CatalogObject* object(const std::string& folded) const
+    {
+        auto it = byName.find(folded);
+        return it == byName.end() ? nullptr : &file->objects[it->second];
+    }
+    void keep(const std::shared_ptr<Table>& t)
+    {
+        auto it = std::find(recent.begin(), recent.end(), t);
+        if (it != recent.end())
+            recent.erase(it);
+        recent.push_front(t);
+        if (recent.size() > kRecent)
+            recent.pop_back();
     }
     std::shared_ptr<Table> open(const CatalogObject& o, bool withComplex);
     void attachComplex(TableImpl& t, const CatalogObject& owner);
@@ -498,7 +573,9 @@ std::shared_ptr<Table> Database::Private::open(const CatalogObject& o, bool with
 // autonumber key of its own and a Long column with the owning row's complex id.
 void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
 {
-    if (std::none_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.type == ColumnType::Complex; }))
+    if (std::none_of(t.columns.begin(), t.columns.end(),
+                     [](const Column& c) { return c.type == ColumnType::Complex; }) &&
+        t.hidden.empty())
         return;
     struct Entry {
         std::string column;
@@ -506,10 +583,7 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
     };
     std::vector<Entry> entries;
     std::string listProblem;
-    const CatalogObject* list = nullptr;
-    for (const CatalogObject& o : file->objects)
-        if (o.kind == kObjTable && lower(o.name) == "msyscomplexcolumns")
-            list = &o;
+    const CatalogObject* list = object(std::string("msyscomplexcolumns"));
     try {
         if (!list)
             throw Error(err::Fail, "MSysComplexColumns is missing");
@@ -545,11 +619,7 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
         listProblem = e.what();
     }
 
-    t.complex.resize(t.columns.size());
-    for (size_t i = 0; i < t.columns.size(); ++i) {
-        const Column& c = t.columns[i];
-        if (c.type != ColumnType::Complex)
-            continue;
+    auto sourceOf = [&](const Column& c) {
         auto cs = std::make_unique<ComplexSource>();
         const std::string lost = "the items of column '" + c.name + "' ";
         try {
@@ -613,8 +683,15 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
             cs->flat.reset();
             cs->problem = std::string(e.what()) + ", so they read as Null";
         }
-        t.complex[i] = std::move(cs);
-    }
+        return cs;
+    };
+    t.complex.resize(t.columns.size());
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].type == ColumnType::Complex)
+            t.complex[i] = sourceOf(t.columns[i]);
+    t.hiddenComplex.resize(t.hidden.size());
+    for (size_t i = 0; i < t.hidden.size(); ++i)
+        t.hiddenComplex[i] = sourceOf(t.hidden[i]);
 }
 
 std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
@@ -640,6 +717,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     f->size = size_t(st.st_size);
     f->device = uint64_t(st.st_dev);
     f->inode = uint64_t(st.st_ino);
+    f->opened = FileImpl::stamp(st);
     f->changedFlag = &guard::never;
     if (f->size > 0) {
         void* m = ::mmap(nullptr, f->size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -691,6 +769,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     auto catalog = readCatalog(f);
     auto db = std::make_shared<Database>(f);
     db->d->catalog = std::move(catalog);
+    db->d->indexObjects();
     return db;
 }
 
@@ -704,22 +783,28 @@ uint64_t Database::device() const { return d->file->device; }
 uint64_t Database::inode() const { return d->file->inode; }
 const std::vector<CatalogEntry>& Database::catalog() const { return d->file->catalog; }
 const std::string& Database::damage() const { return d->file->catalogDamage; }
+Database::Info Database::info() const { return fileInfo(*d->file, d->catalog); }
 
 std::shared_ptr<Table> Database::table(const std::string& name)
 {
-    std::string key = lower(name);
+    const std::string key = lower(name);
     std::lock_guard lock(d->mutex);
-    auto it = d->tables.find(key);
-    if (it != d->tables.end())
-        return it->second;
-    for (const CatalogObject& o : d->file->objects) {
-        if (o.kind != kObjTable || lower(o.name) != key)
-            continue;
-        auto t = d->open(o, true);
-        d->tables.emplace(key, t);
-        return t;
+    if (auto it = d->tables.find(key); it != d->tables.end())
+        if (auto t = it->second.lock()) {
+            d->keep(t);
+            return t;
+        }
+    const CatalogObject* o = d->object(key);
+    if (!o)
+        err::raise(err::NoSuchTable, err::noSuchTable(name));
+    auto t = d->open(*o, true);
+    d->tables[key] = t;
+    d->keep(t);
+    if (d->tables.size() >= d->sweepAt) {
+        std::erase_if(d->tables, [](const auto& e) { return e.second.expired(); });
+        d->sweepAt = std::max<size_t>(64, 2 * d->tables.size());
     }
-    err::raise(err::NoSuchTable, err::noSuchTable(name));
+    return t;
 }
 
 Table::Table(std::unique_ptr<TableImpl> p) : t(std::move(p)) {}
@@ -736,5 +821,12 @@ const std::string& Table::damage()
     rowCount();
     return t->damageText();
 }
+uint32_t Table::lostRows()
+{
+    rowCount();
+    std::lock_guard lock(t->damageMutex);
+    return uint32_t(t->indexBadRows);
+}
+uint64_t Table::lostValues() const { return t->lostValues.load(std::memory_order_relaxed); }
 
 } // namespace jet

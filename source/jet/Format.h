@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-disk layout of each file format, every offset by name. The code that reads pages,
 // table definitions and rows takes all its positions from one of these descriptions.
 #pragma once
@@ -33,6 +34,8 @@ struct Format {
     uint32_t tdefMaxCols;
     uint32_t tdefNumVarCols;
     uint32_t tdefNumCols;
+    uint32_t tdefDefinitionLength; // bytes of the definition, after the page header
+    uint32_t tdefNumIdx;           // logical indexes
     uint32_t tdefNumRealIdx;
     uint32_t tdefUsedPages;   // row pointer to the table's usage map
     uint32_t tdefBlockEnd;    // where the index row counts start
@@ -50,7 +53,17 @@ struct Format {
     uint32_t colExtFlags; // 0: the format has none
     uint32_t colFixedOffset;
     uint32_t colLength;
-    uint32_t colNameLengthSize; // 1 or 2 bytes
+    uint32_t colNameLengthSize; // 1 or 2 bytes (index names too)
+
+    // Real index blocks (after the column names): up to ten key columns, each a 2-byte column number
+    // (0xFFFF: none) and an order byte (bit 0: ascending), then the index's flags.
+    uint32_t ridxBlockSize;
+    uint32_t ridxColumns;
+    uint32_t ridxFlags;
+    // Logical index blocks (after the real ones), then their names.
+    uint32_t lidxBlockSize;
+    uint32_t lidxRealIndex; // 4 bytes: the real index it uses
+    uint32_t lidxType;      // 1 primary key, 2 kept for a relationship
 
     // Text encoding: code page bytes (Jet 3) or UCS-2 with optional compression (Jet 4 and later).
     bool unicode;
@@ -84,6 +97,8 @@ inline constexpr Format kJet3 = {
     .tdefMaxCols = 21,
     .tdefNumVarCols = 23,
     .tdefNumCols = 25,
+    .tdefDefinitionLength = 8,
+    .tdefNumIdx = 27,
     .tdefNumRealIdx = 31,
     .tdefUsedPages = 35,
     .tdefBlockEnd = 43,
@@ -100,6 +115,12 @@ inline constexpr Format kJet3 = {
     .colFixedOffset = 14,
     .colLength = 16,
     .colNameLengthSize = 1,
+    .ridxBlockSize = 39,
+    .ridxColumns = 0,
+    .ridxFlags = 38,
+    .lidxBlockSize = 20,
+    .lidxRealIndex = 4,
+    .lidxType = 19,
     .unicode = false,
     .rowColCountSize = 1,
     .rowVarCountSize = 1,
@@ -128,6 +149,8 @@ inline constexpr Format kJet4 = {
     .tdefMaxCols = 41,
     .tdefNumVarCols = 43,
     .tdefNumCols = 45,
+    .tdefDefinitionLength = 8,
+    .tdefNumIdx = 47,
     .tdefNumRealIdx = 51,
     .tdefUsedPages = 55,
     .tdefBlockEnd = 63,
@@ -144,6 +167,12 @@ inline constexpr Format kJet4 = {
     .colFixedOffset = 21,
     .colLength = 23,
     .colNameLengthSize = 2,
+    .ridxBlockSize = 52,
+    .ridxColumns = 4,
+    .ridxFlags = 46,
+    .lidxBlockSize = 28,
+    .lidxRealIndex = 8,
+    .lidxType = 23,
     .unicode = true,
     .rowColCountSize = 2,
     .rowVarCountSize = 2,

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: MIT
 // Engine internals shared by the file, table and row code. Not part of the public API.
 #pragma once
 
-#include "Ascii.h"
 #include "Format.h"
 #include "Jet.h"
 
@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+struct stat;
 
 namespace jet {
 
@@ -146,6 +148,11 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
 // digits of seconds, 7 digits of 100 ns units): the value of Value::i; false when it is no such value.
 bool parseExtDate(const uint8_t* p, size_t len, int64_t& ticks);
 
+// Names as Access compares them: without regard to the case of ASCII letters.
+bool equalCi(std::string_view a, std::string_view b);
+// The text of a stored name: UCS-2 (Jet 4, ACE) or code page bytes (Jet 3).
+std::string nameText(const FileImpl& f, const uint8_t* p, size_t n);
+
 // A message to quote inside another one: without its closing full stop.
 inline std::string sentence(std::string s)
 {
@@ -199,6 +206,8 @@ struct FileImpl {
     int sortOrder = 0;
     Charset charset;
     uint32_t databaseKey = 0;                        // non-zero: pages after the first are RC4-encrypted
+    bool hasPassword = false;                        // the header holds a database password
+    double created = 0;                              // the header's creation date, as stored (0: none)
     std::unique_ptr<uint8_t[]> owned;                // the file read into memory, in place of the map
     uint64_t serial = 0;                             // tells this file's pages apart in the page cache
     mutable std::atomic<uint64_t> longValueBytes{0}; // bytes of long values read from pages (Row.cpp)
@@ -243,10 +252,18 @@ struct FileImpl {
     // The data pages of every table, found in one pass over the file when a table's usage map cannot
     // be read; shared by all such tables. Each entry is (definition page << 32 | data page), sorted.
     int fd = -1; // the open file, for finding its holes (-1: none)
-    // Set when the file was found shorter than its map: a cut inside a page reads as zeros there
-    // without a fault. noticeCut() looks and sets it.
+    // Set when the file was found shorter than its map (a cut inside a page reads as zeros there
+    // without a fault), or written since it was opened (same size, same inode, other bytes): what
+    // fstat tells now differs from what it told at the open. noticeCut() looks and sets it; code
+    // that finds damage asks it first, so that damage of the file's own stays apart from a change.
     mutable std::atomic<bool> cutShort{false};
     void noticeCut() const;
+    struct Stamp {
+        uint64_t size = 0;
+        int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+        bool operator==(const Stamp&) const = default;
+    } opened; // the file as fstat told at the open
+    static Stamp stamp(const struct ::stat& st);
     std::once_flag pageOwnersFound;
     std::vector<uint64_t> pageOwners;
     void findPageOwners();
@@ -323,7 +340,10 @@ struct TableImpl {
     std::string propertyBlob; // the catalog row's property blob, as stored
     std::vector<PropertyMap> properties;
     std::vector<std::string> loadNotes; // damage found in the definition's properties or complex columns
-    std::vector<std::unique_ptr<ComplexSource>> complex; // by column position; null for other columns
+    std::vector<std::unique_ptr<ComplexSource>> complex;       // by column position; null for other columns
+    std::vector<Column> hidden;                                // kept out of `columns` (version histories)
+    std::vector<std::unique_ptr<ComplexSource>> hiddenComplex; // by position in `hidden`
+    std::vector<Index> indexes;                                // the primary key first, then by name
 
     std::once_flag indexed;
     RowIndex index;
@@ -342,7 +362,8 @@ struct TableImpl {
     static constexpr size_t kIndexNotes = 5;
 
     const std::string& damageText();
-    void noteValue(std::string what); // a damaged value that reads as Null
+    void noteValue(std::string what);    // a damaged value that reads as Null
+    std::atomic<uint64_t> lostValues{0}; // reads of damaged values, every read counted
 
     // The long values read from long value pages, counted once for each row and column: Access never
     // shares one between rows, so together they cannot hold more bytes than the file. Set up by the
@@ -355,6 +376,9 @@ struct TableImpl {
     void load(); // reads the table definition; throws Error
     void loadDefinition();
     void applyProperties(); // parses the property blob; gives calculated columns their type
+    // Reads the index definitions of the definition buffer [b, b + size): `realStart` is where the
+    // real indexes' blocks begin (after the column names). Damage gives no indexes and a note.
+    void loadIndexes(const uint8_t* b, size_t size, size_t realStart, uint32_t numRealIdx, uint32_t numIdx);
     // The items of complex column `column` for one complex id; null when the row has none. Views
     // into it stay valid while the table lives. A missing or damaged flat table gives null and a note.
     const std::vector<Value>* complexItems(size_t column, int32_t id);
@@ -366,6 +390,9 @@ struct TableImpl {
     bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;
     [[noreturn]] void fail(const std::string& what) const;
 };
+
+// What Database::info() tells of the file; `catalog` (MSysObjects) holds the database's own properties.
+Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog);
 
 // Locates a row slot on a page: bounds of the row's bytes and its flags. False when out of range.
 bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags);

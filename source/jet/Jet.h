@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read-only engine for Microsoft Access database files (Jet 3, Jet 4 and ACE).
 //
 // The file is memory-mapped read-only; nothing is ever written to it and no lock file is made.
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +58,51 @@ struct Column {
     // ACE complex column (multi-value, attachment, version history): its id in MSysComplexColumns.
     // Its value reads as the list of its items (Value::Kind::Items), or Null when a row has none.
     uint32_t complexId = 0;
+    bool autoNumber = false; // an auto-increment Long (flag in the column block)
+    bool required = false;   // Null is refused (the "Required" property)
 };
+
+// One column of an index, in key order.
+struct IndexColumn {
+    std::string name;
+    bool ascending = true;
+};
+
+// An index of a table as Access shows it: a logical index, with the key of the real index it uses.
+struct Index {
+    std::string name;
+    std::vector<IndexColumn> columns; // in key order
+    bool primary = false, unique = false;
+    bool foreign = false; // kept by Access for a relationship (not a user index)
+    bool ignoreNulls = false, required = false;
+};
+
+// A relationship of MSysRelationships: its column pairs, in their stored order.
+struct Relationship {
+    std::string name;
+    std::string fromTable;
+    std::vector<std::string> fromColumns; // the referenced ("one") side
+    std::string toTable;
+    std::vector<std::string> toColumns; // the side that refers to it
+    bool integrity = false, cascadeUpdate = false, cascadeDelete = false;
+};
+
+class Table;
+
+// Where the items of a complex column lie: a hidden table with one row per item, whose column
+// `ownerColumn` holds the complex id of the row the item belongs to (RowReader::readComplexId reads
+// it from a row). `table` is null when the items cannot be found, and `problem` then says why.
+struct ComplexItems {
+    enum class Kind : uint8_t { MultiValue, Attachment, VersionHistory };
+    Kind kind = Kind::MultiValue;
+    std::shared_ptr<Table> table;
+    int ownerColumn = -1;
+    std::string problem;
+};
+
+// The bytes of an attachment as Access stores them in the FileData column of an attachment's
+// items (a header, then the data, deflate-compressed or plain). Throws Error when they are damaged.
+std::string attachmentBytes(std::string_view fileData);
 
 // One property of a table or of a column, as the property blob stores it. Text properties are kept
 // as UTF-8; every other kind as its stored bytes (numbers little endian).
@@ -137,6 +183,11 @@ CivilTime dateParts(double days);
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
 std::string decimalToString(const Value&);
 
+// Access compares the names of tables and columns without regard to case: the letters A to Z
+// match a to z. foldName gives the form names are compared in.
+constexpr char foldNameChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+std::string foldName(std::string_view name);
+
 struct FileImpl;
 struct TableImpl;
 class Table;
@@ -160,6 +211,22 @@ public:
     const std::string& damage() const;                     // what the catalog holds twice; empty when sound
     std::shared_ptr<Table> table(const std::string& name); // case-insensitive; throws NoSuchTable
 
+    // The relationships of MSysRelationships, grouped by name; empty when it is absent or unreadable.
+    std::vector<Relationship> relationships();
+
+    struct Info {
+        int version = 0;
+        // "Access 97", "Access 2000", "Access 2002-2003", "Access 2007", "Access 2010",
+        // "Access 2013-2016", "Access 2019", as far as the file tells
+        std::string formatName;
+        int codePage = 0;
+        int sortOrder = 0;
+        bool encrypted = false;
+        bool hasPassword = false;
+        std::optional<double> created; // a Date value (days since 1899-12-30), when stored
+    };
+    Info info() const;
+
     explicit Database(std::shared_ptr<FileImpl>);
 private:
     struct Private;
@@ -176,11 +243,24 @@ public:
     // (about 12 bytes a data page). Damaged pages are skipped; what was skipped is reported by damage().
     uint32_t rowCount();
     const std::string& damage(); // empty when every page read cleanly
+    // What reading the table leaves out: the rows the index found unreadable, and the reads of values
+    // that were damaged (each read counted; they read as Null). A reader that reads every value once
+    // takes the difference of lostValues() before and after.
+    uint32_t lostRows();
+    uint64_t lostValues() const;
     // The table's properties (its catalog row's property blob), read when the table is opened: the
     // table's own map first (name empty), then one map per column that has properties.
     const std::vector<PropertyMap>& properties() const;
     // One property of the table (column empty) or of a column; null when absent. Case-insensitive.
     const Property* property(std::string_view column, std::string_view name) const;
+    // The indexes of the table definition, in stored order. A damaged index block gives none, and
+    // damage() says so. An index over a hidden column (see hiddenColumns()) is left out.
+    const std::vector<Index>& indexes() const;
+    // Columns Access keeps out of sight: the version history of an append-only memo. They are not
+    // among columns(); RowReader::readComplexId reads them.
+    const std::vector<Column>& hiddenColumns() const;
+    // Where the items of a complex column (of columns() or hiddenColumns()) lie.
+    ComplexItems complexItems(const Column&) const;
 
     explicit Table(std::unique_ptr<TableImpl>);
     TableImpl& impl() { return *t; }
@@ -198,6 +278,9 @@ public:
 
     void read(uint32_t row, std::vector<Value>& out);   // 0-based ordinal; all columns
     void read(uint32_t row, size_t column, Value& out); // one column only
+    // A complex column of the table (of columns() or hiddenColumns()) as its complex id: Int, or
+    // Null when the row has no items. The key into Table::complexItems' table.
+    void readComplexId(uint32_t row, const Column& column, Value& out);
     const std::shared_ptr<Table>& table() const { return tbl; }
 private:
     struct Private;

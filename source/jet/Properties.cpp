@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property blobs: the properties of a table and its columns, kept in the table's catalog row.
 //
 // Layout: a 4-byte signature, then blocks, each a 4-byte length (counting its own 6-byte header)
@@ -18,7 +19,18 @@ namespace {
 
 constexpr uint16_t kNameList = 0x80;
 
-bool equalCi(std::string_view a, std::string_view b) { return equalAsciiCi(a, b); }
+} // namespace
+
+bool equalCi(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (foldNameChar(a[i]) != foldNameChar(b[i]))
+            return false;
+    }
+    return true;
+}
 
 // Names are stored uncompressed: UCS-2 (Jet 4, ACE) or code page bytes (Jet 3).
 std::string nameText(const FileImpl& f, const uint8_t* p, size_t n)
@@ -29,6 +41,8 @@ std::string nameText(const FileImpl& f, const uint8_t* p, size_t n)
     s.resize(ucs2ToUtf8(p, n & ~size_t(1), s.data()));
     return s;
 }
+
+namespace {
 
 std::string valueText(const FileImpl& f, const uint8_t* p, size_t n)
 {
@@ -189,6 +203,9 @@ void TableImpl::applyProperties()
     propertyBlob.shrink_to_fit();
     if (!problem.empty())
         loadNotes.push_back(problem);
+    for (Column& c : columns)
+        if (const Property* required = findProperty(properties, c.name, "Required"))
+            c.required = required->number() != 0;
     for (Column& c : columns) {
         // Date/Time Extended shows as many digits of its fraction as "DecimalPlaces" says, 1 to 7;
         // seven when it is not set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row decoding: on demand, into scratch memory owned by the reader.
 #include "ColumnKinds.h"
 #include "Internal.h"
@@ -602,6 +603,38 @@ void RowReader::read(uint32_t row, size_t column, Value& out)
     try {
         d->locate(row);
         d->decode(cols[column], out);
+    } catch (const Error&) {
+        d->f->checkChanged();
+        throw;
+    }
+    d->f->checkChanged();
+}
+
+void RowReader::readComplexId(uint32_t row, const Column& c, Value& out)
+{
+    if (c.type != ColumnType::Complex)
+        err::raise(err::BadArgument, err::badArgument());
+    out = Value{};
+    try {
+        d->locate(row);
+        const RowShape& shape = d->shape;
+        const unsigned num = c.number;
+        if (num < shape.numCols && ((d->nullMask[num >> 3] >> (num & 7)) & 1)) {
+            const uint8_t* p = nullptr;
+            if (c.fixed) {
+                const unsigned off = d->fmt->rowColCountSize + c.fixedOffset;
+                if (off + 4 <= shape.fixedLimit)
+                    p = d->r + off;
+            } else if (c.varIndex < shape.varLen) {
+                const unsigned s = d->varOffset(c.varIndex), e = d->varOffset(c.varIndex + 1);
+                if (s >= d->fmt->rowColCountSize && s <= e && e <= shape.varEnd && e - s >= 4)
+                    p = d->r + s;
+            }
+            if (p) {
+                out.kind = Value::Kind::Int;
+                out.i = int32_t(rd32(p));
+            }
+        }
     } catch (const Error&) {
         d->f->checkChanged();
         throw;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Table definitions, usage maps and the row index.
 #include "ColumnKinds.h"
 #include "Internal.h"
@@ -28,6 +29,8 @@ bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& st
 
 void TableImpl::fail(const std::string& what) const
 {
+    file->noticeCut(); // bytes written under us are no damage of the table
+    file->checkChanged();
     err::raise(err::Fail, "The table '" + name + "' is damaged: " + what + ".");
 }
 
@@ -63,6 +66,9 @@ void addMappedPages(const uint8_t* bits, size_t len, uint64_t first, uint32_t pa
     }
 }
 
+// Extended column flags: a complex column that holds a memo's version history.
+constexpr uint8_t kColumnHistory = 0x20;
+
 // A page of type 0 holds nothing: it was never used, or it was freed.
 bool freePage(const uint8_t* pg) { return pg[0] == 0; }
 
@@ -76,6 +82,8 @@ void TableImpl::load()
         file->checkChanged(); // a definition read from pages that were cut off is no damage of the table
         throw;
     }
+    if (!loadNotes.empty())
+        file->noticeCut();
     file->checkChanged();
 }
 
@@ -111,6 +119,7 @@ void TableImpl::loadDefinition()
     numVarCols = rd16(b + fmt.tdefNumVarCols);
     unsigned numCols = rd16(b + fmt.tdefNumCols);
     uint32_t numRealIdx = rd32(b + fmt.tdefNumRealIdx);
+    const uint32_t numIdx = rd32(b + fmt.tdefNumIdx);
     usedPagesPtr = RowPtr{rd32(b + fmt.tdefUsedPages)};
     if (numRealIdx > size / fmt.tdefRealIdxSize)
         fail("its index count is out of range");
@@ -119,6 +128,7 @@ void TableImpl::loadDefinition()
     need(pos, size_t(numCols) * fmt.colBlockSize);
     columns.clear();
     columns.reserve(numCols);
+    std::vector<uint16_t> historyNumbers;
     for (unsigned i = 0; i < numCols; ++i, pos += fmt.colBlockSize) {
         const uint8_t* c = b + pos;
         Column col;
@@ -129,6 +139,7 @@ void TableImpl::loadDefinition()
         col.fixedOffset = rd16(c + fmt.colFixedOffset);
         col.flags = c[fmt.colFlags];
         col.fixed = (col.flags & 0x01) != 0;
+        col.autoNumber = col.type == ColumnType::Long && (col.flags & 0x04) != 0;
         col.size = rd16(c + fmt.colLength);
         if (col.type == ColumnType::Numeric) {
             col.precision = c[fmt.colPrecision];
@@ -143,8 +154,12 @@ void TableImpl::loadDefinition()
             // the column's properties). It always lies in the variable part of the row.
             col.calculated = fmt.colComplexId && (c[fmt.colExtFlags] & 0xC0) != 0;
         }
-        if (fmt.colComplexId && col.type == ColumnType::Complex)
+        if (fmt.colComplexId && col.type == ColumnType::Complex) {
             col.complexId = rd32(c + fmt.colComplexId);
+            // The version history of an append-only memo: Access keeps it out of sight.
+            if (c[fmt.colExtFlags] & kColumnHistory)
+                historyNumbers.push_back(col.number);
+        }
         if (col.calculated)
             col.fixed = false;
         else if (col.fixed || col.type == ColumnType::Boolean)
@@ -172,6 +187,16 @@ void TableImpl::loadDefinition()
     }
     std::stable_sort(columns.begin(), columns.end(),
                      [](const Column& a, const Column& c) { return a.number < c.number; });
+    hidden.clear();
+    for (uint16_t number : historyNumbers) {
+        const auto at =
+            std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.number == number; });
+        if (at != columns.end()) {
+            hidden.push_back(std::move(*at));
+            columns.erase(at);
+        }
+    }
+    loadIndexes(b, size, pos, numRealIdx, numIdx);
 
     applyProperties();
     for (Column& c : columns)
@@ -187,6 +212,7 @@ struct TableImpl::IndexPart {
     std::vector<uint16_t> live; // room for the slots of one page
     std::vector<std::string> notes;
     size_t moreNotes = 0, badRows = 0;
+    size_t blankPages = 0; // pages of the usage map that hold nothing (stale bits, or zeros written since)
 
     // The text is made only while there is room for it.
     template <class Text>
@@ -250,7 +276,11 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) {
             // A page the usage map gives the table that holds none of its rows. Maps keep stale bits
             // for pages that were freed (blank pages); any other page means rows may be missing.
-            if (fromMap && !freePage(pg))
+            if (!fromMap)
+                continue;
+            if (freePage(pg))
+                ++out.blankPages;
+            else
                 out.note(
                     [&] { return "page " + std::to_string(p) + " in the usage map is not a data page of this table"; });
             continue;
@@ -310,10 +340,17 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
     }
 }
 
+FileImpl::Stamp FileImpl::stamp(const struct ::stat& st)
+{
+    return {uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), int64_t(st.st_ctim.tv_sec),
+            int64_t(st.st_ctim.tv_nsec)};
+}
+
 void FileImpl::noticeCut() const
 {
+    // A file read into memory of our own keeps what it held at the open: its damage is its own.
     struct stat st;
-    if (fd >= 0 && !owned && ::fstat(fd, &st) == 0 && uint64_t(st.st_size) < size)
+    if (fd >= 0 && !owned && ::fstat(fd, &st) == 0 && (uint64_t(st.st_size) < size || !(stamp(st) == opened)))
         cutShort.store(true, std::memory_order_relaxed);
 }
 
@@ -428,7 +465,10 @@ void TableImpl::buildIndex()
     if (slices == 0) {
         // Mapping the pages in costs more than reading them; the faults of several threads are
         // served side by side. A range of fewer than 512 pages is not worth a thread.
-        slices = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), pages.size() / 512), 1, 16);
+        // (The number of cores is asked once: the answer costs a read of a system file, which a
+        // file of many small tables would pay for each of them.)
+        static const size_t cores = std::thread::hardware_concurrency();
+        slices = std::clamp<size_t>(std::min<size_t>(cores, pages.size() / 512), 1, 16);
     }
     slices = std::clamp<size_t>(slices, 1, std::max<size_t>(pages.size(), 1));
     // What the ranges need is allocated here: a thread that allocates gets a memory arena of its own.
@@ -470,7 +510,7 @@ void TableImpl::buildIndex()
     ix.runs.reserve(runs);
     ix.slots.reserve(slotCount);
     uint64_t total = 0;
-    size_t badRows = 0;
+    size_t badRows = 0, blankPages = 0;
     // An ordinal is 32 bits wide: rows past the last one it can number are left out.
     constexpr uint64_t kMaxRows = UINT32_MAX - 1;
     for (IndexPart& part : parts) {
@@ -493,12 +533,15 @@ void TableImpl::buildIndex()
             found.note([&] { return std::move(n); });
         found.moreNotes += part.moreNotes;
         badRows += part.badRows;
+        blankPages += part.blankPages;
     }
     ix.count = uint32_t(std::min(total, kMaxRows));
     if (total > kMaxRows)
         found.note([&] {
             return "it holds more rows than can be numbered; " + std::to_string(total - kMaxRows) + " were left out";
         });
+    if (!found.notes.empty() || badRows || blankPages)
+        f.noticeCut();
     if (f.changed()) {
         // Pages read as zeros; the index would be wrong. Leave it empty so that a retry fails again.
         index = RowIndex{};
@@ -515,10 +558,18 @@ void TableImpl::buildIndex()
 
 void TableImpl::noteValue(std::string what)
 {
+    lostValues.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(damageMutex);
+        if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
+            return; // the same value read again
+    }
+    file->noticeCut(); // zeros written under us are no damage of the table
+    file->checkChanged();
     std::lock_guard lock(damageMutex);
-    if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
-        return; // the same value read again
     if (valueNotes.size() < kValueNotes) {
+        if (std::find(valueNotes.begin(), valueNotes.end(), what) != valueNotes.end())
+            return;
         valueNotes.push_back(std::move(what));
         damageStale = true;
     } else if (!valueMoreNotes) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text conversions: Jet 3 code page text, Jet 4 UCS-2 and compressed Unicode, all to UTF-8;
 // and the exact digits of a Decimal.
 #include "CivilDate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/accessible.h"
 
 #include <QAccessibleWidget>

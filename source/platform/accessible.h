@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Roles for widgets the program draws itself. Assistive tools (AT-SPI) see a plain widget as a
 // bare client area; these give it the role of what it is (a toolbar, a status bar, a splitter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/colour.h"
 
 namespace platform {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ordinary colour values: red + 256*green + 65536*blue in a signed 32-bit integer.
 // (Values with the top bit set name system colours; mapping those to a palette is the

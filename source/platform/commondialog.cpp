@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/commondialog.h"
 #include "platform/colour.h"
 #include "platform/errors.h"

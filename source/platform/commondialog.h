@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's common dialog: one object that serves the printer dialog and the colour
 // dialog and keeps its values (copies, orientation, colour, flags, CancelError) from one use

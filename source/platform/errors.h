@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A failing platform call raises platform::Error: a signed 32-bit number and a description,
 // the pair the program's error reporting shows.

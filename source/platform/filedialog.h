@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Open-file and save-file dialogs: a fresh object per use, set up by its members, shown modally.
 #include <QList>

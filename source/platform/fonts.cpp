@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fonts.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,8 @@ namespace platform::fonts {
 
 int cells(char32_t c)
 {
-    if (c == 0 || (c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0xFEFF || (c >= 0x1160 && c <= 0x11FF))
+    if (c == 0 || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+        c == 0xFEFF || (c >= 0x1160 && c <= 0x11FF))
         return 0;
     const QChar::Category cat = QChar::category(c);
     if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The faces the program draws with. The forms name the faces they were designed with
 // (Tahoma for the controls, Arial for the frame captions, Courier for the printout); where a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/help.h"
 #include "platform/accessible.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Message boxes. The style and result values are the classic ones (OK-only 0, critical 16, ...),
 // so a caller can combine buttons and icon in one style value or pass them apart.

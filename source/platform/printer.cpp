@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/printer.h"
 #include "platform/app.h"
 #include "platform/commondialog.h"
@@ -28,7 +29,8 @@ struct QtPrinter::Impl {
     bool active = false;
     bool pdf = false;
     QString pdfPath;
-    QString device; // the printer's name when not printing to PDF
+    bool pdfNamed = false; // pdfPath was named for the next document
+    QString device;        // the printer's name when not printing to PDF
     int16_t copies = 1;
     int16_t orientation = cdl::Portrait;
     QString fontName;
@@ -52,7 +54,17 @@ struct QtPrinter::Impl {
         return !pdf && printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies();
     }
 
-    void tapeText(const QFont& f, const QPointF& at, const QString& text)
+    // A piece of a line, left to right or, for a right-to-left cell, right to left.
+    void drawPiece(const QPointF& at, const QString& text, bool rtl)
+    {
+        if (rtl)
+            painter.setLayoutDirection(Qt::RightToLeft);
+        painter.drawText(at, text);
+        if (rtl)
+            painter.setLayoutDirection(Qt::LeftToRight);
+    }
+
+    void tapeText(const QFont& f, const QPointF& at, const QString& text, bool rtl)
     {
         if (!tape)
             return;
@@ -67,7 +79,7 @@ struct QtPrinter::Impl {
             }
             tapeOut << quint8(TapeFont) << qint32(tapeFont);
         }
-        tapeOut << quint8(TapeText) << at << text;
+        tapeOut << quint8(TapeText) << at << text << rtl;
     }
 
     // Draws the tape's pages again, once for each copy after the first.
@@ -94,8 +106,9 @@ struct QtPrinter::Impl {
                 } else if (op == TapeText) {
                     QPointF at;
                     QString text;
-                    in >> at >> text;
-                    painter.drawText(at, text);
+                    bool rtl = false;
+                    in >> at >> text >> rtl;
+                    drawPiece(at, text, rtl);
                 } else if (op == TapeLine) {
                     QPointF a, b;
                     in >> a >> b;
@@ -191,6 +204,8 @@ struct QtPrinter::Impl {
             tapeOut.setDevice(tape.get());
         }
         clipToPage();
+        // Every line runs left to right, whatever its first letter or the desktop's direction.
+        painter.setLayoutDirection(Qt::LeftToRight);
         QPen pen(Qt::black);
         pen.setWidthF(std::max(1.0, res() / 300.0));
         painter.setPen(pen);
@@ -229,7 +244,17 @@ void QtPrinter::setPdfOutput(const QString& path)
 {
     d->pdf = true;
     d->pdfPath = path.isEmpty() ? defaultPdfPath() : path;
+    d->pdfNamed = !path.isEmpty();
     d->applyLayout();
+}
+
+bool QtPrinter::NeedsOutputFile() const { return d->pdf && !d->pdfNamed && !d->active; }
+
+void QtPrinter::setOutputFile(const QString& path)
+{
+    if (d->active || path.isEmpty())
+        return;
+    setPdfOutput(path);
 }
 
 QString QtPrinter::pdfOutput() const { return d->pdfPath; }
@@ -238,6 +263,9 @@ QPrinter& QtPrinter::qprinter() { return d->printer; }
 
 QString QtPrinter::DeviceName() const
 {
+    // A file not yet named is asked for when printing starts.
+    if (d->pdf && !d->pdfNamed)
+        return QStringLiteral("PDF file");
     if (d->pdf)
         return QStringLiteral("PDF file %1").arg(QDir::toNativeSeparators(d->pdfPath));
     return d->device;
@@ -312,7 +340,30 @@ namespace {
 // One line in a fixed-pitch face, laid out in cells of the face's advance: a wide character
 // takes two cells, and a character the face lacks (drawn from another face) is centred in
 // its cells, so that what follows stays in its column. Runs of the face's own narrow
-// characters go out in one piece, each through draw(at, text).
+// characters go out in one piece, each through draw(at, text). The line runs left to right;
+// an isolated stretch (U+2066, U+2067 or U+2068 to its U+2069) goes out whole in its cells,
+// where it may run right to left and its letters join.
+// An isolated stretch, drawn on its own: its text without the isolate's marks, and the
+// direction the isolate gives it (a first strong isolate takes that of its first letter
+// with a direction of its own).
+QString isolatedText(QStringView isolate, bool& rtl)
+{
+    rtl = isolate.front().unicode() == 0x2067;
+    QString text;
+    bool decided = isolate.front().unicode() != 0x2068;
+    for (qsizetype i = 1; i < isolate.size(); ++i) {
+        if (isolate[i].unicode() >= 0x2066 && isolate[i].unicode() <= 0x2069)
+            continue;
+        const QChar::Direction d = isolate[i].direction();
+        if (!decided && (d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL)) {
+            rtl = d != QChar::DirL;
+            decided = true;
+        }
+        text += isolate[i];
+    }
+    return text;
+}
+
 template <class Draw>
 void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw draw)
 {
@@ -324,6 +375,25 @@ void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw dr
             draw(QPointF(at.x() + runCol * cell, at.y()), line.mid(runStart, end - runStart));
     };
     for (qsizetype i = 0; i < line.size();) {
+        if (line[i].unicode() >= 0x2066 && line[i].unicode() <= 0x2068) {
+            qsizetype end = i + 1;
+            for (int depth = 1; end < line.size() && depth > 0; ++end) {
+                if (line[end].unicode() >= 0x2066 && line[end].unicode() <= 0x2068)
+                    ++depth;
+                else if (line[end].unicode() == 0x2069)
+                    --depth;
+            }
+            flush(i);
+            bool rtl = false;
+            const QString g = isolatedText(QStringView(line).mid(i, end - i), rtl);
+            const int n = fonts::cells(g);
+            draw(QPointF(at.x() + col * cell + (n * cell - fm.horizontalAdvance(g)) / 2, at.y()), g, rtl);
+            col += n;
+            i = end;
+            runStart = i;
+            runCol = col;
+            continue;
+        }
         char32_t c = line[i].unicode();
         qsizetype len = 1;
         if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
@@ -332,7 +402,8 @@ void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw dr
         }
         const qsizetype own = len;
         // The combining marks that follow stay with their character.
-        while (i + len < line.size() && !line[i + len].isSurrogate() && fonts::cells(line[i + len].unicode()) == 0)
+        while (i + len < line.size() && !line[i + len].isSurrogate() && fonts::cells(line[i + len].unicode()) == 0 &&
+               !(line[i + len].unicode() >= 0x2066 && line[i + len].unicode() <= 0x2068))
             ++len;
         const int n = fonts::cells(c);
         if (n != 1 || len != own || !fm.inFontUcs4(c)) {
@@ -365,9 +436,9 @@ void QtPrinter::Print(const QString& text)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
         // Each piece drawn also goes on the tape of copies.
-        const auto draw = [&](const QPointF& at, const QString& piece) {
-            d->painter.drawText(at, piece);
-            d->tapeText(f, at, piece);
+        const auto draw = [&](const QPointF& at, const QString& piece, bool rtl = false) {
+            d->drawPiece(at, piece, rtl);
+            d->tapeText(f, at, piece, rtl);
         };
         if (fixed)
             drawCells(fm, QPointF(left, top + fm.ascent()), l, draw);
@@ -415,6 +486,8 @@ void QtPrinter::EndDoc()
         }
         d->tape.reset();
         d->active = false;
+        // The next document's file is named afresh.
+        d->pdfNamed = false;
         const bool ok = d->painter.end();
         d->page = 1;
         d->x = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printer object. Coordinates are twips (1/1440 inch) within the printable area, x to the
 // right and y downwards from its top left corner. The document begins with the first output
@@ -58,10 +59,17 @@ public:
 
     // The printer chosen in the printer dialog (empty: the default device).
     virtual void setDevice(const QString& deviceName) = 0;
+
+    // With no print queue the document goes into a file, which the user names for each
+    // document: true until a file has been named for the next one. Never true with a queue.
+    virtual bool NeedsOutputFile() const = 0;
+    // The file the next document goes to, where there is no print queue.
+    virtual void setOutputFile(const QString& path) = 0;
 };
 
 // On QPrinter and QPainter. With no printer on the system (or setPdfOutput() called) the
-// output goes to a PDF file.
+// output goes to a PDF file. The file named by setPdfOutput() or setOutputFile() takes the
+// next document; after it, NeedsOutputFile() asks for a file again.
 class QtPrinter : public IPrinter {
 public:
     QtPrinter();
@@ -69,8 +77,8 @@ public:
 
     // The system's default printer name, empty when there is none.
     static QString defaultPrinterName();
-    // Where PDF output goes when there is no printer (default: the documents folder, or the
-    // home folder, "<application name>.pdf").
+    // The file name the save dialog proposes for PDF output: in the documents folder, or the
+    // home folder, "<application name>.pdf".
     static QString defaultPdfPath();
 
     // Sends the output to this PDF file from the next document on.
@@ -108,6 +116,8 @@ public:
     float ScaleWidth() const override;
     float ScaleHeight() const override;
     void setDevice(const QString& deviceName) override;
+    bool NeedsOutputFile() const override;
+    void setOutputFile(const QString& path) override;
 
     // The face actually used for a requested one ("Courier" falls back to the system's
     // fixed-pitch face when not installed).

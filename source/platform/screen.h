@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The screen: the mouse pointer over the whole program, twips per pixel, and the yield.
 #include <cstdint>

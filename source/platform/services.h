@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one access point to the platform services. Each accessor returns the installed
 // implementation, by default the real Qt one (made on first use; a QApplication must exist).

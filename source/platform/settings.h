@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The per-user settings store, addressed by application name, section and key; values are text.
 // The real store is one INI file per application name in the user's configuration folder

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "platform/tray.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -41,9 +43,10 @@ bool TrayMinimizer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::WindowStateChange && m_useTray && !m_inTray &&
         (m_window->windowState() & Qt::WindowMinimized)) {
-        // Hide once the state change has been handled.
+        // Hide once the state change has been handled. Not while a modal dialog is open: the
+        // icon could not be clicked, and the program would be out of reach.
         QTimer::singleShot(0, this, [this] {
-            if (m_window->windowState() & Qt::WindowMinimized)
+            if ((m_window->windowState() & Qt::WindowMinimized) && !QApplication::activeModalWidget())
                 hideToTray();
         });
     }
@@ -81,6 +84,36 @@ void TrayMinimizer::restore()
     m_window->activateWindow();
     if (m_icon)
         m_icon->hide();
+    // A modal dialog opened meanwhile comes to the front with it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+        modal->show();
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+StateKeeper::StateKeeper(QWidget* window, Qt::WindowStates refused)
+    : QObject(window), m_window(window), m_refused(refused)
+{
+    m_window->installEventFilter(this);
+}
+
+bool StateKeeper::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && (m_window->windowState() & m_refused)) {
+        // Undone once the state change has been handled.
+        QTimer::singleShot(0, this, [this] {
+            if (m_window->windowState() & m_refused) {
+                m_window->setWindowState(m_window->windowState() & ~m_refused);
+                if (m_window->isVisible()) {
+                    m_window->raise();
+                    m_window->activateWindow();
+                }
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace platform

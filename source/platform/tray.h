@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Minimising a window into the notification area. Where a system tray exists, minimising
 // hides the window and shows a tray icon; activating the icon (click, double click or its
-// "Restore" menu entry) shows the window again. Where none exists, the window simply minimises.
+// "Restore" menu entry) shows the window again. Where none exists, the window simply minimises;
+// so it does while a modal dialog is open, whose blocking would keep the icon from answering.
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -43,6 +45,23 @@ private:
     QSystemTrayIcon* m_icon = nullptr;
     QIcon m_iconImage;
     QString m_toolTip;
+};
+
+// Keeps a window out of the states its title bar does not offer: when a window manager
+// minimises or maximises it all the same (from its own menu, keys or buttons), the window is
+// shown normally again, so that a dialog never vanishes while it blocks the rest of the
+// program. Becomes the window's child.
+class StateKeeper : public QObject {
+    Q_OBJECT
+public:
+    StateKeeper(QWidget* window, Qt::WindowStates refused);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_window;
+    Qt::WindowStates m_refused;
 };
 
 } // namespace platform

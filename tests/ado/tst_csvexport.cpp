@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export's fast path: numbers rounded from their shortest digits against an exact rounding, the
 // raw writers against the appending ones and their room, and whole tables written on worker threads
 // against a row-by-row loop (order, progress steps, a row that cannot be read, a failing sink).
@@ -634,8 +635,9 @@ void CsvExportTest::tableHead_data()
     QTest::newRow("CSV: the names line, then the rows") << "csv" << QByteArray("\r\n0\r\n1\r\n2\r\n");
     QTest::newRow("JSON: the header object, then the rows")
         << "json"
-        << QByteArray("{\"table\":\"Given\",\"rowCount\":3,\"columns\":[{\"name\":\"\",\"type\":202}]}\n"
-                      "[0]\n[1]\n[2]\n");
+        << QByteArray(
+               "{\"table\":\"Given\",\"rowCount\":3,\"columns\":[{\"name\":\"\",\"type\":202,\"kind\":\"Text\"}]}\n"
+               "[0]\n[1]\n[2]\n");
 }
 
 void CsvExportTest::tableHead()

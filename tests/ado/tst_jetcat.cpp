@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // End to end through jetcat: every file of the shared corpus lists the expected tables, with the
 // expected columns, types and values in stored order (jetcat FILE, jetcat --json FILE TABLE, against
 // NAME.expected.jsonl); and jetcat's export bytes and failure reports on writer-made files.
 #include <CorpusComplex.h>
+#include <FilePatch.h>
 #include <JetWriter.h>
 
 #include <QDir>
@@ -196,6 +198,8 @@ private slots:
     void wrongCommandLine();
     void closedPipeEndsQuietly();
     void fileSizeLimitIsReported();
+    void damagedTableWritten_data();
+    void damagedTableWritten();
 
 private:
     QTemporaryDir dir;
@@ -293,7 +297,26 @@ void JetcatTest::corpus()
         const QJsonObject gotHead = got.first().toObject();
         QCOMPARE(gotHead.value("table").toString(), table);
         QCOMPARE(gotHead.value("rowCount").toInt(), head.value("rowCount").toInt());
-        const QJsonArray wantCols = head.value("columns").toArray(), gotCols = gotHead.value("columns").toArray();
+        // The dump lists the version history of an append-only memo among the columns; Access keeps
+        // it out of sight, and so does jetcat.
+        QJsonArray wantCols;
+        QList<qsizetype> shown;
+        const QJsonArray dumpCols = head.value("columns").toArray();
+        for (qsizetype c = 0; c < dumpCols.size(); ++c) {
+            const QJsonObject col = dumpCols[c].toObject();
+            if (col.value("type").toString() == "COMPLEX_TYPE" &&
+                col.value("name").toString().startsWith("VersionHistory_"))
+                continue;
+            wantCols << col;
+            shown << c;
+        }
+        for (QJsonArray& w : wantRows) {
+            QJsonArray kept;
+            for (qsizetype c : shown)
+                kept << w[c];
+            w = kept;
+        }
+        const QJsonArray gotCols = gotHead.value("columns").toArray();
         QCOMPARE(gotCols.size(), wantCols.size());
         QStringList types;
         for (qsizetype c = 0; c < wantCols.size(); ++c) {
@@ -363,10 +386,14 @@ void JetcatTest::jsonOfFixture()
     QCOMPARE(r.exitCode, 0);
     const QList<QByteArray> lines = r.out.split('\n');
     QCOMPARE(lines.value(0),
-             QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":[{\"name\":\"ID\",\"type\":3},"
-                        "{\"name\":\"Name\",\"type\":202},{\"name\":\"Price\",\"type\":5},"
-                        "{\"name\":\"Born\",\"type\":7},{\"name\":\"Paid\",\"type\":11},"
-                        "{\"name\":\"Amount\",\"type\":6},{\"name\":\"Data\",\"type\":205}]}"));
+             QByteArray("{\"table\":\"People\",\"rowCount\":3,\"columns\":["
+                        "{\"name\":\"ID\",\"type\":3,\"kind\":\"Long Integer\"},"
+                        "{\"name\":\"Name\",\"type\":202,\"kind\":\"Text\"},"
+                        "{\"name\":\"Price\",\"type\":5,\"kind\":\"Double\"},"
+                        "{\"name\":\"Born\",\"type\":7,\"kind\":\"Date/Time\"},"
+                        "{\"name\":\"Paid\",\"type\":11,\"kind\":\"Yes/No\"},"
+                        "{\"name\":\"Amount\",\"type\":6,\"kind\":\"Currency\"},"
+                        "{\"name\":\"Data\",\"type\":205,\"kind\":\"OLE Object\"}]}"));
     QCOMPARE(lines.value(1), QByteArray("[1,\"Smith\",2.5,\"1974-09-21T00:00:00\",true,\"3.5000\",null]"));
     QCOMPARE(lines.value(2), QByteArray("[2,null,null,\"1974-09-21T13:05:00\",false,null,\"0x01ab\"]"));
     QCOMPARE(lines.value(3), QByteArray("[3,\"Doe, \\\"J\\\"\\r\\nline\",0.1,null,false,\"-0.0001\",null]"));
@@ -377,16 +404,16 @@ void JetcatTest::failures_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected"); // stderr, %1 the temporary folder
     QTest::newRow("missing file") << QStringList{"%1/missing.mdb"}
-                                  << "-2147467259 Could not find file '%1/missing.mdb'.\n";
+                                  << "jetcat: -2147467259 Could not find file '%1/missing.mdb'.\n";
     QTest::newRow("not a database") << QStringList{"--scan", "%1/garbage.mdb"}
-                                    << "-2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
+                                    << "jetcat: -2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
     QTest::newRow("unknown table")
         << QStringList{"%1/people.mdb", "Nope"}
-        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+        << "jetcat: -2147217865 The Microsoft Jet database engine cannot find the input table or query "
            "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
     QTest::newRow("unknown table json")
         << QStringList{"--json", "%1/people.mdb", "Nope"}
-        << "-2147217865 The Microsoft Jet database engine cannot find the input table or query "
+        << "jetcat: -2147217865 The Microsoft Jet database engine cannot find the input table or query "
            "'Nope'.  Make sure it exists and that its name is spelled correctly.\n";
 }
 
@@ -443,7 +470,8 @@ void JetcatTest::wrongCommandLine()
     const Run r = run(args);
     QCOMPARE(r.exitCode, 2);
     QVERIFY(r.out.isEmpty());
-    QVERIFY2(r.err.startsWith("usage: jetcat"), r.err.constData());
+    QVERIFY2(r.err.startsWith("usage: jetcat") || r.err.startsWith("jetcat: "), r.err.constData());
+    QVERIFY2(r.err.contains("\nusage: jetcat") || r.err.startsWith("usage: jetcat"), r.err.constData());
 }
 
 // jetcat FILE TABLE | head: jetcat ends by SIGPIPE, as cat does, with nothing on standard error.
@@ -469,9 +497,49 @@ void JetcatTest::fileSizeLimitIsReported()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
-    QCOMPARE(p.readAllStandardError(),
-             QByteArray("-2147467259 Could not write the output: it would pass the file size limit (ulimit -f).\n"));
+    QCOMPARE(
+        p.readAllStandardError(),
+        QByteArray("jetcat: -2147467259 Could not write the output: it would pass the file size limit (ulimit -f).\n"));
     QCOMPARE(QFileInfo(dir.path() + "/limited.csv").size(), 16 * 1024);
+}
+
+// A damaged table is written with what can be read; what was left out is said on standard error
+// and the exit status is 3, in both formats. (Sound tables exit with 0: exportBytes.)
+void JetcatTest::damagedTableWritten_data()
+{
+    QTest::addColumn<QStringList>("args"); // %1: the damaged file
+    QTest::addColumn<int>("lines");        // lines written: a header and the rows read
+    QTest::newRow("csv") << QStringList{"%1", "Damaged"} << 5;
+    QTest::newRow("json") << QStringList{"--json", "%1", "damaged"} << 5;
+}
+
+void JetcatTest::damagedTableWritten()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, lines);
+    const QString file = dir.path() + "/damaged.mdb";
+    if (!QFile::exists(file)) {
+        jetwriter::Database db;
+        auto& t = db.table("Damaged");
+        t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 20);
+        for (int i = 1; i <= 6; ++i)
+            t.row({i, "row " + std::to_string(i)});
+        db.write(file.toStdString());
+        QByteArray data = filepatch::readAll(file);
+        QCOMPARE(filepatch::pointFirstRowsPastPage(data, [](uint32_t tdef) { return tdef >= 3; }), 1);
+        QVERIFY(filepatch::writeAll(file, data));
+    }
+    for (QString& a : args)
+        a.replace("%1", file);
+    const Run r = run(args);
+    QVERIFY(!r.crashed);
+    QCOMPARE(r.exitCode, 3);
+    QCOMPARE(r.out.count('\n'), lines);
+    const QList<QByteArray> said = r.err.split('\n');
+    QCOMPARE(said.value(0),
+             QByteArray("jetcat: Damaged: 2 rows of the table 'Damaged' could not be read and were left out of the "
+                        "export."));
+    QVERIFY2(said.value(1).startsWith("jetcat: Damaged: The table 'Damaged' is damaged: row 0 of page "), r.err);
 }
 
 QTEST_GUILESS_MAIN(JetcatTest)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection, the schema rowset, the record count query, recordset navigation, bookmarks,
 // clones, Find and the failure numbers, on small databases written by the fixture writer.
 #include "Ado.h"
@@ -128,6 +129,7 @@ private slots:
     void replacedFile_data();
     void replacedFile();
     void fileCutWhileOpen();
+    void manyTables();
     void accentedNamesOrder();
     void formatKeptByOpen_data();
     void formatKeptByOpen();
@@ -900,6 +902,40 @@ void RecordsetTest::fileCutWhileOpen()
         QCOMPARE(QString::fromUtf8(e.what()),
                  QString("The database file '%1' was changed while it was open.").arg(QString::fromStdString(file)));
     }
+}
+
+void RecordsetTest::manyTables()
+{
+    // A file of 3000 tables: each is found by its name in any case; a table in use is one object
+    // for every look-up, however many other tables were opened since; one let go is soon released,
+    // so a scan of every table holds the few in use.
+    const std::string file = path("many.mdb");
+    {
+        jetwriter::Database db;
+        jetwriter::addManyTables(db, 3000);
+        db.write(file);
+    }
+    ado::Connection cnn;
+    cnn.Open(ado::makeConnectionText(file, true));
+    ado::Recordset shown = cnn.OpenTable("T001500");
+    std::weak_ptr<jet::Table> released = cnn.table("T000001");
+    QVERIFY(!released.expired()); // still among the last ones opened
+    QCOMPARE(cnn.table("t000001"), released.lock());
+    uint32_t rows = 0;
+    for (int i = 1; i <= 3000; ++i) {
+        const QString name = QString("t%1").arg(i, 6, 10, QChar('0'));
+        const auto t = cnn.table((i % 2 ? name.toUpper() : name).toStdString());
+        QCOMPARE(QString::fromStdString(t->name()), name.toUpper());
+        rows += t->rowCount();
+    }
+    QCOMPARE(rows, 6000u);
+    QVERIFY(released.expired());
+    QCOMPARE(cnn.table("t001500"), shown.table());
+    ado::Recordset count;
+    count.Open("SELECT COUNT(*) FROM [t001500]", &cnn);
+    QCOMPARE(count.Fields().Item(0).Value().toInt(), 2);
+    QCOMPARE(shown.Fields().Item("Name").Value().toString(), QStringLiteral("T001500"));
+    QCOMPARE(errorOf([&] { cnn.OpenTable("T003001"); }), ado::err::NoSuchTable);
 }
 
 void RecordsetTest::accentedNamesOrder()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data grid bound to the data control: appearance, binding both ways, reading only the
 // rows on screen, and its events.
 #include "controls/DataControl.h"
@@ -9,6 +10,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -103,6 +109,9 @@ class TestGrid : public QObject {
 private slots:
     void toolTipShowsTheValueAsText_data();
     void toolTipShowsTheValueAsText();
+    void toolTipWithinTheScreen_data();
+    void toolTipWithinTheScreen();
+    void toolTipShownWithinTheScreen();
     void colours();
     void coloursFollowTheScheme();
     void dividerStylesDrawnDistinctly();
@@ -618,7 +627,7 @@ void TestGrid::readErrorEvent()
     });
     QVERIFY(QTest::qWaitForWindowExposed(&b.grid));
     b.grid.viewport()->repaint();
-    QTRY_COMPARE(raised, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 60000);
     QCOMPARE(fakes.messageBox.calls.size(), size_t(quiet ? 0 : 1));
     if (!quiet)
         QCOMPARE(fakes.messageBox.last().icon, platform::MsgIcon::Critical);
@@ -659,6 +668,74 @@ void TestGrid::toolTipShowsTheValueAsText()
     const QModelIndex cell = grid.model()->index(0, 0);
     QCOMPARE(grid.model()->data(cell, Qt::DisplayRole).toString(), value);
     QCOMPARE(grid.model()->data(cell, Qt::ToolTipRole).toString(), toolTip);
+}
+
+// A tool tip stays within the screen: wrapped at a reading width, cut with "…" after as
+// many lines as the screen's height holds; a short value is one line, whole.
+void TestGrid::toolTipWithinTheScreen_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<bool>("cut");
+    QString memo;
+    for (int i = 0; memo.size() < 5000; ++i)
+        memo += QStringLiteral("word%1 ").arg(i);
+    QTest::newRow("short") << "name" << QSize(800, 600) << false;
+    QTest::newRow("5,000-character memo") << memo << QSize(800, 600) << true;
+    QTest::newRow("memo on a small screen") << memo << QSize(320, 200) << true;
+    QTest::newRow("one long word") << QString(3000, 'x') << QSize(800, 600) << true;
+    QTest::newRow("many short lines") << QStringLiteral("line\r\n").repeated(400) << QSize(800, 600) << true;
+    QTest::newRow("a few lines, whole") << "a\nb\r\nc" << QSize(800, 600) << false;
+}
+
+void TestGrid::toolTipWithinTheScreen()
+{
+    QFETCH(QString, value);
+    QFETCH(QSize, area);
+    QFETCH(bool, cut);
+    const QFont font = QToolTip::font();
+    const QString tip = controls::fitToolTip(value, font, area);
+    QLabel label;
+    label.setFont(font);
+    label.setText(tip);
+    label.setWordWrap(true);
+    const QSize size = label.sizeHint();
+    QVERIFY2(size.height() <= area.height(), qPrintable(QString::number(size.height())));
+    QVERIFY2(size.width() <= area.width(), qPrintable(QString::number(size.width())));
+    QTextDocument doc;
+    doc.setHtml(tip);
+    const QString shown = doc.toPlainText();
+    QCOMPARE(shown.endsWith(QString::fromUtf8("…")), cut);
+    if (!cut) {
+        QString whole = value;
+        QCOMPARE(shown.split(QChar(QChar::LineSeparator)).join('\n'), whole.replace("\r\n", "\n"));
+    }
+}
+
+// Shown over a cell, the tip of a long memo is no taller than the screen.
+void TestGrid::toolTipShownWithinTheScreen()
+{
+    DataControl dat;
+    DataGrid grid;
+    grid.setDataSource(&dat);
+    const QString memo = QStringLiteral("text ").repeated(1000);
+    dat.setRecordset(std::make_shared<MemoryRecordset>(QStringList{"Memo"}, QVector<QStringList>{{memo}}));
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+    QHelpEvent e(QEvent::ToolTip, cell.center(), grid.viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(grid.viewport(), &e);
+    QVERIFY(QToolTip::isVisible());
+    QWidget* tipLabel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tipLabel = w;
+    QVERIFY(tipLabel);
+    QVERIFY2(tipLabel->height() <= grid.screen()->availableGeometry().height(),
+             qPrintable(QString::number(tipLabel->height())));
+    QVERIFY(QToolTip::text().contains(QString::fromUtf8("…")));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestGrid)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions the controls share: fixed-point sizes, whole numbers from text, colour values.
 #include "controls/Convert.h"
 #include "controls/StdFont.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Toolbar, tree, go-to text box, status bar and data control.
 #include "controls/DataControl.h"
 #include "controls/ImageList.h"

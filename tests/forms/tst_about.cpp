@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: its texts, the link, the rule, the button and how it is shown.
 #include "frmAbout.h"
 

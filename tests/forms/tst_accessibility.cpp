@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Accessibility of quarvel's windows, read the way a screen reader reads them: through
 // QAccessible, from each window's interface down its children. Every control must be reachable
 // from its window, carry a name when it has no caption of its own, and report the role and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Options dialog: the load from the grid's state, every handler's effect on
 // the grid and on OK, Default, OK, Cancel, the colour button and help.
 #include "frmAppear.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The face-name list of the Options dialog: FillFontList and EnumFontCallback.
 #include "mdlApi.h"
 

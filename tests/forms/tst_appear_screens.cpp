@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures of the Options dialog and the About box, over a main window with
 // its grid, for looking at. Written to $QUARVEL_SCREENSHOT_DIR, or to
 // screens/ in the build folder. Run it under a real X server (xvfb-run) to see

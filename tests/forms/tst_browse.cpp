@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a database and listing its tables: File > Open with its dialog, the connection and
 // the data control's connection texts, the hourglass and the two yields, the tree of tables,
 // the status texts, and every way an open can fail.
@@ -36,8 +37,14 @@ private slots:
     void pathWithSeparators();
     void damagedTable();
     void encryptedHugeFile();
+    void manyTables();
     void corpusCatalogue_data();
     void corpusCatalogue();
+    void commandLineFile_data();
+    void commandLineFile();
+    void commandLineWithoutFile_data();
+    void commandLineWithoutFile();
+    void commandLineRelativeName();
 };
 
 void BrowseTest::dialogSetUp()
@@ -330,6 +337,32 @@ void BrowseTest::damagedTable()
     QCOMPARE(f.commandStates(), kTableShown);
 }
 
+void BrowseTest::manyTables()
+{
+    // A file of 3000 tables: every one is in the tree under its key, and clicks show them one after
+    // the other, each with its rows.
+    const QString file = files().path(QStringLiteral("many-tables.mdb"));
+    {
+        jetwriter::Database db;
+        jetwriter::addManyTables(db, 3000);
+        db.write(file.toStdString());
+    }
+    BrowseFixture f;
+    f.open(file);
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    controls::TreeView& tv = *f.menu->tvTreeView;
+    QCOMPARE(tv.NodesCount(), 3001);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 3000"));
+    for (int i : {1, 1500, 3000})
+        QCOMPARE(tv.Node(QStringLiteral("child%1").arg(i))->Text(), QStringLiteral("T%1").arg(i, 6, 10, QChar('0')));
+    for (const char* name : {"T002999", "T000001", "T002999"}) {
+        f.click(name);
+        QCOMPARE(f.panel(3), QStringLiteral("Records: 2"));
+        QCOMPARE(f.rows()->Recordset().Fields().Item("Name").Value().toString(), QString(name));
+    }
+    QVERIFY(f.messages().isEmpty());
+}
+
 void BrowseTest::encryptedHugeFile()
 {
     // A file with a database key, 4 GB long on paper and a few pages on disk: it opens under the
@@ -382,6 +415,104 @@ void BrowseTest::corpusCatalogue()
     // Only local user tables: no system tables, saved queries or linked tables.
     QCOMPARE(listed, tables);
     QCOMPARE(f.panel(1), QStringLiteral("Tables: %1").arg(tables.size()));
+}
+
+// What an open leaves: its steps (the dialog's own left out), its message boxes, the tree, the
+// status texts and the command states.
+static QStringList openOutcome(const BrowseFixture& f)
+{
+    QStringList r = f.fakes.journal;
+    r.removeAll(QStringLiteral("filedialog open"));
+    for (int i = 1; i <= f.menu->tvTreeView->NodesCount(); ++i)
+        r << QStringLiteral("node ") + f.menu->tvTreeView->Node(i)->Text();
+    r << f.panel(1) << f.panel(2) << f.panel(3) << f.commandStates();
+    return r;
+}
+
+static void runPostedCalls(QObject* receiver) { QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall); }
+
+void BrowseTest::commandLineFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a database") << files().shop;
+    QTest::newRow("a database without user tables") << files().noTables;
+    QTest::newRow("not a database") << files().notDb;
+    QTest::newRow("password") << files().password;
+    QTest::newRow("missing file") << files().missing;
+    QTest::newRow("a folder") << files().folder;
+    QTest::newRow("path with separators") << files().path("a;b'c.mdb");
+}
+
+// `quarvel FILE`: once the event loop runs, FILE opens as File > Open opens the path its dialog
+// gives, with the same steps, tree and texts, and the same message box when it cannot.
+void BrowseTest::commandLineFile()
+{
+    QFETCH(QString, path);
+    if (path.endsWith("a;b'c.mdb") && !QFile::exists(path))
+        QVERIFY(QFile::copy(files().other, path));
+    BrowseFixture byDialog;
+    byDialog.fakes.journal.clear();
+    byDialog.open(path);
+
+    BrowseFixture byArgument;
+    byArgument.fakes.journal.clear();
+    byArgument.menu->OpenFromCommandLine({QStringLiteral("quarvel"), path});
+    // Nothing before start-up is over.
+    QVERIFY(byArgument.fakes.journal.isEmpty());
+    QCOMPARE(byArgument.menu->tvTreeView->NodesCount(), 0);
+    runPostedCalls(byArgument.menu.get());
+    QVERIFY(byArgument.fakes.fileDialogs.dialogs.empty());
+    QCOMPARE(openOutcome(byArgument), openOutcome(byDialog));
+    QCOMPARE(byArgument.fakes.messageBox.calls.size(), byDialog.fakes.messageBox.calls.size());
+    if (!byArgument.fakes.messageBox.calls.empty()) {
+        QCOMPARE(byArgument.fakes.messageBox.last().title, byDialog.fakes.messageBox.last().title);
+        QCOMPARE(byArgument.fakes.messageBox.last().icon, byDialog.fakes.messageBox.last().icon);
+    }
+    QCOMPARE(byArgument.menu->cnnDatabase->State(), byDialog.menu->cnnDatabase->State());
+    QCOMPARE(byArgument.menu->dat->ConnectionString(), byDialog.menu->dat->ConnectionString());
+
+    // The window works on as after File > Open.
+    byArgument.open(files().other);
+    QCOMPARE(byArgument.panel(1), QStringLiteral("Tables: 2"));
+}
+
+void BrowseTest::commandLineWithoutFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no argument") << QStringList{"quarvel"};
+    QTest::newRow("an empty argument") << QStringList{"quarvel", ""};
+    QTest::newRow("no arguments at all") << QStringList{};
+}
+
+void BrowseTest::commandLineWithoutFile()
+{
+    QFETCH(QStringList, arguments);
+    BrowseFixture f;
+    const QString states = f.commandStates();
+    f.fakes.journal.clear();
+    f.menu->OpenFromCommandLine(arguments);
+    runPostedCalls(f.menu.get());
+    QVERIFY2(f.fakes.journal.isEmpty(), qPrintable(f.fakes.journal.join('\n')));
+    QVERIFY(f.fakes.fileDialogs.dialogs.empty());
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 0);
+    QCOMPARE(f.commandStates(), states);
+}
+
+// A name relative to the folder the program starts in: the tree's root names the file in full,
+// as the dialog's path would.
+void BrowseTest::commandLineRelativeName()
+{
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(files().dir.path()));
+    BrowseFixture f;
+    f.menu->OpenFromCommandLine({QStringLiteral("quarvel"), QStringLiteral("shop.mdb")});
+    QVERIFY(QDir::setCurrent(before));
+    runPostedCalls(f.menu.get());
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 5);
+    const QFileInfo root(f.menu->tvTreeView->Node(1)->Text());
+    QVERIFY2(root.isAbsolute(), qPrintable(root.filePath()));
+    QCOMPARE(root.canonicalFilePath(), QFileInfo(files().shop).canonicalFilePath());
 }
 
 QTEST_MAIN(BrowseTest)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Databases for the browsing tests, written with the fixture writer into a temporary folder,
 // and a main window (all platform services doubled) that opens them through File > Open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu bar, the toolbar's dispatch by key, the grid's context menu and events, and the six
 // command states with the exact order of their changes.
 #include "tst_frmmenu_fixture.h"
@@ -5,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -128,6 +130,8 @@ private slots:
     void shortcutOnlyWhileEnabled();
     void contextMenuOnRightButtonOnly_data();
     void contextMenuOnRightButtonOnly();
+    void contextMenuFromKeyboard_data();
+    void contextMenuFromKeyboard();
     void gridClickRaisesRowChanged();
     void gridErrorKeptQuiet();
 };
@@ -512,6 +516,49 @@ void TestCommands::contextMenuOnRightButtonOnly()
         // The Edit menu as in the menu bar, with its items' current states.
         QVERIFY(f.menu->mnuEditFind->isEnabled());
         QVERIFY(!f.menu->mnuEditFirst->isEnabled());
+        f.menu->mnuEdit->hide();
+    }
+}
+
+void TestCommands::contextMenuFromKeyboard_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("pops");
+    QTest::newRow("Shift+F10") << "shift+f10" << true;
+    QTest::newRow("Menu key") << "menu" << true;
+    QTest::newRow("F10 alone") << "f10" << false;
+}
+
+void TestCommands::contextMenuFromKeyboard()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, pops);
+    MenuFixture f;
+    bindRows(*f.menu);
+    f.menu->ApplyCommandState(CS::TableShown);
+    f.menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.menu.get()));
+    controls::DataGrid* grid = f.menu->datGrid;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    if (how == QLatin1String("shift+f10")) {
+        QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+    } else if (how == QLatin1String("f10")) {
+        QTest::keyClick(grid, Qt::Key_F10);
+    } else {
+        // The window system turns the Menu key into a keyboard context-menu event.
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0), grid->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(grid, &e);
+    }
+    QCOMPARE(f.menu->mnuEdit->isVisible(), pops);
+    if (pops) {
+        // At the current cell.
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        QVERIFY(cell.isValid());
+        const QPoint at = grid->viewport()->mapToGlobal(cell.center());
+        QVERIFY2((f.menu->mnuEdit->pos() - at).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(f.menu->mnuEdit->pos().x()).arg(f.menu->mnuEdit->pos().y())));
+        QVERIFY(f.menu->mnuEditFind->isEnabled());
         f.menu->mnuEdit->hide();
     }
 }

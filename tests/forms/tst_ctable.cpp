@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Showing a table: the node click, ResetTableView, cTable's TableName and DisplayData (data
 // control, grid columns, the two counts), failures of the refresh and of the count, and the
 // grid's row model, which decodes only the rows on screen through a reader of its own.
@@ -73,6 +74,7 @@ private slots:
     void rootClick();
     void sameTableTwice();
     void anotherTableAfterMoves();
+    void refreshFails_data();
     void refreshFails();
     void countFails();
     void noColumns();
@@ -87,6 +89,7 @@ private slots:
     void aceColumns_data();
     void aceColumns();
     void findInComplexColumn();
+    void versionHistoryOutOfSight();
 };
 
 void CTableTest::showTable_data()
@@ -206,13 +209,26 @@ void CTableTest::anotherTableAfterMoves()
     QCOMPARE(f.commandStates(), kTableShown);
 }
 
+void CTableTest::refreshFails_data()
+{
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("another table shown before") << true;
+    QTest::newRow("nothing shown before") << false;
+}
+
 void CTableTest::refreshFails()
 {
-    // A node whose table the data control cannot open: reported, the rebuild and both counts
-    // are skipped, and the grid keeps the table it showed, so the commands come on.
+    // A node whose table the data control cannot open: reported, and then nothing is shown.
+    // The grid lets the earlier table's rows go, the counts and the commands are those of no
+    // table, and the tree's selection goes back to the root, so that grid, counts and tree
+    // agree and no command works on the earlier table's rows under this one's name.
+    QFETCH(bool, shownBefore);
     BrowseFixture f;
     f.open(files().shop);
-    f.click("Customers");
+    if (shownBefore) {
+        f.click("Customers");
+        QCOMPARE(f.menu->datGrid->ColumnsCount(), 6);
+    }
     f.menu->tvTreeView->Add("root", controls::tvwChild, "child99", "No such table", 8, 7);
     f.click("No such table");
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
@@ -220,20 +236,19 @@ void CTableTest::refreshFails()
              qPrintable(f.messages()[0]));
     QVERIFY(f.messages()[0].contains("No such table"));
     QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Critical);
-    QCOMPARE(f.panel(2), QStringLiteral("Fields: 6"));
-    QCOMPARE(f.panel(3), QStringLiteral("Records: 5"));
+    QCOMPARE(f.menu->datGrid->ColumnsCount(), 0);
+    QCOMPARE(f.menu->datGrid->gridModel()->rowCount(), 0);
+    QVERIFY(!f.menu->view().rows());
+    QCOMPARE(f.panel(2), QStringLiteral("Fields:"));
+    QCOMPARE(f.panel(3), QStringLiteral("Records:"));
+    QCOMPARE(f.commandStates(), kNoTable);
+    QCOMPARE(f.menu->tvTreeView->SelectedItem(), f.menu->tvTreeView->Node(QStringLiteral("root")));
+    QCOMPARE(rsWork.State(), ado::adStateClosed);
+    // A table that opens is shown again as ever.
+    f.click("Customers");
     QCOMPARE(f.menu->datGrid->ColumnsCount(), 6);
     QCOMPARE(f.commandStates(), kTableShown);
-    QCOMPARE(rsWork.State(), ado::adStateClosed);
-
-    // With nothing shown before, the grid has no column and no state is applied.
-    BrowseFixture g;
-    g.open(files().shop);
-    g.menu->tvTreeView->Add("root", controls::tvwChild, "child99", "Nope", 8, 7);
-    g.click("Nope");
-    QCOMPARE(g.fakes.messageBox.calls.size(), size_t(1));
-    QCOMPARE(g.commandStates(), kNoTable);
-    QCOMPARE(g.panel(2), QStringLiteral("Fields: 0"));
+    QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
 }
 
 void CTableTest::countFails()
@@ -435,9 +450,12 @@ void CTableTest::corpusTables_data()
             const QJsonObject o = doc.object();
             if (!doc.isObject() || !o.contains("table") || o.value("linked").toBool() || o.contains("error"))
                 continue;
+            // The dump lists a memo's version history among the columns; the grid, as Access, not.
             QStringList columns;
             for (const auto& c : o.value("columns").toArray())
-                columns << c.toObject().value("name").toString();
+                if (c.toObject().value("type").toString() != "COMPLEX_TYPE" ||
+                    !c.toObject().value("name").toString().startsWith("VersionHistory_"))
+                    columns << c.toObject().value("name").toString();
             const QString t = o.value("table").toString();
             QTest::newRow(qPrintable(name + ": " + t))
                 << dir.filePath(name) << t << o.value("rowCount").toInt() << columns;
@@ -504,10 +522,9 @@ void CTableTest::aceColumns_data()
                                  << QStringList{"", "value1; value4", "value1; value2; value3; value4", ""};
     QTest::newRow("attachments") << complex << "attach-data" << ado::type::Chapter
                                  << QStringList{"", "test_data.txt; test_data2.txt", "", "test_data2.txt"};
-    QTest::newRow("version history") << complex << "VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880"
-                                     << ado::type::Chapter
-                                     << QStringList{"", "row2-memo", "row3-memo-again; row3-memo-revised; row3-memo",
-                                                    "row4-memo"};
+    // The append-only memo shows its latest text; its version history is no column of the grid.
+    QTest::newRow("append-only memo") << complex << "append-memo-data" << ado::type::LongVarWChar
+                                      << QStringList{"", "row2-memo", "row3-memo-again", "row4-memo"};
 }
 
 void CTableTest::aceColumns()
@@ -547,6 +564,28 @@ void CTableTest::findInComplexColumn()
     find->txtFind->setText(QStringLiteral("value1"));
     find->cmdOK->click();
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Can not perform search in this type of column.")});
+}
+
+// Access keeps the version history of an append-only memo out of sight: neither the grid nor Find
+// lists it.
+void CTableTest::versionHistoryOutOfSight()
+{
+    if (!QFile::exists(corpus("complexDataTestV2007.accdb")))
+        QSKIP("no corpus");
+    BrowseFixture f;
+    f.open(corpus("complexDataTestV2007.accdb"));
+    f.click(QStringLiteral("Table1"));
+    QStringList captions;
+    for (int i = 0; i < f.menu->datGrid->ColumnsCount(); ++i)
+        captions << f.menu->datGrid->ColumnCaption(i);
+    QCOMPARE(captions, (QStringList{"id", "memo-data", "append-memo-data", "multi-value-data", "attach-data"}));
+    frmFind::setModalRunner({});
+    auto find = std::make_unique<frmFind>(f.menu.get());
+    find->Form_Load();
+    QStringList fields;
+    for (int i = 0; i < find->cboFields->count(); ++i)
+        fields << find->cboFields->itemText(i);
+    QCOMPARE(fields, captions);
 }
 
 QTEST_MAIN(CTableTest)

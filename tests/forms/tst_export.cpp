@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export of the shown table to a text file: the save dialog, the ".txt" rule, the overwrite
 // question, the exact bytes (the quoted fields included), progress, pointer and messages, and
 // failing writes, which must never end in the success message.
@@ -8,6 +9,9 @@
 
 #include "ValueText.h"
 
+#include "FilePatch.h"
+#include "mdlQuarvel.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -17,7 +21,10 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,9 +85,9 @@ struct VisibilityLog : QObject {
 struct Export : ShownTable {
     QTemporaryDir out;
 
-    explicit Export(const QString& tableName)
+    explicit Export(const QString& tableName, const QString& database = files().db)
     {
-        show(files().db, tableName);
+        show(database, tableName);
         // The load handler shows the bar; start from a hidden one, as after an export.
         menu->prgsBar->setVisible(false);
     }
@@ -116,7 +123,9 @@ private slots:
         QCOMPARE(d.filterPattern, QStringLiteral("*.txt"));
         QCOMPARE(d.filterDescription, QStringLiteral("Text Documents (*.txt)"));
         QCOMPARE(d.owner, static_cast<QWidget*>(f.menu.get()));
-        QCOMPARE(d.sequence, (QStringList{"title", "pattern", "owner", "description", "show", "fileName"}));
+        // Text first and the default; the SQLite database offered after it.
+        QCOMPARE(d.sequence, (QStringList{"title", "pattern", "owner", "description", "filter", "show", "fileName"}));
+        QCOMPARE(d.moreFilters, (QList<QPair<QString, QString>>{{"*.sqlite", "SQLite database (*.sqlite)"}}));
         QVERIFY(d.released);
         // Cancelled: nothing else happens, the pointer is left alone.
         QVERIFY(f.fakes.messageBox.calls.empty());
@@ -274,6 +283,73 @@ private slots:
         QCOMPARE(fileBytes(path + QStringLiteral(".txt")), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
     }
 
+    // The second format: the shown table into an SQLite file, new or existing; the question names
+    // the table, and Cancel leaves the file as it was.
+    void sqlite_data()
+    {
+        QTest::addColumn<QString>("before"); // "", "other table", "same table"
+        QTest::addColumn<platform::MsgResult>("answer");
+        QTest::addColumn<QStringList>("tables"); // afterwards
+        QTest::addColumn<QString>("smiths");     // the rows of Smiths afterwards
+        QTest::newRow("a new file") << "" << platform::MsgResult::OK << QStringList{"Smiths"} << "1:Smith,2:<null>";
+        QTest::newRow("a new table in an existing file")
+            << "other table" << platform::MsgResult::OK << QStringList{"Other", "Smiths"} << "1:Smith,2:<null>";
+        QTest::newRow("the table replaced")
+            << "same table" << platform::MsgResult::OK << QStringList{"Other", "Smiths"} << "1:Smith,2:<null>";
+        QTest::newRow("Cancel keeps the table")
+            << "same table" << platform::MsgResult::Cancel << QStringList{"Other", "Smiths"} << "9:old";
+    }
+    void sqlite()
+    {
+        QFETCH(QString, before);
+        QFETCH(platform::MsgResult, answer);
+        Export f(QStringLiteral("Smiths"));
+        const QString path = f.path(QStringLiteral("out.sqlite"));
+        const auto sql = [&](const QString& statement) {
+            QProcess p;
+            p.start(QStringLiteral("sqlite3"), {path, statement});
+            return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+        };
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+        if (!before.isEmpty())
+            sql(QStringLiteral("CREATE TABLE Other (x); INSERT INTO Other VALUES (1);"));
+        if (before == QLatin1String("same table"))
+            sql(QStringLiteral("CREATE TABLE Smiths (ID, Name); INSERT INTO Smiths VALUES (9, 'old');"));
+        f.fakes.messageBox.answers.push_back(answer);
+        f.run(path);
+        if (before == QLatin1String("same table")) {
+            QCOMPARE(f.messages().front(),
+                     QStringLiteral("Table 'Smiths' already exists in '") + path +
+                         QStringLiteral("'.\r\nDo you want to overwrite it ?"));
+            QCOMPARE(f.fakes.messageBox.calls.front().icon, platform::MsgIcon::Question);
+        }
+        if (answer == platform::MsgResult::OK)
+            QCOMPARE(f.messages().back(), f.done(path));
+        else
+            QCOMPARE(f.messages().size(), 1);
+        QTEST(sql(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")).split('\n'),
+              "tables");
+        QTEST(sql(QStringLiteral("SELECT group_concat(ID || ':' || ifnull(Name, '<null>')) FROM Smiths")), "smiths");
+        QCOMPARE(sql(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+
+    // The open database is never written as an SQLite file either, by whatever name.
+    void sqliteOntoOpenDatabase()
+    {
+        Export f(QStringLiteral("Smiths"));
+        const QString db = files().db;
+        const QByteArray bytes = fileBytes(db);
+        const QString link = f.path(QStringLiteral("db.sqlite"));
+        QVERIFY(QFile::link(db, link));
+        f.run(link);
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY2(f.messages().front().contains(QStringLiteral("is the database that is open")),
+                 qPrintable(f.messages().front()));
+        QCOMPARE(fileBytes(db), bytes);
+        QCOMPARE(QDir(f.out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"db.sqlite"});
+    }
+
     // Pointer, yield, progress and messages, in their order.
     void progress_data()
     {
@@ -313,6 +389,7 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::newRow("removed folder") << "removed" << 76;
         QTest::newRow("full disk") << "full" << 61;
+        QTest::newRow("past the file size limit") << "fsize" << 61;
         QTest::newRow("a folder as the file") << "folder" << 75;
         QTest::newRow("no permission") << "readonly" << 70;
     }
@@ -333,6 +410,8 @@ private slots:
             path = f.path(QStringLiteral("full.txt"));
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
             f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // it exists: overwrite
+        } else if (how == QLatin1String("fsize")) {
+            path = f.path(QStringLiteral("limited.txt"));
         } else if (how == QLatin1String("folder")) {
             path = f.path(QStringLiteral("folder.txt"));
             QDir().mkpath(path);
@@ -346,7 +425,22 @@ private slots:
             path = folder + QStringLiteral("/out.txt");
         }
         f.fakes.journal.clear();
-        f.run(path);
+        if (how == QLatin1String("fsize")) {
+            // ulimit -f of 64 KiB, as quarvel runs (SIGXFSZ ignored at start-up): the write fails
+            // with EFBIG. The table's text is bigger than that.
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit was {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+            struct rlimit limited = was;
+            limited.rlim_cur = 64 * 1024;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            f.run(path);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &was), 0);
+            // The lines written so far stay, as after any failed write.
+            QCOMPARE(QFileInfo(path).size(), qint64(limited.rlim_cur));
+        } else {
+            f.run(path);
+        }
         const auto& box = f.fakes.messageBox.last();
         QCOMPARE(box.icon, platform::MsgIcon::Critical);
         QVERIFY2(box.text.startsWith(QStringLiteral("Error #: %1\r\nDescription: ").arg(number)), qPrintable(box.text));
@@ -360,6 +454,76 @@ private slots:
         const QString good = f.path(QStringLiteral("good.txt"));
         f.run(good);
         QCOMPARE(f.messages().back(), f.done(good));
+    }
+
+    // A damaged table: after the closing message a warning says how many rows and values the
+    // file lacks, and why. (Where a table is sound, bytes() sees the closing message alone.)
+    void damagedTable_data()
+    {
+        QTest::addColumn<bool>("rowsOutside"); // the first two rows of the data page lie outside it
+        QTest::addColumn<bool>("memoLost");    // the long value page of row 5's memo is no such page
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QByteArray>("lines"); // what the file holds after its header line
+        QTest::newRow("rows") << true << false
+                              << "2 rows of the table 'Damaged' could not be read and were left out of the export."
+                              << QByteArray("3,short\r\n4,short\r\n5,") + QByteArray(3000, 'x') + "\r\n6,short\r\n";
+        QTest::newRow("a value") << false << true
+                                 << "1 value of the table 'Damaged' could not be read and was left out of the export "
+                                    "(the value as an empty field)."
+                                 << QByteArray("1,short\r\n2,short\r\n3,short\r\n4,short\r\n5,\r\n6,short\r\n");
+        QTest::newRow("rows and a value")
+            << true << true
+            << "2 rows and 1 value of the table 'Damaged' could not be read and were left out of the export (the "
+               "value as an empty field)."
+            << QByteArray("3,short\r\n4,short\r\n5,\r\n6,short\r\n");
+    }
+    void damagedTable()
+    {
+        QFETCH(bool, rowsOutside);
+        QFETCH(bool, memoLost);
+        QFETCH(QString, summary);
+        QFETCH(QByteArray, lines);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("damaged.mdb"));
+        {
+            jetwriter::Database d;
+            auto& t = d.table("Damaged");
+            t.column("ID", jetwriter::Kind::Long).column("Note", jetwriter::Kind::Memo);
+            for (int i = 1; i <= 6; ++i)
+                t.row({i, i == 5 ? jetwriter::Value::repeat("x", 3000) : jetwriter::Value("short")});
+            d.write(db.toStdString());
+        }
+        QByteArray data = filepatch::readAll(db);
+        if (rowsOutside)
+            QCOMPARE(filepatch::pointFirstRowsPastPage(data, [](uint32_t tdef) { return tdef >= 3; }), 1);
+        if (memoLost) {
+            const qsizetype lval = data.indexOf("LVAL", 3 * filepatch::kPage);
+            QVERIFY(lval > 0 && lval % filepatch::kPage == filepatch::kFormat.dataTdefPage);
+            data.replace(lval, 4, "XXXX");
+        }
+        QVERIFY(filepatch::writeAll(db, data));
+        const std::string damage = jet::Database::open(db.toStdString())->table("Damaged")->damage();
+
+        Export f(QStringLiteral("Damaged"), db);
+        f.fakes.messageBox.calls.clear(); // showing the table told its damage
+        const QString path = f.path(QStringLiteral("damaged.txt"));
+        f.run(path);
+        QCOMPARE(fileBytes(path), QByteArray("ID,Note\r\n") + lines);
+        // The grid read the damaged value before: the count is of what the export left out.
+        QCOMPARE(f.messages().size(), 2);
+        QCOMPARE(f.messages().at(0), f.done(path));
+        const auto box = f.fakes.messageBox.last();
+        QCOMPARE(box.icon, platform::MsgIcon::Warning);
+        QCOMPARE(box.buttons, platform::MsgButtons::OK);
+        QCOMPARE(box.title, AppTitle());
+        if (!memoLost) // the value is found damaged when it is read
+            QCOMPARE(box.text, summary + "\r\n" + QString::fromStdString(damage));
+        QVERIFY2(box.text.startsWith(summary + "\r\nThe table 'Damaged' is damaged: "), qPrintable(box.text));
+        QVERIFY2(!memoLost || box.text.contains("column 'Note' of row"), qPrintable(box.text));
+        // Exported again, the same is said.
+        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // overwrite
+        f.run(path);
+        QCOMPARE(f.messages().back(), box.text);
     }
 
     // A failure of the data layer (the count query on a closed connection) is reported too, and
@@ -389,8 +553,8 @@ private slots:
         QCOMPARE(fileBytes(path), QByteArray("ID,Name\r\n1,Smith\r\n2,\r\n"));
     }
 
-    // File > Export onto the open database, by its own path, a symbolic link or a hard link, answered
-    // yes at the overwrite question: refused with a message, and the database keeps every byte.
+    // File > Export onto the open database, by its own path, a symbolic link or a hard link: refused
+    // with a message before any overwrite question, and the database keeps every byte.
     void ontoOpenDatabase_data()
     {
         QTest::addColumn<QString>("how");
@@ -413,13 +577,10 @@ private slots:
             if (::link(QFile::encodeName(db).constData(), QFile::encodeName(target).constData()) != 0)
                 QSKIP("no hard link to the fixture from the temporary folder");
         }
-        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // it exists: overwrite
+        f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // were it asked: overwrite
         f.fakes.fileDialogs.answers.push_back(target);
         f.menu->mnuFileSaveIntoTxt->trigger();
-        QCOMPARE(f.messages().size(), 2);
-        QCOMPARE(f.messages().front(),
-                 QStringLiteral("File '") + target +
-                     QStringLiteral("' already exists.\r\nDo you want to overwrite it ?"));
+        QCOMPARE(f.messages().size(), 1);
         const auto& box = f.fakes.messageBox.last();
         QCOMPARE(box.icon, platform::MsgIcon::Critical);
         QCOMPARE(box.text,

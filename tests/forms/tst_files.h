@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Files for the window tests: a whole file's bytes, and a database written with the fixture
 // writer into a temporary folder, once per test program:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A main window (all platform services doubled) that shows one table of a database written with
 // the fixture writer, set up as the browsing commands leave it: the database opened by OpenDB, the

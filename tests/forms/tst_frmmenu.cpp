@@ -1,6 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The main window itself: its controls as designed, the load and unload handlers, the
 // progress bar docked in the status bar, and Exit and close.
 #include "tst_frmmenu_fixture.h"
+
+#include "frmAbout.h"
+#include "frmAppear.h"
+#include "frmFind.h"
 
 #include "controls/Twips.h"
 
@@ -42,6 +47,8 @@ private slots:
     void exitAndCloseAlike_data();
     void exitAndCloseAlike();
     void minimiseAndRestoreLayOut();
+    void titleBarAndStates_data();
+    void titleBarAndStates();
     void focusOrder();
     void accessibleNames();
     void dataControlSettings();
@@ -475,6 +482,57 @@ void TestFrmMenu::errorMessage()
     QCOMPARE(c.buttons, platform::MsgButtons::OK);
     QCOMPARE(c.title, QString("Selwend Software Quarvel"));
     QCOMPARE(f.menu->ssBar->Panel(1)->Text(), before);
+}
+
+// Each window offers on its title bar exactly its buttons (dialogs: close; the main window:
+// minimise and close), keeps its fixed size, and a state the title bar does not offer, forced
+// by a window manager all the same, is undone: no window is left out of reach.
+void TestFrmMenu::titleBarAndStates_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("state"); // forced on it
+    QTest::addColumn<int>("kept");  // the state it ends in
+    const int none = Qt::WindowNoState, min = Qt::WindowMinimized, max = Qt::WindowMaximized;
+    for (const char* dialog : {"frmFind", "frmAppear", "frmAbout"}) {
+        QTest::addRow("%s minimised", dialog) << dialog << min << none;
+        QTest::addRow("%s maximised", dialog) << dialog << max << none;
+    }
+    QTest::newRow("frmMenu maximised") << "frmMenu" << max << none;
+    QTest::newRow("frmMenu minimised") << "frmMenu" << min << min;
+}
+
+void TestFrmMenu::titleBarAndStates()
+{
+    QFETCH(QString, window);
+    QFETCH(int, state);
+    QFETCH(int, kept);
+    MenuFixture f;
+    f.menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.menu.get()));
+    std::unique_ptr<QWidget> dialog;
+    if (window == QLatin1String("frmFind"))
+        dialog = std::make_unique<frmFind>(f.menu.get());
+    else if (window == QLatin1String("frmAppear"))
+        dialog = std::make_unique<frmAppear>(f.menu.get(), f.menu->datGrid, &f.menu->cmnDialog);
+    else if (window == QLatin1String("frmAbout"))
+        dialog = std::make_unique<frmAbout>(f.menu.get());
+    QWidget* w = dialog ? dialog.get() : f.menu.get();
+    if (dialog) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+    const Qt::WindowFlags flags = w->windowFlags();
+    QCOMPARE(bool(flags & Qt::WindowMinimizeButtonHint), !dialog);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+
+    w->setWindowState(Qt::WindowStates(state));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(int(w->windowState()), kept);
+    QVERIFY(w->isVisible());
 }
 
 QTEST_MAIN(TestFrmMenu)

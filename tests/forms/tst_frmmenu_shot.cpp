@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Takes screenshots of the main window for a look by eye (not a CTest test):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/tst_frmmenu_shot OUTDIR
 // writes OUTDIR/frmmenu-start.png (the window as it opens) and OUTDIR/frmmenu-table.png

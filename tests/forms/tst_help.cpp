@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Help topics: the context number, the path and the calling window from each
 // place that opens help, F1 in each window, and the help file itself.
 #include "mdlHelp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Help, Options and About reached from the main window: the context numbers,
 // the path and the calling window from each place, F1 in each window, and how
 // the two dialogs are shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of tree, splitter, frame and grid, and the splitter drag.
 #include "tst_frmmenu_fixture.h"
 
@@ -5,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 using controls::place;
 
@@ -33,6 +35,8 @@ private slots:
     void clamping_data();
     void clamping();
     void narrowWindow();
+    void forcedNarrowResizeRecovers_data();
+    void forcedNarrowResizeRecovers();
     void dragLimits_data();
     void dragLimits();
     void releaseWithoutMove();
@@ -134,6 +138,44 @@ void TestLayout::narrowWindow()
     f.menu->SizeControls(sinX);
     QCOMPARE(sinX, 900.0f);
     QCOMPARE(place(f.menu->fraBorder).Width, 2400.0f - 900 - 180);
+}
+
+// A window manager may force a size the window does not allow. Forced narrow and then
+// back, the layout fills the window again at the next resize: the client area as wide as the
+// window, the frame and the grid within it, the grid shown.
+void TestLayout::forcedNarrowResizeRecovers_data()
+{
+    QTest::addColumn<int>("narrow");
+    QTest::addColumn<int>("back");
+    QTest::newRow("150, then 560") << 150 << 560;
+    QTest::newRow("150, then 700") << 150 << 700;
+    QTest::newRow("100, then 400") << 100 << 400;
+}
+
+void TestLayout::forcedNarrowResizeRecovers()
+{
+    QFETCH(int, narrow);
+    QFETCH(int, back);
+    MenuFixture f;
+    f.menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.menu.get()));
+    QWindow* w = f.menu->windowHandle();
+    QVERIFY(w);
+    w->resize(narrow, w->height());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    w->resize(back, w->height());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.menu->width(), back);
+    QCOMPARE(f.menu->client->width(), f.menu->width());
+    const float sinX = place(f.menu->imgSplitter).Left;
+    QVERIFY2(sinX >= 1500 && sinX <= f.menu->WindowWidth() - 1500, qPrintable(QString::number(sinX)));
+    checkLayout(*f.menu, sinX);
+    const QRect frame = f.menu->fraBorder->geometry();
+    QVERIFY2(frame.right() < f.menu->client->width(), qPrintable(QString::number(frame.right())));
+    QVERIFY(f.menu->datGrid->isVisible());
+    QVERIFY(f.menu->datGrid->width() > 0);
 }
 
 void TestLayout::dragLimits_data()

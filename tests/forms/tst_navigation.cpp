@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving between rows: first and last record (menu, toolbar, shortcuts), go-to-row through the
 // go-to box (its key filter, Enter, Ctrl+G), the command states each move applies, and the
 // binding of the grid to the data control's recordset both ways.

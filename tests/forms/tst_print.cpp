@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printing the shown table: the page layout through the recording printer (positions, texts,
 // rules, bold, page breaks and page numbers, cells padded and cut), copies and orientation from
 // the common dialog, silent failures, the menu command with the printer dialog and the tool tip,
@@ -49,6 +50,17 @@ const FixtureDatabase& files()
         }
         w.row(row);
         jetwriter::addOrders(d, 300);
+        // Right-to-left words among numbers, dates and slashes.
+        auto& r = d.table("Rtl");
+        r.column("ID", jetwriter::Kind::Long)
+            .column("Word", jetwriter::Kind::Text, 20)
+            .column("Minus", jetwriter::Kind::Text, 10)
+            .column("Slash", jetwriter::Kind::Text, 10)
+            .column("Place", jetwriter::Kind::Text, 20)
+            .column("Greeting", jetwriter::Kind::Text, 20)
+            .column("Tail", jetwriter::Kind::Text, 10);
+        r.row({3, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "-2", "2/3/", "\xD7\xAA\xD7\x9C \xD7\x90",
+               "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "True"});
     });
     return f;
 }
@@ -265,6 +277,12 @@ private slots:
         QTest::newRow("fullwidth letters") << QString::fromUtf8("ＡＢＣ") << 5 << QString::fromUtf8("ＡＢ  | ");
         QTest::newRow("combining mark takes no cell")
             << QString::fromUtf8("e\u0301te") << 2 << QString::fromUtf8("e\u0301t | ");
+        // Right-to-left text is isolated within its cell; a value's own direction controls
+        // would reach past it and are left out.
+        QTest::newRow("right-to-left isolated") << QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD!") << 6
+                                                << QString::fromUtf8("\u2068\u05E9\u05DC\u05D5\u05DD!\u2069  | ");
+        QTest::newRow("own override left out")
+            << QString::fromUtf8("\u202Eabc\u2069d") << 4 << QStringLiteral("abcd | ");
         QTest::newRow("lone surrogate as a blank") << QString(QChar(0xD83D)) + QStringLiteral("x") << 3 << " x  | ";
     }
     void cells()
@@ -422,6 +440,129 @@ private slots:
             for (const QString& font : fonts)
                 QVERIFY2(font.contains(QStringLiteral("Bold")) && font.contains(face), qPrintable(font + " / " + face));
         }
+    }
+
+    // With no print queue the printout goes into a file: the save dialog asks for it, and an
+    // existing file is replaced only when the overwrite question is answered OK.
+    void noPrinter_data()
+    {
+        QTest::addColumn<QString>("chosen");    // the save dialog's answer ("" cancels)
+        QTest::addColumn<bool>("exists");       // the file is there already
+        QTest::addColumn<int>("answer");        // to the overwrite question
+        QTest::addColumn<QString>("printedTo"); // "" when nothing is printed
+        QTest::newRow("dialog cancelled") << "" << false << 0 << "";
+        QTest::newRow("new file") << "listing.pdf" << false << 0 << "listing.pdf";
+        QTest::newRow("no extension: .pdf added") << "listing" << false << 0 << "listing.pdf";
+        QTest::newRow("existing file, kept") << "old.pdf" << true << int(platform::MsgResult::Cancel) << "";
+        QTest::newRow("existing file, replaced") << "old.pdf" << true << int(platform::MsgResult::OK) << "old.pdf";
+    }
+    void noPrinter()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        QFETCH(QString, printedTo);
+        QTemporaryDir dir;
+        const QString path = chosen.isEmpty() ? QString() : dir.filePath(chosen);
+        if (exists) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        Print f(QStringLiteral("Cells"));
+        f.printer().noQueue = true;
+        f.fakes.fileDialogs.answers.push_back(path);
+        f.fakes.messageBox.answers.push_back(platform::MsgResult(answer));
+        PrintShownTable(f.menu->view());
+
+        QCOMPARE(int(f.fakes.fileDialogs.dialogs.size()), 1);
+        const auto& dlg = f.fakes.fileDialogs.last();
+        QCOMPARE(dlg.kind, platform::testing::FileDialogRecord::Save);
+        QCOMPARE(dlg.filterPattern, QStringLiteral("*.pdf"));
+        QCOMPARE(dlg.owner, static_cast<QWidget*>(f.menu.get()));
+        if (exists) {
+            QCOMPARE(int(f.fakes.messageBox.calls.size()), 1);
+            QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Question);
+            QCOMPARE(f.fakes.messageBox.last().buttons, platform::MsgButtons::OKCancel);
+            QVERIFY(f.fakes.messageBox.last().text.contains(path));
+        } else {
+            QVERIFY(f.fakes.messageBox.calls.empty());
+        }
+        if (printedTo.isEmpty()) {
+            QCOMPARE(f.printer().documents, 0);
+            QVERIFY(f.printer().ops.empty());
+        } else {
+            QCOMPARE(f.printer().documents, 1);
+            QVERIFY(f.fakes.journal.contains(QStringLiteral("outputfile ") + dir.filePath(printedTo)));
+            // The next printout asks again.
+            QVERIFY(f.printer().NeedsOutputFile());
+        }
+    }
+
+    // With a print queue no file is asked for.
+    void printerQueue()
+    {
+        Print f(QStringLiteral("Cells"));
+        PrintShownTable(f.menu->view());
+        QVERIFY(f.fakes.fileDialogs.dialogs.empty());
+        QCOMPARE(f.printer().documents, 1);
+    }
+
+    // A row holding right-to-left text: the line runs left to right, every cell in its column
+    // (read back by the words' places in the PDF), and a right-to-left cell keeps its own order.
+    void rightToLeft()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        Print f(QStringLiteral("Rtl"));
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("rtl.pdf"));
+        platform::QtPrinter& real = platform::Services::realPrinter();
+        real.setPdfOutput(file);
+        platform::Services::setPrinter(&real);
+        PrintShownTable(f.menu->view());
+        platform::Services::setPrinter(&f.fakes.printer);
+        const QString boxes = run(pdftotext, {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+        QVERIFY(!boxes.isEmpty());
+
+        // The data line as it stands on paper: each glyph in the character cell where it was
+        // put, counted from the left margin in the width of one character of the column line.
+        struct Word {
+            double x, y;
+            QString text;
+        };
+        std::vector<Word> words;
+        const QRegularExpression wordRe(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        double cell = 0, left = 0, rowY = -1;
+        for (auto m = wordRe.globalMatch(boxes); m.hasNext();) {
+            const auto w = m.next();
+            words.push_back({w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(4)});
+            if (w.captured(4) == QLatin1String("ID")) {
+                left = words.back().x;
+                cell = (w.captured(3).toDouble() - left) / 2;
+            }
+            if (w.captured(4) == QLatin1String("True"))
+                rowY = words.back().y;
+        }
+        QVERIFY(cell > 0 && rowY > 0);
+        QString onPaper;
+        for (const Word& w : words) {
+            if (std::abs(w.y - rowY) > cell)
+                continue;
+            const int col = int(std::lround((w.x - left) / cell));
+            const QString glyphs = w.text.normalized(QString::NormalizationForm_KC); // Arabic shapes back
+            if (onPaper.size() < col + glyphs.size())
+                onPaper = onPaper.leftJustified(col + glyphs.size());
+            onPaper.replace(col, glyphs.size(), glyphs);
+        }
+        // Left to right, cell after cell; the right-to-left words read from the right within
+        // their cells, and "-2" and "2/3/" stay as they were written.
+        const QString want = QStringLiteral("3  | ") + QString::fromUtf8("\u05DD\u05D5\u05DC\u05E9 | ") +
+            QStringLiteral("-2    | 2/3/  | ") + QString::fromUtf8("\u05D0 \u05DC\u05EA  | ") +
+            QString::fromUtf8("\u0627\u0628\u062D\u0631\u0645    | ") + QStringLiteral("True |");
+        QCOMPARE(onPaper.trimmed(), want);
     }
 
     // The copies of the printer dialog go into the PDF file, collated: the whole listing, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved grid appearance: loading the six keys, saving them, and a start-up with a store
 // whose values the grid refuses.
 #include "tst_frmmenu_fixture.h"

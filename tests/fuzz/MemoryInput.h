@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine opens paths, so each fuzz input is put in an anonymous in-memory file and opened
 // through /proc/self/fd. Shared by the fuzz targets.
 #pragma once

@@ -39,5 +39,6 @@ else()
   add_test(NAME fuzz_smoke
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh --build ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/fuzz
                    ${CMAKE_BINARY_DIR}/bin/mkjet ${QUARVEL_CORPUS_DIR})
-  set_tests_properties(fuzz_smoke PROPERTIES TIMEOUT 400 SKIP_RETURN_CODE 77)
+  # The time limit includes building the fuzz build (from scratch in a fresh checkout, two jobs).
+  set_tests_properties(fuzz_smoke PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77)
 endif()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target over the data-access layer: connection, schema rowset, recordsets, Find, and
 // every value written as text, CSV and JSON (ScanAdo.h). Inputs go through an in-memory file, as
 // in fuzz_scan.cpp. Only the engine's own error may come out.

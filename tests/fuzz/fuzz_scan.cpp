@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the open, list and scan path of the damaged-file test, over any bytes, each
 // input put in an in-memory file (MemoryInput.h). Only the engine's own error may come out;
 // anything else is a finding.

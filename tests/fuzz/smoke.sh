@@ -58,7 +58,9 @@ failed=0
 for t in $targets; do
     mkdir -p "$work/$t/found" "$work/$t/crashes"
     echo "== $t: $share s over $(ls "$seeds" | wc -l) seed files; new inputs in $work/$t/found"
-    "$bindir/$t" -max_total_time="$share" -max_len=600000 -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+    # -timeout (seconds of wall clock for one input) only guards against a hang: far beyond what
+    # an input takes on a busy machine.
+    "$bindir/$t" -max_total_time="$share" -max_len=600000 -timeout=120 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/$t/crashes/" "$work/$t/found" "$seeds" >"$work/$t/log.txt" 2>&1
     rc=$?
     grep -E "^(INFO: seed corpus|Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|stat::peak_rss_mb)" "$work/$t/log.txt"

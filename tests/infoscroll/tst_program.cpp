@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program run as a whole, in a folder of its own, with its message boxes
 // written to a log instead of shown.
 #include <QDir>

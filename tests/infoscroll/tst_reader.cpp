@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of info files and the OEM character table.
 #include "cp437.h"
 #include "linetable.h"

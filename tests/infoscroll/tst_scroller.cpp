@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys and ticks: the pause, the speed changes with their timer restarts, and
 // the order in which the records come in.
 #include "fakes.h"

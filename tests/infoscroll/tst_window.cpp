@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window: what a headless grab shows after a number of ticks, the keys as
 // typed into it, resizing and restoring, and the start-up sequence with its
 // two message boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calculated and complex columns of ACE files on damaged copies of the corpus files: a property
 // blob whose records have bad lengths, and flat tables (where complex items live) that are missing,
 // damaged or not listed. Each copy must open, name what is damaged once, and give every other column

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads every file of the shared corpus and compares tables, columns and values, in stored order,
 // with NAME.expected.jsonl, the dump an independent reader made of the same file.
 #include "CivilDate.h"
@@ -207,6 +208,7 @@ void CorpusTest::files()
     std::unique_ptr<RowReader> reader;
     uint32_t row = 0;
     std::vector<Value> values;
+    QList<qsizetype> shown, histories; // positions in the dump's columns
     for (qsizetype li = 1; li < lines.size(); ++li) {
         if (lines[li].isObject()) {
             if (table)
@@ -227,13 +229,27 @@ void CorpusTest::files()
             QCOMPARE(QString::fromStdString(table->name()), name);
             QCOMPARE(qint64(table->rowCount()), h["rowCount"].toInteger());
             QCOMPARE(QString::fromStdString(table->damage()), QString());
+            // The dump lists the version history of an append-only memo among the columns; Access
+            // keeps it out of sight, and so does the table: it is among the hidden columns.
             const QJsonArray cols = h["columns"].toArray();
-            QCOMPARE(qsizetype(table->columns().size()), cols.size());
+            shown.clear();
+            histories.clear();
             for (qsizetype i = 0; i < cols.size(); ++i) {
-                const Column& c = table->columns()[size_t(i)];
-                QCOMPARE(QString::fromStdString(c.name), cols[i].toObject()["name"].toString());
-                QCOMPARE(QString(typeName(c.type)), cols[i].toObject()["type"].toString());
+                const QJsonObject col = cols[i].toObject();
+                const bool history =
+                    col["type"].toString() == "COMPLEX_TYPE" && col["name"].toString().startsWith("VersionHistory_");
+                (history ? histories : shown) << i;
             }
+            QCOMPARE(qsizetype(table->columns().size()), shown.size());
+            for (qsizetype k = 0; k < shown.size(); ++k) {
+                const Column& c = table->columns()[size_t(k)];
+                QCOMPARE(QString::fromStdString(c.name), cols[shown[k]].toObject()["name"].toString());
+                QCOMPARE(QString(typeName(c.type)), cols[shown[k]].toObject()["type"].toString());
+            }
+            QCOMPARE(qsizetype(table->hiddenColumns().size()), histories.size());
+            for (qsizetype k = 0; k < histories.size(); ++k)
+                QCOMPARE(QString::fromStdString(table->hiddenColumns()[size_t(k)].name),
+                         cols[histories[k]].toObject()["name"].toString());
             reader = std::make_unique<RowReader>(table);
             row = 0;
             continue;
@@ -246,11 +262,19 @@ void CorpusTest::files()
         } catch (const Error& e) {
             QFAIL(e.what());
         }
-        QCOMPARE(qsizetype(values.size()), expected.size());
-        for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(qsizetype(values.size()), shown.size());
+        // A hidden column reads as the complex id that the dump gives.
+        for (qsizetype k = 0; k < histories.size(); ++k) {
+            Value id;
+            reader->readComplexId(row, table->hiddenColumns()[size_t(k)], id);
+            const QJsonValue want = expected[histories[k]];
+            QCOMPARE(id.kind == Value::Kind::Null ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::number(id.i)),
+                     want);
+        }
+        for (qsizetype i = 0; i < qsizetype(values.size()); ++i) {
             const Column& c = table->columns()[size_t(i)];
             // A complex column shows its items, not the id that the dump gives.
-            QJsonValue want = expected[i];
+            QJsonValue want = expected[shown[i]];
             if (c.type == ColumnType::Complex)
                 QVERIFY2(
                     corpus::complexCell(QFileInfo(path).fileName(), QString::fromStdString(c.name), int(row + 1), want),

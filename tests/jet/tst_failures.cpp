@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failure paths: a missing file, files that are no database, truncated files, a password-protected
 // header, an encrypted file and page chains that loop. Each damaged file is a patched copy in a
 // temporary folder; the corpus itself is never touched.
@@ -62,7 +63,8 @@ enum Patch {
     AceCrypto,
     DbKey,
     ShortFile,
-    TwoPages
+    TwoPages,
+    Jet3Version
 };
 
 } // namespace
@@ -136,6 +138,12 @@ void FailureTest::openFails_data()
     QTest::newRow("two whole pages")
         << "fixture" << int(TwoPages) << fail
         << "'%1' is truncated: it holds 8192 bytes, less than the three pages every database has.";
+    // Jet 4 pages under the version code of Jet 3: the header's password would be read at the
+    // wrong places.
+    QTest::newRow("Jet 3 version on Jet 4 pages")
+        << "fixture" << int(Jet3Version) << fail << "Unrecognized database format '%1'.";
+    QTest::newRow("Jet 3 version on Jet 4 corpus pages")
+        << "testV2000.mdb" << int(Jet3Version) << fail << "Unrecognized database format '%1'.";
     QTest::newRow("password, Jet 4") << "fixture" << int(Password) << pwd << "Not a valid password.";
     QTest::newRow("password, Jet 3 corpus") << "testV1997.mdb" << int(Password) << pwd << "Not a valid password.";
     QTest::newRow("password, Jet 4 corpus") << "testV2000.mdb" << int(Password) << pwd << "Not a valid password.";
@@ -168,6 +176,7 @@ void FailureTest::openFails()
         QVERIFY(QDir().mkpath(target));
         break;
     case BadVersion: data[0x14] = char(0x42); break;
+    case Jet3Version: data[0x14] = 0; break;
     case HalfPage: data.chop(kPage / 2); break;
     case ShortFile: data.truncate(kPage + 100); break;
     case TwoPages: data.truncate(2 * kPage); break;
@@ -508,6 +517,10 @@ void FailureTest::encryptedPages()
         for (size_t c = 0; c < va.size(); ++c)
             QVERIFY(va[c].kind == vb[c].kind && va[c].i == vb[c].i && va[c].bytes == vb[c].bytes);
     }
+    // Both say what they are; the encrypted one also reads its own description.
+    QVERIFY(!plain->info().encrypted);
+    QVERIFY(enc->info().encrypted);
+    QCOMPARE(enc->info().created, plain->info().created);
     // A damaged key gives damage, never a crash.
     data[0x3E] = char(data[0x3E] ^ 0x01);
     QVERIFY(writeAll(file, data));
@@ -557,10 +570,12 @@ void FailureTest::passwordGiven()
     }
     auto db = Database::open(file.toStdString(), pwd.toStdString());
     QCOMPARE(db->table("Table1")->rowCount(), 2u);
+    QVERIFY(db->info().hasPassword);
+    QVERIFY(!Database::open(p.toStdString())->info().hasPassword);
 }
 
 enum Stage { BeforeTable, BeforeIndex, AfterIndex };
-enum Change { Truncate, CopyOver };
+enum Change { Truncate, CopyOver, ZerosInPlace };
 
 void FailureTest::changedWhileOpen_data()
 {
@@ -591,12 +606,23 @@ void FailureTest::changedWhileOpen_data()
     QTest::newRow("a shorter file copied over it in place")
         << "fixture"
         << "Damaged" << int(AfterIndex) << int(CopyOver) << qint64(5 * kPage);
+    // Same size, same inode: only fstat's times tell. (cutTo: where the zeros begin.)
+    QTest::newRow("zeros written in the middle under a reader")
+        << "big"
+        << "Numbers" << int(AfterIndex) << int(ZerosInPlace) << qint64(300 * kPage);
+    QTest::newRow("zeros written in the middle before the row index")
+        << "big"
+        << "Numbers" << int(BeforeIndex) << int(ZerosInPlace) << qint64(300 * kPage);
+    QTest::newRow("zeros written over the definition before it is read")
+        << "fixture"
+        << "Damaged" << int(BeforeTable) << int(ZerosInPlace) << qint64(3 * kPage);
 }
 
 void FailureTest::changedWhileOpen()
 {
-    // The file is cut short, or overwritten in place by a shorter one, while the database is open:
-    // reading what lay past the new end gives the "changed" error, never a bus error.
+    // The file is cut short, overwritten in place by a shorter one, or has zeros written into its
+    // middle while the database is open: reading what changed gives the "changed" error, never a
+    // bus error or the damage text of a file that was damaged before it was opened.
     QFETCH(QString, source);
     QFETCH(QString, table);
     QFETCH(int, stage);
@@ -631,10 +657,18 @@ void FailureTest::changedWhileOpen()
 
     if (change == Truncate) {
         QVERIFY(::truncate(file.toLocal8Bit().constData(), off_t(cutTo)) == 0);
-    } else {
+    } else if (change == CopyOver) {
         QFile f(file); // opened for writing with truncation: the same file, new and shorter contents
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(f.write(data.left(cutTo)) == cutTo);
+    } else {
+        QFile f(file); // written in place: up to 64 pages of zeros, the size unchanged
+        const qint64 zeros = std::min<qint64>(64 * kPage, data.size() - cutTo);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(cutTo));
+        QVERIFY(f.write(QByteArray(zeros, '\0')) == zeros);
+        f.close();
+        QCOMPARE(QFileInfo(file).size(), qint64(data.size()));
     }
 
     // True when the step fails with the "changed" error; any other error is recorded as wrong.

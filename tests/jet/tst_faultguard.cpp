@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's bus-error guard, in a plain program so that no test framework's own crash handler
 // stands in the way:
 //  - a file cut short under an open reader gives the "changed" error, and the handler that was in

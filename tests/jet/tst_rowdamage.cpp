@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damage inside one row: a bad variable column offset or a value too short for its type spoils
 // that value alone. It reads as Null and the table's damage names it, once; the row's other values
 // and the other rows read as before. A row whose own layout lies outside it (its column count, its

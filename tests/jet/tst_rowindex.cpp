@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row index: the table's pages read in ranges (on several threads for a big table) must give the
 // same rows, in the same order, with the same damage report, wherever the ranges begin and end and
 // wherever a damaged page lies in them. The expected rows come from the test's own reading of the

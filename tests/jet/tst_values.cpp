@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions at the heart of value decoding: Jet 4 text (UCS-2 and compressed Unicode), Jet 3
 // code page text, exact decimal digits, calendar fields of dates and the ACE extended date/time.
 #include "Internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The common dialog object, colour values, message boxes and file dialogs, and the doubles'
 // scripting that other suites rely on.
 #include "platform/colour.h"

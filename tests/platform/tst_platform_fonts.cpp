@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The faces chosen for the designed ones: installed and named (never what an alias of the
 // machine resolves to), the printout's fixed-pitch and bold, the user's own choice kept; and
 // the cells a character takes in the fixed-pitch listing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer: one topic per context number, re-targeting, missing file and topic,
 // links between topics and to the web, and staying usable beside a modal dialog.
 #include "platform/help.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer object on a real QPrinter writing PDF: geometry in twips, placement of text and
 // lines, bold, pages, clipping at the printable area, the fixed-pitch face for "Courier" and
 // the cells of wide characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen service (pointer, twips per pixel, yield) and minimising to the tray.
 #include "platform/screen.h"
 #include "platform/services.h"
@@ -5,6 +6,7 @@
 #include "platform/tray.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -23,6 +25,7 @@ private slots:
     void doEventsRunsPendingEvents();
     void minimiseWithoutTray();
     void minimiseIntoTrayAndRestore();
+    void modalDialogKeepsTheWindowReachable();
 };
 
 void TestScreen::twipsPerPixelFollowsTheLogicalDpi()
@@ -149,6 +152,39 @@ void TestScreen::minimiseIntoTrayAndRestore()
     QVERIFY(tray->inTray());
     tray->restore();
     QVERIFY(window.isVisible());
+}
+
+// While a modal dialog is open the window minimises but stays out of the tray: the dialog's
+// blocking would keep the icon from answering, and the program would be out of reach. Back
+// from the tray, a modal dialog opened meanwhile comes to the front too.
+void TestScreen::modalDialogKeepsTheWindowReachable()
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("w"));
+    auto* tray = new TrayMinimizer(&window, true);
+    window.show();
+    QDialog modal(&window);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    window.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!tray->inTray());
+    QVERIFY(window.isVisible());
+    modal.hide();
+    window.setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+
+    window.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(tray->inTray());
+    modal.show();
+    modal.setWindowState(Qt::WindowMinimized);
+    tray->restore();
+    QVERIFY(window.isVisible());
+    QVERIFY(modal.isVisible());
+    QVERIFY(!(modal.windowState() & Qt::WindowMinimized));
 }
 
 QTEST_MAIN(TestScreen)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store: where the file lives, what comes back, what the defaults are.
 #include "platform/app.h"
 #include "platform/services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged-file maker: a small, independent reading of the page layout of Access files (enough to
 // find table definitions, data and long-value pages, usage maps and row pointers) and a seeded
 // generator of edits that damage them the way real files get damaged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Runner.h"
 
 #include <cerrno>
@@ -133,13 +134,14 @@ static void drain(int fd, std::string& into)
     }
 }
 
-// The error that the tools print: one line "<number> <description>", last. Lines before it may only
+// The error that the tools print: one line "[jetcat: ]<number> <description>", last. Lines before it may only
 // be the tools' notes on damaged tables ("jetcat: TABLE: ..."), which belong to a partial read.
 static bool errorLine(const std::string& s)
 {
-    size_t i = 0;
-    if (s.compare(0, 2, "0x") == 0) {
-        i = 2;
+    size_t i = s.compare(0, 8, "jetcat: ") == 0 ? 8 : 0;
+    const size_t start = i;
+    if (s.compare(i, 2, "0x") == 0) {
+        i += 2;
         while (i < s.size() && isxdigit((unsigned char)s[i]))
             ++i;
     } else {
@@ -148,7 +150,7 @@ static bool errorLine(const std::string& s)
         while (i < s.size() && isdigit((unsigned char)s[i]))
             ++i;
     }
-    return i > 0 && i + 1 < s.size() && s[i] == ' ';
+    return i > start && i + 1 < s.size() && s[i] == ' ';
 }
 
 static bool oneLineError(const std::string& text)

@@ -1,5 +1,6 @@
-// Runs the scan of one file in a child process with a CPU and wall-clock limit and an address-space
-// limit, a few children at a time, and says how each one ended.
+// SPDX-License-Identifier: MIT
+// Runs the scan of one file in a child process with a CPU limit, an address-space limit and a
+// generous wall-clock limit, a few children at a time, and says how each one ended.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ enum class Outcome {
     Read,           // exit 0: everything, or what could still be read
     CleanError,     // exit 1 with one line "<number> <description>"
     Signal,         // killed by a signal (crash, abort, CPU limit)
-    Timeout,        // over the wall-clock limit
+    Timeout,        // over the wall-clock limit (waited, without using the processor)
     OutOfMemory,    // std::bad_alloc: the address-space limit was hit
     StrayException, // an exception that is not the engine's error
     BadExit         // any other exit code, or an error not on one line
@@ -62,9 +63,12 @@ struct Result {
     std::string describe() const;
 };
 
+// What ends a child. A reader that loops is stopped by the CPU limit, which a busy machine does
+// not move; the wall clock only ends a child that waits without using the processor, and is set
+// far beyond what any read takes on a loaded machine.
 struct Limits {
-    double wallSeconds = 1.0;
-    int cpuSeconds = 1;
+    double wallSeconds = 120.0;
+    int cpuSeconds = 5;
     uint64_t memoryBase = 256ull << 20; // plus the file size
 };
 
@@ -74,6 +78,8 @@ public:
         : self(std::move(self)), jetcat(std::move(jetcat)), adoScan(std::move(adoScan)), limits(limits)
     {
     }
+    const Limits& currentLimits() const { return limits; }
+    void setLimits(const Limits& l) { limits = l; }
     bool has(Via v) const { return v == Via::Engine || (v == Via::Jetcat ? !jetcat.empty() : !adoScan.empty()); }
     // Runs the jobs, `parallel` at a time; `prepare(i)` is called just before job i starts (it may
     // write the job's file) and `done(i, result)` as each one ends.

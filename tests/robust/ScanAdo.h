@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a database through the data-access layer, as the viewer does: the connection, the tables
 // schema rowset, each table's recordset, every value written as the grid and the export write it
 // (text, CSV, JSON), a Find that reads a whole column, the moves to both ends and a clone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens a database, lists its catalog and reads every value of every table: the path that the
 // damaged-file test and the fuzz target drive. Shared, header-only, by both.
 //
@@ -67,6 +68,31 @@ inline bool holdsRows(const jet::CatalogEntry& e)
     return e.type == "TABLE" || e.type == "SYSTEM TABLE" || e.type == "ACCESS TABLE";
 }
 
+// The items of a complex column; the bytes of each attachment.
+inline void scanItems(jet::Table& table, const jet::Column& c, ScanResult& r)
+{
+    const jet::ComplexItems items = table.complexItems(c);
+    if (!items.table || items.kind != jet::ComplexItems::Kind::Attachment)
+        return;
+    const auto& cols = items.table->columns();
+    for (size_t k = 0; k < cols.size(); ++k) {
+        if (cols[k].name != "FileData")
+            continue;
+        jet::RowReader reader(items.table);
+        jet::Value v;
+        for (uint32_t i = 0, n = items.table->rowCount(); i < n; ++i) {
+            reader.read(i, k, v);
+            if (v.kind != jet::Value::Kind::Binary)
+                continue;
+            try {
+                r.checksum += jet::attachmentBytes(v.bytes).size();
+            } catch (const jet::Error& e) {
+                noteError(r, e);
+            }
+        }
+    }
+}
+
 // Open, list, scan. jet::Error is caught (per table, so later tables are still read); anything
 // else propagates, because the engine promises to fail only with jet::Error.
 inline ScanResult scanDatabase(const std::string& path)
@@ -85,6 +111,13 @@ inline ScanResult scanDatabase(const std::string& path)
     } catch (const jet::Error& e) {
         noteError(r, e);
         return r;
+    }
+    try {
+        for (const auto& rel : db->relationships())
+            r.checksum += rel.name.size() + rel.fromColumns.size() + rel.toColumns.size();
+        r.checksum += db->info().formatName.size();
+    } catch (const jet::Error& e) {
+        noteError(r, e);
     }
     std::vector<jet::Value> row;
     for (const auto& entry : entries) {
@@ -114,6 +147,21 @@ inline ScanResult scanDatabase(const std::string& path)
                     touch(v, r);
                 }
             }
+            // The metadata a conversion reads: indexes, hidden columns and each complex column's
+            // items, attachments decoded.
+            for (const auto& ix : table->indexes())
+                for (const auto& c : ix.columns)
+                    r.checksum += c.name.size() + c.ascending;
+            for (const auto& c : table->hiddenColumns()) {
+                jet::Value v;
+                for (uint32_t i = 0; i < n; ++i) {
+                    reader.readComplexId(i, c, v);
+                    touch(v, r);
+                }
+            }
+            for (const auto& c : columns)
+                if (c.type == jet::ColumnType::Complex)
+                    scanItems(*table, c, r);
         } catch (const jet::Error& e) {
             noteError(r, e);
         }

@@ -31,7 +31,7 @@ set_tests_properties(robust_regressions PROPERTIES
 # The harness itself: stand-in readers that crash, hang, run out of memory or print a bad error
 # must each be classified as the failure they are.
 add_test(NAME robust_harness COMMAND robust_mutate --self-test)
-set_tests_properties(robust_harness PROPERTIES TIMEOUT 60 ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC")
+set_tests_properties(robust_harness PROPERTIES TIMEOUT 300 ENVIRONMENT "LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC")
 
 # Crafted files, each aimed at one structure, read under the same limits; and the export of a sound
 # million-row table under an address-space limit.

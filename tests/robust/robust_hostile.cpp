@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Crafted files, each aimed at one structure: an encrypted file far bigger on paper than on disk,
 // rows that all point at one long value, a catalog that lists one name many times, tables whose
 // definitions are gone or are the catalog's own. Each file is read by the engine, by jetcat --scan
@@ -83,6 +84,24 @@ Reads readAllWays(const QString& path)
         *out = runner().runOne(job);
     }
     return r;
+}
+
+// The first folder from the root down to `folder` (itself included) that other users may not
+// enter, or an empty string.
+QString folderClosedToOthers(const QString& folder)
+{
+    QStringList chain;
+    for (QDir d(QDir(folder).absolutePath());;) {
+        chain.prepend(d.absolutePath());
+        if (d.isRoot() || !d.cdUp())
+            break;
+    }
+    for (const QString& f : chain) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(f).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return f;
+    }
+    return {};
 }
 
 QString describe(const robust::Result& r) { return QString::fromStdString(r.describe()); }
@@ -277,11 +296,11 @@ void HostileTest::rowsShareOneLongValue()
     QCOMPARE(v.bytes.size(), size_t(1u << 20));
     QVERIFY2(QString::fromStdString(t->damage()).contains("rows share long values"), t->damage().c_str());
 
-    // The export writes about what the file holds.
+    // The export writes about what the file holds, and says that it left values out (exit status 3).
     QProcess p;
     p.start(QString::fromStdString(bin + "/bin/jetcat"), {file, "Shared"});
     QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.exitCode(), 3);
     QVERIFY(p.readAllStandardOutput().size() < 2 * data.size());
 }
 
@@ -457,22 +476,34 @@ void HostileTest::unreadableFile()
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), closedFolder ? 0700 : 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(file).constData(), closedFolder ? 0644 : 0600) == 0);
     QProcess p;
-    if (::geteuid() == 0)
+    QString jetcat = QString::fromStdString(bin + "/bin/jetcat");
+    if (::geteuid() == 0) {
+        // "nobody" may not reach the build tree (a home folder of mode 0700, a checkout made by
+        // mktemp -d): it runs a copy in the test's folder, which every user may enter.
+        const QString unreachable = folderClosedToOthers(dir.path());
+        if (!unreachable.isEmpty())
+            QSKIP(qPrintable("the user nobody cannot enter " + unreachable + ", above the temporary folder"));
+        const QString copy = path("jetcat");
+        if (!QFile::exists(copy))
+            QVERIFY(QFile::copy(jetcat, copy));
+        QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0755) == 0);
+        jetcat = copy;
         p.setChildProcessModifier([] {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(99);
         });
-    else if (closedFolder)
+    } else if (closedFolder)
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0) == 0);
     else
         QVERIFY(::chmod(QFile::encodeName(file).constData(), 0) == 0);
-    p.start(QString::fromStdString(bin + "/bin/jetcat"), {file});
+    p.start(jetcat, {file});
+    QVERIFY2(p.waitForStarted(60000), qPrintable(p.errorString()));
     QVERIFY(p.waitForFinished(60000));
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     ::chmod(QFile::encodeName(file).constData(), 0644);
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-             "-2147467259 The Microsoft Jet database engine cannot open the file '" + file +
+             "jetcat: -2147467259 The Microsoft Jet database engine cannot open the file '" + file +
                  "'. It is already opened exclusively by another user, or you need permission to view its data.\n");
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged-file test: takes well-formed databases (fixtures written by mkjet, and the real files of
 // the shared corpus when present), damages them in seeded, reproducible ways, and reads each mutant
 // in a child process under a time and memory limit. A crash, a signal, a hang, a memory blow-up or
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,13 +62,14 @@ int fakeChild()
     }
     if (fake == "abort")
         abort();
-    if (fake == "spin")
-        for (volatile uint64_t i = 0;;)
+    if (fake == "spin") {
+        volatile uint64_t i = 0;
+        for (;;)
             i = i + 1;
-    if (fake == "sleep") {
-        sleep(10);
-        return 0;
     }
+    if (fake == "sleep")
+        for (;;)
+            pause();
     try {
         if (fake == "alloc") {
             std::vector<std::unique_ptr<char[]>> hog;
@@ -622,23 +625,38 @@ public:
             {"segv", Outcome::Signal},      {"abort", Outcome::Signal},      {"spin", Outcome::Signal},
             {"sleep", Outcome::Timeout},    {"alloc", Outcome::OutOfMemory}, {"throw", Outcome::StrayException},
             {"twolines", Outcome::BadExit}, {"noerror", Outcome::BadExit}};
+        // Each outcome told by its own cause, however busy the machine: the spinning child by the
+        // CPU limit (one second of processor time), the hog by the address-space limit, within a
+        // wall clock far beyond either. Only the child that waits for ever meets the wall clock, so
+        // its limit may be short.
+        const Limits spacious = runner.currentLimits();
+        Limits quick = spacious;
+        quick.cpuSeconds = 1;
         int bad = 0;
         for (const auto& c : cases) {
             if (c.expected == Outcome::OutOfMemory && !memoryLimitApplies()) {
                 printf("skip %-9s (no address-space limit under the sanitizer)\n", c.fake);
                 continue;
             }
+            Limits l = quick;
+            if (c.expected == Outcome::Timeout)
+                l.wallSeconds = 1.0;
+            runner.setLimits(l);
             setenv("ROBUST_FAKE", c.fake, 1);
             Result r = runner.runOne(jobFor(p, 4096, Via::Engine, 0));
             bool ok = r.outcome == c.expected;
-            // A spinning child may be stopped by the CPU limit (a signal) or, on a loaded machine,
-            // by the wall clock first; either is a failure caught.
-            if (!ok && std::string(c.fake) == "spin" && r.outcome == Outcome::Timeout)
-                ok = true;
+            const std::string fake = c.fake;
+            // Stopped by the CPU limit: SIGXCPU at the soft limit (SIGKILL at the hard one).
+            if (fake == "spin")
+                ok = ok && (r.status == SIGXCPU || r.status == SIGKILL);
+            // Held by the limit: it never had more memory than the address space it was given.
+            if (fake == "alloc")
+                ok = ok && uint64_t(r.maxRssKb) * 1024 <= l.memoryBase + 4096;
             printf("%s %-9s -> %s (expected %s)\n", ok ? "ok  " : "FAIL", c.fake, r.describe().c_str(),
                    outcomeName(c.expected));
             bad += !ok;
         }
+        runner.setLimits(spacious);
         unsetenv("ROBUST_FAKE");
         return bad ? 1 : 0;
     }

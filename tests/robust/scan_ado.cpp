@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child of the damaged-file test that reads through the data-access layer (ScanAdo.h).
 // Exit 0: read (or partly read); 1: "<number> <description>" on stderr; 3: out of memory;
 // 4: an exception that is not the engine's error.

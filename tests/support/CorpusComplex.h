@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user of the file reads in the complex columns of the shared corpus (multi-value lists,
 // attachments, version histories), where the expected dumps give only the internal complex ids.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Byte patches on copies of Jet 4 database files, for tests that damage pages on purpose: whole
 // files in and out, little-endian numbers, and the data pages of a table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Jet 4 file writer. Page layout of a written file:
 //
 //   0            header page (with the masked region)
@@ -263,7 +264,8 @@ struct ColSpec {
     Kind kind;
     std::uint16_t lengthBytes = 0;
     std::uint8_t flags = 0; // 0x01 fixed, 0x02 updatable, 0x10 system
-    std::uint8_t ext = 0;   // 0x01 compressed unicode
+    bool autoNumber = false;
+    std::uint8_t ext = 0; // 0x01 compressed unicode
     std::uint8_t precision = 0, scale = 0;
     bool compress = false;
     // layout
@@ -295,6 +297,7 @@ struct Layout {
     std::uint16_t fixedBytes = 0;
     std::uint16_t varCount = 0;
     bool system = false;
+    std::vector<Index> indexes;
 };
 
 Layout makeLayout(std::vector<ColSpec> cols, bool system)
@@ -310,7 +313,7 @@ Layout makeLayout(std::vector<ColSpec> cols, bool system)
             std::uint16_t sz = fixedSize(c.kind);
             off = std::uint16_t(off + sz);
             c.lengthBytes = c.kind == Kind::YesNo ? 1 : sz;
-            c.flags = std::uint8_t((system ? 0x10 : 0) | 0x03);
+            c.flags = std::uint8_t((system ? 0x10 : 0) | 0x03 | (c.autoNumber ? 0x04 : 0));
         } else {
             c.varIndex = var++;
             if (!(c.flags & 0x20))
@@ -332,6 +335,7 @@ ColSpec userColumn(const Column& c, const std::string& table)
     ColSpec s;
     s.name = c.name;
     s.kind = c.kind;
+    s.autoNumber = c.autoNumber && c.kind == Kind::Long;
     if (c.name.empty() || utf16(c.name).size() > 64)
         bad("column name must have 1 to 64 characters in table " + table);
     switch (c.kind) {
@@ -775,6 +779,10 @@ std::vector<std::uint8_t> tdefBytes(const Layout& L, bool system, std::uint64_t 
     std::vector<std::uint8_t> t(63, 0);
     t[0] = 0x02;
     t[1] = 0x01;
+    const std::uint32_t numIdx = std::uint32_t(L.indexes.size());
+    put32(&t[47], numIdx);
+    put32(&t[51], numIdx); // a real index for each
+    t.resize(t.size() + 12 * numIdx, 0);
     put32(&t[12], kTdefTag);
     put32(&t[16], std::uint32_t(std::min<std::uint64_t>(rows, 0xFFFFFFFFu)));
     t[24] = 0x01;
@@ -804,6 +812,42 @@ std::vector<std::uint8_t> tdefBytes(const Layout& L, bool system, std::uint64_t 
     }
     for (const auto& c : L.cols) {
         std::u16string u = utf16(c.name);
+        app16(t, std::uint32_t(2 * u.size()));
+        appendUcs2(t, u);
+    }
+    for (const auto& ix : L.indexes) {
+        std::uint8_t b[52] = {};
+        put32(b, 1923);
+        for (unsigned k = 0; k < 10; ++k) {
+            std::uint32_t number = 0xFFFF;
+            bool ascending = true;
+            if (k < ix.columns.size()) {
+                const auto c = std::find_if(L.cols.begin(), L.cols.end(),
+                                            [&](const ColSpec& s) { return s.name == ix.columns[k].first; });
+                if (c == L.cols.end())
+                    throw std::invalid_argument("index " + ix.name + " names no column of its table");
+                number = c->number;
+                ascending = ix.columns[k].second;
+            }
+            put16(b + 4 + 3 * k, number);
+            b[4 + 3 * k + 2] = ascending ? 0x01 : 0x00;
+        }
+        b[46] = std::uint8_t(0x80 | (ix.unique || ix.primary ? 0x01 : 0) | (ix.ignoreNulls ? 0x02 : 0) |
+                             (ix.required || ix.primary ? 0x08 : 0));
+        t.insert(t.end(), b, b + 52);
+    }
+    for (std::uint32_t k = 0; k < numIdx; ++k) {
+        const auto& ix = L.indexes[k];
+        std::uint8_t b[28] = {};
+        put32(b, kTdefTag);
+        put32(b + 4, k);
+        put32(b + 8, k);
+        put32(b + 13, 0xFFFFFFFFu);
+        b[23] = ix.primary ? 0x01 : ix.foreign ? 0x02 : 0x00;
+        t.insert(t.end(), b, b + 28);
+    }
+    for (const auto& ix : L.indexes) {
+        std::u16string u = utf16(ix.name);
         app16(t, std::uint32_t(2 * u.size()));
         appendUcs2(t, u);
     }
@@ -1084,6 +1128,13 @@ Table& Table::column(Column c)
     columns_.push_back(std::move(c));
     return *this;
 }
+Table& Table::index(Index ix)
+{
+    if (ix.columns.empty() || ix.columns.size() > 10)
+        throw std::invalid_argument("index " + ix.name + " needs 1 to 10 columns");
+    indexes_.push_back(std::move(ix));
+    return *this;
+}
 Table& Table::decimal(std::string name, int precision, int scale)
 {
     Column c;
@@ -1149,6 +1200,7 @@ void Database::write(const std::string& path) const
         for (const auto& c : t.columns())
             cols.push_back(userColumn(c, t.name()));
         layouts.push_back(makeLayout(std::move(cols), false));
+        layouts.back().indexes = t.indexes();
     }
     for (const auto& q : queries_)
         checkName(q.name, "query");
@@ -1251,6 +1303,16 @@ void Database::write(const std::string& path) const
     }
     {
         TableSink s(f, lRel, entries[3].tdef, "MSysRelationships");
+        for (const auto& r : relationships_) {
+            if (r.fromColumns.size() != r.toColumns.size())
+                throw std::invalid_argument("relationship " + r.name + " pairs no columns");
+            for (std::size_t k = 0; k < r.fromColumns.size(); ++k)
+                s.add(Row{Value(r.name), Value(r.flags), Value(std::int64_t(r.fromColumns.size())),
+                          Value(std::int64_t(k)), Value(r.toTable), Value(r.toColumns[k]), Value(r.fromTable),
+                          Value(r.fromColumns[k])});
+        }
+        for (const auto& r : relationshipRows)
+            s.add(r);
         finishEntry(entries[3], s);
     }
     // user tables
@@ -1366,6 +1428,20 @@ Table& addOrders(Database& db, std::uint64_t rows, std::string name)
     Table& t = db.table(std::move(name));
     addGenerated(t, "orders", rows);
     return t;
+}
+
+void addManyTables(Database& db, std::uint64_t n)
+{
+    const int digits = std::max<int>(6, int(std::to_string(n).size()));
+    db.tables().reserve(db.tables().size() + n);
+    for (std::uint64_t i = 1; i <= n; ++i) {
+        std::string name = std::to_string(i);
+        name = "T" + std::string(std::size_t(digits) - name.size(), '0') + name;
+        Table& t = db.tables().emplace_back(name); // names are new: no look-up of the ones before
+        t.column("ID", Kind::Long).column("Name", Kind::Text, 20);
+        t.row({1, name});
+        t.row({2, nullptr});
+    }
 }
 
 bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows)

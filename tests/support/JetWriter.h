@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Jet 4 (Access 2000) database writer for test fixtures and benchmark files.
 //
 // A test describes a database in a few lines and writes it:
@@ -15,7 +16,8 @@
 //     db.write("/tmp/fixture.mdb");
 //
 // The file has the catalog (MSysObjects with its usual columns and system rows, MSysACEs,
-// MSysQueries, MSysRelationships), one table definition per table (without indexes), data pages,
+// MSysQueries, MSysRelationships), one table definition per table (with the index definitions a
+// table is given, but no index pages), data pages,
 // long-value pages for memo and OLE values that do not fit in the row, and usage maps (inline maps
 // for small tables, reference maps with bitmap pages for big ones). Everything is little endian,
 // 4096-byte pages. Text is stored as UCS-2, or in the compressed form where that is shorter.
@@ -103,10 +105,20 @@ using Row = std::vector<Value>;
 struct Column {
     std::string name;
     Kind kind = Kind::Long;
-    int length = 0;         // Text: characters, 1..255 (0 = 50); Binary: bytes, 1..255 (0 = 255)
-    int precision = 18;     // Decimal only
-    int scale = 0;          // Decimal only
-    bool compressed = true; // Text/Memo: use compressed Unicode where it is shorter
+    int length = 0;          // Text: characters, 1..255 (0 = 50); Binary: bytes, 1..255 (0 = 255)
+    int precision = 18;      // Decimal only
+    int scale = 0;           // Decimal only
+    bool compressed = true;  // Text/Memo: use compressed Unicode where it is shorter
+    bool autoNumber = false; // Long: flagged as an autonumber (the values are still the rows' own)
+};
+
+// An index of a table, as its definition describes it (the definition only: no index pages are
+// written, so the file is for readers of the metadata). Each gets a real index of its own.
+struct Index {
+    std::string name;
+    std::vector<std::pair<std::string, bool>> columns; // name, ascending; at most 10
+    bool primary = false, unique = false, ignoreNulls = false, required = false;
+    bool foreign = false; // kept for a relationship
 };
 
 class Table {
@@ -118,6 +130,8 @@ public:
     Table& column(std::string name, Kind kind, int length = 0);
     Table& column(Column c);
     Table& decimal(std::string name, int precision, int scale); // a Decimal column
+    Table& index(Index ix);
+    const std::vector<Index>& indexes() const { return indexes_; }
     // Adds a row: one value per column, in column order.
     Table& row(Row values);
     // Adds 'count' rows made on the fly (nothing is kept in memory): the callback fills the row for
@@ -137,6 +151,7 @@ public:
 private:
     std::string name_;
     std::vector<Column> columns_;
+    std::vector<Index> indexes_;
     std::vector<Block> blocks_;
 };
 
@@ -150,6 +165,19 @@ public:
     void query(std::string name, std::string sql, std::string sourceTable);
     // A linked table (MSysObjects type 6) standing for 'foreignName' in the file 'database'.
     void link(std::string name, std::string database, std::string foreignName);
+    // A relationship: one row of MSysRelationships for each pair of columns. 'flags' is its grbit
+    // (2: no referential integrity, 0x100: cascade updates, 0x1000: cascade deletes).
+    struct Relationship {
+        std::string name;
+        std::string fromTable; // the referenced ("one") side
+        std::vector<std::string> fromColumns;
+        std::string toTable; // the referring side
+        std::vector<std::string> toColumns;
+        std::int32_t flags = 0;
+    };
+    void relationship(Relationship r) { relationships_.push_back(std::move(r)); }
+    // Rows of MSysRelationships written as given (damaged ones too), after those of relationship().
+    std::vector<Row> relationshipRows;
 
     // The creation date in the header and the catalog (days since 1899-12-30). Fixed by default
     // (2020-01-01 12:00), so the same description always gives the same bytes.
@@ -175,6 +203,7 @@ private:
     std::vector<Table> tables_;
     std::vector<Query> queries_;
     std::vector<Link> links_;
+    std::vector<Relationship> relationships_;
 };
 
 // The benchmark table: "Orders" with ID Long, Qty Integer, City Text(100), Ordered Date/Time,
@@ -182,6 +211,10 @@ private:
 // deterministic functions of the row index; see ordersRow().
 Table& addOrders(Database& db, std::uint64_t rows, std::string name = "Orders");
 void ordersRow(std::uint64_t index, Row& row);
+// n tables "T000001", "T000002", ... (six digits, more when n needs them), each with ID Long and
+// Name Text(20) and the rows (1, its name) and (2, Null): a file of many small tables, each with
+// a definition page and a data page of its own.
+void addManyTables(Database& db, std::uint64_t n);
 // Columns and rows of the other built-in generators, by name: "orders", "numbers" (N Long,
 // Square Double, Label Text(20)).
 bool addGenerated(Table& t, const std::string& generator, std::uint64_t rows);

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // mkjet: writes a Jet 4 (Access 2000) database from a short text description.
 //
 // Usage:
 //   mkjet DESCRIPTION.txt OUT.mdb     the database the description gives ("-" reads standard input)
 //   mkjet --orders N OUT.mdb          the benchmark database: table "Orders" with N generated rows
+//   mkjet --tables N OUT.mdb          N tables "T000001".. of two columns and two rows each (see
+//                                     jetwriter::addManyTables)
 //
 // Description format: one statement a line; blank lines and lines starting with '#' are skipped.
 // Names are bare words (letters, digits, '_') or double-quoted strings.
@@ -398,7 +401,8 @@ void parse(std::istream& in, const std::string& file, jetwriter::Database& db)
 int usage()
 {
     std::cerr << "usage: mkjet DESCRIPTION.txt OUT.mdb\n"
-                 "       mkjet --orders N OUT.mdb\n";
+                 "       mkjet --orders N OUT.mdb\n"
+                 "       mkjet --tables N OUT.mdb\n";
     return 2;
 }
 
@@ -411,6 +415,9 @@ int main(int argc, char** argv)
         std::string out;
         if (argc == 4 && std::string(argv[1]) == "--orders") {
             jetwriter::addOrders(db, count(argv[2]));
+            out = argv[3];
+        } else if (argc == 4 && std::string(argv[1]) == "--tables") {
+            jetwriter::addManyTables(db, count(argv[2]));
             out = argv[3];
         } else if (argc == 3 && argv[1][0] != '-') {
             std::string in = argv[1];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the fixture writer against an independent reader: Debian's mdbtools. Each case writes a
 // database into a temporary folder and compares what mdb-tables and mdb-export read with what was
 // written. Skips when mdbtools is not installed.

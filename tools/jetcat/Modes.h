@@ -3,6 +3,7 @@
 // still written.
 #pragma once
 
+#include "Arguments.h"
 #include "Output.h"
 
 #include "Ado.h"
@@ -16,9 +17,26 @@ void openConnection(ado::Connection& cnn, const std::string& path);
 // The names of the tables of type "TABLE", in the schema rowset's order.
 std::vector<std::string> listTables(ado::Connection& cnn);
 
-void writeList(ado::Connection& cnn, Output& out);
-void writeCsv(ado::Connection& cnn, const std::string& table, Output& out);
-void writeJson(ado::Connection& cnn, const std::string& table, Output& out);
+// The user tables; with system, the system tables too (after them).
+void writeList(ado::Connection& cnn, Output& out, bool system = false);
+// Write the table; false when it was written without what a damage of the table left out (said
+// on standard error: how many rows and values, and the table's damage).
+bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out);
+bool writeJson(ado::Connection& cnn, const std::string& table, Output& out);
 void scan(ado::Connection& cnn, Output& out);
+// CSV for programs (DataCsvSink.h).
+bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::DataCsvOptions& options, Output& out);
+// Every user table into a new SQLite file; progress on standard error while it is a terminal. False
+// when a table was converted without what its damage left out (said on standard error).
+bool writeSqlite(ado::Connection& cnn, const Command& cmd);
+// The SQL that makes the tables.
+void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out);
+void writeInfo(ado::Connection& cnn, Output& out);
+void writeCount(ado::Connection& cnn, const std::string& table, Output& out);
+
+// A failure of jetcat's own (not the engine's): "jetcat: " and the message on standard error.
+struct Refused {
+    std::string message;
+};
 
 } // namespace jetcat

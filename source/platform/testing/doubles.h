@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test doubles for every platform service. Each records its calls with their arguments and
 // answers from a queue the test fills beforehand. All of them can also write one line per call
@@ -225,6 +226,10 @@ public:
     int failAtOutput = 0;
     int documents = 0;  // EndDoc calls
     QString lastDevice; // from setDevice()
+    // No print queue: every document needs a file, named by setOutputFile() (kept in
+    // outputFile until the document ends).
+    bool noQueue = false;
+    QString outputFile;
     Journal* journal = nullptr;
 
     // The texts printed on one page of the document in progress, or of the last one ended.
@@ -335,6 +340,7 @@ public:
         ops.push_back({PrintOp::EndDoc});
         note(journal, QStringLiteral("enddoc"));
         ++documents;
+        outputFile.clear();
         m_open = false;
         m_page = 1;
         m_x = 0;
@@ -359,6 +365,12 @@ public:
         lastDevice = name;
         if (!name.isEmpty())
             deviceName = name;
+    }
+    bool NeedsOutputFile() const override { return noQueue && outputFile.isEmpty(); }
+    void setOutputFile(const QString& path) override
+    {
+        outputFile = path;
+        note(journal, QStringLiteral("outputfile ") + path);
     }
 
 private:

@@ -1,0 +1,83 @@
+#!/bin/bash
+# The SQLite conversion benchmark (part of `make bench`): for each mkjet file of the table "Orders",
+# side by side,
+#   jetcat --sqlite F OUT                   the whole conversion, a process of its own
+#   bench_sqlite convert F OUT              the same in process, with its peak memory beyond the file
+#   bench_sqlite floor F Orders OUT         SQLite's floor: the same rows, decoded and held in memory
+#                                           beforehand, inserted through one prepared statement
+#   mdb-schema F sqlite | sqlite3 OUT, then mdb-export -I sqlite F Orders | sqlite3 OUT
+#                                           the mdbtools pipeline
+# and the goals: 1,000,000 rows in at most 1.0 s, 10,000,000 in at most 10 s, memory at most 256 MB
+# beyond the file, within 1.3x of the floor.
+# Usage: bench/sqlite.sh [BUILD_DIR]   (BENCH_SIZES as for bench/run.sh)
+set -u
+BUILD=$(cd "${1:-build}" && pwd)
+BIN=$BUILD/bin
+DATA=$BUILD/bench
+SIZES=${BENCH_SIZES:-10000 100000 1000000}
+OUT=$DATA/sqlite-bench.sqlite
+mkdir -p "$DATA"
+export LC_ALL=C.UTF-8 TZ=UTC
+for t in mkjet jetcat bench_sqlite; do [ -x "$BIN/$t" ] || { echo "sqlite bench: $t not built"; exit 1; }; done
+have_mdb=1
+command -v mdb-export >/dev/null && command -v mdb-schema >/dev/null && command -v sqlite3 >/dev/null || have_mdb=0
+
+# Milliseconds of the fastest of N runs of a shell command.
+best_ms() {
+    local n=$1 cmd=$2 best= t0 t1 d
+    for ((i = 0; i < n; i++)); do
+        rm -f "$OUT"
+        t0=$(date +%s%N)
+        bash -c "$cmd" >/dev/null 2>&1 || { echo "FAILED"; return; }
+        t1=$(date +%s%N)
+        d=$(( (t1 - t0) / 1000 ))
+        if [ -z "$best" ] || [ "$d" -lt "$best" ]; then best=$d; fi
+    done
+    awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
+}
+field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED" && b != "-") printf "%.2fx", b / a; else print "-" }'; }
+check() { if awk -v x="$2" -v t="$3" 'BEGIN { exit !(x != "" && x != "-" && x + 0 <= t + 0) }'; then echo "  met     $1: $2 (goal <= $3)"; else echo "  MISSED  $1: $2 (goal <= $3)"; fi; }
+row() { printf '  %-34s %12s   %s\n' "$@"; }
+
+echo
+echo "== Access file into SQLite: table Orders, best of several runs; OUT=$OUT"
+for n in $SIZES; do
+    f=$DATA/orders-$n.mdb
+    if [ ! -s "$f" ] || [ "$BIN/mkjet" -nt "$f" ]; then
+        "$BIN/mkjet" --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
+    fi
+    reps=$(( n >= 10000000 ? 1 : 3 ))
+    echo
+    echo "== $n rows, F=$f"
+    ours=$(best_ms $reps "'$BIN/jetcat' --sqlite '$f' '$OUT'")
+    row "jetcat --sqlite (ms)" "$ours" "\$BIN/jetcat --sqlite \$F \$OUT"
+    o=$("$BIN/bench_sqlite" convert "$f" "$OUT")
+    conv=$(field convert_ms "$o")
+    beyond=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "conversion in process (ms)" "$conv" "\$BIN/bench_sqlite convert \$F \$OUT"
+    row "memory beyond the file (MB)" "$beyond" "\$BIN/bench_sqlite convert \$F \$OUT   (peak RSS less the file)"
+    floor=
+    for ((i = 0; i < reps; i++)); do
+        t=$(field floor_ms "$("$BIN/bench_sqlite" floor "$f" Orders "$OUT")")
+        if [ -n "$t" ] && { [ -z "$floor" ] || awk -v a="$t" -v b="$floor" 'BEGIN { exit !(a + 0 < b + 0) }'; }; then floor=$t; fi
+    done
+    row "SQLite floor (ms)" "$floor" "\$BIN/bench_sqlite floor \$F Orders \$OUT   (best of $reps; rows held in memory, one prepared statement)"
+    row "jetcat over the floor" "$(ratio "$floor" "$ours")" ""
+    mdb=-
+    if [ $have_mdb = 1 ] && [ "$n" -le 1000000 ]; then
+        mdb=$(best_ms 1 "mdb-schema '$f' sqlite | sqlite3 '$OUT' && mdb-export -I sqlite '$f' Orders | sqlite3 '$OUT'")
+    fi
+    row "mdbtools pipeline (ms)" "$mdb" "mdb-schema \$F sqlite | sqlite3 \$OUT; mdb-export -I sqlite \$F Orders | sqlite3 \$OUT"
+    row "mdbtools over jetcat" "$(ratio "$ours" "$mdb")" ""
+    if [ "$n" = 1000000 ]; then
+        check "1,000,000 rows, ms" "$ours" 1000
+        check "1,000,000 rows, memory beyond the file, MB" "$beyond" 256
+        check "1,000,000 rows, over the floor" "$(awk -v a="$floor" -v b="$ours" 'BEGIN { printf "%.2f", b / a }')" 1.3
+    fi
+    if [ "$n" = 10000000 ]; then
+        check "10,000,000 rows, ms" "$ours" 10000
+        check "10,000,000 rows, memory beyond the file, MB" "$beyond" 256
+    fi
+done
+rm -f "$OUT"
