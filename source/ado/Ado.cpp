@@ -2,7 +2,6 @@
 #include "Ado.h"
 #include "Criteria.h"
 
-#include <Ascii.h>
 #include <ColumnKinds.h>
 
 #include <QCollator>
@@ -22,7 +21,7 @@ namespace {
 
 [[noreturn]] void raise(int32_t n, const std::string& d) { throw Error(n, d); }
 
-std::string lowerAscii(std::string_view s) { return jet::asciiLowered(s); }
+std::string lowerAscii(std::string_view s) { return jet::foldName(s); }
 
 std::string trimmedCopy(std::string_view s)
 {

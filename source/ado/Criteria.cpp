@@ -2,12 +2,12 @@
 #include "Criteria.h"
 #include "AdoErrors.h"
 
-#include <Ascii.h>
-
 #include <QChar>
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace ado {
@@ -65,7 +65,7 @@ char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end)
 inline char32_t fold(char32_t c)
 {
     if (c < 0x80)
-        return char32_t(jet::asciiLower(char(c)));
+        return char32_t(jet::foldNameChar(char(c)));
     return QChar::toCaseFolded(c);
 }
 
@@ -124,6 +124,39 @@ bool canonicalFromText(std::string_view t, std::string& out)
         exp += e;
     }
     out = canonicalNumber(neg, std::move(digits), exp);
+    return true;
+}
+
+// The canonical number times 10^scale as a 64-bit integer, when it is one exactly.
+bool scaledFromCanonical(const std::string& canonical, int scale, int64_t& out)
+{
+    if (canonical == "0") {
+        out = 0;
+        return true;
+    }
+    const size_t e = canonical.find('e');
+    if (canonical.size() < 4 || e == std::string::npos)
+        return false;
+    const bool negative = canonical[0] == '-';
+    const std::string_view digits = std::string_view(canonical).substr(1, e - 1);
+    const int zeros = std::atoi(canonical.c_str() + e + 1) + scale;
+    if (zeros < 0 || size_t(zeros) + digits.size() > 19)
+        return false;
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    uint64_t v = 0;
+    auto push = [&](int digit) {
+        if (v > (limit - uint64_t(digit)) / 10)
+            return false;
+        v = v * 10 + uint64_t(digit);
+        return true;
+    };
+    for (char c : digits)
+        if (!push(c - '0'))
+            return false;
+    for (int i = 0; i < zeros; ++i)
+        if (!push(0))
+            return false;
+    out = negative ? int64_t(0 - v) : int64_t(v);
     return true;
 }
 
@@ -293,25 +326,11 @@ CriteriaMatcher::CriteriaMatcher(const Criteria& c, const ValueFormat& format) :
             t.erase(0, 1);
         if (!canonicalFromText(t, canonical))
             canonical.clear();
-        // Whole and currency forms, when the literal is exactly one.
+        // Whole and currency forms, when the literal is exactly one: read from its digits, so
+        // that the extremes of a 64-bit column (past a double's 53 bits) are exact too.
         if (!canonical.empty()) {
-            const double v = crit.number;
-            if (std::fabs(v) < 9.0e18 && v == std::trunc(v)) {
-                std::string cw;
-                const int64_t w = int64_t(v);
-                if (canonicalFromText(std::to_string(w), cw) && cw == canonical) {
-                    wholeExact = true;
-                    whole = w;
-                }
-            }
-            if (std::fabs(v) < 9.0e14) {
-                const int64_t m = std::llround(v * 10000.0);
-                std::string cm, digits = std::to_string(m < 0 ? -m : m);
-                if (canonicalFromText((m < 0 ? "-" : "") + digits + "e-4", cm) && cm == canonical) {
-                    moneyExact = true;
-                    money = m;
-                }
-            }
+            wholeExact = scaledFromCanonical(canonical, 0, whole);
+            moneyExact = scaledFromCanonical(canonical, 4, money);
         }
     }
     if (crit.literal == Criteria::Literal::Text || crit.op == Criteria::Op::Like) {

@@ -105,7 +105,7 @@ void appendDataText(std::string& out, const jet::Value& v, std::string_view hexP
     }
     case K::Guid: appendGuid(out, v.bytes); return;
     case K::Items:
-        // The items' texts joined as the grid joins them.
+        // A complex column's items: their texts joined by "; ".
         if (v.items)
             for (size_t i = 0; i < v.items->size(); ++i) {
                 if (i)

@@ -552,8 +552,11 @@ std::optional<DateSeconds> ValueFormat::parseDate(std::string_view text) const
         const std::vector<Token>* first;
         const std::vector<Token>* second;
     };
-    const Attempt attempts[] = {{&datePattern, &timePattern}, {&timePattern, nullptr}};
+    const Attempt attempts[] = {
+        {&datePattern, &timePattern}, {&longDatePattern, &timePattern}, {&timePattern, nullptr}};
     for (const Attempt& a : attempts) {
+        if (a.first->empty())
+            continue;
         std::string_view s = t;
         int y = 1899, mo = 12, d = 30, h = 0, mi = 0, sec = 0;
         bool sawDate = false, sawTime = false;
@@ -624,8 +627,29 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
             word = &w;
             break;
         }
-        if (!word)
+        if (!word) {
+            // The year, month and day marks of Chinese, Japanese and Korean dates part the
+            // numbers as separators do ("1974年9月21日").
+            static constexpr std::string_view marks[] = {"\u5E74", "\u6708", "\u65E5", "\uB144", "\uC6D4", "\uC77C"};
+            bool mark = false;
+            for (std::string_view m : marks) {
+                if (s.substr(0, m.size()) == m) {
+                    s.remove_prefix(m.size());
+                    pieces.push_back(Piece{Piece::Separator, '.'});
+                    mark = true;
+                    break;
+                }
+            }
+            if (mark)
+                continue;
+            // Russian "г." (year) after the year is passed over.
+            if (s.substr(0, 2) == "\u0433" && !pieces.empty() && pieces.back().kind == Piece::Number &&
+                pieces.back().digits >= 3 && (s.size() == 2 || uint8_t(s[2]) < 0x80)) {
+                s.remove_prefix(2);
+                continue;
+            }
             return std::nullopt;
+        }
         s.remove_prefix(word->text.size());
         if (word->kind == DateWord::Day) {
             // A day name is passed over, with the separator after it ("Saturday, September 21").
@@ -727,6 +751,9 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
         } else if (parts.size() == 1 && parts[0].digits >= 3) {
             y = parts[0].value; // "Sep 1974": its first day
             d = 1;
+        } else if (parts.size() == 1) {
+            y = QDate::currentDate().year(); // "21 сентября": a day of this year
+            d = parts[0].value;
         } else {
             return std::nullopt;
         }
@@ -757,6 +784,13 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
         y = widen(*yp);
         mo = mp->value;
         d = dp->value;
+    } else if (parts.size() == 2 && parts[0].digits <= 2 && parts[1].digits <= 2) {
+        // A day and a month without the year ("9/21", "21.9."): this year's, in the order of
+        // the short date.
+        const bool dayFirst = dateOrder == DateOrder::DMY;
+        y = QDate::currentDate().year();
+        mo = parts[dayFirst ? 1 : 0].value;
+        d = parts[dayFirst ? 0 : 1].value;
     } else if (!parts.empty() || !sawTime) {
         return std::nullopt;
     }

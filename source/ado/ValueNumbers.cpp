@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace ado {
@@ -311,6 +312,16 @@ std::optional<double> ValueFormat::parseNumber(std::string_view text) const
         return std::nullopt; // "+-1"
     double v = 0;
     auto r = std::from_chars(s.data() + start, s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == s.data() + s.size()) {
+        // The largest double, shown to 15 significant digits ("1.79769313486232E+308"), reads
+        // as a hair beyond it: within that rounding it is the largest.
+        long double wide = 0;
+        auto w = std::from_chars(s.data() + start, s.data() + s.size(), wide, std::chars_format::general);
+        const long double most = std::numeric_limits<double>::max();
+        if (w.ec == std::errc() && std::fabs(wide) > most && std::fabs(wide) <= most * (1 + 1e-14L))
+            return wide < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+        return std::nullopt;
+    }
     if (r.ec != std::errc() || r.ptr != s.data() + s.size())
         return std::nullopt;
     return v;

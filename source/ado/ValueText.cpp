@@ -55,6 +55,19 @@ ValueFormat::ValueFormat(const QLocale& locale) : loc(locale)
         dec.assign(1, '.'); // (a literal assignment here trips a false -Wrestrict of GCC 12)
     datePattern = parseDatePattern(loc.dateFormat(QLocale::ShortFormat));
     timePattern = parseDatePattern(platformLongTime(loc));
+    longDatePattern = parseDatePattern(loc.dateFormat(QLocale::LongFormat));
+    // The day name is left out, with what parts it from the date when it comes first.
+    for (size_t i = 0; i < longDatePattern.size();) {
+        const Token::Kind k = longDatePattern[i].kind;
+        if (k != Token::DayShortName && k != Token::DayLongName) {
+            ++i;
+            continue;
+        }
+        const bool first = i == 0;
+        longDatePattern.erase(longDatePattern.begin() + std::ptrdiff_t(i));
+        if (first && i < longDatePattern.size() && longDatePattern[i].kind == Token::Literal)
+            longDatePattern.erase(longDatePattern.begin() + std::ptrdiff_t(i));
+    }
     am = utf8(loc.amText());
     pm = utf8(loc.pmText());
     amLower = utf8(loc.amText().toLower());
@@ -92,7 +105,11 @@ void ValueFormat::collectDateWords()
         add(monthShort[i], DateWord::Month, i + 1);
         add(utf8(english.monthName(i + 1, QLocale::LongFormat)), DateWord::Month, i + 1);
         add(utf8(english.monthName(i + 1, QLocale::ShortFormat)), DateWord::Month, i + 1);
+        // The nominative forms where a language declines its month names ("сентябрь").
+        add(utf8(loc.standaloneMonthName(i + 1, QLocale::LongFormat)), DateWord::Month, i + 1);
+        add(utf8(loc.standaloneMonthName(i + 1, QLocale::ShortFormat)), DateWord::Month, i + 1);
     }
+    add("Sept", DateWord::Month, 9); // as English writes September short, too
     for (int i = 0; i < 7; ++i) {
         add(dayLong[i], DateWord::Day, 0);
         add(dayShort[i], DateWord::Day, 0);

@@ -211,6 +211,9 @@ private:
     QLocale loc;
     std::string dec;
     std::vector<Token> datePattern, timePattern;
+    // The locale's long date without its day name, as the locale writes a date in words
+    // ("21 сентября 1974 г.", "1974年9月21日"); read back besides the short date.
+    std::vector<Token> longDatePattern;
     std::string am, pm, amLower, pmLower, amUpper, pmUpper;
     std::string monthShort[12], monthLong[12], dayShort[7], dayLong[7];          // days from Monday
     std::vector<DateWord> dateWords;                                             // longest first

@@ -5,7 +5,6 @@
 // Not part of the data layer's interface.
 #include "ValueText.h"
 
-#include <Ascii.h>
 #include <CivilDate.h>
 
 #include <QByteArray>
@@ -144,7 +143,12 @@ inline bool readDigits(std::string_view& s, int maxDigits, int& value, int* coun
 
 inline bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
-    return !prefix.empty() && jet::startsWithAsciiCi(s, prefix);
+    if (prefix.empty() || s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (jet::foldNameChar(s[i]) != jet::foldNameChar(prefix[i]))
+            return false;
+    return true;
 }
 
 } // namespace ado::detail

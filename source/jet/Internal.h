@@ -2,7 +2,6 @@
 // Engine internals shared by the file, table and row code. Not part of the public API.
 #pragma once
 
-#include "Ascii.h"
 #include "Format.h"
 #include "Jet.h"
 

@@ -413,9 +413,10 @@ void ValueTextTest::parseDate_data()
     QTest::newRow("ja_JP year first, two digits") << "ja_JP"
                                                   << "74/9/21"
                                                   << "1974-09-21 00:00:00";
-    QTest::newRow("en_US day and month alone") << "en_US"
-                                               << "9/21"
-                                               << "";
+    // A day and a month without the year: this year's, as the regional settings read it.
+    QTest::newRow("en_US day and month alone")
+        << "en_US"
+        << "9/21" << QStringLiteral("%1-09-21 00:00:00").arg(QDate::currentDate().year());
     QTest::newRow("en_US two month names") << "en_US"
                                            << "Sep Oct 1974"
                                            << "";

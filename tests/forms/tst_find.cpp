@@ -9,12 +9,14 @@
 #include "ValueText.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <limits>
 #include <vector>
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -63,6 +65,22 @@ const FixtureDatabase& files()
         r.row({12, 12, V::date(2029, 1, 5)});
         r.row({0, 0, V::date(1930, 1, 5)});
         r.row({1000, 1, V::date(1999, 12, 31)});
+        // The extremes of every kind of number, and the first and last dates.
+        auto& e = d.table("Edges");
+        e.column("Byte", jetwriter::Kind::Byte)
+            .column("Integer", jetwriter::Kind::Integer)
+            .column("Long", jetwriter::Kind::Long)
+            .column("Currency", jetwriter::Kind::Currency)
+            .column("Single", jetwriter::Kind::Single)
+            .column("Double", jetwriter::Kind::Double)
+            .decimal("Decimal", 28, 4)
+            .column("Date", jetwriter::Kind::DateTime);
+        e.row({0, -32768, -2147483647 - 1, V::money(INT64_MIN), -3.4028234663852886e38,
+               -std::numeric_limits<double>::max(), "-999999999999999999999999.9999", V::date(100, 1, 1)});
+        e.row({255, 32767, 2147483647, V::money(INT64_MAX), 3.4028234663852886e38, std::numeric_limits<double>::max(),
+               "999999999999999999999999.9999", V::date(9999, 12, 31)});
+        e.row({1, 1, 1, V::money(1), 1.401298464324817e-45, std::numeric_limits<double>::denorm_min(), "0.0001",
+               V::date(1899, 12, 30)});
         auto& o = d.table("Other");
         o.column("Code", jetwriter::Kind::Text, 5).column("Rank", jetwriter::Kind::Integer);
         o.row({"A1", 1});
@@ -484,9 +502,21 @@ private slots:
             {"en_US", "D", "10:30 PM 9/21/1974", "[D]=#9/21/1974#", 0},
             {"en_US", "D", "21/9/1974", "", 0}, // the month is first
             {"en_US", "D", "9/31/1974", "", 0},
-            {"en_US", "D", "9/21", "", 0},
             {"en_US", "D", "9//21/1974", "", 0},
-            {"en_US", "D", "Sept 21 1974", "", 0},
+            // The long date the locale itself writes, and its other spellings.
+            {"en_US", "D", "Sept 21 1974", "[D]=#9/21/1974#", 0},
+            {"en_US", "D", "Sept. 21, 1974", "[D]=#9/21/1974#", 0},
+            {"ja_JP", "D", "1974年9月21日", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "1974年9月21日土曜日", "[D]=#1974/09/21#", 0},
+            {"ja_JP", "D", "1974年9月21日 22:30", "[D]=#1974/09/21#", 0},
+            {"ru_RU", "D", "21 сентября 1974 г.", "[D]=#21.09.1974#", 0},
+            {"ru_RU", "D", "21 сентября 1974", "[D]=#21.09.1974#", 0},
+            {"ru_RU", "D", "21 сент. 1974 г.", "[D]=#21.09.1974#", 0},
+            {"ru_RU", "D", "суббота, 21 сентября 1974 г.", "[D]=#21.09.1974#", 0},
+            {"ru_RU", "D", "21 сентябрь 1974", "[D]=#21.09.1974#", 0},
+            {"de_DE", "D", "Samstag, 21. September 1974", "[D]=#21.09.1974#", 0},
+            // An era year is not read.
+            {"ja_JP", "D", "昭和49年9月21日", "", 0},
             {"en_US", "D", "9/21/1974 25:00", "", 0},
             {"en_US", "D", "9/21/1974 13:00 PM", "", 0},
             {"de_DE", "D", "21.9.1974", "[D]=#21.09.1974#", 0},
@@ -538,6 +568,17 @@ private slots:
             QTest::addRow("%s %s \"%s\"", c.locale, c.column, c.text)
                 << QString::fromLatin1(c.locale) << QString::fromLatin1(c.column) << QString::fromUtf8(c.text)
                 << QString::fromUtf8(c.criteria) << c.row;
+        // A day and a month without the year take this year, as the regional settings do.
+        const int year = QDate::currentDate().year();
+        QTest::newRow("en_US D \"9/21\"") << "en_US"
+                                          << "D"
+                                          << "9/21" << QStringLiteral("[D]=#9/21/%1#").arg(year) << -1;
+        QTest::newRow("de_DE D \"21.9.\"") << "de_DE"
+                                           << "D"
+                                           << "21.9." << QStringLiteral("[D]=#21.09.%1#").arg(year) << -1;
+        QTest::newRow("ru_RU D \"21 сентября\"")
+            << "ru_RU"
+            << "D" << QString::fromUtf8("21 сентября") << QStringLiteral("[D]=#21.09.%1#").arg(year) << -1;
     }
     void regionalTexts()
     {
@@ -573,6 +614,38 @@ private slots:
         QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(f.messages().join(" / ")));
         QCOMPARE(f.position(), int64_t(row));
         QCOMPARE(d.cmdOK->text(), QStringLiteral("&Next"));
+    }
+
+    // Every value the grid shows, typed back into Find on its column, finds its row: the
+    // extremes of each kind of number and the first and last dates.
+    void edgeValues_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("row");
+        for (const char* column : {"Byte", "Integer", "Long", "Currency", "Single", "Double", "Decimal", "Date"})
+            for (int row = 0; row < 3; ++row)
+                QTest::addRow("%s, %s", column,
+                              row == 0       ? "lowest"
+                                  : row == 1 ? "highest"
+                                             : "smallest step")
+                    << QString::fromLatin1(column) << row;
+    }
+    void edgeValues()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, row);
+        FindDialog f(QStringLiteral("Edges"));
+        auto* model = f.menu->datGrid->gridModel();
+        int c = 0;
+        while (c < model->columnCount() && model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() != column)
+            ++c;
+        QVERIFY(c < model->columnCount());
+        const QString shown = model->data(model->index(row, c), Qt::DisplayRole).toString();
+        QVERIFY(!shown.isEmpty());
+        f.search(column, shown);
+        f.click();
+        QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(shown + " / " + f.messages().join(" / ")));
+        QCOMPARE(f.gridRow(), int64_t(row));
     }
 
     // A failure of the data layer in a search is reported; the dialog stays usable.
