@@ -35,19 +35,19 @@ platform::Error fileError(int e)
 #ifdef EDQUOT
     case EDQUOT:
 #endif
-    case EFBIG: return platform::Error(61, QStringLiteral("Disk full"));
+    case EFBIG: return platform::Error(platform::err::DiskFull, QStringLiteral("Disk full"));
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: return platform::Error(70, QStringLiteral("Permission denied"));
+    case ETXTBSY: return platform::Error(platform::err::PermissionDenied, QStringLiteral("Permission denied"));
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return platform::Error(76, QStringLiteral("Path not found"));
-    case EISDIR: return platform::Error(75, QStringLiteral("Path/File access error"));
+    case ELOOP: return platform::Error(platform::err::PathNotFound, QStringLiteral("Path not found"));
+    case EISDIR: return platform::Error(platform::err::PathFileAccess, QStringLiteral("Path/File access error"));
     case EMFILE:
-    case ENFILE: return platform::Error(67, QStringLiteral("Too many files"));
-    default: return platform::Error(57, QStringLiteral("Device I/O error"));
+    case ENFILE: return platform::Error(platform::err::TooManyFiles, QStringLiteral("Too many files"));
+    default: return platform::Error(platform::err::DeviceIO, QStringLiteral("Device I/O error"));
     }
 }
 
@@ -70,7 +70,7 @@ bool IsSameFile(const QString& path, uint64_t device, uint64_t inode)
 
 void RefuseOpenDatabase(const QString& path)
 {
-    throw platform::Error(75,
+    throw platform::Error(platform::err::PathFileAccess,
                           QStringLiteral("The file '") + path +
                               QStringLiteral("' is the database that is open. Export the table to another file."));
 }

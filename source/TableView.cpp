@@ -172,7 +172,7 @@ QVariant CountRows(ado::Connection* connection, const QString& table)
 
 // ---------------------------------------------------------------------------- the view
 
-void NoObject() { throw platform::Error(91, QStringLiteral("Object variable or With block variable not set")); }
+void NoObject() { throw platform::Error(platform::err::ObjectNotSet, QStringLiteral("Object variable or With block variable not set")); }
 
 namespace {
 TableView*& currentView()

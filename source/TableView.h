@@ -95,7 +95,7 @@ extern QVariant vntBookmark;
 // with rsWork closed again (and closed first when an earlier failure left it open).
 QVariant CountRows(ado::Connection* connection, const QString& table);
 
-// platform::Error 91, "Object variable or With block variable not set": what a command meets
+// platform::err::ObjectNotSet ("Object variable or With block variable not set"): what a command meets
 // when the object it works on (a window, a table, a selected node) is not there.
 [[noreturn]] void NoObject();
 

@@ -327,7 +327,7 @@ void frmAppear::Form_Load()
 void frmAppear::SetListIndex(QComboBox* list, int index)
 {
     if (index < -1 || index >= list->count())
-        throw platform::Error(380, QStringLiteral("Invalid property value"));
+        throw platform::Error(platform::err::InvalidProperty, QStringLiteral("Invalid property value"));
     list->setCurrentIndex(index);
     RunClick(list);
 }
@@ -336,7 +336,7 @@ void frmAppear::SetListText(QComboBox* list, const QString& text)
 {
     const int index = list->findText(text, Qt::MatchFixedString);
     if (index < 0)
-        throw platform::Error(383, QStringLiteral("'Text' property is read-only"));
+        throw platform::Error(platform::err::ReadOnlyProperty, QStringLiteral("'Text' property is read-only"));
     list->setCurrentIndex(index);
     RunClick(list);
 }

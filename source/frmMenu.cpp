@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -56,6 +58,163 @@ const QFont& tahoma()
 {
     static const QFont f = platform::fonts::controlFont();
     return f;
+}
+
+// ---------------------------------------------------------------------------- the command table
+// Every menu and menu item, every toolbar button and every command state is one row below; the
+// window builds, dispatches and applies from these rows alone.
+
+// A menu item: its member, object name, caption ("-": a separator line), shortcut (portable
+// text, empty for none), whether it is enabled at load, and what choosing it runs.
+struct MenuItemRow {
+    QAction* frmMenu::*item;
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    bool atLoad;
+    void (frmMenu::*handler)();
+};
+
+struct MenuRow {
+    QMenu* frmMenu::*menu;
+    const char* name;
+    const char* caption;
+    std::initializer_list<MenuItemRow> items;
+};
+
+const MenuRow kMenus[] = {
+    {&frmMenu::mnuFile,
+     "mnuFile",
+     "&File",
+     {
+         {&frmMenu::mnuFileOpen, "mnuFileOpen", "&Open data base...", "Ctrl+O", true, &frmMenu::mnuFileOpen_Click},
+         {&frmMenu::mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", "&Export...", "Ctrl+S", false,
+          &frmMenu::mnuFileSaveIntoTxt_Click},
+         {&frmMenu::mnuFileBar1, "mnuFileBar1", "-", "", true, nullptr},
+         {&frmMenu::mnuFilePrint, "mnuFilePrint", "&Print...", "Ctrl+P", false, &frmMenu::mnuFilePrint_Click},
+         {&frmMenu::mnuFileSetting, "mnuFileSetting", "Op&tions...", "Ctrl+D", true, &frmMenu::mnuFileSetting_Click},
+         {&frmMenu::mnuFileBar2, "mnuFileBar2", "-", "", true, nullptr},
+         {&frmMenu::mnuFileExit, "mnuFileExit", "E&xit", "", true, &frmMenu::mnuFileExit_Click},
+     }},
+    {&frmMenu::mnuEdit,
+     "mnuEdit",
+     "&Edit",
+     {
+         {&frmMenu::mnuEditFind, "mnuEditFind", "&Find...", "Ctrl+F", false, &frmMenu::mnuEditFind_Click},
+         {&frmMenu::mnuEditBar3, "mnuEditBar3", "-", "", true, nullptr},
+         {&frmMenu::mnuEditFirst, "mnuEditFirst", "&First record", "Ctrl+T", false, &frmMenu::mnuEditFirst_Click},
+         {&frmMenu::mnuEditLast, "mnuEditLast", "&Last record", "Ctrl+B", false, &frmMenu::mnuEditLast_Click},
+         {&frmMenu::mnuEditGoto, "mnuEditGoto", "&Goto...", "Ctrl+G", false, &frmMenu::mnuEditGoto_Click},
+     }},
+    {&frmMenu::mnuHelp,
+     "mnuHelp",
+     "&Help",
+     {
+         {&frmMenu::mnuHelpCont, "mnuHelpCont", "Help", "F1", true, &frmMenu::mnuHelpCont_Click},
+         {&frmMenu::mnu_help_support, "mnu_help_support", "Technical support", "", true,
+          &frmMenu::mnu_help_support_Click},
+         {&frmMenu::mnuHelpBlank2, "mnuHelpBlank2", "-", "", true, nullptr},
+         {&frmMenu::mnuHelpAbout, "mnuHelpAbout", "About", "", true, &frmMenu::mnuHelpAbout_Click},
+     }},
+};
+
+// A toolbar button, left to right: key, caption, image (from 1), tool tip, whether it is
+// enabled at load, and the command it runs. A row without a key is a separator. The print
+// button's tool tip is set by the load handler.
+struct ButtonRow {
+    const char* key;
+    const char* caption;
+    int image;
+    const char* toolTip;
+    bool atLoad;
+    std::function<void()> frmMenu::Commands::*command;
+};
+
+constexpr ButtonRow separator() { return {nullptr, nullptr, 0, nullptr, false, nullptr}; }
+
+const ButtonRow kButtons[] = {
+    {"ID_Open", "Open", 1, "Ctrl-O", true, &frmMenu::Commands::GetTables},
+    {"ID_PRINT", "Print", 9, nullptr, false, &frmMenu::Commands::PrintTable},
+    separator(),
+    {"ID_Find", "Find", 2, "Ctrl-F", false, &frmMenu::Commands::FindModeless},
+    separator(),
+    {"ID_First", "Move first", 3, "Ctrl-T", false, &frmMenu::Commands::MoveFirst},
+    {"ID_Last", "Move last", 4, "Ctrl-B", false, &frmMenu::Commands::MoveLast},
+    separator(),
+};
+
+// One change of a command state. The states are lists of these, applied in their order.
+struct Change {
+    enum Target {
+        Item,         // the menu item `name`
+        Button,       // the toolbar button with key `name`
+        OtherButtons, // every toolbar button but the one with key `name`, in toolbar order
+        Panel,        // status panel `panel` gets `name` as its text
+        GotoBox,      // the go-to box
+        Grid,         // the grid
+        GridFocus,    // the grid gets the keyboard focus
+    };
+    Target target;
+    const char* name;
+    bool on;
+    int panel;
+};
+
+constexpr Change item(const char* name, bool on) { return {Change::Item, name, on, 0}; }
+constexpr Change button(const char* key, bool on) { return {Change::Button, key, on, 0}; }
+constexpr Change panel(int index, const char* text) { return {Change::Panel, text, false, index}; }
+constexpr bool on = true, off = false;
+
+struct StateRow {
+    CommandState state;
+    std::initializer_list<Change> changes;
+};
+
+const StateRow kStates[] = {
+    {CommandState::NoTable,
+     {{Change::OtherButtons, "ID_Open", off, 0},
+      panel(2, "Fields:"),
+      panel(3, "Records:"),
+      item("mnuFileSaveIntoTxt", off),
+      item("mnuFilePrint", off),
+      item("mnuEditFind", off),
+      item("mnuEditFirst", off),
+      item("mnuEditGoto", off),
+      item("mnuEditLast", off),
+      {Change::GotoBox, nullptr, off, 0},
+      // The grid keeps showing the last table.
+      {Change::Grid, nullptr, off, 0}}},
+    {CommandState::TableShown,
+     {panel(4, ""),
+      button("ID_Find", on),
+      button("ID_Last", on),
+      button("ID_First", off),
+      button("ID_PRINT", on),
+      item("mnuFileSaveIntoTxt", on),
+      item("mnuFilePrint", on),
+      item("mnuEditFirst", off),
+      item("mnuEditLast", on),
+      item("mnuEditGoto", on),
+      item("mnuEditFind", on),
+      {Change::GotoBox, nullptr, on, 0},
+      {Change::Grid, nullptr, on, 0}}},
+    {CommandState::AtFirstRecord,
+     {item("mnuEditFirst", off), item("mnuEditLast", on), button("ID_Last", on), button("ID_First", off)}},
+    {CommandState::AtLastRecord,
+     {item("mnuEditFirst", on), item("mnuEditLast", off), button("ID_Last", off), button("ID_First", on)}},
+    {CommandState::RowReached, {{Change::GridFocus, nullptr, on, 0}, button("ID_First", on), item("mnuEditFirst", on)}},
+    // Applied only while the recordset stands on a record (ApplyCommandState).
+    {CommandState::RowChanged,
+     {item("mnuEditFirst", on), item("mnuEditLast", on), button("ID_Last", on), button("ID_First", on)}},
+};
+
+const MenuItemRow* findItem(const char* name)
+{
+    for (const MenuRow& menu : kMenus)
+        for (const MenuItemRow& row : menu.items)
+            if (std::strcmp(row.name, name) == 0)
+                return &row;
+    return nullptr;
 }
 
 } // namespace
@@ -100,59 +259,29 @@ frmMenu* frmMenu::instance()
 
 void frmMenu::buildMenus()
 {
-    auto item = [this](QMenu* menu, QAction*& action, const char* name, const QString& caption,
-                       const QKeySequence& shortcut, bool on, void (frmMenu::*handler)()) {
-        action = menu->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        if (!shortcut.isEmpty()) {
-            action->setShortcut(shortcut);
-            action->setShortcutContext(Qt::WindowShortcut);
-        }
-        action->setEnabled(on);
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    };
-    auto bar = [](QMenu* menu, QAction*& action, const char* name) {
-        action = menu->addSeparator();
-        action->setObjectName(QLatin1String(name));
-    };
-
     QMenuBar* mb = menuBar();
-    mnuFile = mb->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    item(mnuFile, mnuFileOpen, "mnuFileOpen", QStringLiteral("&Open data base..."), QKeySequence(Qt::CTRL | Qt::Key_O),
-         true, &frmMenu::mnuFileOpen_Click);
-    item(mnuFile, mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", QStringLiteral("&Export..."),
-         QKeySequence(Qt::CTRL | Qt::Key_S), false, &frmMenu::mnuFileSaveIntoTxt_Click);
-    bar(mnuFile, mnuFileBar1, "mnuFileBar1");
-    item(mnuFile, mnuFilePrint, "mnuFilePrint", QStringLiteral("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), false,
-         &frmMenu::mnuFilePrint_Click);
-    item(mnuFile, mnuFileSetting, "mnuFileSetting", QStringLiteral("Op&tions..."), QKeySequence(Qt::CTRL | Qt::Key_D),
-         true, &frmMenu::mnuFileSetting_Click);
-    bar(mnuFile, mnuFileBar2, "mnuFileBar2");
-    item(mnuFile, mnuFileExit, "mnuFileExit", QStringLiteral("E&xit"), QKeySequence(), true,
-         &frmMenu::mnuFileExit_Click);
-
-    mnuEdit = mb->addMenu(QStringLiteral("&Edit"));
-    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    item(mnuEdit, mnuEditFind, "mnuEditFind", QStringLiteral("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), false,
-         &frmMenu::mnuEditFind_Click);
-    bar(mnuEdit, mnuEditBar3, "mnuEditBar3");
-    item(mnuEdit, mnuEditFirst, "mnuEditFirst", QStringLiteral("&First record"), QKeySequence(Qt::CTRL | Qt::Key_T),
-         false, &frmMenu::mnuEditFirst_Click);
-    item(mnuEdit, mnuEditLast, "mnuEditLast", QStringLiteral("&Last record"), QKeySequence(Qt::CTRL | Qt::Key_B), false,
-         &frmMenu::mnuEditLast_Click);
-    item(mnuEdit, mnuEditGoto, "mnuEditGoto", QStringLiteral("&Goto..."), QKeySequence(Qt::CTRL | Qt::Key_G), false,
-         &frmMenu::mnuEditGoto_Click);
-
-    mnuHelp = mb->addMenu(QStringLiteral("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    item(mnuHelp, mnuHelpCont, "mnuHelpCont", QStringLiteral("Help"), QKeySequence(Qt::Key_F1), true,
-         &frmMenu::mnuHelpCont_Click);
-    item(mnuHelp, mnu_help_support, "mnu_help_support", QStringLiteral("Technical support"), QKeySequence(), true,
-         &frmMenu::mnu_help_support_Click);
-    bar(mnuHelp, mnuHelpBlank2, "mnuHelpBlank2");
-    item(mnuHelp, mnuHelpAbout, "mnuHelpAbout", QStringLiteral("About"), QKeySequence(), true,
-         &frmMenu::mnuHelpAbout_Click);
+    for (const MenuRow& menuRow : kMenus) {
+        QMenu* menu = mb->addMenu(QString::fromUtf8(menuRow.caption));
+        menu->setObjectName(QLatin1String(menuRow.name));
+        this->*menuRow.menu = menu;
+        for (const MenuItemRow& row : menuRow.items) {
+            QAction* action = nullptr;
+            if (std::strcmp(row.caption, "-") == 0) {
+                action = menu->addSeparator();
+            } else {
+                action = menu->addAction(QString::fromUtf8(row.caption));
+                if (*row.shortcut) {
+                    action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut), QKeySequence::PortableText));
+                    action->setShortcutContext(Qt::WindowShortcut);
+                }
+                action->setEnabled(row.atLoad);
+                const auto handler = row.handler;
+                connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+            }
+            action->setObjectName(QLatin1String(row.name));
+            this->*row.item = action;
+        }
+    }
 }
 
 void frmMenu::buildControls()
@@ -198,18 +327,13 @@ void frmMenu::buildControls()
     tlbrAction->setImageList(&imlIcons);
     tlbrAction->setFont(tahoma());
     setPlace(tlbrAction, 0, 0, 8430, 570);
-    tlbrAction->Add(QStringLiteral("ID_Open"), QStringLiteral("Open"), 1, QStringLiteral("Ctrl-O"));
-    tlbrAction->Add(QStringLiteral("ID_PRINT"), QStringLiteral("Print"), 9, QString());
-    tlbrAction->AddSeparator();
-    tlbrAction->Add(QStringLiteral("ID_Find"), QStringLiteral("Find"), 2, QStringLiteral("Ctrl-F"));
-    tlbrAction->AddSeparator();
-    tlbrAction->Add(QStringLiteral("ID_First"), QStringLiteral("Move first"), 3, QStringLiteral("Ctrl-T"));
-    tlbrAction->Add(QStringLiteral("ID_Last"), QStringLiteral("Move last"), 4, QStringLiteral("Ctrl-B"));
-    tlbrAction->AddSeparator();
     // At load every button but Open is off, with the menu items.
-    for (int i = 1; i <= tlbrAction->Count(); ++i)
-        if (tlbrAction->Button(i)->Key() != QLatin1String("ID_Open"))
-            tlbrAction->Button(i)->setEnabled(false);
+    for (const ButtonRow& row : kButtons) {
+        controls::ToolbarButton* b = row.key ? tlbrAction->Add(QLatin1String(row.key), QString::fromUtf8(row.caption),
+                                                               row.image, QString::fromUtf8(row.toolTip))
+                                             : tlbrAction->AddSeparator();
+        b->setEnabled(row.atLoad);
+    }
 
     ssBar = new controls::StatusBar(client);
     ssBar->setObjectName(QStringLiteral("ssBar"));
@@ -437,11 +561,12 @@ float frmMenu::WindowWidth() const
 void frmMenu::setWindowWidth(float twips)
 {
     if (isMinimized())
-        throw platform::Error(384, QStringLiteral("A form can't be moved or sized while minimized or maximized"));
+        throw platform::Error(platform::err::MovedWhileMinimized,
+                              QStringLiteral("A form can't be moved or sized while minimized or maximized"));
     const int frame = frameGeometry().width() - width();
     const int clientWidth = controls::toPixelsX(twips) - frame;
     if (clientWidth <= 0)
-        throw platform::Error(380, QStringLiteral("Invalid property value"));
+        throw platform::Error(platform::err::InvalidProperty, QStringLiteral("Invalid property value"));
     client->setFixedWidth(clientWidth);
     setFixedWidth(clientWidth);
 }
@@ -534,9 +659,11 @@ void frmMenu::trace(const QString& line)
         m_traceLog << line;
 }
 
-void frmMenu::setItem(QAction* item, const char* name, bool on)
+void frmMenu::setItem(const char* name, bool on)
 {
-    item->setEnabled(on);
+    const MenuItemRow* row = findItem(name);
+    Q_ASSERT(row);
+    (this->*row->item)->setEnabled(on);
     trace(QLatin1String(name) + (on ? QStringLiteral(" on") : QStringLiteral(" off")));
 }
 
@@ -570,75 +697,45 @@ void frmMenu::setPanel(int index, const QString& text)
 
 void frmMenu::ApplyCommandState(CommandState state)
 {
-    switch (state) {
-    case CommandState::NoTable:
-        for (int i = 1; i <= tlbrAction->Count(); ++i)
-            if (tlbrAction->Button(i)->Key() != QLatin1String("ID_Open"))
-                setButton(tlbrAction->Button(i), false);
-        setPanel(2, QStringLiteral("Fields:"));
-        setPanel(3, QStringLiteral("Records:"));
-        setItem(mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", false);
-        setItem(mnuFilePrint, "mnuFilePrint", false);
-        setItem(mnuEditFind, "mnuEditFind", false);
-        setItem(mnuEditFirst, "mnuEditFirst", false);
-        setItem(mnuEditGoto, "mnuEditGoto", false);
-        setItem(mnuEditLast, "mnuEditLast", false);
-        txtGoto->setEnabled(false);
-        trace(QStringLiteral("txtGoto off"));
-        // The grid keeps showing the last table.
-        datGrid->setEnabled(false);
-        trace(QStringLiteral("datGrid off"));
-        break;
-    case CommandState::TableShown:
-        setPanel(4, QString());
-        setButton(QStringLiteral("ID_Find"), true);
-        setButton(QStringLiteral("ID_Last"), true);
-        setButton(QStringLiteral("ID_First"), false);
-        setButton(QStringLiteral("ID_PRINT"), true);
-        setItem(mnuFileSaveIntoTxt, "mnuFileSaveIntoTxt", true);
-        setItem(mnuFilePrint, "mnuFilePrint", true);
-        setItem(mnuEditFirst, "mnuEditFirst", false);
-        setItem(mnuEditLast, "mnuEditLast", true);
-        setItem(mnuEditGoto, "mnuEditGoto", true);
-        setItem(mnuEditFind, "mnuEditFind", true);
-        txtGoto->setEnabled(true);
-        trace(QStringLiteral("txtGoto on"));
-        datGrid->setEnabled(true);
-        trace(QStringLiteral("datGrid on"));
-        break;
-    case CommandState::AtFirstRecord:
-        setItem(mnuEditFirst, "mnuEditFirst", false);
-        setItem(mnuEditLast, "mnuEditLast", true);
-        setButton(QStringLiteral("ID_Last"), true);
-        setButton(QStringLiteral("ID_First"), false);
-        break;
-    case CommandState::AtLastRecord:
-        setItem(mnuEditFirst, "mnuEditFirst", true);
-        setItem(mnuEditLast, "mnuEditLast", false);
-        setButton(QStringLiteral("ID_Last"), false);
-        setButton(QStringLiteral("ID_First"), true);
-        break;
-    case CommandState::RowReached:
-        datGrid->SetFocus();
-        trace(QStringLiteral("datGrid focus"));
-        setButton(QStringLiteral("ID_First"), true);
-        setItem(mnuEditFirst, "mnuEditFirst", true);
-        break;
-    case CommandState::RowChanged: {
+    if (state == CommandState::RowChanged) {
         // Nothing before a table has been shown, nor off the rows.
         const auto rs = dat->Recordset();
         if (!rs)
-            break;
+            return;
         const bool bof = rs->IsBOF();
         const bool eof = rs->IsEOF();
         if (bof || eof)
-            break;
-        setItem(mnuEditFirst, "mnuEditFirst", true);
-        setItem(mnuEditLast, "mnuEditLast", true);
-        setButton(QStringLiteral("ID_Last"), true);
-        setButton(QStringLiteral("ID_First"), true);
-        break;
+            return;
     }
+    const auto row =
+        std::find_if(std::begin(kStates), std::end(kStates), [state](const StateRow& r) { return r.state == state; });
+    Q_ASSERT(row != std::end(kStates));
+    if (row == std::end(kStates))
+        return;
+    const auto onOff = [](bool on) { return on ? QStringLiteral(" on") : QStringLiteral(" off"); };
+    for (const Change& c : row->changes) {
+        switch (c.target) {
+        case Change::Item: setItem(c.name, c.on); break;
+        case Change::Button: setButton(QLatin1String(c.name), c.on); break;
+        case Change::OtherButtons:
+            for (int i = 1; i <= tlbrAction->Count(); ++i)
+                if (tlbrAction->Button(i)->Key() != QLatin1String(c.name))
+                    setButton(tlbrAction->Button(i), c.on);
+            break;
+        case Change::Panel: setPanel(c.panel, QString::fromUtf8(c.name)); break;
+        case Change::GotoBox:
+            txtGoto->setEnabled(c.on);
+            trace(QStringLiteral("txtGoto") + onOff(c.on));
+            break;
+        case Change::Grid:
+            datGrid->setEnabled(c.on);
+            trace(QStringLiteral("datGrid") + onOff(c.on));
+            break;
+        case Change::GridFocus:
+            datGrid->SetFocus();
+            trace(QStringLiteral("datGrid focus"));
+            break;
+        }
     }
 }
 
@@ -648,21 +745,17 @@ void frmMenu::ResetTableView() { ApplyCommandState(CommandState::NoTable); }
 
 void frmMenu::tlbrAction_ButtonClick(controls::ToolbarButton* Button)
 {
+    // By the key, exactly; a button whose key is in no row (the separators have none) runs nothing.
     const QString key = Button ? Button->Key() : QString();
-    auto run = [](const std::function<void()>& f) {
-        if (f)
-            f();
-    };
-    if (key == QLatin1String("ID_Open"))
-        run(m_commands.GetTables);
-    else if (key == QLatin1String("ID_Find"))
-        run(m_commands.FindModeless);
-    else if (key == QLatin1String("ID_Last"))
-        run(m_commands.MoveLast);
-    else if (key == QLatin1String("ID_First"))
-        run(m_commands.MoveFirst);
-    else if (key == QLatin1String("ID_PRINT"))
-        run(m_commands.PrintTable);
+    if (key.isEmpty())
+        return;
+    for (const ButtonRow& row : kButtons) {
+        if (row.key && key == QLatin1String(row.key)) {
+            if (const auto& command = m_commands.*row.command)
+                command();
+            return;
+        }
+    }
 }
 
 #define QUARVEL_RUN(entry)                                                                                             \

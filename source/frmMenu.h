@@ -10,8 +10,12 @@
 // - One std::function move listener on a BoundRecordset: the rows are plain C++ (the data layer
 //   implements them without Qt's object model), and their only listener is the data control,
 //   which turns each move into its Moved signal.
-// - The command table (Commands): a menu item and its toolbar button run the same entry, and
-//   tests replace an entry to see what an item runs without running it.
+// - The command table (frmMenu.cpp): one row per menu, menu item and toolbar button (name,
+//   caption, shortcut or key, state at load, what it runs) and one list of changes per command
+//   state, in their fixed order; the menus, the toolbar, the dispatch by key and the states are
+//   made from those rows, so a new command is a new row.
+// - The entries the rows run (Commands): a menu item and its toolbar button run the same entry,
+//   and tests replace an entry to see what an item runs without running it.
 // - The data controls' default opener: the controls cannot know the data layer, so start-up
 //   (main) installs the data layer's opener once; a control may still be given its own.
 #include "TableView.h"
@@ -91,7 +95,7 @@ public:
     void SizeControls(float& sinX);
     // The window's outer width in twips, borders included (at most 120 twips of them).
     virtual float WindowWidth() const;
-    // Refused (platform::Error 384) while the window is minimised.
+    // Refused (platform::err::MovedWhileMinimized) while the window is minimised.
     void setWindowWidth(float twips);
 
     // Applies one command state, in its fixed order of changes.
@@ -201,7 +205,7 @@ private:
     void buildMenus();
     void buildControls();
     void wireCommands();
-    void setItem(QAction* item, const char* name, bool on);
+    void setItem(const char* name, bool on);
     void setButton(const QString& key, bool on);
     void setButton(controls::ToolbarButton* b, bool on);
     void setPanel(int index, const QString& text);

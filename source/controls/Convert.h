@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Number conversions from text, as the controls and the settings code use them.
-// Failures raise platform::Error with the classic numbers: 13 "Type mismatch", 6 "Overflow".
+// Failures raise platform::Error with the classic numbers: err::TypeMismatch, err::Overflow.
+#include "platform/errors.h"
+
 #include <QLocale>
 #include <QString>
 #include <cstdint>
 
 namespace controls {
 
-namespace err {
-constexpr int32_t Overflow = 6;          // "Overflow"
-constexpr int32_t TypeMismatch = 13;     // "Type mismatch"
-constexpr int32_t InvalidProperty = 380; // "Invalid property value"
-} // namespace err
+// The controls raise the program's error numbers.
+namespace err = ::platform::err;
 
 // A fixed-point decimal with four decimal places (the font size's type).
 class Currency {

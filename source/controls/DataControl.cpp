@@ -26,10 +26,10 @@ void DataControl::Refresh()
 {
     const Opener& open = m_opener ? m_opener : defaultOpener();
     if (!open)
-        throw platform::Error(int32_t(0x80004005), QStringLiteral("No data provider is installed."));
+        throw platform::Error(platform::err::Fail, QStringLiteral("No data provider is installed."));
     std::shared_ptr<BoundRecordset> rs = open(*this);
     if (!rs)
-        throw platform::Error(int32_t(0x80004005), QStringLiteral("The record source gave no rows."));
+        throw platform::Error(platform::err::Fail, QStringLiteral("The record source gave no rows."));
     setRecordset(std::move(rs));
 }
 

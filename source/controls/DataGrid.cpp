@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -195,18 +196,17 @@ void GridModel::setRecordset(std::shared_ptr<BoundRecordset> rs)
         return; // the rows shown already; their columns follow when bound
     beginResetModel();
     m_rs = std::move(rs);
-    m_first = 0;
+    m_window.reset();
     endResetModel();
 }
 
 void GridModel::setWindowRows(int rows)
 {
-    rows = std::max(rows, kMinWindowRows);
-    if (rows == m_window)
+    RowWindow next = m_window;
+    if (!next.setSize(rows))
         return;
     beginResetModel();
-    m_window = rows;
-    m_first = 0;
+    m_window = next;
     endResetModel();
 }
 
@@ -218,20 +218,15 @@ int64_t GridModel::totalRows() const
     return std::clamp<int64_t>(n, 0, INT32_MAX);
 }
 
-int GridModel::toRow(int64_t record) const
-{
-    const int64_t row = record - m_first;
-    return row >= 0 && row < rowCount() ? int(row) : -1;
-}
-
 void GridModel::moveWindow(int64_t first)
 {
-    first = std::clamp<int64_t>(first, 0, std::max<int64_t>(0, totalRows() - rowCount()));
-    if (first == m_first)
+    const int64_t total = totalRows();
+    first = m_window.clampFirst(first, total);
+    if (first == m_window.first())
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const int rows = rowCount();
-    const int64_t shift = m_first - first; // row r shows what row r + shift showed before
+    const int64_t shift = m_window.first() - first; // row r shows what row r + shift showed before
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -239,7 +234,7 @@ void GridModel::moveWindow(int64_t first)
         const int64_t row = i.row() + shift;
         to.append(row >= 0 && row < rows ? createIndex(int(row), i.column()) : QModelIndex());
     }
-    m_first = first;
+    m_window.moveTo(first, total);
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -275,7 +270,7 @@ int GridModel::rowCount(const QModelIndex& parent) const
     // Rows stay while the columns are unbound: without columns they show nothing.
     if (parent.isValid())
         return 0;
-    return int(std::min<int64_t>(totalRows(), m_window));
+    return m_window.rows(totalRows());
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -302,7 +297,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         } catch (const platform::Error& e) {
             emit ReadFailed(e.description(), e.number());
         } catch (const std::exception& e) {
-            emit ReadFailed(QString::fromUtf8(e.what()), int32_t(0x80004005));
+            emit ReadFailed(QString::fromUtf8(e.what()), platform::err::Fail);
         }
         return QStringLiteral("#Error");
     case Qt::TextAlignmentRole:
@@ -431,9 +426,10 @@ void DataGrid::applyColors()
     pal.setColor(
         QPalette::Disabled, QPalette::Text,
         QColor((fore.red() + back.red()) / 2, (fore.green() + back.green()) / 2, (fore.blue() + back.blue()) / 2));
-    m_applyingColors = true;
-    setPalette(pal);
-    m_applyingColors = false;
+    {
+        const QScopedValueRollback<bool> applying(m_applyingColors, true);
+        setPalette(pal);
+    }
     viewport()->update();
 }
 
@@ -492,26 +488,25 @@ void DataGrid::setCol(int32_t column)
         m_current.col = column;
         return;
     }
-    m_following = true;
+    const QScopedValueRollback<bool> following(m_following, true);
     setCurrentIndex(m_model->index(cur.row(), column));
-    m_following = false;
 }
 
 void DataGrid::ClearFields()
 {
     // The view moves its current cell as the columns go; that is no move of the user's.
-    m_following = true;
+    const QScopedValueRollback<bool> following(m_following, true);
     m_model->setColumnsBound(false);
-    m_following = false;
 }
 
 void DataGrid::ReBind()
 {
     m_errorReported = false;
-    m_following = true;
-    m_model->setRecordset(m_dat ? m_dat->Recordset() : nullptr);
-    m_model->setColumnsBound(true);
-    m_following = false;
+    {
+        const QScopedValueRollback<bool> following(m_following, true);
+        m_model->setRecordset(m_dat ? m_dat->Recordset() : nullptr);
+        m_model->setColumnsBound(true);
+    }
     followRecordset();
 }
 
@@ -520,8 +515,8 @@ void DataGrid::followRecordset(bool rowChange)
     const auto rs = m_model->recordset();
     const Cell before = m_current;
     const QModelIndex beforeIndex = currentIndex();
-    m_following = true;
     if (rs && m_model->rowCount() > 0 && m_model->columnCount() > 0) {
+        const QScopedValueRollback<bool> following(m_following, true);
         const int64_t pos = rs->Position();
         if (pos >= 0 && pos < m_model->totalRows()) {
             bringIntoWindow(pos);
@@ -531,7 +526,6 @@ void DataGrid::followRecordset(bool rowChange)
             scrollTo(idx);
         }
     }
-    m_following = false;
     const QModelIndex now = currentIndex();
     m_model->currentRowChanged(beforeIndex.isValid() ? beforeIndex.row() : -1, now.isValid() ? now.row() : -1);
     // A move that counts as any other: the event as a click on that cell raises it.
@@ -577,25 +571,18 @@ int DataGrid::rowsOnScreen() const
 // the window of its edge (or outside it).
 void DataGrid::keepWindowAround(int64_t top)
 {
-    const int64_t total = m_model->totalRows(), first = m_model->firstRow();
-    const int window = m_model->rowCount(), screen = rowsOnScreen(), margin = window / 4;
-    if (total <= window || m_barLocal)
+    if (m_barLocal)
         return;
-    const int64_t bottom = top + screen; // one past the last row on screen
-    const bool roomAbove = first == 0 || top - first >= margin;
-    const bool roomBelow = first + window >= total || first + window - bottom >= margin;
-    if (roomAbove && roomBelow && top >= first && bottom <= first + window)
-        return;
-    const int64_t want = std::clamp<int64_t>(top + screen / 2 - window / 2, 0, total - window);
-    if (want != first)
-        moveWindowTo(want);
+    if (const auto want = m_model->window().follow(top, rowsOnScreen(), m_model->totalRows()))
+        moveWindowTo(*want);
 }
 
 void DataGrid::moveWindowTo(int64_t first)
 {
-    m_movingWindow = true;
-    m_model->moveWindow(first);
-    m_movingWindow = false;
+    {
+        const QScopedValueRollback<bool> moving(m_movingWindow, true);
+        m_model->moveWindow(first);
+    }
     placeRows();
     restoreCurrent();
     viewport()->update();
@@ -611,12 +598,11 @@ void DataGrid::restoreCurrent()
     if (row < 0)
         return;
     const Cell kept = m_current;
-    m_following = true;
-    m_restoring = true;
-    selectionModel()->setCurrentIndex(m_model->index(row, std::clamp(kept.col, 0, m_model->columnCount() - 1)),
-                                      QItemSelectionModel::ClearAndSelect);
-    m_restoring = false;
-    m_following = false;
+    {
+        const QScopedValueRollback<bool> following(m_following, true), restoring(m_restoring, true);
+        selectionModel()->setCurrentIndex(m_model->index(row, std::clamp(kept.col, 0, m_model->columnCount() - 1)),
+                                          QItemSelectionModel::ClearAndSelect);
+    }
     m_current = kept;
 }
 
@@ -673,14 +659,15 @@ void DataGrid::withWindowBar(Step step)
     const int64_t first = m_model->firstRow();
     const int window = m_model->rowCount();
     const int local = int(std::clamp<int64_t>(bar->value() - first, 0, window));
-    m_barLocal = true;
-    bar->setRange(0, std::max(0, window - rowsOnScreen()));
-    bar->setValue(local);
-    step();
-    const int64_t top = first + bar->value();
-    setBarRange();
-    bar->setValue(int(top));
-    m_barLocal = false;
+    {
+        const QScopedValueRollback<bool> barLocal(m_barLocal, true);
+        bar->setRange(0, std::max(0, window - rowsOnScreen()));
+        bar->setValue(local);
+        step();
+        const int64_t top = first + bar->value();
+        setBarRange();
+        bar->setValue(int(top));
+    }
     keepWindowAround(bar->value());
     placeRows();
     viewport()->update();

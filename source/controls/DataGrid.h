@@ -20,6 +20,7 @@
 // style, and one font object whose changes show at once.
 #include "controls/BoundRecordset.h"
 #include "controls/DataControl.h"
+#include "controls/RowWindow.h"
 #include "controls/StdFont.h"
 
 #include <QAbstractTableModel>
@@ -65,19 +66,19 @@ public:
 
     // The window over the recordset's rows (see the head of this file).
     void setWindowRows(int rows); // at least kMinWindowRows; resets the model when it changes
-    int windowRows() const { return m_window; }
+    int windowRows() const { return m_window.size(); }
     int64_t totalRows() const; // the recordset's rows (at most INT32_MAX, as the scroll bar counts)
-    int64_t firstRow() const { return m_first; }
-    bool windowed() const { return totalRows() > m_window; }
-    int64_t toRecord(int row) const { return m_first + row; }
-    int toRow(int64_t record) const; // -1 when the record lies outside the window
+    const RowWindow& window() const { return m_window; }
+    int64_t firstRow() const { return m_window.first(); }
+    bool windowed() const { return m_window.windowed(totalRows()); }
+    int64_t toRecord(int row) const { return m_window.toRecord(row); }
+    int toRow(int64_t record) const { return m_window.toRow(record, totalRows()); } // -1 outside the window
     // Moves the window so it starts at recordset row `first` (kept within the rows). Indexes held
     // by the view follow their records; those whose records leave the window become invalid.
     void moveWindow(int64_t first);
 
-    static constexpr int kDefaultWindowRows = 100000;
-    // Enough for a screen of the smallest rows with room to spare on both sides.
-    static constexpr int kMinWindowRows = 1024;
+    static constexpr int kDefaultWindowRows = RowWindow::kDefaultRows;
+    static constexpr int kMinWindowRows = RowWindow::kMinRows;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -92,8 +93,7 @@ signals:
 private:
     std::shared_ptr<BoundRecordset> m_rs;
     bool m_bound = true;
-    int m_window = kDefaultWindowRows;
-    int64_t m_first = 0;
+    RowWindow m_window;
 };
 
 class DataGrid : public QTableView {
@@ -107,12 +107,12 @@ public:
     DataControl* DataSource() const { return m_dat; }
 
     // Colour values; a value that is neither an ordinary colour nor a known system colour is
-    // refused with platform::Error 380 and changes nothing.
+    // refused with platform::Error err::InvalidProperty and changes nothing.
     int32_t ForeColor() const { return m_foreColor; }
     void setForeColor(int32_t color);
     int32_t BackColor() const { return m_backColor; }
     void setBackColor(int32_t color);
-    // 0 to 6 (see DividerStyleEnum); others are refused with 380.
+    // 0 to 6 (see DividerStyleEnum); others are refused with err::InvalidProperty.
     int32_t RowDividerStyle() const { return m_dividerStyle; }
     void setRowDividerStyle(int32_t style);
 
@@ -214,6 +214,9 @@ private:
     int32_t m_foreColor;
     int32_t m_backColor;
     int32_t m_dividerStyle = dbgRaised;
+    // The flags below but the two of the read error are raised for the scope of one step and
+    // restored as they were when it ends (QScopedValueRollback), so a step within a step keeps
+    // the outer one's.
     bool m_following = false;
     bool m_applyingColors = false;
     bool m_errorPending = false;

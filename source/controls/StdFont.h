@@ -16,13 +16,13 @@ public:
     explicit StdFont(QObject* parent = nullptr);
 
     QString Name() const { return m_name; }
-    // An empty name is refused (380 "Invalid property value"); any other face is kept as given
+    // An empty name is refused (err::InvalidProperty); any other face is kept as given
     // and drawn with the nearest installed family.
     void setName(const QString& name);
 
     double Size() const { return m_size.toDouble(); }
     Currency SizeValue() const { return m_size; }
-    // Sizes above 0 up to 2160 points; others are refused with 380.
+    // Sizes above 0 up to 2160 points; others are refused with err::InvalidProperty.
     void setSize(double points);
     void setSize(Currency points);
     // A text holding a number (the locale's decimal sign, or a point); refused with 13

@@ -54,7 +54,7 @@ TreeView::~TreeView()
 TreeNode* TreeView::makeNode(const QString& key, const QString& text, int image, int selectedImage)
 {
     if (m_byKey.contains(key))
-        throw platform::Error(35602, QStringLiteral("Key is not unique in collection"));
+        throw platform::Error(platform::err::KeyNotUnique, QStringLiteral("Key is not unique in collection"));
     auto* n = new TreeNode;
     n->m_tree = this;
     n->m_key = key;
@@ -83,7 +83,7 @@ TreeNode* TreeView::Add(const QString& relativeKey, int32_t relationship, const 
 {
     TreeNode* rel = Node(relativeKey);
     if (!rel)
-        throw platform::Error(35601, QStringLiteral("Element not found"));
+        throw platform::Error(platform::err::ElementNotFound, QStringLiteral("Element not found"));
     TreeNode* n = makeNode(key, text, image, selectedImage);
     QTreeWidgetItem* parentItem = rel->m_item->parent();
     switch (relationship) {
@@ -113,7 +113,7 @@ TreeNode* TreeView::Add(const QString& relativeKey, int32_t relationship, const 
         m_byKey.remove(key);
         delete n->m_item;
         delete n;
-        throw platform::Error(380, QStringLiteral("Invalid property value"));
+        throw platform::Error(platform::err::InvalidProperty, QStringLiteral("Invalid property value"));
     }
     return n;
 }

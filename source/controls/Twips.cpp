@@ -37,7 +37,7 @@ void setPlace(QWidget* w, const TwipsRect& r)
 {
     // A control cannot take a negative size; the caller's step fails and the place stays.
     if (r.Width < 0 || r.Height < 0 || !std::isfinite(r.Left) || !std::isfinite(r.Top))
-        throw platform::Error(380, QStringLiteral("Invalid property value"));
+        throw platform::Error(platform::err::InvalidProperty, QStringLiteral("Invalid property value"));
     w->setProperty(kProp, QRectF(r.Left, r.Top, r.Width, r.Height));
     w->setGeometry(toPixelsX(r.Left), toPixelsY(r.Top), std::max(0, toPixelsX(r.Width)),
                    std::max(0, toPixelsY(r.Height)));

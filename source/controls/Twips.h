@@ -13,7 +13,7 @@ struct TwipsRect {
     friend bool operator==(const TwipsRect&, const TwipsRect&) = default;
 };
 
-// A negative width or height is refused with platform::Error 380 and changes nothing.
+// A negative width or height is refused with platform::Error err::InvalidProperty and changes nothing.
 // The place as set; for a widget never placed, its pixel geometry converted.
 TwipsRect place(const QWidget* w);
 void setPlace(QWidget* w, const TwipsRect& r);

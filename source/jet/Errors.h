@@ -21,6 +21,7 @@ constexpr int32_t NoSuchTable = int32_t(0x80040E37);
 constexpr int32_t NoCurrentRecord = int32_t(0x800A0BCD);
 constexpr int32_t ObjectClosed = int32_t(0x800A0E78);
 constexpr int32_t BadArgument = int32_t(0x800A0BB9);
+constexpr int32_t OutOfMemory = int32_t(0x8007000E);
 
 // The descriptions, in the words the provider uses.
 inline std::string fileNotFound(const std::string& path) { return "Could not find file '" + path + "'."; }

@@ -128,6 +128,8 @@ private slots:
     void windowOverTenMillionRows();
     void moveFromCodeAcrossTheWindow();
     void currentRowOutsideTheWindow();
+    void moveFromCodeBringsBackTheCurrentRow_data();
+    void moveFromCodeBringsBackTheCurrentRow();
     void keysCrossTheWindow();
     void refresh();
     void mouseEvents();
@@ -507,6 +509,36 @@ void TestGrid::currentRowOutsideTheWindow()
     QCOMPARE(m.currentText(), QString("r11c1"));
     QCOMPARE(changes.count(), 1);
     QCOMPARE(changes.at(0).at(0).toLongLong(), 11LL);
+}
+
+void TestGrid::moveFromCodeBringsBackTheCurrentRow_data()
+{
+    QTest::addColumn<bool>("asksForIt");
+    QTest::newRow("quiet move") << false;
+    QTest::newRow("move as a row change") << true;
+}
+
+// The current row has left the window; a move from code to a row near it brings the window back,
+// and the current row with it, on the way to the new one. That is one move, reported as asked.
+void TestGrid::moveFromCodeBringsBackTheCurrentRow()
+{
+    QFETCH(bool, asksForIt);
+    BoundMillion m(10000000);
+    QVERIFY(QTest::qWaitForWindowExposed(&m.grid));
+    m.rs->Move(10);
+    QScrollBar* bar = m.grid.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(!m.grid.currentIndex().isValid());
+    QSignalSpy changes(&m.grid, &DataGrid::RowColChange);
+    m.rs->SetPosition(20);
+    m.rs->NotifyMoved(asksForIt ? controls::BoundRecordset::MoveReport::RowChange
+                                : controls::BoundRecordset::MoveReport::Quiet);
+    QCOMPARE(m.grid.Row(), 20);
+    QCOMPARE(m.rs->Position(), 20);
+    QVERIFY(m.currentOnScreen());
+    QCOMPARE(changes.count(), asksForIt ? 1 : 0);
+    if (asksForIt)
+        QCOMPARE(changes.at(0).at(0).toLongLong(), 11LL); // the former row's bookmark
 }
 
 // Keys walk on past the window's edges: a small window over 100,000 rows.

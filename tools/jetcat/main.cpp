@@ -114,7 +114,7 @@ int main(int argc, char** argv)
             return fail(jet::err::Fail, "Could not write the output: it would pass the file size limit (ulimit -f).");
         return fail(jet::err::Fail, std::string("Could not write the output: ") + std::strerror(w.error));
     } catch (const std::bad_alloc&) {
-        return fail(int32_t(0x8007000E), "Out of memory.");
+        return fail(jet::err::OutOfMemory, "Out of memory.");
     } catch (const std::exception& e) {
         return fail(jet::err::Fail, e.what());
     }
