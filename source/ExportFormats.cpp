@@ -65,6 +65,7 @@ public:
             if (db->hasObject(table.name))
                 db->dropTable(table.name); // the user said so to the overwrite question
             ado::sql::TableDef def;
+            // The file's version only sizes text columns, which SQLite does not keep.
             if (table.table)
                 def = ado::sql::tableDef(*table.table, 4);
             else

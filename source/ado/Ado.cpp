@@ -25,13 +25,7 @@ namespace {
 
 [[noreturn]] void raise(int32_t n, const std::string& d) { throw Error(n, d); }
 
-std::string lowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
+std::string lowerAscii(std::string_view s) { return jet::foldName(s); }
 
 std::string trimmedCopy(std::string_view s)
 {
@@ -254,6 +248,7 @@ QVariant toVariant(const jet::Value& v)
         const ushort w1 = ushort(u[4] | u[5] << 8), w2 = ushort(u[6] | u[7] << 8);
         return QVariant(QUuid(l, w1, w2, u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]));
     }
+    case K::Items: return QVariant(ValueFormat::system().toQString(v));
     }
     return QVariant();
 }

@@ -13,7 +13,7 @@ using namespace detail;
 std::optional<DateSeconds> dateToSeconds(double d)
 {
     // Years 1 to 9999; Access itself keeps to 100-9999, damaged files may hold anything.
-    if (!std::isfinite(d) || d < -693594.0 || d >= 2958466.0)
+    if (!std::isfinite(d) || d < jet::kFirstDate || d >= jet::kDateEnd)
         return std::nullopt;
     const double whole = std::trunc(d);
     int64_t days = int64_t(whole);
@@ -94,7 +94,7 @@ std::optional<DateSeconds> isoDateToSeconds(std::string_view s)
         if (!t.empty())
             return std::nullopt;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || sec > 59)
+    if (!validCivil(y, mo, d, h, mi, sec, 1))
         return std::nullopt;
     return secondsFromCivil(y, mo, d, h, mi, sec) + (roundUp ? 1 : 0);
 }

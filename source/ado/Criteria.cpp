@@ -65,7 +65,7 @@ char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end)
 inline char32_t fold(char32_t c)
 {
     if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return char32_t(jet::foldNameChar(char(c)));
     return QChar::toCaseFolded(c);
 }
 
@@ -269,7 +269,26 @@ Criteria parseCriteria(std::string_view text, const ValueFormat& format)
             refuse();
         c.text = std::string(s.substr(1, close - 1));
         s.remove_prefix(close + 1);
-        const auto d = format.parseDate(c.text);
+        // A fraction of the second after the seconds (as a Date/Time Extended value shows one) is
+        // taken apart from the date and time.
+        std::string dateText = c.text;
+        for (const std::string_view sign : {std::string_view(format.decimalSign()), std::string_view(".")}) {
+            // Only right after the seconds, ":SS" (a date's own dots are left alone).
+            auto digit = [&](size_t i) { return dateText[i] >= '0' && dateText[i] <= '9'; };
+            const size_t at = dateText.rfind(sign);
+            if (at == std::string::npos || at < 3 || dateText[at - 3] != ':' || !digit(at - 2) || !digit(at - 1))
+                continue;
+            size_t end = at + sign.size(), n = 0;
+            while (end + n < dateText.size() && dateText[end + n] >= '0' && dateText[end + n] <= '9')
+                ++n;
+            if (n == 0 || n > 7)
+                continue;
+            c.fractionDigits = int(n);
+            c.fraction = uint32_t(std::stoul(dateText.substr(end, n)));
+            dateText.erase(at, sign.size() + n);
+            break;
+        }
+        const auto d = format.parseDate(dateText);
         if (!d)
             refuse();
         c.literal = Criteria::Literal::Date;
@@ -350,8 +369,15 @@ bool CriteriaMatcher::matchNumber(const jet::Value& v) const
     case K::Float: return sameRounded(v.f, float(crit.number), 7);
     case K::Double: return sameRounded(v.d, crit.number, 15);
     case K::Decimal: return !canonical.empty() && canonicalFromDecimal(v) == canonical;
-    default: return false;
+    case K::Null:
+    case K::Date:
+    case K::ExtDate:
+    case K::Text:
+    case K::Binary:
+    case K::Guid:
+    case K::Items: return false;
     }
+    return false;
 }
 
 bool CriteriaMatcher::equalText(std::string_view text) const
@@ -431,10 +457,19 @@ bool CriteriaMatcher::matches(const jet::Value& v) const
     if (crit.literal == Criteria::Literal::Date) {
         if (v.kind == K::Date) {
             const auto s = dateToSeconds(v.d);
-            return s && *s == crit.date;
+            return s && *s == crit.date && crit.fraction == 0;
         }
-        if (v.kind == K::ExtDate) // a criterion without a fraction: every value within its second
-            return extDateSeconds(v) == crit.date;
+        if (v.kind == K::ExtDate) {
+            // Without a fraction: every value within the second. With one: the values that show it,
+            // rounded to its digits.
+            if (crit.fractionDigits == 0)
+                return extDateSeconds(v) == crit.date;
+            static constexpr int64_t kPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            const int64_t unit = kPow10[7 - crit.fractionDigits];
+            jet::Value r = v;
+            r.i = (v.i + unit / 2) / unit * unit;
+            return extDateSeconds(r) == crit.date && extDateFraction(r) / unit == crit.fraction;
+        }
         if (v.kind == K::Text) {
             const auto s = fmt.parseDate(v.bytes);
             return s && *s == crit.date;

@@ -5,7 +5,10 @@
 //                              or with "." as the decimal point)
 //   column = #date#            Ordered=#21.09.1974# (the date as ValueText writes it: short date,
 //                              short date and long time, or long time alone; any other form that
-//                              ValueFormat::parseDate reads, ISO among them)
+//                              ValueFormat::parseDate reads, ISO among them). On a Date/Time
+//                              Extended column a criterion without a fraction of the second matches
+//                              every value within that second; one with a fraction ("10:45:12.35 PM",
+//                              1 to 7 digits) the values that show those digits when rounded to them.
 //   column LIKE 'text'         City LIKE 'Ber*' ("*" matches any run of characters, case is ignored);
 //                              "%" is the same wildcard as "*" (City LIKE '%er%'); "_" and "?" are
 //                              no wildcards, they match only themselves, as in the Find of ADO
@@ -34,6 +37,10 @@ struct Criteria {
     std::string text;     // the literal as written, quotes and doubled apostrophes resolved
     double number = 0;    // Number
     DateSeconds date = 0; // Date
+    // Date: the fraction of the second written after the seconds ("10:45:12.35 PM": 35, 2 digits);
+    // no digits when none was written.
+    uint32_t fraction = 0;
+    int fractionDigits = 0;
 };
 
 // Throws jet::Error BadArgument when the text is no criteria.

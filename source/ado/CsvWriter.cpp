@@ -164,6 +164,7 @@ size_t CsvWriter::fieldRoom(const jet::Value& v) const
     case K::Text: return 2 * v.bytes.size() + 2;
     case K::Binary:
     case K::Guid: return 2 * v.bytes.size() + 40;
+    case K::Items: return 2 * fmt.text(v).size() + 2;
     }
     return 2 * v.bytes.size() + 64;
 }
@@ -184,6 +185,7 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
     case K::Int: return std::to_chars(p, p + 20, v.i).ptr;
     case K::Binary: return writeHex(p, v.bytes); // never a special character
     case K::Guid: return writeGuid(p, v.bytes);
+    case K::Items: return putField(p, fmt.text(v));
     case K::Float:
         if (!numbersMayNeedQuotes)
             return fmt.writeSingle(p, v.f);

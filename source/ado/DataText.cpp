@@ -104,6 +104,15 @@ void appendDataText(std::string& out, const jet::Value& v, std::string_view hexP
         return;
     }
     case K::Guid: appendGuid(out, v.bytes); return;
+    case K::Items:
+        // A complex column's items: their texts joined by "; ".
+        if (v.items)
+            for (size_t i = 0; i < v.items->size(); ++i) {
+                if (i)
+                    out += kItemSeparator;
+                appendDataText(out, (*v.items)[i], hexPrefix);
+            }
+        return;
     }
 }
 

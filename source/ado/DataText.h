@@ -13,6 +13,7 @@
 //   Text, Memo           as they are
 //   Binary, OLE          the hex prefix ("0x") and lowercase hex digits
 //   Replication ID       "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+//   complex columns      the items' texts by these rules, joined by "; "
 //   Null                 nothing (the caller decides how a Null shows)
 #pragma once
 

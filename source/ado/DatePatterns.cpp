@@ -543,10 +543,6 @@ std::optional<DateSeconds> ValueFormat::parseDate(std::string_view text) const
     const std::string_view t = trimmed(text);
     if (t.empty())
         return std::nullopt;
-    auto valid = [](int y, int mo, int d, int h, int mi, int sec) {
-        return y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 && h <= 23 &&
-            mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59;
-    };
     // ISO first: it cannot be mistaken for a locale form because it starts with four digits and '-'.
     if (t.size() >= 10 && t[4] == '-' && t[7] == '-') {
         if (auto s = isoDateToSeconds(t))
@@ -577,7 +573,7 @@ std::optional<DateSeconds> ValueFormat::parseDate(std::string_view text) const
         skipSpaceAndNbsp(s);
         if (!s.empty())
             continue;
-        if (!valid(y, mo, d, h, mi, sec))
+        if (!validCivil(y, mo, d, h, mi, sec))
             continue;
         return secondsFromCivil(y, mo, d, h, mi, sec);
     }
@@ -798,8 +794,7 @@ std::optional<DateSeconds> ValueFormat::parseLooseDate(std::string_view t) const
     } else if (!parts.empty() || !sawTime) {
         return std::nullopt;
     }
-    if (!(y >= 100 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 && h <= 23 &&
-          mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59))
+    if (!validCivil(y, mo, d, h, mi, sec))
         return std::nullopt;
     return secondsFromCivil(y, mo, d, h, mi, sec);
 }

@@ -117,6 +117,27 @@ void appendJsonValue(std::string& out, const jet::Value& v)
         appendGuid(out, v.bytes);
         out.push_back('"');
         return;
+    case K::Items: {
+        // One string: the items' texts joined by "; ", each as JSON writes its value (unquoted).
+        std::string joined, item;
+        if (v.items)
+            for (const jet::Value& it : *v.items) {
+                if (!joined.empty())
+                    joined += kItemSeparator;
+                if (it.kind == K::Text) {
+                    joined += it.bytes;
+                    continue;
+                }
+                item.clear();
+                appendJsonValue(item, it);
+                if (item.size() >= 2 && item.front() == '"')
+                    joined.append(item, 1, item.size() - 2);
+                else
+                    joined += item;
+            }
+        appendJsonString(out, joined);
+        return;
+    }
     }
 }
 

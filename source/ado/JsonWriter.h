@@ -7,7 +7,8 @@
 // type is the ADO type number, kind the name of the column's kind (jet/ColumnKinds.h).
 // Null is null; Yes/No true or false; whole numbers, Single and Double JSON numbers (the shortest text
 // that reads back as the same value); Currency and Decimal strings with all their scale digits;
-// dates "YYYY-MM-DDTHH:MM:SS"; text strings; Binary and OLE "0x..."; GUIDs "{...}".
+// dates "YYYY-MM-DDTHH:MM:SS", Date/Time Extended "YYYY-MM-DDTHH:MM:SS.fffffff" (all seven digits,
+// four-digit years); text strings; Binary and OLE "0x..."; GUIDs "{...}".
 #pragma once
 
 #include "Ado.h"

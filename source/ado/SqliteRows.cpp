@@ -59,7 +59,8 @@ void SqliteRows::add(const std::vector<jet::Value>& row)
             case K::Money:
             case K::Decimal:
             case K::ExtDate:
-            case K::Guid: {
+            case K::Guid:
+            case K::Items: {
                 Cell& c = cells.emplace_back();
                 c.type = Type::Text;
                 c.offset = data.size();

@@ -14,6 +14,7 @@
 //   Text, Memo           TEXT
 //   Binary, OLE          BLOB
 //   Replication ID       TEXT "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+//   complex columns      TEXT, the items' texts joined by "; " (the items go to a child table)
 #pragma once
 
 #include <Jet.h>

@@ -133,6 +133,7 @@ private:
 
 // Rows of values copied with their bytes, so that they outlive the reader that produced them (a
 // worker copies, the calling thread uses them in take()). The copies' views stay valid until clear().
+// The items of a complex column (Value::items) belong to the table and are not copied.
 class RowCopies : public SinkBlock {
 public:
     void add(const std::vector<jet::Value>& row);

@@ -154,6 +154,14 @@ void ValueFormat::append(std::string& out, const jet::Value& v) const
     case K::Text: out += v.bytes; return;
     case K::Binary: appendHex(out, v.bytes); return;
     case K::Guid: appendGuid(out, v.bytes); return;
+    case K::Items:
+        if (v.items)
+            for (size_t i = 0; i < v.items->size(); ++i) {
+                if (i)
+                    out += kItemSeparator;
+                append(out, (*v.items)[i]);
+            }
+        return;
     }
 }
 

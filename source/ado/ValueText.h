@@ -28,6 +28,7 @@
 //                      (1 to 7, the value rounded to them). Midnight shows the date alone.
 //   GUID               "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case
 //   Binary / OLE       "0x" and lowercase hex
+//   complex items      the texts of the items (attachments: their file names) joined by "; "
 // Digits and the minus sign are always ASCII, so the text reads back under every locale.
 #pragma once
 
@@ -44,6 +45,9 @@
 #include <vector>
 
 namespace ado {
+
+// Between the texts of a complex column's items.
+inline constexpr std::string_view kItemSeparator = "; ";
 
 // Seconds since 1899-12-30 00:00:00 (the day Access counts from), negative before it.
 using DateSeconds = int64_t;
@@ -65,9 +69,7 @@ struct DateFraction {
     int digits = 0;     // 0: no fraction shown
 };
 // Calendar fields of a second count.
-struct CivilTime {
-    int year, month, day, hour, minute, second;
-};
+using jet::CivilTime;
 CivilTime civilFromSeconds(DateSeconds s);
 DateSeconds secondsFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 

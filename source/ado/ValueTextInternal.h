@@ -33,14 +33,8 @@ inline int64_t floorDiv(int64_t a, int64_t b)
 // The day count of a date and back (days since 1970-01-01), as the engine reckons them.
 using jet::civilFromDays;
 using jet::daysFromCivil;
-
-inline int daysInMonth(int y, int m)
-{
-    static const int dm[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
-        return 29;
-    return dm[m - 1];
-}
+using jet::daysInMonth;
+using jet::validCivil;
 
 // Two digits of v (0..99).
 inline char* put2(char* p, int v)
@@ -151,15 +145,9 @@ inline bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
     if (prefix.empty() || s.size() < prefix.size())
         return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char a = s[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z')
-            a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = char(b - 'A' + 'a');
-        if (a != b)
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (jet::foldNameChar(s[i]) != jet::foldNameChar(prefix[i]))
             return false;
-    }
     return true;
 }
 

@@ -38,4 +38,24 @@ constexpr void civilFromDays(int64_t z, int& y, int& m, int& d)
     y = int(yy + (m <= 2));
 }
 
+constexpr int daysInMonth(int y, int m)
+{
+    constexpr int dm[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
+        return 29;
+    return dm[m - 1];
+}
+
+// Whether the fields are a date and time of the calendar, in the years firstYear to 9999 (Access
+// takes dates from the year 100; the extended date/time from the year 1).
+constexpr bool validCivil(int y, int mo, int d, int h, int mi, int sec, int firstYear = 100)
+{
+    return y >= firstYear && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h >= 0 &&
+        h <= 23 && mi >= 0 && mi <= 59 && sec >= 0 && sec <= 59;
+}
+
+// The Date values (days since 1899-12-30) of the years 1 to 9999 lie in [kFirstDate, kDateEnd).
+constexpr double kFirstDate = -693594.0; // 0001-01-01
+constexpr double kDateEnd = 2958466.0;   // 10000-01-01
+
 } // namespace jet

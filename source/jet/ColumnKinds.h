@@ -54,23 +54,38 @@ inline constexpr ColumnKind kColumnKinds[] = {
      "DATETIME(6)"},
 };
 
+namespace kinds_detail {
+constexpr size_t kCodes = 0x15; // the type codes run from 0x01 to 0x14
+constexpr size_t kNone = 0xFF;
+// Where each stored type code's row is: read on every value decoded, so a look-up, not a search.
+constexpr auto index()
+{
+    struct Index {
+        uint8_t row[kCodes];
+    } ix{};
+    for (size_t c = 0; c < kCodes; ++c)
+        ix.row[c] = uint8_t(kNone);
+    for (size_t i = 0; i < sizeof kColumnKinds / sizeof kColumnKinds[0]; ++i)
+        ix.row[uint8_t(kColumnKinds[i].type)] = uint8_t(i);
+    return ix;
+}
+inline constexpr auto kIndex = index();
+} // namespace kinds_detail
+
 // The kind of a stored type code; null for a code that is no kind of ours (the fixed long binary
 // 0x11, damage).
 constexpr const ColumnKind* findColumnKind(uint8_t code)
 {
-    for (const ColumnKind& k : kColumnKinds)
-        if (uint8_t(k.type) == code)
-            return &k;
-    return nullptr;
+    if (code >= kinds_detail::kCodes || kinds_detail::kIndex.row[code] == kinds_detail::kNone)
+        return nullptr;
+    return &kColumnKinds[kinds_detail::kIndex.row[code]];
 }
 
 // The kind of a column type (every ColumnType has its row).
 constexpr const ColumnKind& columnKind(ColumnType t)
 {
-    for (const ColumnKind& k : kColumnKinds)
-        if (k.type == t)
-            return k;
-    return kColumnKinds[8]; // Binary: never reached, every type has a row
+    const ColumnKind* k = findColumnKind(uint8_t(t));
+    return k ? *k : kColumnKinds[8]; // Binary: never taken, every type has a row
 }
 
 namespace kinds_checked {

@@ -191,8 +191,9 @@ struct ComplexSource {
     std::string problem;
 
     std::once_flag built;
-    std::unordered_map<int32_t, std::string> items; // complex id -> items joined by "; "
-    std::string buildProblem;                       // set while building: damage of the flat table
+    std::unordered_map<int32_t, std::vector<Value>> items; // complex id -> its items, in order
+    std::deque<std::string> store;                         // the bytes the items' views point to
+    std::string buildProblem;                              // set while building: damage of the flat table
 };
 
 struct FileImpl {
@@ -411,7 +412,7 @@ struct TableImpl {
     void loadIndexes(const uint8_t* b, size_t size, size_t realStart, uint32_t numRealIdx, uint32_t numIdx);
     // The items of complex column `column` for one complex id; null when the row has none. Views
     // into it stay valid while the table lives. A missing or damaged flat table gives null and a note.
-    const std::string* complexItems(size_t column, int32_t id);
+    const std::vector<Value>* complexItems(size_t column, int32_t id);
     struct IndexPart;
     void indexRange(size_t range); // one range of pages, added to the index when those before it are
     void publish();                // adds the ranges done in page order; under indexMutex

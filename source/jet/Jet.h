@@ -56,7 +56,7 @@ struct Column {
     bool calculated = false;
     ColumnType declaredType = ColumnType::Long;
     // ACE complex column (multi-value, attachment, version history): its id in MSysComplexColumns.
-    // Its value reads as the text of its items, joined by "; ", or Null when a row has none.
+    // Its value reads as the list of its items (Value::Kind::Items), or Null when a row has none.
     uint32_t complexId = 0;
     bool autoNumber = false; // an auto-increment Long (flag in the column block)
     bool required = false;   // Null is refused (the "Required" property)
@@ -142,7 +142,8 @@ struct Value {
                  // digits of the fraction its column shows (1 to 7, the column's "DecimalPlaces")
         Text,    // bytes: UTF-8
         Binary,  // bytes: Binary and OLE
-        Guid     // bytes: 16 raw bytes as stored
+        Guid,    // bytes: 16 raw bytes as stored
+        Items    // items: the items of a complex column's row (multi-value, attachment, versions)
     };
     Kind kind = Kind::Null;
     bool b = false;
@@ -156,6 +157,8 @@ struct Value {
         uint32_t words[3]; // 96-bit magnitude, words[0] least significant
     } dec{};
     std::string_view bytes;
+    // Items: typed values (their views into the table's memory), valid while the table lives.
+    const std::vector<Value>* items = nullptr;
 };
 
 // Date/Time Extended (ACE 2019): a day count from 0001-01-01 (years 1 to 9999) and the 100 ns units
@@ -168,12 +171,14 @@ inline int64_t extTicks(const Value& v) { return v.i % kExtTicksPerDay; }
 // 48 bytes. 0 when it is out of the kind's range.
 size_t formatExtDate(int64_t ticks, char* out);
 
-// Calendar fields of a Date value (days since 1899-12-30; for days before it the fraction is still
-// the time of day, so -1.25 is 1899-12-29 06:00). Rounded to the second.
-struct DateParts {
+// The calendar fields of a moment, to the second: the one calendar struct of the engine and the data
+// layer.
+struct CivilTime {
     int year, month, day, hour, minute, second;
 };
-DateParts dateParts(double days);
+// The fields of a Date value (days since 1899-12-30; for days before it the fraction is still the
+// time of day, so -1.25 is 1899-12-29 06:00). Rounded to the second.
+CivilTime dateParts(double days);
 
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
 std::string decimalToString(const Value&);

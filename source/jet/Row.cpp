@@ -490,9 +490,9 @@ struct alignas(64) RowReader::Private {
             break;
         case ColumnType::Complex:
             // The row holds its complex id; what it stands for is the column's items.
-            if (const std::string* items = t->complexItems(size_t(&c - t->columns.data()), int32_t(rd32(p)))) {
-                v.kind = Value::Kind::Text;
-                v.bytes = *items;
+            if (const std::vector<Value>* items = t->complexItems(size_t(&c - t->columns.data()), int32_t(rd32(p)))) {
+                v.kind = Value::Kind::Items;
+                v.items = items;
             }
             break;
         case ColumnType::Guid:

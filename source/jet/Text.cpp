@@ -237,9 +237,9 @@ std::string decimalToString(const Value& v)
 
 namespace jet {
 
-DateParts dateParts(double days)
+CivilTime dateParts(double days)
 {
-    if (!(days > -2958466.0 && days < 2958466.0)) // outside years 100..9999 (and NaN)
+    if (!(days >= kFirstDate && days < kDateEnd)) // outside the years 1 to 9999 (and NaN)
         days = 0;
     double whole = days < 0 ? std::ceil(days) : std::floor(days);
     int64_t day = int64_t(whole);
@@ -248,7 +248,7 @@ DateParts dateParts(double days)
         secs -= 86400;
         day += 1;
     }
-    DateParts p;
+    CivilTime p;
     civilFromDays(day + kDay18991230, p.year, p.month, p.day);
     p.hour = int(secs / 3600);
     p.minute = int(secs / 60 % 60);

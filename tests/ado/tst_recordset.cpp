@@ -169,6 +169,8 @@ private slots:
     void findRefused_data();
     void findRefused();
     void memoryRows();
+    void findExtendedDates_data();
+    void findExtendedDates();
     void replacedFile_data();
     void replacedFile();
     void fileCutWhileOpen();
@@ -857,6 +859,76 @@ void RecordsetTest::memoryRows()
     auto access = rs.rowAccess();
     rs.Close();
     QCOMPARE(access->row(2)[0].i, int64_t(30)); // the reader keeps the rows alive
+}
+
+void RecordsetTest::findExtendedDates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("criteria");
+    QTest::addColumn<QString>("matches"); // the rows found, 1-based
+    // Rows: 2021-06-14 22:45:12.3456789, 22:45:12.9, 22:45:13, 2021-06-14 at midnight; the column
+    // shows three digits of the fraction.
+    QTest::newRow("no fraction: the whole second") << "en_US"
+                                                   << "D=#6/14/2021 10:45:12 PM#"
+                                                   << "1 2";
+    QTest::newRow("the shown text") << "en_US"
+                                    << "D=#6/14/2021 10:45:12.346 PM#"
+                                    << "1";
+    QTest::newRow("fewer digits, rounded") << "en_US"
+                                           << "D=#6/14/2021 10:45:12.9 PM#"
+                                           << "2";
+    QTest::newRow("all seven digits") << "en_US"
+                                      << "D=#6/14/2021 10:45:12.3456789 PM#"
+                                      << "1";
+    QTest::newRow("German decimal sign") << "de_DE"
+                                         << "D=#14.06.2021 22:45:12,346#"
+                                         << "1";
+    QTest::newRow("German date alone") << "de_DE"
+                                       << "D=#14.06.2021#"
+                                       << "4";
+    QTest::newRow("ISO with a fraction") << "en_US"
+                                         << "D=#2021-06-14 22:45:13.000#"
+                                         << "3";
+    QTest::newRow("no such fraction") << "en_US"
+                                      << "D=#6/14/2021 10:45:12.5 PM#"
+                                      << "";
+    QTest::newRow("text of the value") << "en_US"
+                                       << "D LIKE '*12.346 PM'"
+                                       << "1";
+}
+
+void RecordsetTest::findExtendedDates()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, criteria);
+    QFETCH(QString, matches);
+    ado::FieldInfo f;
+    f.name = "D";
+    f.type = ado::type::DBTimeStamp;
+    f.column = jet::ColumnType::ExtDateTime;
+    auto rows = std::make_shared<ado::MemoryRows>(std::vector<ado::FieldInfo>{f});
+    const int64_t day = 737954; // 2021-06-14, days since 0001-01-01
+    const int64_t second = 10000000, at = day * jet::kExtTicksPerDay + (22 * 3600 + 45 * 60 + 12) * second;
+    for (int64_t ticks : {at + 3456789, at + 9000000, at + second, day * jet::kExtTicksPerDay}) {
+        jet::Value v;
+        v.kind = jet::Value::Kind::ExtDate;
+        v.i = ticks;
+        v.dec.scale = 3;
+        rows->addRow({v});
+    }
+    const ado::ValueFormat fmt{QLocale(locale)};
+    ado::Recordset rs = ado::Recordset::fromSource(rows);
+    rs.setValueFormat(&fmt);
+    QStringList found;
+    rs.MoveFirst();
+    for (int guard = 0; guard < 10; ++guard) {
+        rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
+        if (rs.Eof())
+            break;
+        found << QString::number(rs.Bookmark());
+        rs.MoveNext();
+    }
+    QCOMPARE(found.join(' '), matches);
 }
 
 enum Replace { RenamedOver, RewrittenInPlace, SameSizeInPlace };

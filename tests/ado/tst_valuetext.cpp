@@ -100,6 +100,7 @@ private slots:
     void csvFields_data();
     void csvFields();
     void csvRow();
+    void complexItems();
     void json_data();
     void json();
 };
@@ -680,6 +681,27 @@ void ValueTextTest::json()
     std::string out;
     ado::appendJsonValue(out, m.v);
     QCOMPARE(QString::fromStdString(out), expected);
+}
+
+void ValueTextTest::complexItems()
+{
+    // A complex column's items: each by its own rule, joined by "; "; in JSON one string.
+    const Made a = make("t:Zürich, Main"), five = make("d:2.5"), day = make("date:27293");
+    const std::vector<jet::Value> list{a.v, five.v, day.v};
+    jet::Value v;
+    v.kind = jet::Value::Kind::Items;
+    v.items = &list;
+    const ado::ValueFormat de{QLocale(QLocale::German, QLocale::Germany)};
+    QCOMPARE(QString::fromStdString(de.text(v)), QStringLiteral("Zürich, Main; 2,5; 21.09.1974"));
+    std::string field;
+    ado::CsvWriter(de).appendValue(field, v);
+    QCOMPARE(QString::fromStdString(field), QStringLiteral("\"Zürich, Main; 2,5; 21.09.1974\""));
+    std::string json;
+    ado::appendJsonValue(json, v);
+    QCOMPARE(QString::fromStdString(json), QStringLiteral("\"Zürich, Main; 2.5; 1974-09-21T00:00:00\""));
+    const std::vector<jet::Value> empty;
+    v.items = &empty;
+    QCOMPARE(de.text(v), std::string());
 }
 
 QTEST_GUILESS_MAIN(ValueTextTest)

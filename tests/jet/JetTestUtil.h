@@ -24,7 +24,7 @@ inline std::string hex(std::string_view b)
 // "YYYY-MM-DDTHH:MM:SS"
 inline std::string isoDate(double days)
 {
-    jet::DateParts p = jet::dateParts(days);
+    jet::CivilTime p = jet::dateParts(days);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
     return buf;

@@ -32,8 +32,19 @@ QString text(const Value& v)
     case Value::Kind::Money: return QString::number(double(v.i) / 10000.0, 'f', 4);
     case Value::Kind::Decimal: return QString::fromStdString(decimalToString(v));
     case Value::Kind::Text: return QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
-    default: return QStringLiteral("<other>");
+    case Value::Kind::Items: {
+        QStringList texts;
+        for (const Value& item : *v.items)
+            texts << text(item);
+        return texts.join(QStringLiteral("; "));
     }
+    case Value::Kind::Double:
+    case Value::Kind::Date:
+    case Value::Kind::ExtDate:
+    case Value::Kind::Binary:
+    case Value::Kind::Guid: return QStringLiteral("<other>");
+    }
+    return QStringLiteral("<other>");
 }
 
 // Where the property blob of the table begins: its signature and first block. Access leaves the
@@ -66,6 +77,8 @@ private slots:
     void damaged_data();
     void damaged();
     void properties();
+    void calculatedLength_data();
+    void calculatedLength();
 
 private:
     QTemporaryDir tmp;
@@ -231,6 +244,56 @@ void AceColumnsTest::properties()
             QCOMPARE(int(c.type), int(ColumnType::Money));
             QCOMPARE(int(c.declaredType), int(ColumnType::Double));
         }
+}
+
+void AceColumnsTest::calculatedLength_data()
+{
+    QTest::addColumn<int>("length"); // the data length written into the value's wrapper
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("note"); // a part of the table's damage text; empty: none
+    QTest::newRow("as stored") << 8 << "83333.3333" << QString();
+    QTest::newRow("no data: a Null result") << 0 << "<null>" << QString();
+    QTest::newRow("cut short: damage") << 3 << "<null>"
+                                       << "column 'MonthlySalary' of row 1 has a value too short for its type";
+}
+
+void AceColumnsTest::calculatedLength()
+{
+    // Row 1's calculated Currency MonthlySalary (83333.3333): its 20-byte wrapper ends in the data's
+    // length, then the 8 bytes of the value.
+    QFETCH(int, length);
+    QFETCH(QString, value);
+    QFETCH(QString, note);
+    QByteArray data = filepatch::readAll(corpusFile("calcFieldTestV2010.accdb"));
+    QVERIFY(!data.isEmpty());
+    const int64_t money = 833333333;
+    const QByteArray stored =
+        QByteArray::fromRawData("\x08\0\0\0", 4) + QByteArray(reinterpret_cast<const char*>(&money), 8);
+    const qsizetype at = data.indexOf(stored);
+    QVERIFY(at > 0);
+    QCOMPARE(data.indexOf(stored, at + 1), qsizetype(-1));
+    put32(data, at, uint32_t(length));
+    const QString copy = tmp.filePath(QStringLiteral("calc-%1.accdb").arg(length));
+    QVERIFY(filepatch::writeAll(copy, data));
+
+    auto db = Database::open(copy.toStdString());
+    auto t = db->table("Table1");
+    size_t column = 0;
+    while (column < t->columns().size() && t->columns()[column].name != "MonthlySalary")
+        ++column;
+    QVERIFY(column < t->columns().size());
+    RowReader reader(t);
+    std::vector<Value> values;
+    for (uint32_t r = 0; r < t->rowCount(); ++r)
+        reader.read(r, values);
+    Value v;
+    reader.read(0, column, v);
+    QCOMPARE(text(v), value);
+    const QString what = QString::fromStdString(t->damage());
+    if (note.isEmpty())
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+    else
+        QVERIFY2(what.contains(note), qPrintable(what));
 }
 
 QTEST_GUILESS_MAIN(AceColumnsTest)

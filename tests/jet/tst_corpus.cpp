@@ -79,6 +79,13 @@ QString compare(const Column& c, const Value& v, const QJsonValue& e)
             return QString::fromLatin1(buf, qsizetype(formatExtDate(v.i, buf)));
         }
         case Value::Kind::Text: return QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
+        case Value::Kind::Items: {
+            // The items' texts, joined as the viewer shows them.
+            QStringList texts;
+            for (const Value& item : *v.items)
+                texts << QString::fromUtf8(item.bytes.data(), qsizetype(item.bytes.size()));
+            return texts.join(QStringLiteral("; "));
+        }
         }
         return "?";
     };
@@ -131,7 +138,8 @@ QString compare(const Column& c, const Value& v, const QJsonValue& e)
             ok = want[i] == have[i] || (want[i] == 0xFFFD && have[i] >= 0x80);
         break;
     }
-    default: ok = got() == s; break;
+    case Value::Kind::Binary:
+    case Value::Kind::Items: ok = got() == s; break;
     }
     return ok ? QString() : mismatch;
 }

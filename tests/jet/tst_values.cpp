@@ -141,7 +141,7 @@ void ValuesTest::dates()
 {
     QFETCH(double, days);
     QFETCH(QString, text);
-    DateParts p = dateParts(days);
+    CivilTime p = dateParts(days);
     QCOMPARE(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second),
              text);
 }
