@@ -175,14 +175,8 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
     switch (v.kind) {
     case K::Text: return putField(p, v.bytes);
     case K::Null: return p;
-    case K::Bool:
-        if (v.b) {
-            std::memcpy(p, "True", 4);
-            return p + 4;
-        }
-        std::memcpy(p, "False", 5);
-        return p + 5;
-    case K::Int: return std::to_chars(p, p + 20, v.i).ptr;
+    case K::Bool: return writeBool(p, v.b);
+    case K::Int: return writeInt(p, v.i);
     case K::Binary: return writeHex(p, v.bytes); // never a special character
     case K::Guid: return writeGuid(p, v.bytes);
     case K::Items: return putField(p, fmt.text(v));
