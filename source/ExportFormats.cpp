@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ExportFormats.h"
 
 #include "TableExport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The formats File > Export can write, one row each: the name, the file extension, the save
 // dialog's filter and the sink that writes a table in that format. The first row is the default:

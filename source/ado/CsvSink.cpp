@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CsvSink.h"
 
 namespace ado {

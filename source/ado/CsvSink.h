@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The comma-separated text export as a sink (see CsvWriter.h for the lines and fields): begin()
 // writes the column names line, each row its line, formatted on the workers.
 #pragma once

@@ -101,6 +101,18 @@ char* settleField(char* p, char* end)
 
 } // namespace
 
+namespace {
+
+// A complex column's items: their joined text made apart, so that the rows of the other kinds need
+// no string of their own on the way (kept out of line).
+[[gnu::noinline]] size_t itemsRoom(const ValueFormat& fmt, const jet::Value& v) { return 2 * fmt.text(v).size() + 2; }
+[[gnu::noinline]] char* putItems(char* p, const ValueFormat& fmt, const jet::Value& v)
+{
+    return putField(p, fmt.text(v));
+}
+
+} // namespace
+
 bool CsvWriter::needsQuotes(std::string_view f)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(f.data());
@@ -164,7 +176,7 @@ size_t CsvWriter::fieldRoom(const jet::Value& v) const
     case K::Text: return 2 * v.bytes.size() + 2;
     case K::Binary:
     case K::Guid: return 2 * v.bytes.size() + 40;
-    case K::Items: return 2 * fmt.text(v).size() + 2;
+    case K::Items: return itemsRoom(fmt, v);
     }
     return 2 * v.bytes.size() + 64;
 }
@@ -175,17 +187,11 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
     switch (v.kind) {
     case K::Text: return putField(p, v.bytes);
     case K::Null: return p;
-    case K::Bool:
-        if (v.b) {
-            std::memcpy(p, "True", 4);
-            return p + 4;
-        }
-        std::memcpy(p, "False", 5);
-        return p + 5;
-    case K::Int: return std::to_chars(p, p + 20, v.i).ptr;
+    case K::Bool: return writeBool(p, v.b);
+    case K::Int: return writeInt(p, v.i);
     case K::Binary: return writeHex(p, v.bytes); // never a special character
     case K::Guid: return writeGuid(p, v.bytes);
-    case K::Items: return putField(p, fmt.text(v));
+    case K::Items: return putItems(p, fmt, v);
     case K::Float:
         if (!numbersMayNeedQuotes)
             return fmt.writeSingle(p, v.f);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jetcat's JSON lines as a sink (see JsonWriter.h): begin() writes the header object, each row its
 // array on a line of its own.
 #pragma once

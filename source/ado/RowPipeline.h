@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds every row of a recordset to a TableSink (TableSink.h), in stored order, the recordset's
 // cursor untouched.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way a table is written out: a sink receives the table's columns, then its rows of typed
 // values, then the end. RowPipeline.h feeds any sink from a recordset, formatting on worker threads.
 //

@@ -403,8 +403,7 @@ std::optional<std::string> ValueFormat::wholeNumberText(std::string_view text) c
 void appendInt(std::string& out, int64_t v)
 {
     char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, writeInt(buf, v));
 }
 
 void appendDecimalDigits(std::string& out, const jet::Value& v, std::string_view decimalSign)

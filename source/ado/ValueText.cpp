@@ -143,7 +143,11 @@ void ValueFormat::append(std::string& out, const jet::Value& v) const
     using K = jet::Value::Kind;
     switch (v.kind) {
     case K::Null: return;
-    case K::Bool: out += v.b ? "True" : "False"; return;
+    case K::Bool: {
+        char buf[5];
+        out.append(buf, writeBool(buf, v.b));
+        return;
+    }
     case K::Int: appendInt(out, v.i); return;
     case K::Float: appendSingle(out, v.f); return;
     case K::Double: appendDouble(out, v.d); return;
@@ -187,7 +191,10 @@ QString ValueFormat::toQString(const QVariant& v) const
         return {};
     std::string s;
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Bool: {
+        char b[5];
+        return QString::fromLatin1(b, qsizetype(writeBool(b, v.toBool()) - b));
+    }
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::SChar:

@@ -38,7 +38,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -228,6 +230,13 @@ std::vector<ValueFormat::Token> parseDatePattern(const QString& pattern);
 
 // Helpers shared with the JSON writer and the tests.
 void appendInt(std::string& out, int64_t v);
+// Raw forms of the two plainest rules: a whole number (20 bytes of room) and a Yes/No (5 bytes).
+inline char* writeInt(char* p, int64_t v) { return std::to_chars(p, p + 20, v).ptr; }
+inline char* writeBool(char* p, bool b)
+{
+    std::memcpy(p, b ? "True" : "False", b ? 4 : 5);
+    return p + (b ? 4 : 5);
+}
 // "0x" and lowercase hex. The raw form needs 2 * size + 2 bytes.
 void appendHex(std::string& out, std::string_view bytes);
 char* writeHex(char* p, std::string_view bytes);

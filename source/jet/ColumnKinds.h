@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one table of column kinds: per kind its stored type code, the name people know it by, the
 // ADO type number the data layer gives it, how a row stores it, its size in the fixed part of a row,
 // and the SQL type it maps to. Every fact about a kind is read here; code that must treat kinds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jetcat's command line: what to do, on which file and table, and the texts that describe it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What jetcat does with an open file: list its tables, write one table (CSV or JSON lines), scan
 // every table. Damage the engine reports is named on standard error; the rows that can be read are
 // still written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jetcat's standard output: buffered, every write checked. A failed write throws WriteFailed where
 // it happens, so that the output is flushed or reported, never cut short unseen.
 #pragma once

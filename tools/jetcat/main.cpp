@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jetcat: reads an Access file through the engine and the data-access layer.
 //
 //   jetcat FILE                 the tables the viewer's tree lists, one per line
