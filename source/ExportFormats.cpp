@@ -130,10 +130,10 @@ const ExportFormat kFormats[] = {
 
 std::span<const ExportFormat> ExportFormats() { return kFormats; }
 
-const ExportFormat& ExportFormatOf(const QString& path)
+const ExportFormat& ExportFormatOf(const QString& path, int picked)
 {
     for (const ExportFormat& f : kFormats)
         if (path.endsWith(QLatin1String(f.extension), Qt::CaseInsensitive))
             return f;
-    return kFormats[0];
+    return picked >= 0 && size_t(picked) < std::size(kFormats) ? kFormats[picked] : kFormats[0];
 }

@@ -37,5 +37,5 @@ struct ExportFormat {
 std::span<const ExportFormat> ExportFormats();
 
 // The format a chosen path is written in: the row whose extension ends it (case-insensitive), else
-// the first.
-const ExportFormat& ExportFormatOf(const QString& path);
+// the row of the filter the user picked (its index in ExportFormats(); -1 for none), else the first.
+const ExportFormat& ExportFormatOf(const QString& path, int picked = -1);

@@ -163,9 +163,11 @@ void ExportFile::abandon() noexcept
 
 // ---------------------------------------------------------------------------- the command
 
-QString ExportPath(const QString& chosen)
+QString ExportPath(const QString& chosen, int picked)
 {
-    return chosen.contains(QLatin1Char('.')) ? chosen : chosen + QLatin1String(ExportFormats().front().extension);
+    const std::span<const ExportFormat> formats = ExportFormats();
+    const ExportFormat& format = picked >= 0 && size_t(picked) < formats.size() ? formats[picked] : formats.front();
+    return chosen.contains(QLatin1Char('.')) ? chosen : chosen + QLatin1String(format.extension);
 }
 
 void SaveTableAsTxt(TableView& m)
@@ -175,6 +177,7 @@ void SaveTableAsTxt(TableView& m)
     try {
         // 1. The save dialog, fresh for every export.
         QString strFile;
+        int picked = -1; // the format of the filter left selected
         {
             std::unique_ptr<platform::IFileDialog> dlg = platform::Services::fileDialogs().createSaveDialog();
             const std::span<const ExportFormat> formats = ExportFormats();
@@ -186,12 +189,13 @@ void SaveTableAsTxt(TableView& m)
                 dlg->addFilter(QString::fromLatin1(f.filterPattern), QString::fromLatin1(f.filterDescription));
             dlg->show();
             strFile = dlg->fileName();
+            picked = dlg->filterIndex();
         }
         if (strFile.isEmpty())
             return;
 
         // 2. A path without any "." gets the extension.
-        strFile = ExportPath(strFile);
+        strFile = ExportPath(strFile, picked);
 
         // Never over the open database, by whatever name the path gives it: refused before
         // the overwrite question, whose answer could not change it, and before anything is
@@ -206,7 +210,7 @@ void SaveTableAsTxt(TableView& m)
             RefuseOpenDatabase(strFile);
 
         // 3. The overwrite question (a format that adds to a file asks about what it would replace).
-        const ExportFormat& format = ExportFormatOf(strFile);
+        const ExportFormat& format = ExportFormatOf(strFile, picked);
         QString question;
         if (format.overwriteQuestion)
             question = format.overwriteQuestion(strFile, m.selectedNode().Text());

@@ -20,9 +20,10 @@ class TableView;
 // writing with progress, closing message. Failures are reported through ShowErrorMessage.
 void SaveTableAsTxt(TableView& m);
 
-// The path as the export uses it: ".txt" appended when the chosen path holds no "." at all
-// (folder names included).
-QString ExportPath(const QString& chosen);
+// The path as the export uses it: the extension of the format whose filter was picked (index in
+// ExportFormats(); -1 for none: ".txt") appended when the chosen path holds no "." at all (folder
+// names included).
+QString ExportPath(const QString& chosen, int picked = -1);
 
 // Whether path names the file given by device and inode, by whatever name (a hard or symbolic link).
 bool IsSameFile(const QString& path, uint64_t device, uint64_t inode);

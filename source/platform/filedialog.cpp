@@ -21,17 +21,22 @@ public:
     void show() override
     {
         m_path.clear();
+        m_filter = -1;
         QFileDialog dialog(m_owner);
         QtFileDialogFactory::setUp(dialog, m_save, m_title, m_pattern, m_description, m_more);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             m_path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+            m_filter = QtFileDialogFactory::filterIndex(dialog.nameFilters(), dialog.selectedNameFilter(), m_pattern);
+        }
     }
     QString fileName() const override { return m_path; }
+    int filterIndex() const override { return m_filter; }
 
 private:
     bool m_save;
     QPointer<QWidget> m_owner;
     QString m_title, m_pattern, m_description, m_path;
+    int m_filter = -1;
     QList<QPair<QString, QString>> m_more;
 };
 
@@ -67,6 +72,15 @@ void QtFileDialogFactory::setUp(QFileDialog& dialog, bool save, const QString& t
     dialog.setNameFilters(filters);
     // The first filter is the default.
     dialog.selectNameFilter(filters.constFirst());
+}
+
+int QtFileDialogFactory::filterIndex(const QStringList& filters, const QString& selected, const QString& firstPattern)
+{
+    // setUp leaves out a first filter without a pattern, and "All files" comes last.
+    const qsizetype at = filters.indexOf(selected);
+    if (at < 0 || at == filters.size() - 1)
+        return -1;
+    return int(at) + (firstPattern.isEmpty() ? 1 : 0);
 }
 
 std::unique_ptr<IFileDialog> QtFileDialogFactory::createOpenDialog() { return std::make_unique<QtFileDialog>(false); }

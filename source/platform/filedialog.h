@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QFileDialog;
@@ -24,6 +25,9 @@ public:
     virtual void show() = 0;
     // The chosen full path, or an empty string when the user cancelled (or before show()).
     virtual QString fileName() const = 0;
+    // The filter the user left selected: 0 for the one set by setFilterPattern, 1 and on for those
+    // added by addFilter in their order, -1 for "All files" (or before show()).
+    virtual int filterIndex() const = 0;
 };
 
 class IFileDialogFactory {
@@ -43,6 +47,8 @@ public:
     // more: further filters (pattern, description), after the first and before "All files".
     static void setUp(QFileDialog& dialog, bool save, const QString& title, const QString& pattern,
                       const QString& description, const QList<QPair<QString, QString>>& more = {});
+    // IFileDialog::filterIndex of the selected line of the filters that setUp gave the dialog.
+    static int filterIndex(const QStringList& filters, const QString& selected, const QString& firstPattern);
 };
 
 } // namespace platform

@@ -202,33 +202,42 @@ private slots:
     }
 
     // ".txt" is added only to a path with no "." at all.
+    // The extension comes from the filter left selected; a path's own extension names its format.
     void extension_data()
     {
         QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("filter"); // 0 text, 1 SQLite, -1 "All files"
         QTest::addColumn<QString>("used");
-        QTest::newRow("no dot") << "report"
-                                << "report.txt";
-        QTest::newRow("other extension") << "report.csv"
-                                         << "report.csv";
-        QTest::newRow("dot in a folder") << "my.data/report"
-                                         << "my.data/report";
-        QTest::newRow("trailing dot") << "report."
-                                      << "report.";
+        QTest::addColumn<bool>("sqlite"); // written as an SQLite database
+        QTest::newRow("no dot") << "report" << 0 << "report.txt" << false;
+        QTest::newRow("no dot, All files") << "report" << -1 << "report.txt" << false;
+        QTest::newRow("no dot, SQLite filter") << "report" << 1 << "report.sqlite" << true;
+        QTest::newRow("other extension") << "report.csv" << 0 << "report.csv" << false;
+        QTest::newRow("other extension, SQLite filter") << "report.csv" << 1 << "report.csv" << true;
+        QTest::newRow("SQLite extension, text filter") << "report.sqlite" << 0 << "report.sqlite" << true;
+        QTest::newRow("dot in a folder") << "my.data/report" << 0 << "my.data/report" << false;
+        QTest::newRow("trailing dot") << "report." << 0 << "report." << false;
     }
     void extension()
     {
         QFETCH(QString, chosen);
+        QFETCH(int, filter);
         QFETCH(QString, used);
+        QFETCH(bool, sqlite);
         Export f(QStringLiteral("Smiths"));
         QDir(f.out.path()).mkpath(QStringLiteral("my.data"));
         // The temporary folder's own path may hold a dot: the rule looks at the whole path.
         const QString base = f.out.path() + QLatin1Char('/');
-        QCOMPARE(ExportPath(QStringLiteral("/tmp/x/") + chosen), QStringLiteral("/tmp/x/") + used);
+        QCOMPARE(ExportPath(QStringLiteral("/tmp/x/") + chosen, filter), QStringLiteral("/tmp/x/") + used);
         if (base.contains(QLatin1Char('.')))
             return;
+        f.fakes.fileDialogs.filterAnswers.push_back(filter);
         f.run(base + chosen);
         QVERIFY(QFile::exists(base + used));
         QCOMPARE(f.messages(), QStringList{f.done(base + used)});
+        QFile written(base + used);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.read(16) == QByteArray("SQLite format 3\0", 16), sqlite);
     }
 
     // The overwrite question and both answers.

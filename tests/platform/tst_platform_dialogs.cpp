@@ -351,6 +351,13 @@ void TestDialogs::realFileDialogSetUp()
              QStringList({"Microsoft Access databases (*.mdb)", "Microsoft Access 2007 databases (*.accdb)",
                           "Other (*.x)", "All files (*)"}));
     QCOMPARE(two.selectedNameFilter(), QStringLiteral("Microsoft Access databases (*.mdb)"));
+    // The line the user leaves selected tells which filter was picked; "All files" is none.
+    const QString mdb = QStringLiteral("*.mdb");
+    for (const auto& [line, index] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, -1}})
+        QCOMPARE(QtFileDialogFactory::filterIndex(two.nameFilters(), two.nameFilters().at(line), mdb), index);
+    QCOMPARE(QtFileDialogFactory::filterIndex(two.nameFilters(), QStringLiteral("Nothing (*.y)"), mdb), -1);
+    // Without a first pattern the first line is the first added filter.
+    QCOMPARE(QtFileDialogFactory::filterIndex({"Other (*.x)", "All files (*)"}, "Other (*.x)", QString()), 1);
 
     QFileDialog save;
     QtFileDialogFactory::setUp(save, true, QStringLiteral("Save as "), QStringLiteral("*.txt"),

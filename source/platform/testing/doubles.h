@@ -83,7 +83,8 @@ struct FileDialogRecord {
     QList<QPair<QString, QString>> moreFilters; // addFilter's (pattern, description), in order
     bool shown = false;
     bool released = false;
-    QString answer; // what fileName() gave after show()
+    QString answer;  // what fileName() gave after show()
+    int filter = -1; // what filterIndex() gave after show()
     QStringList
         sequence; // member calls in order: "owner", "title", "pattern", "description", "filter", "show", "fileName"
 };
@@ -94,6 +95,8 @@ public:
     std::vector<std::shared_ptr<FileDialogRecord>> dialogs;
     // Paths chosen, one per show(), front first; an empty string (or an empty queue) cancels.
     std::deque<QString> answers;
+    // The filter left selected with each answer, front first; 0 (the first filter) when the queue is empty.
+    std::deque<int> filterAnswers;
     Journal* journal = nullptr;
 
     std::unique_ptr<IFileDialog> createOpenDialog() override { return make(FileDialogRecord::Open); }
@@ -140,6 +143,12 @@ private:
             } else {
                 m_r->answer.clear();
             }
+            m_r->filter = m_r->answer.isEmpty() ? -1 : 0;
+            if (!m_f->filterAnswers.empty()) {
+                if (!m_r->answer.isEmpty())
+                    m_r->filter = m_f->filterAnswers.front();
+                m_f->filterAnswers.pop_front();
+            }
             note(m_f->journal, QStringLiteral("filedialog ") + (m_r->kind == FileDialogRecord::Open ? "open" : "save"));
         }
         QString fileName() const override
@@ -147,6 +156,7 @@ private:
             m_r->sequence << "fileName";
             return m_r->shown ? m_r->answer : QString();
         }
+        int filterIndex() const override { return m_r->shown ? m_r->filter : -1; }
 
     private:
         FakeFileDialogFactory* m_f;
