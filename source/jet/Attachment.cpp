@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored form of an attachment's file (the FileData column of its items): a 4-byte flag (0 plain,
 // 1 deflate-compressed in a zlib stream) and the 4-byte length of the content once inflated, then the
 // content. The content starts with a header of its own (its length, which counts itself, a constant,

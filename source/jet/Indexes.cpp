@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Index definitions of a table definition. After the column names come the real indexes (the keys
 // Access keeps up to date: up to ten columns each, with their order, and flags), then the logical
 // indexes the user sees (each uses one real index; several may share one, as a relationship's index

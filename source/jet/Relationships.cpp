@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Relationships between tables, as MSysRelationships stores them: one row for each pair of columns,
 // carrying the relationship's name, its column count, the pair's position and the relationship's
 // flags.

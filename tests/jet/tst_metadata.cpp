@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the engine reads about a database beyond its rows: index definitions, relationships, the
 // autonumber and required marks of columns, attachments' bytes, the hidden version history of an
 // append-only memo and the file's own description. Checked against the key dumps an independent
