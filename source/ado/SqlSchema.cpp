@@ -33,31 +33,8 @@ std::string keyList(const std::vector<std::string>& names, Dialect d)
     return out + ")";
 }
 
-bool isTextLike(const ColumnDef* c)
-{
-    if (!c)
-        return false;
-    switch (c->type) {
-    case jet::ColumnType::Memo:
-    case jet::ColumnType::Ole:
-    case jet::ColumnType::Complex: return true;
-    case jet::ColumnType::Boolean:
-    case jet::ColumnType::Byte:
-    case jet::ColumnType::Int:
-    case jet::ColumnType::Long:
-    case jet::ColumnType::Money:
-    case jet::ColumnType::Float:
-    case jet::ColumnType::Double:
-    case jet::ColumnType::DateTime:
-    case jet::ColumnType::Binary:
-    case jet::ColumnType::Text:
-    case jet::ColumnType::Guid:
-    case jet::ColumnType::Numeric:
-    case jet::ColumnType::BigInt:
-    case jet::ColumnType::ExtDateTime: return false;
-    }
-    return false;
-}
+// Whether MySQL keeps the column as a long text or blob, which it indexes by a prefix only.
+bool isTextLike(const ColumnDef* c) { return c && sqlType(*c, Dialect::Mysql).starts_with("LONG"); }
 
 // The key columns of an index, with their direction. MySQL indexes a long text or blob by a prefix.
 std::string indexKeys(const TableDef& t, const std::vector<KeyColumn>& cols, Dialect d, bool directions)

@@ -67,6 +67,7 @@ private slots:
     void quotedNamesSurvive();
     void keys_data();
     void keys();
+    void mysqlIndexesLongTextsByPrefix();
     void uniqueNames();
     void relationships_data();
     void relationships();
@@ -189,6 +190,22 @@ void tst_sqlschema::keys()
     t.indexes = {index("PrimaryKey", {{"ID", true}}, true)};
     NameSet used{"T"};
     QTEST(QString::fromStdString(createTable(t, Dialect(dialect), used)), "expected");
+}
+
+// MySQL indexes a long text or blob only by a prefix: every column it keeps as one gets it, a text
+// too long for VARCHAR included; a short text does not.
+void tst_sqlschema::mysqlIndexesLongTextsByPrefix()
+{
+    TableDef t;
+    t.name = "T";
+    t.columns = {col("Note", ColumnType::Memo), col("Long", ColumnType::Text), col("Short", ColumnType::Text)};
+    t.columns[1].length = 0; // beyond what VARCHAR takes here
+    t.columns[2].length = 20;
+    t.indexes = {index("ByAll", {{"Note", true}, {"Long", true}, {"Short", false}})};
+    NameSet used{"T"};
+    const std::vector<std::string> made = createIndexes(t, Dialect::Mysql, used);
+    QCOMPARE(made.size(), size_t(1));
+    QVERIFY2(made[0].find("(`Note`(255) ASC, `Long`(255) ASC, `Short` DESC)") != std::string::npos, made[0].c_str());
 }
 
 void tst_sqlschema::uniqueNames()
