@@ -111,7 +111,7 @@ bool startClient(QProcess& client)
     const QString script = QStringLiteral(QUARVEL_BENCH_DIR "/atspi_client.py");
     if (python.isEmpty() || !QFileInfo::exists(script))
         return false;
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.setStandardErrorFile(QProcess::nullDevice()); // libatspi's warnings about other clients
     client.start(python, {script});
     if (!client.waitForStarted(5000))
         return false;
@@ -200,8 +200,11 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
     stopBus();
     const double ratio = ms[1] / std::max(ms[0], 0.001);
     std::printf("\naccessibility on / off: %.2fx (target at most 1.5x) %s\n", ratio, ratio <= 1.5 ? "ok" : "OVER");
-    std::printf("reproduce: xvfb-run -a dbus-run-session -- %s --accessibility%s %ld %d\n", qPrintable(self),
-                queue ? " --queue" : "", rows, reps);
+    // The queue is the default printer of the run (PRINTER names it, e.g. a CUPS PDF queue).
+    const QString printer =
+        queue ? QStringLiteral("PRINTER=") + platform::QtPrinter::defaultPrinterName() + QLatin1Char(' ') : QString();
+    std::printf("reproduce: %sxvfb-run -a dbus-run-session -- %s --accessibility%s %ld %d\n", qPrintable(printer),
+                qPrintable(self), queue ? " --queue" : "", rows, reps);
     return 0;
 }
 
