@@ -5,19 +5,25 @@
 //
 // Usage: bench_print [MAXROWS] [REPEATS]   (sizes MAXROWS/10, /4, /2 and MAXROWS; default 10000)
 //
-// bench_print --accessibility [ROWS] [REPEATS]   (default 2000 rows) compares printing with the
-// AT-SPI accessibility bridge off and on, as a screen reader's user has it: the main window
-// shown on the display with the grid focused, the toolbar's print into a PDF file, timed to
-// the end of the document and to the window's answering again. It needs an X display and a
-// session bus, e.g.  xvfb-run -a dbus-run-session -- bench_print --accessibility
+// bench_print --accessibility [--queue] [ROWS] [REPEATS]   (default 2000 rows) compares printing
+// with the AT-SPI accessibility bridge off and on, as a screen reader's user has it: the main
+// window shown on the display with the grid focused, the toolbar's print into a PDF file (with
+// --queue: into the default print queue), timed to the end of the document and to the window's
+// answering again. For the run with the bridge on, the session is marked as having a screen
+// reader and a client registered for every event reads each one back (atspi_client.py, when
+// python3-pyatspi is installed). Each run also counts the accessibility updates and the grid's
+// model resets and layout changes that one print makes. It needs an X display and a session
+// bus, e.g.  xvfb-run -a dbus-run-session -- bench_print --accessibility
 #include "bench_findexport.h"
 
 #include "cPrint.h"
 
 #include <QAccessible>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QThread>
 
+#include "controls/DataGrid.h"
 #include "controls/Toolbar.h"
 
 #include <cstring>
@@ -40,8 +46,17 @@ int pdfPages(const QString& pdf)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// One print of the shown window, in a child process: "ms=PRINT answer=ANSWER active=0|1".
-int printShownWindow(long rows, int reps)
+// What one print makes the window tell: accessibility updates (counted instead of being sent)
+// and the grid model's resets and layout changes.
+struct Told {
+    int updates = 0;
+    int resets = 0;
+};
+int* g_updates = nullptr;
+
+// One print of the shown window, in a child process:
+// "ms=PRINT answer=ANSWER active=0|1 updates=N resets=N".
+int printShownWindow(long rows, int reps, bool queue)
 {
     const QString file = bench::ordersFile(rows);
     bench::ShownOrders shown(file);
@@ -59,22 +74,72 @@ int printShownWindow(long rows, int reps)
     QTemporaryDir out;
     platform::QtPrinter printer;
     platform::Services::setPrinter(&printer);
+    const auto print = [&] {
+        if (!queue)
+            printer.setOutputFile(out.filePath(QStringLiteral("orders.pdf")));
+        shown.menu->tlbrAction_ButtonClick(shown.menu->tlbrAction->Button(QStringLiteral("ID_PRINT")));
+    };
     double answer = 1e300;
     const double ms = bench::bestMs(reps, [&] {
-        printer.setOutputFile(out.filePath(QStringLiteral("orders.pdf")));
-        shown.menu->tlbrAction_ButtonClick(shown.menu->tlbrAction->Button(QStringLiteral("ID_PRINT")));
+        print();
         answer = std::min(answer, bench::bestMs(1, [] { QCoreApplication::processEvents(); }));
     });
+    // One more print, untimed, with the updates counted where the bridge would get them.
+    Told told;
+    QAbstractItemModel* model = shown.menu->datGrid->model();
+    const auto reset = [&told] { ++told.resets; };
+    const QMetaObject::Connection c1 = QObject::connect(model, &QAbstractItemModel::modelReset, reset);
+    const QMetaObject::Connection c2 = QObject::connect(model, &QAbstractItemModel::layoutChanged, reset);
+    g_updates = &told.updates;
+    const QAccessible::UpdateHandler bridge =
+        QAccessible::installUpdateHandler([](QAccessibleEvent*) { ++*g_updates; });
+    print();
+    QCoreApplication::processEvents();
+    QAccessible::installUpdateHandler(bridge);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
     platform::Services::setPrinter(&shown.fakes.printer);
-    std::printf("ms=%.1f answer=%.1f active=%d\n", ms, answer, int(QAccessible::isActive()));
+    std::printf("ms=%.1f answer=%.1f active=%d updates=%d resets=%d\n", ms, answer, int(QAccessible::isActive()),
+                told.updates, told.resets);
     return 0;
 }
 
-int compareAccessibility(const QString& self, const QString& platform, long rows, int reps)
+// The screen reader's stand-in, when python3 and pyatspi are there: started, and "ready".
+bool startClient(QProcess& client)
 {
-    std::printf("Printing with the accessibility bridge off and on: %ld rows of Orders, the toolbar's print into a PDF "
-                "file, best of %d runs\n\n",
-                rows, reps);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    const QString script = QStringLiteral(QUARVEL_BENCH_DIR "/atspi_client.py");
+    if (python.isEmpty() || !QFileInfo::exists(script))
+        return false;
+    client.setStandardErrorFile(QProcess::nullDevice()); // libatspi's warnings about other clients
+    client.start(python, {script});
+    if (!client.waitForStarted(5000))
+        return false;
+    for (int i = 0; i < 100 && client.state() == QProcess::Running; ++i) {
+        if (client.canReadLine() || client.waitForReadyRead(100)) {
+            if (client.readLine().trimmed() == "ready")
+                return true;
+        }
+    }
+    client.kill();
+    client.waitForFinished(2000);
+    return false;
+}
+
+// Its count of the events it heard, once stopped.
+long stopClient(QProcess& client)
+{
+    client.terminate();
+    client.waitForFinished(5000);
+    const auto m = QRegularExpression(QStringLiteral("events=(\\d+)")).match(QString::fromUtf8(client.readAll()));
+    return m.hasMatch() ? m.captured(1).toLong() : -1;
+}
+
+int compareAccessibility(const QString& self, const QString& platform, long rows, int reps, bool queue)
+{
+    std::printf("Printing with the accessibility bridge off and on: %ld rows of Orders, the toolbar's print into %s, "
+                "best of %d runs\n\n",
+                rows, queue ? "the default print queue" : "a PDF file", reps);
     // The session's accessibility bus, as a desktop with a screen reader runs it.
     QProcess bus;
     const QString launcher =
@@ -85,8 +150,14 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
         bus.waitForStarted();
         QThread::msleep(1000);
     }
+    const auto stopBus = [&bus] {
+        bus.terminate();
+        bus.waitForFinished(5000);
+    };
     double ms[2] = {0, 0};
     for (int on = 0; on < 2; ++on) {
+        QProcess client;
+        const bool listening = on && startClient(client);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
@@ -98,27 +169,42 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
         // On the display, where the bridge lives.
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform.isEmpty() ? QStringLiteral("xcb") : platform);
         child.setProcessEnvironment(env);
-        child.start(self, {QStringLiteral("--print-window"), QString::number(rows), QString::number(reps)});
+        QStringList args = {QStringLiteral("--print-window"), QString::number(rows), QString::number(reps)};
+        if (queue)
+            args << QStringLiteral("--queue");
+        child.start(self, args);
         child.waitForFinished(-1);
+        const long heard = listening ? stopClient(client) : -1;
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        const auto m = QRegularExpression(QStringLiteral("ms=([0-9.]+) answer=([0-9.]+) active=([01])")).match(out);
+        const auto m = QRegularExpression(
+                           QStringLiteral("ms=([0-9.]+) answer=([0-9.]+) active=([01]) updates=(\\d+) resets=(\\d+)"))
+                           .match(out);
         if (!m.hasMatch() || m.captured(3).toInt() != on) {
             std::printf("the run with the bridge %s failed (an X display, a session bus and at-spi2-core are "
                         "needed):\n%s%s\n",
                         on ? "on" : "off", qPrintable(out), child.readAllStandardError().constData());
-            bus.terminate();
-            bus.waitForFinished(5000);
+            stopBus();
             return 1;
         }
         ms[on] = m.captured(1).toDouble();
-        std::printf("  bridge %-3s  print %8.1f ms   window answers %6.1f ms later\n", on ? "on" : "off", ms[on],
-                    m.captured(2).toDouble());
+        std::printf("  bridge %-3s  print %8.1f ms   window answers %6.1f ms later   one print: %s accessibility "
+                    "updates, %s grid resets",
+                    on ? "on" : "off", ms[on], m.captured(2).toDouble(), qPrintable(m.captured(4)),
+                    qPrintable(m.captured(5)));
+        if (listening)
+            std::printf("   (a screen reader's client heard %ld events in all)", heard);
+        else if (on)
+            std::printf("   (no screen reader's client: python3-pyatspi is missing)");
+        std::printf("\n");
     }
-    bus.terminate();
-    bus.waitForFinished(5000);
+    stopBus();
     const double ratio = ms[1] / std::max(ms[0], 0.001);
     std::printf("\naccessibility on / off: %.2fx (target at most 1.5x) %s\n", ratio, ratio <= 1.5 ? "ok" : "OVER");
-    std::printf("reproduce: xvfb-run -a dbus-run-session -- %s --accessibility %ld %d\n", qPrintable(self), rows, reps);
+    // The queue is the default printer of the run (PRINTER names it, e.g. a CUPS PDF queue).
+    const QString printer =
+        queue ? QStringLiteral("PRINTER=") + platform::QtPrinter::defaultPrinterName() + QLatin1Char(' ') : QString();
+    std::printf("reproduce: %sxvfb-run -a dbus-run-session -- %s --accessibility%s %ld %d\n", qPrintable(printer),
+                qPrintable(self), queue ? " --queue" : "", rows, reps);
     return 0;
 }
 
@@ -135,10 +221,19 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen"); // the parent only starts the two runs
     QApplication app(argc, argv);
     if (accessibility || window) {
-        const long rows = argc > 2 ? std::atol(argv[2]) : 2000;
-        const int reps = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-        return accessibility ? compareAccessibility(QCoreApplication::applicationFilePath(), platformAsked, rows, reps)
-                             : printShownWindow(rows, reps);
+        QStringList rest;
+        bool queue = false;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--queue") == 0)
+                queue = true;
+            else
+                rest << QString::fromLocal8Bit(argv[i]);
+        }
+        const long rows = rest.size() > 0 ? rest[0].toLong() : 2000;
+        const int reps = rest.size() > 1 ? std::max(1, rest[1].toInt()) : 3;
+        return accessibility
+            ? compareAccessibility(QCoreApplication::applicationFilePath(), platformAsked, rows, reps, queue)
+            : printShownWindow(rows, reps, queue);
     }
     const long maxRows = argc > 1 ? std::atol(argv[1]) : 10000;
     const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
