@@ -4,6 +4,7 @@
 // NAME.expected.jsonl); and jetcat's export bytes and failure reports on writer-made files.
 #include <CorpusComplex.h>
 #include <FilePatch.h>
+#include <JetcatRun.h>
 #include <JetWriter.h>
 
 #include <QDir>
@@ -19,35 +20,9 @@
 
 namespace {
 
-const QString jetcat = QStringLiteral(QUARVEL_BINARY_DIR "/bin/jetcat");
-
-struct Run {
-    int exitCode = -1;
-    bool crashed = false;
-    QByteArray out, err;
-};
-
-Run run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"))
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", locale);
-    env.insert("LANG", locale);
-    p.setProcessEnvironment(env);
-    p.start(jetcat, args);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.crashed = true;
-        return r;
-    }
-    r.crashed = p.exitStatus() != QProcess::NormalExit;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+using jetcat_test::jetcat;
+using jetcat_test::Run;
+using jetcat_test::run;
 
 int adoType(const QString& name)
 {

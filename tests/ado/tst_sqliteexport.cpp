@@ -4,6 +4,7 @@
 // foreign keys and complex columns of real files; and jetcat's --sqlite, --csv, --schema, --info
 // and --count on small fixtures, its refusals included.
 #include <FilePatch.h>
+#include <JetcatRun.h>
 #include <JetWriter.h>
 
 #include "DataText.h"
@@ -29,33 +30,10 @@ using jetwriter::Kind;
 
 namespace {
 
-const QString jetcat = QStringLiteral(QUARVEL_BINARY_DIR "/bin/jetcat");
+using jetcat_test::jetcat;
+using jetcat_test::Run;
+using jetcat_test::run;
 const QString corpus = QStringLiteral(QUARVEL_CORPUS_DIR);
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-Run run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"))
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", locale);
-    env.insert("LANG", locale);
-    p.setProcessEnvironment(env);
-    p.start(jetcat, args);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 // An SQLite file opened read-only, with one-column queries.
 struct Lite {
