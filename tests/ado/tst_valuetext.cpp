@@ -89,6 +89,8 @@ private slots:
     void longTime_data();
     void longTime();
     void patterns_data();
+    void timePatterns_data();
+    void timePatterns();
     void patterns();
     void parseDate_data();
     void parseDate();
@@ -331,6 +333,48 @@ void ValueTextTest::patterns()
     QVERIFY(out.size() >= 2 && out.compare(out.size() - 2, 2, " |") == 0);
     out.resize(out.size() - 2);
     QCOMPARE(QString::fromStdString(out), expected);
+}
+
+void ValueTextTest::timePatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("morning"); // 1974-09-21 09:05:07 under the short date yyyy-MM-dd
+    QTest::addColumn<QString>("evening"); // the time alone: 21:45:59 on day 0
+    QTest::newRow("two-digit hours") << "HH:mm:ss"
+                                     << "1974-09-21 09:05:07"
+                                     << "21:45:59";
+    QTest::newRow("one-digit hours") << "H:mm:ss"
+                                     << "1974-09-21 9:05:07"
+                                     << "21:45:59";
+    QTest::newRow("dots") << "HH.mm.ss"
+                          << "1974-09-21 09.05.07"
+                          << "21.45.59";
+    QTest::newRow("two separators") << "HH:mm'h'ss"
+                                    << "1974-09-21 09:05h07"
+                                    << "21:45h59";
+    QTest::newRow("longer separator") << "HH' h 'mm:ss"
+                                      << "1974-09-21 09 h 05:07"
+                                      << "21 h 45:59";
+    QTest::newRow("one-digit seconds") << "HH:mm:s"
+                                       << "1974-09-21 09:05:7"
+                                       << "21:45:59";
+    QTest::newRow("with AM/PM") << "hh:mm:ss AP"
+                                << "1974-09-21 09:05:07 AM"
+                                << "09:45:59 PM";
+}
+
+void ValueTextTest::timePatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, morning);
+    QFETCH(QString, evening);
+    const ado::ValueFormat fmt(QLocale::c(), QStringLiteral("yyyy-MM-dd"), pattern);
+    std::string out;
+    fmt.appendDateSeconds(out, ado::secondsFromCivil(1974, 9, 21, 9, 5, 7));
+    QCOMPARE(QString::fromStdString(out), morning);
+    out.clear();
+    fmt.appendDateSeconds(out, ado::secondsFromCivil(1899, 12, 30, 21, 45, 59));
+    QCOMPARE(QString::fromStdString(out), evening);
 }
 
 void ValueTextTest::parseDate_data()
