@@ -94,6 +94,7 @@ private slots:
     void patterns();
     void parseDate_data();
     void parseDate();
+    void halfSeconds();
     void roundTrip_data();
     void roundTrip();
     void parseNumber_data();
@@ -508,6 +509,30 @@ void ValueTextTest::parseDate()
     const ado::CivilTime t = ado::civilFromSeconds(*s);
     QCOMPARE(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second),
              expected);
+}
+
+// A date's time is rounded to the nearest second, halves away from midnight, also for the doubles
+// on either side of a half second and on days before 1899-12-30 (whose time counts forward too).
+void ValueTextTest::halfSeconds()
+{
+    for (double day : {0.0, 1.0, 27000.0, 2958465.0, -1.0, -657434.0})
+        for (int second : {0, 1, 43199, 86398, 86399})
+            for (double at : {double(second) + 0.5, double(second) + 0.25, double(second) + 0.75}) {
+                const double frac = at / 86400.0;
+                double d = day < 0 ? day - frac : day + frac;
+                for (int step = 0; step < 5; ++step, d = std::nextafter(d, 0.0)) {
+                    const auto s = ado::dateToSeconds(d);
+                    QVERIFY(s);
+                    const double whole = std::trunc(d);
+                    int64_t secs = std::llround(std::fabs(d - whole) * 86400.0);
+                    int64_t days = int64_t(whole);
+                    if (secs >= 86400) {
+                        secs -= 86400;
+                        days += 1;
+                    }
+                    QCOMPARE(*s, days * 86400 + secs);
+                }
+            }
 }
 
 void ValueTextTest::roundTrip_data()
