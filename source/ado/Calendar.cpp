@@ -17,7 +17,10 @@ std::optional<DateSeconds> dateToSeconds(double d)
         return std::nullopt;
     const double whole = std::trunc(d);
     int64_t days = int64_t(whole);
-    int64_t secs = std::llround(std::fabs(d - whole) * double(kSecondsPerDay));
+    // Rounded half away from zero, as llround does; the whole seconds are split off exactly.
+    const double x = std::fabs(d - whole) * double(kSecondsPerDay);
+    int64_t secs = int64_t(x);
+    secs += x - double(secs) >= 0.5;
     if (secs >= kSecondsPerDay) {
         secs -= kSecondsPerDay;
         days += 1;

@@ -150,6 +150,7 @@ CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
     std::string s;
     fmt.appendDateSeconds(s, 3600); // the time alone
     datesMayNeedQuotes = dates || anySpecial(s);
+    plainRoom = std::max({size_t(64), 2 * fmt.numberRoom() + 2, 2 * fmt.dateRoom() + 2, 2 * fmt.extDateRoom() + 2});
 }
 
 void CsvWriter::appendField(std::string& out, std::string_view f)
@@ -240,9 +241,14 @@ void CsvWriter::appendHeader(std::string& out, const std::vector<std::string>& n
 
 size_t CsvWriter::rowRoom(const std::vector<jet::Value>& row) const
 {
-    size_t n = row.size() + 2;
-    for (const jet::Value& v : row)
-        n += fieldRoom(v);
+    // One bound for the plain kinds rather than each value's own: the row's room is only reserved.
+    using K = jet::Value::Kind;
+    size_t n = row.size() * (plainRoom + 1) + 2;
+    for (const jet::Value& v : row) {
+        n += 2 * v.bytes.size();
+        if (v.kind == K::Decimal || v.kind == K::Items) [[unlikely]]
+            n += fieldRoom(v);
+    }
     return n;
 }
 

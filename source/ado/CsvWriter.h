@@ -49,6 +49,9 @@ private:
     // Whether the text of numbers (the decimal sign) or of dates (the patterns' literals and names)
     // can hold a character that needs quotes; when not, their fields are written without a check.
     bool numbersMayNeedQuotes = true, datesMayNeedQuotes = true;
+    // The most fieldRoom() needs for a value besides twice its bytes, for any kind but Decimal and
+    // complex items (whose room rowRoom() asks for each value).
+    size_t plainRoom = 64;
 };
 
 } // namespace ado

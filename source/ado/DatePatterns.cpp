@@ -255,7 +255,7 @@ char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache
         c.year = t.year;
         c.month = t.month;
         c.dayOfMonth = t.day;
-        c.weekday = int(((days - kEpochShift + 3) % 7 + 7) % 7); // 1970-01-01 was a Thursday
+        c.weekday = showsWeekday ? int(((days - kEpochShift + 3) % 7 + 7) % 7) : 0; // 1970-01-01 was a Thursday
         c.length = -1;
     } else {
         t.year = c.year;
@@ -279,13 +279,22 @@ char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache
         }
         return end;
     };
+    auto time = [&] {
+        if (!timeIsHms || fraction.digits > 0)
+            return writePattern(p, timePattern, t, weekday, fraction);
+        p = hmsHourPadded ? put2(p, t.hour) : putUnpadded(p, t.hour);
+        p[0] = hmsSeparator[0];
+        p = put2(p + 1, t.minute);
+        p[0] = hmsSeparator[1];
+        return put2(p + 1, t.second);
+    };
     if (sod == 0 && fraction.units == 0)
         return date();
     if (days == 0)
-        return writePattern(p, timePattern, t, weekday, fraction);
+        return time();
     p = date();
     *p++ = ' ';
-    return writePattern(p, timePattern, t, weekday, fraction);
+    return time();
 }
 
 char* ValueFormat::writeExtDate(char* p, const jet::Value& v, DateTextCache* cache) const
@@ -358,6 +367,19 @@ void ValueFormat::measure()
     dateShowsTime = false;
     for (const Token& tok : datePattern)
         dateShowsTime |= tok.kind >= Token::Hour;
+    showsWeekday = false;
+    for (const auto* pattern : {&datePattern, &timePattern})
+        for (const Token& tok : *pattern)
+            showsWeekday |= tok.kind == Token::DayShortName || tok.kind == Token::DayLongName;
+    const auto& tp = timePattern;
+    timeIsHms = tp.size() == 5 && (tp[0].kind == Token::Hour2 || tp[0].kind == Token::Hour) &&
+        tp[1].kind == Token::Literal && tp[1].text.size() == 1 && tp[2].kind == Token::Minute2 &&
+        tp[3].kind == Token::Literal && tp[3].text.size() == 1 && tp[4].kind == Token::Second2;
+    if (timeIsHms) {
+        hmsHourPadded = tp[0].kind == Token::Hour2;
+        hmsSeparator[0] = tp[1].text[0];
+        hmsSeparator[1] = tp[3].text[0];
+    }
     // The order of day, month and year in the short date, for dates typed as three numbers.
     int day = -1, month = -1, year = -1;
     for (size_t i = 0; i < datePattern.size(); ++i) {

@@ -103,26 +103,48 @@ bool roundDouble(double x, int sig, Rounded& r)
     return true;
 }
 
+// A magnitude in ten-thousandths: the whole part, then up to four decimals without their trailing
+// zeros (none when the fraction is zero). Needs 24 bytes and the decimal sign.
+char* putTenThousandths(char* p, uint64_t mag, const std::string& dec)
+{
+    p = std::to_chars(p, p + 24, mag / 10000).ptr;
+    unsigned frac = unsigned(mag % 10000);
+    if (frac == 0)
+        return p;
+    p = put(p, dec);
+    int len = 4;
+    while (frac % 10 == 0) {
+        frac /= 10;
+        --len;
+    }
+    for (int i = len - 1; i >= 0; --i) {
+        p[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    return p + len;
+}
+
 // The common case of a double that is a decimal of at most four decimals below 1E11 (prices,
 // quantities, measures): m / 10^4 for a whole m below 10^15. When that decimal reads back as x it
 // lies within half a unit in the last place of x, closer than any other decimal of 15 significant
-// digits, so it is x rounded to 15 digits; no digit generation is needed.
-bool roundShortDecimal(double x, Rounded& r)
+// digits, so it is x rounded to 15 digits; no digit generation is needed, and its text is the
+// plain form (its exponent lies between -4 and 10), written straight from m. Null when x is no
+// such decimal.
+char* putShortDecimal(char* p, double x, const std::string& dec)
 {
     const double a = std::fabs(x);
     if (!(a < 1e11))
-        return false;
+        return nullptr;
     const auto m = uint64_t(a * 1e4 + 0.5);
     if (m >= 1000000000000000ull || double(m) / 1e4 != a)
-        return false;
-    r.negative = std::signbit(x);
-    auto res = std::to_chars(r.digits, r.digits + sizeof r.digits, m);
-    int n = int(res.ptr - r.digits);
-    r.exponent = n - 1 - 4;
-    while (n > 1 && r.digits[n - 1] == '0')
-        --n;
-    r.count = n;
-    return true;
+        return nullptr;
+    if (m == 0) {
+        *p = '0'; // and -0 as well
+        return p + 1;
+    }
+    if (std::signbit(x))
+        *p++ = '-';
+    return putTenThousandths(p, m, dec);
 }
 
 char* putFloating(char* p, const Rounded& r, const std::string& dec)
@@ -249,8 +271,10 @@ char* ValueFormat::writeDouble(char* p, double x) const
 {
     if (!std::isfinite(x))
         return putNonFinite(p, x);
+    if (char* end = putShortDecimal(p, x, dec))
+        return end;
     Rounded r;
-    if (!roundShortDecimal(x, r) && !roundDouble(x, 15, r))
+    if (!roundDouble(x, 15, r))
         return p;
     return putFloating(p, r, dec);
 }
@@ -270,22 +294,7 @@ char* ValueFormat::writeCurrency(char* p, int64_t scaled) const
     const uint64_t mag = scaled < 0 ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
     if (scaled < 0)
         *p++ = '-';
-    p = std::to_chars(p, p + 24, mag / 10000).ptr;
-    unsigned frac = unsigned(mag % 10000);
-    if (frac == 0)
-        return p;
-    p = put(p, dec);
-    // Up to four decimals, without the trailing zeros.
-    int len = 4;
-    while (frac % 10 == 0) {
-        frac /= 10;
-        --len;
-    }
-    for (int i = len - 1; i >= 0; --i) {
-        p[i] = char('0' + frac % 10);
-        frac /= 10;
-    }
-    return p + len;
+    return putTenThousandths(p, mag, dec);
 }
 
 char* ValueFormat::writeDecimal(char* p, const jet::Value& v) const { return putDecimalDigits(p, v, dec); }

@@ -222,6 +222,11 @@ private:
     enum class DateOrder : uint8_t { DMY, MDY, YMD } dateOrder = DateOrder::MDY; // of the short date
     size_t numberRoomBytes = 64, dateRoomBytes = 64;
     bool dateShowsTime = false; // the short date pattern holds time fields
+    bool showsWeekday = false;  // a pattern holds a day name
+    // The long time is hours, minutes and seconds of two digits (the hours perhaps of one) with a
+    // separator of one character between them, and is written without going through its tokens.
+    bool timeIsHms = false, hmsHourPadded = false;
+    char hmsSeparator[2] = {};
 };
 
 // Splits a QDateTime-style pattern into tokens. A two-digit year becomes a four-digit one, and a

@@ -144,7 +144,27 @@ private:
 // UCS-2 (little endian) to UTF-8. out must hold 3*(n/2)+4 bytes. Returns bytes written.
 size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out);
 // Jet 4 text: compressed (0xFF 0xFE marker) or plain UCS-2. out must hold 3*n+4 bytes.
-size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out);
+// asciiEnd, when given, is where the ASCII characters that open compressed text end (as
+// compressedAsciiEnd(p, 2, n) finds it), so that they are not looked at twice.
+size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out, size_t asciiEnd = 2);
+
+// Where the run of bytes 1 to 0x7F that starts at p[i] ends (n at most): in compressed text, the
+// ASCII characters up to the next switch to UCS-2 or the next character of 0x80 and above.
+inline size_t compressedAsciiEnd(const uint8_t* p, size_t i, size_t n)
+{
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    // Eight at a time: a zero byte borrows and sets its high bit, so either kind ends the run.
+    while (n - i >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (((w - ones) | w) & highs)
+            break;
+        i += 8;
+    }
+    while (i < n && p[i] != 0 && p[i] < 0x80)
+        ++i;
+    return i;
+}
 
 // ACE extended date/time as stored (42 ASCII bytes: 19 digits of days since 0001-01-01, ':', 12
 // digits of seconds, 7 digits of 100 ns units): the value of Value::i; false when it is no such value.

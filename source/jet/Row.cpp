@@ -216,15 +216,14 @@ struct alignas(64) RowReader::Private {
     {
         if (fmt->unicode) {
             // Compressed text that is plain ASCII throughout is its own UTF-8: a view into the file.
+            size_t ascii = 2;
             if (len >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-                size_t i = 2;
-                while (i < len && p[i] != 0 && p[i] < 0x80)
-                    ++i;
-                if (i == len)
+                ascii = compressedAsciiEnd(p, 2, len);
+                if (ascii == len)
                     return {reinterpret_cast<const char*>(p + 2), len - 2};
             }
             char* out = arena.alloc(3 * len + 4);
-            size_t k = jet4TextToUtf8(p, len, out);
+            size_t k = jet4TextToUtf8(p, len, out, ascii);
             arena.giveBack(3 * len + 4 - k);
             return {out, k};
         }

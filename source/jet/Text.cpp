@@ -4,6 +4,7 @@
 #include "CivilDate.h"
 #include "Internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iconv.h>
@@ -167,7 +168,7 @@ size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out)
     return size_t(o - out);
 }
 
-size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out)
+size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out, size_t asciiEnd)
 {
     if (n < 2 || p[0] != 0xFF || p[1] != 0xFE)
         return ucs2ToUtf8(p, n, out);
@@ -175,12 +176,22 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out)
     // each zero byte at a character boundary switching between them. The text starts compressed.
     char* o = out;
     bool compressed = true;
-    size_t i = 2;
+    size_t i = std::clamp<size_t>(asciiEnd, 2, n);
+    std::memcpy(o, p + 2, i - 2);
+    o += i - 2;
     while (i < n) {
         if (p[i] == 0) {
             compressed = !compressed;
             ++i;
         } else if (compressed) {
+            // ASCII runs are copied as they stand.
+            const size_t j = compressedAsciiEnd(p, i, n);
+            if (j > i) {
+                std::memcpy(o, p + i, j - i);
+                o += j - i;
+                i = j;
+                continue;
+            }
             uint8_t b = p[i++];
             if (b < 0x80) {
                 *o++ = char(b);

@@ -7,6 +7,7 @@
 #include <JetcatRun.h>
 #include <JetWriter.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -164,6 +165,7 @@ private slots:
     void corpus_data();
     void corpus();
     void exportBytes();
+    void benchmarkTableBytes();
     void jsonOfFixture();
     void failures_data();
     void failures();
@@ -353,6 +355,32 @@ void JetcatTest::exportBytes()
     r = run({"--scan", file});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QByteArray("tables 2\nrows 3\nvalues 21\n"));
+}
+
+// The benchmark table, enough rows for the export to run on several threads: its text stays the
+// same byte for byte (the first rows written out, the rest by their checksum).
+void JetcatTest::benchmarkTableBytes()
+{
+    const QString file = dir.path() + "/orders.mdb";
+    if (!QFile::exists(file)) {
+        jetwriter::Database db;
+        jetwriter::addOrders(db, 70000);
+        db.write(file.toStdString());
+    }
+    Run r = run({file, "Orders"});
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray head = QByteArray("ID,Qty,City,Ordered,Price,Amount,Paid,Note\r\n"
+                                       "1,280,Praha,4 Jan 1880,4357.86,4943.5761,True,Order 1 \xE2\x80\x93 urgent\r\n"
+                                       "2,59,Wien,17 Jan 1880 01:00:00,8715.47,387.1522,False,Order 2\r\n"
+                                       "3,339,Paris,30 Jan 1880 02:00:00,3073.08,5830.7283,False,Order 3\r\n"
+                                       "4,118,\xC3\x85re,12 Feb 1880 03:00:00,7430.69,1274.3044,True,Order 4\r\n");
+    QCOMPARE(r.out.left(head.size()), head);
+    QCOMPARE(QCryptographicHash::hash(r.out, QCryptographicHash::Sha256).toHex(),
+             QByteArray("ed840e56e571e874a337c4011a1135531af89a47c467b50dfd3646db36df7ded"));
+    r = run({"--csv", file, "Orders"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QCryptographicHash::hash(r.out, QCryptographicHash::Sha256).toHex(),
+             QByteArray("8ac93be8a861060cefdd8db97c7070be161000fff4da3ffa40e71d51fc12e733"));
 }
 
 void JetcatTest::jsonOfFixture()

@@ -89,9 +89,12 @@ private slots:
     void longTime_data();
     void longTime();
     void patterns_data();
+    void timePatterns_data();
+    void timePatterns();
     void patterns();
     void parseDate_data();
     void parseDate();
+    void halfSeconds();
     void roundTrip_data();
     void roundTrip();
     void parseNumber_data();
@@ -136,6 +139,10 @@ void ValueTextTest::text_data()
         {"en_US", "d:0", "0"},
         {"en_US", "d:-0", "0"},
         {"en_US", "d:100", "100"},
+        {"en_US", "d:0.0001", "0.0001"},
+        {"de_DE", "d:-1234.5678", "-1234,5678"},
+        {"en_US", "d:99999999999.9999", "99999999999.9999"},
+        {"en_US", "d:100000000000.5", "100000000000.5"},
         {"en_US", "d:9.9999999999999999", "10"}, // rounding carries into a new digit
         {"en_US", "f:0.1", "0.1"},               // 7 significant digits of the float
         {"de_DE", "f:444.555", "444,555"},
@@ -333,6 +340,48 @@ void ValueTextTest::patterns()
     QCOMPARE(QString::fromStdString(out), expected);
 }
 
+void ValueTextTest::timePatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("morning"); // 1974-09-21 09:05:07 under the short date yyyy-MM-dd
+    QTest::addColumn<QString>("evening"); // the time alone: 21:45:59 on day 0
+    QTest::newRow("two-digit hours") << "HH:mm:ss"
+                                     << "1974-09-21 09:05:07"
+                                     << "21:45:59";
+    QTest::newRow("one-digit hours") << "H:mm:ss"
+                                     << "1974-09-21 9:05:07"
+                                     << "21:45:59";
+    QTest::newRow("dots") << "HH.mm.ss"
+                          << "1974-09-21 09.05.07"
+                          << "21.45.59";
+    QTest::newRow("two separators") << "HH:mm'h'ss"
+                                    << "1974-09-21 09:05h07"
+                                    << "21:45h59";
+    QTest::newRow("longer separator") << "HH' h 'mm:ss"
+                                      << "1974-09-21 09 h 05:07"
+                                      << "21 h 45:59";
+    QTest::newRow("one-digit seconds") << "HH:mm:s"
+                                       << "1974-09-21 09:05:7"
+                                       << "21:45:59";
+    QTest::newRow("with AM/PM") << "hh:mm:ss AP"
+                                << "1974-09-21 09:05:07 AM"
+                                << "09:45:59 PM";
+}
+
+void ValueTextTest::timePatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, morning);
+    QFETCH(QString, evening);
+    const ado::ValueFormat fmt(QLocale::c(), QStringLiteral("yyyy-MM-dd"), pattern);
+    std::string out;
+    fmt.appendDateSeconds(out, ado::secondsFromCivil(1974, 9, 21, 9, 5, 7));
+    QCOMPARE(QString::fromStdString(out), morning);
+    out.clear();
+    fmt.appendDateSeconds(out, ado::secondsFromCivil(1899, 12, 30, 21, 45, 59));
+    QCOMPARE(QString::fromStdString(out), evening);
+}
+
 void ValueTextTest::parseDate_data()
 {
     QTest::addColumn<QString>("locale");
@@ -464,6 +513,30 @@ void ValueTextTest::parseDate()
     const ado::CivilTime t = ado::civilFromSeconds(*s);
     QCOMPARE(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second),
              expected);
+}
+
+// A date's time is rounded to the nearest second, halves away from midnight, also for the doubles
+// on either side of a half second and on days before 1899-12-30 (whose time counts forward too).
+void ValueTextTest::halfSeconds()
+{
+    for (double day : {0.0, 1.0, 27000.0, 2958465.0, -1.0, -657434.0})
+        for (int second : {0, 1, 43199, 86398, 86399})
+            for (double at : {double(second) + 0.5, double(second) + 0.25, double(second) + 0.75}) {
+                const double frac = at / 86400.0;
+                double d = day < 0 ? day - frac : day + frac;
+                for (int step = 0; step < 5; ++step, d = std::nextafter(d, 0.0)) {
+                    const auto s = ado::dateToSeconds(d);
+                    QVERIFY(s);
+                    const double whole = std::trunc(d);
+                    int64_t secs = std::llround(std::fabs(d - whole) * 86400.0);
+                    int64_t days = int64_t(whole);
+                    if (secs >= 86400) {
+                        secs -= 86400;
+                        days += 1;
+                    }
+                    QCOMPARE(*s, days * 86400 + secs);
+                }
+            }
 }
 
 void ValueTextTest::roundTrip_data()

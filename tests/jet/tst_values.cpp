@@ -46,6 +46,17 @@ void ValuesTest::jet4Text_data()
         << bytes({0xFF, 0xFE, 'A', 0, 0x22, 0x6F, 0x57, 0x5B, 0, 'B'}) << QString::fromUtf8("A漢字B");
     QTest::newRow("surrogate pair in a UCS-2 segment")
         << bytes({0xFF, 0xFE, 'x', 0, 0x34, 0xD8, 0x1E, 0xDD}) << QString::fromUtf8("x\U0001D11E");
+    // Long ASCII runs, ended at different places within eight bytes.
+    QTest::newRow("compressed, Latin-1 letter after ten ASCII")
+        << bytes({0xFF, 0xFE, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0xE4,
+                  'k',  'l',  'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v'})
+        << QString::fromUtf8("abcdefghijäklmnopqrstuv");
+    QTest::newRow("compressed, switch at the eighth byte")
+        << bytes({0xFF, 0xFE, 'O', 'r', 'd', 'e', 'r', ' ', '1', 0,   0x13, 0x20,
+                  0,    ' ',  'u', 'r', 'g', 'e', 'n', 't', ' ', 'n', 'o',  'w'})
+        << QString::fromUtf8("Order 1– urgent now");
+    QTest::newRow("compressed, Latin-1 letter last")
+        << bytes({0xFF, 0xFE, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xE9}) << QString::fromUtf8("abcdefghé");
     QTest::newRow("marker only") << bytes({0xFF, 0xFE}) << "";
     QTest::newRow("empty") << QByteArray() << "";
 }
@@ -55,8 +66,16 @@ void ValuesTest::jet4Text()
     QFETCH(QByteArray, stored);
     QFETCH(QString, text);
     std::string out(size_t(3 * stored.size() + 4), '\0');
-    out.resize(jet4TextToUtf8(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()), out.data()));
+    const auto* p = reinterpret_cast<const uint8_t*>(stored.constData());
+    const size_t n = size_t(stored.size());
+    out.resize(jet4TextToUtf8(p, n, out.data()));
     QCOMPARE(QString::fromStdString(out), text);
+    // The same when the opening ASCII characters were counted first, as the row reader does.
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        std::string counted(3 * n + 4, '\0');
+        counted.resize(jet4TextToUtf8(p, n, counted.data(), compressedAsciiEnd(p, 2, n)));
+        QCOMPARE(QString::fromStdString(counted), text);
+    }
 }
 
 void ValuesTest::codePages_data()
