@@ -83,6 +83,23 @@ int32_t errorOf(const std::function<void()>& f)
 
 long idOf(const ado::Recordset& rs) { return rs.Fields().Item("ID").Value().toInt(); }
 
+// The Find dialog's loop from the first row: find from the current row, take the match, move past
+// it. What `of` gives for each match (ten at the most), joined by blanks.
+template <typename Of>
+QString findEach(ado::Recordset& rs, const QString& criteria, Of of)
+{
+    QStringList found;
+    rs.MoveFirst();
+    for (int guard = 0; guard < 10; ++guard) {
+        rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
+        if (rs.Eof())
+            break;
+        found << QString::number(of(rs));
+        rs.MoveNext();
+    }
+    return found.join(' ');
+}
+
 // A database with one table, "Fruit", of `rows` rows whose names start with `prefix`.
 // The rows of another source, counted only as far as they are asked for, as a big table's are
 // while its index is built: at first one row is counted; waitRows counts up to the rows asked for
@@ -668,17 +685,7 @@ void RecordsetTest::find()
         ado::Connection cnn;
         ado::Recordset rs = openCities(cnn, counted);
         rs.setValueFormat(&fmt);
-        // The Find dialog's loop: find from the current row, take the match, move past it.
-        QStringList found;
-        rs.MoveFirst();
-        for (int guard = 0; guard < 10; ++guard) {
-            rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
-            if (rs.Eof())
-                break;
-            found << QString::number(idOf(rs));
-            rs.MoveNext();
-        }
-        QCOMPARE(found.join(' '), matches);
+        QCOMPARE(findEach(rs, criteria, [](const ado::Recordset& r) { return idOf(r); }), matches);
         QVERIFY(rs.Eof());
         // A find from past the last row reports no match without failing.
         rs.Find(criteria.toStdString());
@@ -919,16 +926,7 @@ void RecordsetTest::findExtendedDates()
     const ado::ValueFormat fmt{QLocale(locale)};
     ado::Recordset rs = ado::Recordset::fromSource(rows);
     rs.setValueFormat(&fmt);
-    QStringList found;
-    rs.MoveFirst();
-    for (int guard = 0; guard < 10; ++guard) {
-        rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
-        if (rs.Eof())
-            break;
-        found << QString::number(rs.Bookmark());
-        rs.MoveNext();
-    }
-    QCOMPARE(found.join(' '), matches);
+    QCOMPARE(findEach(rs, criteria, [](const ado::Recordset& r) { return r.Bookmark(); }), matches);
 }
 
 enum Replace { RenamedOver, RewrittenInPlace, SameSizeInPlace };
