@@ -6,19 +6,12 @@
 // PostgreSQL's COPY tells them apart. Lines end with LF, or CR LF when asked.
 #pragma once
 
+#include "DataCsvOptions.h"
 #include "TableSink.h"
 
 #include <string>
 
 namespace ado {
-
-struct DataCsvOptions {
-    char delimiter = ',';
-    bool crlf = false;
-    bool header = true;
-    std::string null;             // the text of a Null
-    std::string hexPrefix = "0x"; // before the hex digits of Binary and OLE values
-};
 
 class DataCsvSink : public TextSink {
 public:

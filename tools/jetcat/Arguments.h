@@ -2,7 +2,7 @@
 // jetcat's command line: what to do, on which file and table, and the texts that describe it.
 #pragma once
 
-#include "DataCsvSink.h"
+#include "DataCsvOptions.h"
 #include "SqlSchema.h"
 
 #include <optional>

@@ -5,6 +5,7 @@
 #include "DataCsvSink.h"
 #include "DataText.h"
 #include "JsonSink.h"
+#include "Listing.h"
 #include "RowPipeline.h"
 #include "SqliteExport.h"
 #include "ValueText.h"
@@ -74,17 +75,7 @@ std::vector<std::string> listTables(ado::Connection& cnn)
 
 void writeList(ado::Connection& cnn, Output& out, bool system)
 {
-    for (const std::string& name : listTables(cnn)) {
-        out.text() += name;
-        out.text().push_back('\n');
-    }
-    if (!system)
-        return;
-    for (const jet::CatalogEntry& e : cnn.database()->catalog())
-        if (e.type == "SYSTEM TABLE" || e.type == "ACCESS TABLE") {
-            out.text() += e.name;
-            out.text().push_back('\n');
-        }
+    writeTableList(listTables(cnn), *cnn.database(), system, out);
 }
 
 bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
@@ -267,13 +258,6 @@ void writeInfo(ado::Connection& cnn, Output& out)
         ado::appendDataText(created, v);
     }
     line("Created: ", created.empty() ? "not stored" : created);
-}
-
-void writeCount(ado::Connection& cnn, const std::string& table, Output& out)
-{
-    ado::Recordset rs = cnn.OpenTable(table);
-    out.text() += std::to_string(rs.RecordCount()) + "\n";
-    reportDamage(rs);
 }
 
 } // namespace jetcat

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Arguments.h"
+#include "Failures.h"
 #include "Output.h"
 
 #include "Ado.h"
@@ -18,7 +19,7 @@ void openConnection(ado::Connection& cnn, const std::string& path);
 // The names of the tables of type "TABLE", in the schema rowset's order.
 std::vector<std::string> listTables(ado::Connection& cnn);
 
-// The user tables; with system, the system tables too (after them).
+// The user tables in the schema rowset's order; with system, the system tables too (after them).
 void writeList(ado::Connection& cnn, Output& out, bool system = false);
 // Write the table; false when it was written without what a damage of the table left out (said
 // on standard error: how many rows and values, and the table's damage).
@@ -33,11 +34,5 @@ bool writeSqlite(ado::Connection& cnn, const Command& cmd);
 // The SQL that makes the tables.
 void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out);
 void writeInfo(ado::Connection& cnn, Output& out);
-void writeCount(ado::Connection& cnn, const std::string& table, Output& out);
-
-// A failure of jetcat's own (not the engine's): "jetcat: " and the message on standard error.
-struct Refused {
-    std::string message;
-};
 
 } // namespace jetcat

@@ -14,29 +14,37 @@
 // standard error, exit code 2; a table written (or converted) without the rows or values its damage
 // left out: what was left out and why on standard error, exit code 3. A reader that goes away (jetcat F T |
 // head) ends jetcat as it ends other tools, by SIGPIPE and without a message.
+//
+// The program itself links only the engine: it answers the command line, the list of tables and the
+// row count on its own, and loads the data module (DataModule.h) for the rest, and for a list whose
+// names need the collation.
 #include "Arguments.h"
-#include "Modes.h"
+#include "DataModule.h"
+#include "Failures.h"
+#include "Listing.h"
 #include "Output.h"
 
-#include <cerrno>
-#include <csignal>
+#include <Jet.h>
+
 #include <cstdio>
-#include <cstring>
-#include <exception>
-#include <new>
-#include <sys/stat.h>
+#include <dlfcn.h>
+#include <limits.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The exit status of a table written without what its damage left out.
-constexpr int kWrittenWithDamage = 3;
-
-int fail(int32_t number, const std::string& description)
+// The folder of the running program; empty when the system does not say.
+std::string programFolder()
 {
-    std::fprintf(stderr, "jetcat: %d %s\n", int(number), description.c_str());
-    return 1;
+    std::vector<char> buf(PATH_MAX + 1);
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0 || size_t(n) >= buf.size() - 1)
+        return {};
+    std::string path(buf.data(), size_t(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 int refuse(const std::string& message)
@@ -45,17 +53,35 @@ int refuse(const std::string& message)
     return 1;
 }
 
-// A folder or a pipe is said to be one, before the engine tries to read it as a database.
-std::string notAFile(const std::string& path)
+// Runs the command line through the data module: beside the program in the build tree, in the
+// library folder relative to the program once installed.
+int runDataModule(int argc, char** argv)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    if (S_ISDIR(st.st_mode))
-        return "'" + path + "' is a folder";
-    if (!S_ISREG(st.st_mode))
-        return "'" + path + "' is not a file: jetcat reads files, not pipes";
-    return {};
+    const std::string folder = programFolder();
+    if (folder.empty())
+        return refuse("cannot find its data module: the program's own folder is unknown");
+    const std::string beside = folder + "/" + kDataModuleFile;
+    const std::string installed = folder + "/" JETCAT_DATA_MODULE_DIR "/" + kDataModuleFile;
+    std::string module;
+    for (const std::string& candidate : {beside, installed})
+        if (::access(candidate.c_str(), F_OK) == 0) {
+            module = candidate;
+            break;
+        }
+    if (module.empty())
+        return refuse("its data module is missing: there is no '" + installed + "'");
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return refuse("cannot load its data module: " + std::string(::dlerror()));
+    using Version = const char* (*)();
+    using Main = int (*)(int, char**);
+    const auto version = reinterpret_cast<Version>(::dlsym(handle, kDataModuleVersion));
+    const auto main = reinterpret_cast<Main>(::dlsym(handle, kDataModuleMain));
+    if (!version || !main)
+        return refuse("'" + module + "' is not its data module");
+    if (const std::string v = version(); v != QUARVEL_VERSION)
+        return refuse("its data module '" + module + "' is of version " + v + ", not " QUARVEL_VERSION);
+    return main(argc, argv);
 }
 
 } // namespace
@@ -63,61 +89,29 @@ std::string notAFile(const std::string& path)
 int main(int argc, char** argv)
 {
     using namespace jetcat;
-    // A failed write is seen where it happens (and a closed pipe ends the program there, see
-    // endByClosedPipe), so that the output is flushed or reported, never cut short unseen.
-    std::signal(SIGPIPE, SIG_IGN);
-    // Past the file-size limit (ulimit -f) the write fails with EFBIG and is reported,
-    // instead of the program being killed by SIGXFSZ without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
-
+    ignoreWriteSignals();
     const Parsed parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
-    const std::optional<Command>& cmd = parsed.command;
-    if (!cmd) {
-        if (!parsed.error.empty())
-            std::fprintf(stderr, "jetcat: %s\n", parsed.error.c_str());
-        std::fputs(kUsage, stderr);
-        return 2;
+    if (const std::optional<int> answered = answerWithoutFile(parsed))
+        return *answered;
+    const Command& cmd = *parsed.command;
+    if (cmd.mode == Mode::List || cmd.mode == Mode::Count) {
+        bool answered = true;
+        const int status = guarded([&] {
+            if (const std::string why = notAFile(cmd.file); !why.empty())
+                throw Refused{why};
+            const std::shared_ptr<jet::Database> db = jet::Database::open(cmd.file);
+            Output out(stdout);
+            if (cmd.mode == Mode::Count)
+                writeCount(*db, cmd.table, out);
+            else if (!writePlainList(*db, cmd.system, out)) {
+                answered = false;
+                return 0;
+            }
+            out.finish();
+            return 0;
+        });
+        if (answered)
+            return status;
     }
-    if (cmd->mode == Mode::Help)
-        return inform(std::string(kUsage) + "\n" + kHelp);
-    if (cmd->mode == Mode::Version)
-        return inform(std::string("jetcat ") + QUARVEL_VERSION + "\n");
-
-    Output out(stdout);
-    bool complete = true;
-    try {
-        if (const std::string why = notAFile(cmd->file); !why.empty())
-            return refuse(why);
-        ado::Connection cnn;
-        openConnection(cnn, cmd->file);
-        switch (cmd->mode) {
-        case Mode::Help:
-        case Mode::Version: break; // answered above
-        case Mode::List: writeList(cnn, out, cmd->system); break;
-        case Mode::Export: complete = writeCsv(cnn, cmd->table, out); break;
-        case Mode::Json: complete = writeJson(cnn, cmd->table, out); break;
-        case Mode::Scan: scan(cnn, out); break;
-        case Mode::Csv: complete = writeDataCsv(cnn, cmd->table, cmd->csv, out); break;
-        case Mode::Sqlite: complete = writeSqlite(cnn, *cmd); break;
-        case Mode::Schema: writeSchema(cnn, cmd->dialect, out); break;
-        case Mode::Info: writeInfo(cnn, out); break;
-        case Mode::Count: writeCount(cnn, cmd->table, out); break;
-        }
-        out.finish();
-    } catch (const Refused& r) {
-        return refuse(r.message);
-    } catch (const jet::Error& e) {
-        return fail(e.number, e.what());
-    } catch (const WriteFailed& w) {
-        if (w.error == EPIPE)
-            endByClosedPipe();
-        if (w.error == EFBIG)
-            return fail(jet::err::Fail, "Could not write the output: it would pass the file size limit (ulimit -f).");
-        return fail(jet::err::Fail, std::string("Could not write the output: ") + std::strerror(w.error));
-    } catch (const std::bad_alloc&) {
-        return fail(jet::err::OutOfMemory, "Out of memory.");
-    } catch (const std::exception& e) {
-        return fail(jet::err::Fail, e.what());
-    }
-    return complete ? 0 : kWrittenWithDamage;
+    return runDataModule(argc, argv);
 }

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// jetcat's data module: every mode through the data-access layer (Qt, ICU, SQLite). The program
+// loads it for the modes it cannot answer from the engine alone (main.cpp) and hands it the whole
+// command line.
+#include "DataModule.h"
+
+#include "Failures.h"
+#include "Listing.h"
+#include "Modes.h"
+#include "Output.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The exit status of a table written without what its damage left out.
+constexpr int kWrittenWithDamage = 3;
+
+int run(int argc, char** argv)
+{
+    using namespace jetcat;
+    ignoreWriteSignals();
+    const Parsed parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (const std::optional<int> answered = answerWithoutFile(parsed))
+        return *answered;
+    const Command& cmd = *parsed.command;
+    return guarded([&] {
+        if (const std::string why = notAFile(cmd.file); !why.empty())
+            throw Refused{why};
+        Output out(stdout);
+        bool complete = true;
+        ado::Connection cnn;
+        openConnection(cnn, cmd.file);
+        switch (cmd.mode) {
+        case Mode::Help:
+        case Mode::Version: break; // answered above
+        case Mode::List: writeList(cnn, out, cmd.system); break;
+        case Mode::Export: complete = writeCsv(cnn, cmd.table, out); break;
+        case Mode::Json: complete = writeJson(cnn, cmd.table, out); break;
+        case Mode::Scan: scan(cnn, out); break;
+        case Mode::Csv: complete = writeDataCsv(cnn, cmd.table, cmd.csv, out); break;
+        case Mode::Sqlite: complete = writeSqlite(cnn, cmd); break;
+        case Mode::Schema: writeSchema(cnn, cmd.dialect, out); break;
+        case Mode::Info: writeInfo(cnn, out); break;
+        case Mode::Count: writeCount(*cnn.database(), cmd.table, out); break;
+        }
+        out.finish();
+        return complete ? 0 : kWrittenWithDamage;
+    });
+}
+
+} // namespace
+
+extern "C" const char* jetcat_data_version() { return QUARVEL_VERSION; }
+
+extern "C" int jetcat_data_main(int argc, char** argv) { return run(argc, argv); }

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "Failures.h"
+
+#include "Output.h"
+
+#include <Errors.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <sys/stat.h>
+
+namespace jetcat {
+
+namespace {
+
+int fail(int32_t number, const std::string& description)
+{
+    std::fprintf(stderr, "jetcat: %d %s\n", int(number), description.c_str());
+    return 1;
+}
+
+} // namespace
+
+void ignoreWriteSignals()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::optional<int> answerWithoutFile(const Parsed& parsed)
+{
+    const std::optional<Command>& cmd = parsed.command;
+    if (!cmd) {
+        if (!parsed.error.empty())
+            std::fprintf(stderr, "jetcat: %s\n", parsed.error.c_str());
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (cmd->mode == Mode::Help)
+        return inform(std::string(kUsage) + "\n" + kHelp);
+    if (cmd->mode == Mode::Version)
+        return inform(std::string("jetcat ") + QUARVEL_VERSION + "\n");
+    return std::nullopt;
+}
+
+std::string notAFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return "'" + path + "' is a folder";
+    if (!S_ISREG(st.st_mode))
+        return "'" + path + "' is not a file: jetcat reads files, not pipes";
+    return {};
+}
+
+int guarded(const std::function<int()>& body)
+{
+    try {
+        return body();
+    } catch (const Refused& r) {
+        std::fprintf(stderr, "jetcat: %s\n", r.message.c_str());
+        return 1;
+    } catch (const jet::Error& e) {
+        return fail(e.number, e.what());
+    } catch (const WriteFailed& w) {
+        if (w.error == EPIPE)
+            endByClosedPipe();
+        if (w.error == EFBIG)
+            return fail(jet::err::Fail, "Could not write the output: it would pass the file size limit (ulimit -f).");
+        return fail(jet::err::Fail, std::string("Could not write the output: ") + std::strerror(w.error));
+    } catch (const std::bad_alloc&) {
+        return fail(jet::err::OutOfMemory, "Out of memory.");
+    } catch (const std::exception& e) {
+        return fail(jet::err::Fail, e.what());
+    }
+}
+
+} // namespace jetcat
