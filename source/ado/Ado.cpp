@@ -851,8 +851,11 @@ std::string makeConnectionText(const std::string& path, bool withProviderKey)
 {
     std::string out =
         withProviderKey ? "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" : "Microsoft.Jet.OLEDB.4.0;Data Source=";
+    // Quoted when the text around it would change it: a separator, a quote, or blanks at either end,
+    // which an unquoted value loses.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const bool quote = path.find_first_of(";\"'") != std::string::npos ||
-        (!path.empty() && (path.front() == ' ' || path.back() == ' ' || path.front() == '\t' || path.back() == '\t'));
+        (!path.empty() && (blank(path.front()) || blank(path.back())));
     if (quote) {
         out.push_back('"');
         for (char c : path) {

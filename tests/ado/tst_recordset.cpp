@@ -229,6 +229,13 @@ void RecordsetTest::connectionText_data()
     QTest::newRow("doubled quote") << "Data Source='/it''s.mdb'"
                                    << ""
                                    << "/it's.mdb";
+    // A file name may end in a line feed or start with a carriage return; unquoted, they would be lost.
+    QTest::newRow("line feed at the end") << "Data Source=\"/a/b.mdb\n\""
+                                          << ""
+                                          << "/a/b.mdb\n";
+    QTest::newRow("carriage return first") << "Data Source=\"\r.mdb\""
+                                           << ""
+                                           << "\r.mdb";
 }
 
 void RecordsetTest::connectionText()
