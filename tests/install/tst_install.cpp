@@ -73,6 +73,7 @@ private slots:
     void hardening_data();
     void hardening();
     void helpFoundByTheInstalledProgram();
+    void jetcatLoadsItsInstalledModule();
     void launcher();
     void fileTypes_data();
     void fileTypes();
@@ -114,6 +115,7 @@ void TestInstall::layout_data()
     QTest::addColumn<bool>("program");
     for (const char* p : {"quarvel", "infoscroll", "jetcat"})
         QTest::newRow(p) << bin + '/' + p << true;
+    QTest::newRow("jetcat's data module") << QStringLiteral(QUARVEL_JETCAT_MODULE) << false;
     QTest::newRow("help") << data + "/quarvel/quarvel.hlp" << false;
     QTest::newRow("launcher") << data + "/applications/" + kId + ".desktop" << false;
     QTest::newRow("metainfo") << data + "/metainfo/" + kId + ".metainfo.xml" << false;
@@ -177,6 +179,17 @@ void TestInstall::helpFoundByTheInstalledProgram()
     QFile source(QStringLiteral(QUARVEL_SOURCE_DIR "/help/quarvel.html"));
     QVERIFY(installed.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
     QCOMPARE(installed.readAll(), source.readAll());
+}
+
+// The installed jetcat finds its data module in the library folder, relative to itself: a mode of
+// the module (--info) gets as far as the file, which is missing, instead of saying the module is.
+void TestInstall::jetcatLoadsItsInstalledModule()
+{
+    const QString missing = m_dest.path() + QStringLiteral("/missing.mdb");
+    const Run r = run(path(QStringLiteral(QUARVEL_INSTALL_BINDIR) + "/jetcat"), {QStringLiteral("--info"), missing});
+    QVERIFY(r.finished);
+    QCOMPARE(r.output, QStringLiteral("jetcat: -2147467259 Could not find file '%1'.\n").arg(missing));
+    QCOMPARE(r.exitCode, 1);
 }
 
 void TestInstall::launcher()
