@@ -160,6 +160,7 @@ private slots:
     void programLinksNoQt();
     void withoutTheDataModule_data();
     void withoutTheDataModule();
+    void brokenDataModule();
 
 private:
     QString write(const QString& name, const Names& tables);
@@ -354,6 +355,28 @@ void JetcatOrderTest::withoutTheDataModule()
     QVERIFY2(r.err.startsWith(errStart), r.err.constData());
     if (errStart.isEmpty())
         QVERIFY2(r.err.isEmpty(), r.err.constData());
+}
+
+// A file of the module's name that is no module: the modes that need it fail with the loader's
+// reason, and the list of plain names still answers.
+void JetcatOrderTest::brokenDataModule()
+{
+    const QString folder = dir.filePath("broken");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(program, folder + "/jetcat"));
+    QFile module(folder + "/jetcat-data.so");
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    module.write("not a module\n");
+    module.close();
+    const QString file = write("broken", {"Zebra", "apple"});
+    const Run json = runProgram(folder + "/jetcat", {"--json", file, "apple"});
+    QCOMPARE(json.exitCode, 1);
+    QVERIFY(json.out.isEmpty());
+    QVERIFY2(json.err.startsWith("jetcat: cannot load its data module: "), json.err.constData());
+    QVERIFY2(json.err.endsWith("\n") && json.err.count('\n') == 1, json.err.constData());
+    const Run list = runProgram(folder + "/jetcat", {file});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.out, QByteArray("apple\nZebra\n"));
 }
 
 QTEST_GUILESS_MAIN(JetcatOrderTest)
