@@ -85,15 +85,18 @@ constexpr const ColumnKind* findColumnKind(uint8_t code)
 // The kind of a column type (every ColumnType has its row).
 constexpr const ColumnKind& columnKind(ColumnType t)
 {
-    const ColumnKind* k = findColumnKind(uint8_t(t));
-    return k ? *k : kColumnKinds[8]; // Binary: never taken, every type has a row
+    // By the row's number, not a pointer, so that the checks below stay constant expressions
+    // under the sanitizers too.
+    const uint8_t code = uint8_t(t);
+    const uint8_t row = code < kinds_detail::kCodes ? kinds_detail::kIndex.row[code] : kinds_detail::kNone;
+    return kColumnKinds[row == kinds_detail::kNone ? 8 : row]; // Binary: never taken, every type has a row
 }
 
 namespace kinds_checked {
 constexpr bool everyTypeHasItsRow()
 {
     for (size_t i = 0; i < sizeof kColumnKinds / sizeof kColumnKinds[0]; ++i)
-        if (&columnKind(kColumnKinds[i].type) != &kColumnKinds[i])
+        if (kinds_detail::kIndex.row[uint8_t(kColumnKinds[i].type)] != i)
             return false;
     return columnKind(ColumnType::Binary).type == ColumnType::Binary;
 }
