@@ -6,8 +6,9 @@
 # every "object:", "window:" and "focus:" event, and reads each event's source back (name,
 # role, states), so that every event the program sends costs it a round trip as well.
 #
-# Prints "ready" once registered; on SIGTERM prints "events=N" and gives the two flags back the
-# values they had (the desktop keeps them from one session to the next).
+# Prints "ready" once registered; on SIGTERM prints "events=N gone=N" (gone: the events whose
+# source could no longer be read back, its object destroyed by then) and gives the two flags back
+# the values they had (the desktop keeps them from one session to the next).
 # Needs python3-pyatspi (and gir1.2-atspi-2.0).
 import signal
 import sys
@@ -16,6 +17,7 @@ import pyatspi
 from gi.repository import Gio, GLib
 
 events = 0
+gone = 0
 FLAGS = ("IsEnabled", "ScreenReaderEnabled")
 before = {}
 
@@ -32,18 +34,18 @@ def set_status(values):
 
 
 def heard(event):
-    global events
+    global events, gone
     events += 1
     try:
         source = event.source
         if source is not None:
             source.name, source.getRole(), source.getState()
     except Exception:
-        pass  # the object may be gone by now
+        gone += 1  # the object is gone by now
 
 
 def stop(*_):
-    print("events=%d" % events, flush=True)
+    print("events=%d gone=%d" % (events, gone), flush=True)
     try:
         set_status(before)
     except GLib.Error:

@@ -165,13 +165,15 @@ bool startClient(QProcess& client)
     return false;
 }
 
-// Its count of the events it heard, once stopped.
-long stopClient(QProcess& client)
+// Its count of the events it heard, once stopped, and of those whose source was gone when it
+// asked about it (-1, -1 when it did not answer).
+std::pair<long, long> stopClient(QProcess& client)
 {
     client.terminate();
     client.waitForFinished(5000);
-    const auto m = QRegularExpression(QStringLiteral("events=(\\d+)")).match(QString::fromUtf8(client.readAll()));
-    return m.hasMatch() ? m.captured(1).toLong() : -1;
+    const auto m =
+        QRegularExpression(QStringLiteral("events=(\\d+) gone=(\\d+)")).match(QString::fromUtf8(client.readAll()));
+    return m.hasMatch() ? std::pair(m.captured(1).toLong(), m.captured(2).toLong()) : std::pair(-1L, -1L);
 }
 
 int compareAccessibility(const QString& self, const QString& platform, long rows, int reps, bool queue, bool dialog)
@@ -217,7 +219,7 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
             args << QStringLiteral("--dialog");
         child.start(self, args);
         child.waitForFinished(-1);
-        const long heard = listening ? stopClient(client) : -1;
+        const auto [heard, gone] = listening ? stopClient(client) : std::pair(-1L, -1L);
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         const auto m =
             QRegularExpression(
@@ -238,7 +240,9 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
         if (dialog)
             std::printf(", %s dialog widgets torn down", qPrintable(m.captured(6)));
         if (listening)
-            std::printf("   (a screen reader's client heard %ld events in all)", heard);
+            std::printf("   (a screen reader's client heard %ld events in all, %ld of them from objects gone when it "
+                        "asked)",
+                        heard, gone);
         else if (on)
             std::printf("   (no screen reader's client: python3-pyatspi is missing)");
         std::printf("\n");
