@@ -6,8 +6,9 @@
 # every "object:", "window:" and "focus:" event, and reads each event's source back (name,
 # role, states), so that every event the program sends costs it a round trip as well.
 #
-# Prints "ready" once registered; on SIGTERM prints "events=N" and gives the two flags back the
-# values they had (the desktop keeps them from one session to the next).
+# Prints "ready" once registered; on SIGTERM (or SIGINT, SIGHUP) prints "events=N gone=N" (gone: the events whose
+# source could no longer be read back, its object destroyed by then) and gives the two flags back
+# the values they had (the desktop keeps them from one session to the next).
 # Needs python3-pyatspi (and gir1.2-atspi-2.0).
 import signal
 import sys
@@ -16,6 +17,7 @@ import pyatspi
 from gi.repository import Gio, GLib
 
 events = 0
+gone = 0
 FLAGS = ("IsEnabled", "ScreenReaderEnabled")
 before = {}
 
@@ -32,18 +34,18 @@ def set_status(values):
 
 
 def heard(event):
-    global events
+    global events, gone
     events += 1
     try:
         source = event.source
         if source is not None:
             source.name, source.getRole(), source.getState()
     except Exception:
-        pass  # the object may be gone by now
+        gone += 1  # the object is gone by now
 
 
 def stop(*_):
-    print("events=%d" % events, flush=True)
+    print("events=%d gone=%d" % (events, gone), flush=True)
     try:
         set_status(before)
     except GLib.Error:
@@ -57,7 +59,9 @@ def main():
     set_status({name: True for name in FLAGS})
     for kind in ("object:", "window:", "focus:"):
         pyatspi.Registry.registerEventListener(heard, kind)
-    signal.signal(signal.SIGTERM, stop)
+    # Any way of being stopped gives the flags back (SIGKILL aside).
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, stop)
     GLib.idle_add(lambda: print("ready", flush=True) and False)
     # Python's signal handlers run only between calls into GLib: wake up now and then.
     GLib.timeout_add(100, lambda: True)

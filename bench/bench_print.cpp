@@ -5,23 +5,30 @@
 //
 // Usage: bench_print [MAXROWS] [REPEATS]   (sizes MAXROWS/10, /4, /2 and MAXROWS; default 10000)
 //
-// bench_print --accessibility [--queue] [ROWS] [REPEATS]   (default 2000 rows) compares printing
+// bench_print --accessibility [--queue] [--dialog] [ROWS] [REPEATS]   (default 2000 rows) compares printing
 // with the AT-SPI accessibility bridge off and on, as a screen reader's user has it: the main
 // window shown on the display with the grid focused, the toolbar's print into a PDF file (with
 // --queue: into the default print queue), timed to the end of the document and to the window's
 // answering again. For the run with the bridge on, the session is marked as having a screen
 // reader and a client registered for every event reads each one back (atspi_client.py, when
 // python3-pyatspi is installed). Each run also counts the accessibility updates and the grid's
-// model resets and layout changes that one print makes. It needs an X display and a session
+// model resets and layout changes that one print makes. With --dialog the print is File > Print:
+// the real printer dialog, accepted as soon as it shows, timed from its closing; the run then
+// also counts the dialog's widgets that are torn down before the print ends (each one a batch of
+// "object gone" events that a screen reader reads back). It needs an X display and a session
 // bus, e.g.  xvfb-run -a dbus-run-session -- bench_print --accessibility
 #include "bench_findexport.h"
 
 #include "cPrint.h"
 
-#include <QAccessible>
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QThread>
+#include <QTimer>
 
 #include "controls/DataGrid.h"
 #include "controls/Toolbar.h"
@@ -51,16 +58,19 @@ int pdfPages(const QString& pdf)
 struct Told {
     int updates = 0;
     int resets = 0;
+    int torn = 0; // the printer dialog's widgets destroyed before the print ended
 };
 int* g_updates = nullptr;
 
 // One print of the shown window, in a child process:
-// "ms=PRINT answer=ANSWER active=0|1 updates=N resets=N".
-int printShownWindow(long rows, int reps, bool queue)
+// "ms=PRINT answer=ANSWER active=0|1 updates=N resets=N torn=N".
+int printShownWindow(long rows, int reps, bool queue, bool dialog)
 {
     const QString file = bench::ordersFile(rows);
     bench::ShownOrders shown(file);
     platform::Services::setScreen(nullptr); // the real pointer, as the program has it
+    if (dialog)
+        platform::Services::setDialogs(nullptr); // the real printer dialog
     shown.menu->show();
     shown.menu->activateWindow();
     shown.menu->datGrid->setFocus();
@@ -72,18 +82,44 @@ int printShownWindow(long rows, int reps, bool queue)
     }
     QCoreApplication::processEvents();
     QTemporaryDir out;
-    platform::QtPrinter printer;
+    // The program's own printer: the one the printer dialog sets up.
+    platform::QtPrinter& printer = platform::Services::realPrinter();
     platform::Services::setPrinter(&printer);
-    const auto print = [&] {
+    // The dialog's widgets when it was accepted; those gone by the end of the print were torn down.
+    std::vector<QPointer<QWidget>> dialogWidgets;
+    QElapsedTimer sinceClosed;
+    QTimer accept;
+    accept.setInterval(10);
+    QObject::connect(&accept, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        accept.stop();
+        dialogWidgets.assign({d});
+        for (QWidget* w : d->findChildren<QWidget*>())
+            dialogWidgets.emplace_back(w);
+        sinceClosed.start();
+        d->accept();
+    });
+    // The time of one print: from the click, or from the printer dialog's closing.
+    const auto print = [&]() -> double {
         if (!queue)
             printer.setOutputFile(out.filePath(QStringLiteral("orders.pdf")));
-        shown.menu->tlbrAction_ButtonClick(shown.menu->tlbrAction->Button(QStringLiteral("ID_PRINT")));
+        sinceClosed.start();
+        if (dialog) {
+            accept.start();
+            shown.menu->mnuFilePrint_Click();
+            accept.stop();
+        } else {
+            shown.menu->tlbrAction_ButtonClick(shown.menu->tlbrAction->Button(QStringLiteral("ID_PRINT")));
+        }
+        return double(sinceClosed.nsecsElapsed()) / 1e6;
     };
-    double answer = 1e300;
-    const double ms = bench::bestMs(reps, [&] {
-        print();
+    double ms = 1e300, answer = 1e300;
+    for (int i = 0; i < reps; ++i) {
+        ms = std::min(ms, print());
         answer = std::min(answer, bench::bestMs(1, [] { QCoreApplication::processEvents(); }));
-    });
+    }
     // One more print, untimed, with the updates counted where the bridge would get them.
     Told told;
     QAbstractItemModel* model = shown.menu->datGrid->model();
@@ -93,14 +129,17 @@ int printShownWindow(long rows, int reps, bool queue)
     g_updates = &told.updates;
     const QAccessible::UpdateHandler bridge =
         QAccessible::installUpdateHandler([](QAccessibleEvent*) { ++*g_updates; });
+    dialogWidgets.clear();
     print();
+    for (const QPointer<QWidget>& w : dialogWidgets)
+        told.torn += w.isNull() ? 1 : 0;
     QCoreApplication::processEvents();
     QAccessible::installUpdateHandler(bridge);
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     platform::Services::setPrinter(&shown.fakes.printer);
-    std::printf("ms=%.1f answer=%.1f active=%d updates=%d resets=%d\n", ms, answer, int(QAccessible::isActive()),
-                told.updates, told.resets);
+    std::printf("ms=%.1f answer=%.1f active=%d updates=%d resets=%d torn=%d\n", ms, answer,
+                int(QAccessible::isActive()), told.updates, told.resets, told.torn);
     return 0;
 }
 
@@ -126,20 +165,24 @@ bool startClient(QProcess& client)
     return false;
 }
 
-// Its count of the events it heard, once stopped.
-long stopClient(QProcess& client)
+// Its count of the events it heard, once stopped, and of those whose source was gone when it
+// asked about it (-1, -1 when it did not answer).
+std::pair<long, long> stopClient(QProcess& client)
 {
     client.terminate();
     client.waitForFinished(5000);
-    const auto m = QRegularExpression(QStringLiteral("events=(\\d+)")).match(QString::fromUtf8(client.readAll()));
-    return m.hasMatch() ? m.captured(1).toLong() : -1;
+    const auto m =
+        QRegularExpression(QStringLiteral("events=(\\d+) gone=(\\d+)")).match(QString::fromUtf8(client.readAll()));
+    return m.hasMatch() ? std::pair(m.captured(1).toLong(), m.captured(2).toLong()) : std::pair(-1L, -1L);
 }
 
-int compareAccessibility(const QString& self, const QString& platform, long rows, int reps, bool queue)
+int compareAccessibility(const QString& self, const QString& platform, long rows, int reps, bool queue, bool dialog)
 {
-    std::printf("Printing with the accessibility bridge off and on: %ld rows of Orders, the toolbar's print into %s, "
+    std::printf("Printing with the accessibility bridge off and on: %ld rows of Orders, %s into %s, "
                 "best of %d runs\n\n",
-                rows, queue ? "the default print queue" : "a PDF file", reps);
+                rows,
+                dialog ? "File > Print (the printer dialog accepted; timed from its closing)" : "the toolbar's print",
+                queue ? "the default print queue" : "a PDF file", reps);
     // The session's accessibility bus, as a desktop with a screen reader runs it.
     QProcess bus;
     const QString launcher =
@@ -172,13 +215,16 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
         QStringList args = {QStringLiteral("--print-window"), QString::number(rows), QString::number(reps)};
         if (queue)
             args << QStringLiteral("--queue");
+        if (dialog)
+            args << QStringLiteral("--dialog");
         child.start(self, args);
         child.waitForFinished(-1);
-        const long heard = listening ? stopClient(client) : -1;
+        const auto [heard, gone] = listening ? stopClient(client) : std::pair(-1L, -1L);
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        const auto m = QRegularExpression(
-                           QStringLiteral("ms=([0-9.]+) answer=([0-9.]+) active=([01]) updates=(\\d+) resets=(\\d+)"))
-                           .match(out);
+        const auto m =
+            QRegularExpression(
+                QStringLiteral("ms=([0-9.]+) answer=([0-9.]+) active=([01]) updates=(\\d+) resets=(\\d+) torn=(\\d+)"))
+                .match(out);
         if (!m.hasMatch() || m.captured(3).toInt() != on) {
             std::printf("the run with the bridge %s failed (an X display, a session bus and at-spi2-core are "
                         "needed):\n%s%s\n",
@@ -191,8 +237,12 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
                     "updates, %s grid resets",
                     on ? "on" : "off", ms[on], m.captured(2).toDouble(), qPrintable(m.captured(4)),
                     qPrintable(m.captured(5)));
+        if (dialog)
+            std::printf(", %s dialog widgets torn down", qPrintable(m.captured(6)));
         if (listening)
-            std::printf("   (a screen reader's client heard %ld events in all)", heard);
+            std::printf("   (a screen reader's client heard %ld events in all, %ld of them from objects gone when it "
+                        "asked)",
+                        heard, gone);
         else if (on)
             std::printf("   (no screen reader's client: python3-pyatspi is missing)");
         std::printf("\n");
@@ -203,8 +253,8 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
     // The queue is the default printer of the run (PRINTER names it, e.g. a CUPS PDF queue).
     const QString printer =
         queue ? QStringLiteral("PRINTER=") + platform::QtPrinter::defaultPrinterName() + QLatin1Char(' ') : QString();
-    std::printf("reproduce: %sxvfb-run -a dbus-run-session -- %s --accessibility%s %ld %d\n", qPrintable(printer),
-                qPrintable(self), queue ? " --queue" : "", rows, reps);
+    std::printf("reproduce: %sxvfb-run -a dbus-run-session -- %s --accessibility%s%s %ld %d\n", qPrintable(printer),
+                qPrintable(self), queue ? " --queue" : "", dialog ? " --dialog" : "", rows, reps);
     return 0;
 }
 
@@ -222,18 +272,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (accessibility || window) {
         QStringList rest;
-        bool queue = false;
+        bool queue = false, dialog = false;
         for (int i = 2; i < argc; ++i) {
             if (std::strcmp(argv[i], "--queue") == 0)
                 queue = true;
+            else if (std::strcmp(argv[i], "--dialog") == 0)
+                dialog = true;
             else
                 rest << QString::fromLocal8Bit(argv[i]);
         }
         const long rows = rest.size() > 0 ? rest[0].toLong() : 2000;
         const int reps = rest.size() > 1 ? std::max(1, rest[1].toInt()) : 3;
         return accessibility
-            ? compareAccessibility(QCoreApplication::applicationFilePath(), platformAsked, rows, reps, queue)
-            : printShownWindow(rows, reps, queue);
+            ? compareAccessibility(QCoreApplication::applicationFilePath(), platformAsked, rows, reps, queue, dialog)
+            : printShownWindow(rows, reps, queue, dialog);
     }
     const long maxRows = argc > 1 ? std::atol(argv[1]) : 10000;
     const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;

@@ -3,7 +3,9 @@
 #   bench_print [MAXROWS] [REPEATS]  printing to PDF at four sizes, time per row
 #   bench_print --accessibility      printing with the AT-SPI bridge off and on (needs a display
 #                                    and a session bus: xvfb-run -a dbus-run-session -- ...); a
-#                                    screen reader's client (atspi_client.py) listens when it can
+#                                    screen reader's client (atspi_client.py) listens when it can;
+#                                    --queue prints to the default queue, --dialog through File >
+#                                    Print and the real printer dialog
 # jetcat is defined in tools/jetcat.
 foreach(_b bench_export bench_print)
   add_executable(${_b} ${CMAKE_CURRENT_LIST_DIR}/${_b}.cpp ${CMAKE_CURRENT_LIST_DIR}/bench_findexport.h)

@@ -1,10 +1,12 @@
-# quarvel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [ARGS <args...>] [TIMEOUT <s>])
+# quarvel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [ARGS <args...>] [TIMEOUT <s>]
+#                  [LAUNCHER <script>])
 #
 # Builds one test executable and registers it with CTest. Every test runs headless
 # (offscreen Qt platform), in a fixed locale, with a configuration folder of its own,
-# so no test reads or writes the user's settings.
+# so no test reads or writes the user's settings. A LAUNCHER runs the test (its path and
+# arguments follow the launcher's name) in a session of its own, e.g. on a display.
 function(quarvel_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;LAUNCHER" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
@@ -12,7 +14,11 @@ function(quarvel_add_test)
     QUARVEL_CORPUS_DIR="${QUARVEL_CORPUS_DIR}"
     QUARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUARVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+  if(T_LAUNCHER)
+    add_test(NAME ${T_NAME} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${T_NAME}> ${T_ARGS})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+  endif()
   set(cfg ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
   file(MAKE_DIRECTORY ${cfg}/config ${cfg}/runtime)
   # Qt wants its runtime folder private to the user.
