@@ -363,6 +363,40 @@ const uint8_t* FileImpl::plainPage(uint32_t n) const
     return out;
 }
 
+namespace {
+
+// The whole file, read-only, at an address on a 2 MB boundary and marked for huge pages, so that
+// the kernel maps the page cache's large folios whole (one entry for 2 MB instead of 512) and reads
+// what is not cached yet in such folios when a page is first touched. A file read in 4 KB pieces
+// (as a read-ahead asked for at the open does) costs a fault every 64 KB and a few tenths of a
+// second of system time for 1 GB, on every later open as well, until it leaves the cache.
+void* mapWhole(int fd, size_t size)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (size >= kHuge && size <= SIZE_MAX - kHuge) {
+        void* room = ::mmap(nullptr, size + kHuge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room != MAP_FAILED) {
+            const uintptr_t from = uintptr_t(room), at = (from + kHuge - 1) & ~uintptr_t(kHuge - 1);
+            void* m = ::mmap(reinterpret_cast<void*>(at), size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+            if (m == MAP_FAILED) {
+                ::munmap(room, size + kHuge);
+            } else {
+                if (at > from)
+                    ::munmap(room, at - from);
+                if (from + size + kHuge > at + size)
+                    ::munmap(reinterpret_cast<void*>(at + size), from + size + kHuge - (at + size));
+#ifdef MADV_HUGEPAGE
+                ::madvise(m, size, MADV_HUGEPAGE);
+#endif
+                return m;
+            }
+        }
+    }
+    return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+}
+
+} // namespace
+
 void FileImpl::unmap()
 {
     if (data && !owned) {
@@ -720,7 +754,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     f->opened = FileImpl::stamp(st);
     f->changedFlag = &guard::never;
     if (f->size > 0) {
-        void* m = ::mmap(nullptr, f->size, PROT_READ, MAP_PRIVATE, fd, 0);
+        void* m = mapWhole(fd, f->size);
         if (m == MAP_FAILED) {
             ::close(fd);
             err::raise(err::Fail, "The database file '" + path + "' could not be read.");
@@ -729,7 +763,6 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
         f->guardSlot = guard::add(m, f->size);
         if (f->guardSlot >= 0) {
             f->changedFlag = &guard::slots[f->guardSlot].changed;
-            ::madvise(m, f->size, MADV_WILLNEED);
         } else {
             // No room left in the guard: the file is read into memory of our own instead.
             f->unmap();
