@@ -397,6 +397,22 @@ void* mapWhole(int fd, size_t size)
 
 } // namespace
 
+void FileImpl::prefault(uint32_t first, uint32_t last) const
+{
+#ifdef MADV_POPULATE_READ
+    if (owned || !data || first > last || last >= pageCount)
+        return;
+    const uintptr_t pageMask = ~(guard::systemPageSize - 1);
+    const uintptr_t from = uintptr_t(data + size_t(first) * fmt->pageSize) & pageMask;
+    const uintptr_t to = std::min(uintptr_t(data + size_t(last + 1) * fmt->pageSize), uintptr_t(data + size));
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+    (void)first;
+    (void)last;
+#endif
+}
+
 void FileImpl::unmap()
 {
     if (data && !owned) {

@@ -268,6 +268,8 @@ struct FileImpl {
         return data + size_t(n) * fmt->pageSize;
     }
     bool encrypted() const { return databaseKey != 0; }
+    // Maps the pages [first, last] of the map in one call, ahead of a pass over them (a hint only).
+    void prefault(uint32_t first, uint32_t last) const;
     static constexpr unsigned kPlainPages = 32;
     const uint8_t* plainPage(uint32_t n) const;
 
