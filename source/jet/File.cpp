@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace jet {
@@ -395,6 +396,41 @@ void* mapWhole(int fd, size_t size)
     return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
 }
 
+// Ends a map. Taking down the page table of a big map costs about 80 ms a gigabyte where the file is
+// cached in small folios, and munmap does it on one core: the parts are dropped first on as many
+// cores as the process may run on (at most four), then the emptied map is ended.
+void unmapWhole(void* m, size_t size)
+{
+    constexpr size_t kSplitFrom = size_t(128) << 20;
+    if (size >= kSplitFrom) {
+        cpu_set_t set;
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        const size_t parts = size_t(std::clamp(cores, 1, 4));
+        if (parts > 1) {
+            const size_t part = (size / parts + guard::systemPageSize - 1) & ~(guard::systemPageSize - 1);
+            auto drop = [m, size, part](size_t k) {
+                const size_t from = k * part;
+                if (from < size)
+                    ::madvise(static_cast<uint8_t*>(m) + from, std::min(part, size - from), MADV_DONTNEED);
+            };
+            std::vector<std::thread> helpers;
+            size_t k = 1;
+            try {
+                helpers.reserve(parts - 1);
+                for (; k < parts; ++k)
+                    helpers.emplace_back(drop, k);
+            } catch (const std::exception&) {
+                for (; k < parts; ++k) // no thread to be had: this one drops the rest
+                    drop(k);
+            }
+            drop(0);
+            for (auto& t : helpers)
+                t.join();
+        }
+    }
+    ::munmap(m, size);
+}
+
 } // namespace
 
 void FileImpl::prefault(uint32_t first, uint32_t last) const
@@ -417,7 +453,7 @@ void FileImpl::unmap()
 {
     if (data && !owned) {
         guard::remove(guardSlot);
-        ::munmap(const_cast<uint8_t*>(data), size);
+        unmapWhole(const_cast<uint8_t*>(data), size);
         guard::release(guardSlot);
     }
     guardSlot = -1;
