@@ -433,19 +433,32 @@ void unmapWhole(void* m, size_t size)
 
 } // namespace
 
-void FileImpl::prefault(uint32_t first, uint32_t last) const
+void FileImpl::prefault(const uint32_t* pages, size_t count) const
 {
 #ifdef MADV_POPULATE_READ
-    if (owned || !data || first > last || last >= pageCount)
+    if (owned || !data || !fmt)
         return;
+    // Pages of other tables between ours are mapped with them while the gap is small (a fault maps
+    // 64 KB around the page anyway); a wider gap starts a new stretch.
+    const size_t ps = fmt->pageSize, gap = std::max<size_t>(1, (size_t(64) << 10) / ps);
     const uintptr_t pageMask = ~(guard::systemPageSize - 1);
-    const uintptr_t from = uintptr_t(data + size_t(first) * fmt->pageSize) & pageMask;
-    const uintptr_t to = std::min(uintptr_t(data + size_t(last + 1) * fmt->pageSize), uintptr_t(data + size));
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+    auto populate = [&](uint32_t first, uint32_t last) {
+        const uintptr_t from = uintptr_t(data + size_t(first) * ps) & pageMask;
+        const uintptr_t to = std::min(uintptr_t(data + (size_t(last) + 1) * ps), uintptr_t(data + size));
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+    };
+    size_t i = 0;
+    while (i < count && pages[i] < pageCount) {
+        const uint32_t first = pages[i];
+        uint32_t last = first;
+        while (++i < count && pages[i] < pageCount && pages[i] > last && pages[i] - last <= gap)
+            last = pages[i];
+        populate(first, last);
+    }
 #else
-    (void)first;
-    (void)last;
+    (void)pages;
+    (void)count;
 #endif
 }
 

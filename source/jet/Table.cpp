@@ -564,8 +564,7 @@ void TableImpl::indexRange(size_t k)
 {
     IndexBuild& b = *build;
     IndexPart& part = b.parts[k];
-    if (b.bounds[k + 1] > b.bounds[k])
-        file->prefault(b.pages[b.bounds[k]], b.pages[b.bounds[k + 1] - 1]);
+    file->prefault(b.pages.data() + b.bounds[k], b.bounds[k + 1] - b.bounds[k]);
     try {
         scanPages(b.pages.data() + b.bounds[k], b.bounds[k + 1] - b.bounds[k], b.mapOk, part);
     } catch (const std::exception&) {
