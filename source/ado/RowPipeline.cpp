@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace ado {
@@ -246,6 +247,16 @@ void fewArenas()
     });
 }
 
+// The cores this process may run on (taskset, a container's cpuset), not those of the machine:
+// more workers than cores only take turns, each with its block's text in flight.
+unsigned usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 void writeRows(const Recordset& rs, TableSink& sink, unsigned threads, const RowProgress& progress)
@@ -254,7 +265,7 @@ void writeRows(const Recordset& rs, TableSink& sink, unsigned threads, const Row
     const std::vector<uint32_t> ends = blockEnds(n);
     const size_t blocks = ends.size();
     if (threads == 0)
-        threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        threads = std::clamp(usableCores(), 1u, 8u);
     if (n < kThreadedRows)
         threads = 1;
     threads = unsigned(std::min<size_t>(threads, blocks));

@@ -25,8 +25,8 @@ namespace ado {
 
 using RowProgress = std::function<void(uint32_t rowsDone)>;
 
-// The rows alone: begin() and finish() are the caller's. threads 0: one per core, at most 8;
-// small tables use one.
+// The rows alone: begin() and finish() are the caller's. threads 0: one per core this process may run
+// on, at most 8; small tables use one.
 void writeRows(const Recordset& rs, TableSink& sink, unsigned threads = 0, const RowProgress& progress = {});
 
 // The whole table: sink.begin(table), the rows, sink.finish().

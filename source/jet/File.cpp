@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace jet {
@@ -363,11 +364,109 @@ const uint8_t* FileImpl::plainPage(uint32_t n) const
     return out;
 }
 
+namespace {
+
+// The whole file, read-only, at an address on a 2 MB boundary and marked for huge pages, so that
+// the kernel maps the page cache's large folios whole (one entry for 2 MB instead of 512) and reads
+// what is not cached yet in such folios when a page is first touched. A file read in 4 KB pieces
+// (as a read-ahead asked for at the open does) costs a fault every 64 KB and a few tenths of a
+// second of system time for 1 GB, on every later open as well, until it leaves the cache.
+void* mapWhole(int fd, size_t size)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (size >= kHuge && size <= SIZE_MAX - kHuge) {
+        void* room = ::mmap(nullptr, size + kHuge, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room != MAP_FAILED) {
+            const uintptr_t from = uintptr_t(room), at = (from + kHuge - 1) & ~uintptr_t(kHuge - 1);
+            void* m = ::mmap(reinterpret_cast<void*>(at), size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+            if (m == MAP_FAILED) {
+                ::munmap(room, size + kHuge);
+            } else {
+                if (at > from)
+                    ::munmap(room, at - from);
+                if (from + size + kHuge > at + size)
+                    ::munmap(reinterpret_cast<void*>(at + size), from + size + kHuge - (at + size));
+#ifdef MADV_HUGEPAGE
+                ::madvise(m, size, MADV_HUGEPAGE);
+#endif
+                return m;
+            }
+        }
+    }
+    return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+}
+
+// Ends a map. Taking down the page table of a big map costs about 80 ms a gigabyte where the file is
+// cached in small folios, and munmap does it on one core: the parts are dropped first on as many
+// cores as the process may run on (at most four), then the emptied map is ended.
+void unmapWhole(void* m, size_t size)
+{
+    constexpr size_t kSplitFrom = size_t(128) << 20;
+    if (size >= kSplitFrom) {
+        cpu_set_t set;
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        const size_t parts = size_t(std::clamp(cores, 1, 4));
+        if (parts > 1) {
+            const size_t part = (size / parts + guard::systemPageSize - 1) & ~(guard::systemPageSize - 1);
+            auto drop = [m, size, part](size_t k) {
+                const size_t from = k * part;
+                if (from < size)
+                    ::madvise(static_cast<uint8_t*>(m) + from, std::min(part, size - from), MADV_DONTNEED);
+            };
+            std::vector<std::thread> helpers;
+            size_t k = 1;
+            try {
+                helpers.reserve(parts - 1);
+                for (; k < parts; ++k)
+                    helpers.emplace_back(drop, k);
+            } catch (const std::exception&) {
+                for (; k < parts; ++k) // no thread to be had: this one drops the rest
+                    drop(k);
+            }
+            drop(0);
+            for (auto& t : helpers)
+                t.join();
+        }
+    }
+    ::munmap(m, size);
+}
+
+} // namespace
+
+void FileImpl::prefault(const uint32_t* pages, size_t count) const
+{
+#ifdef MADV_POPULATE_READ
+    if (owned || !data || !fmt)
+        return;
+    // Pages of other tables between ours are mapped with them while the gap is small (a fault maps
+    // 64 KB around the page anyway); a wider gap starts a new stretch.
+    const size_t ps = fmt->pageSize, gap = std::max<size_t>(1, (size_t(64) << 10) / ps);
+    const uintptr_t pageMask = ~(guard::systemPageSize - 1);
+    auto populate = [&](uint32_t first, uint32_t last) {
+        const uintptr_t from = uintptr_t(data + size_t(first) * ps) & pageMask;
+        const uintptr_t to = std::min(uintptr_t(data + (size_t(last) + 1) * ps), uintptr_t(data + size));
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+    };
+    size_t i = 0;
+    while (i < count && pages[i] < pageCount) {
+        const uint32_t first = pages[i];
+        uint32_t last = first;
+        while (++i < count && pages[i] < pageCount && pages[i] > last && pages[i] - last <= gap)
+            last = pages[i];
+        populate(first, last);
+    }
+#else
+    (void)pages;
+    (void)count;
+#endif
+}
+
 void FileImpl::unmap()
 {
     if (data && !owned) {
         guard::remove(guardSlot);
-        ::munmap(const_cast<uint8_t*>(data), size);
+        unmapWhole(const_cast<uint8_t*>(data), size);
         guard::release(guardSlot);
     }
     guardSlot = -1;
@@ -720,7 +819,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     f->opened = FileImpl::stamp(st);
     f->changedFlag = &guard::never;
     if (f->size > 0) {
-        void* m = ::mmap(nullptr, f->size, PROT_READ, MAP_PRIVATE, fd, 0);
+        void* m = mapWhole(fd, f->size);
         if (m == MAP_FAILED) {
             ::close(fd);
             err::raise(err::Fail, "The database file '" + path + "' could not be read.");
@@ -729,7 +828,6 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
         f->guardSlot = guard::add(m, f->size);
         if (f->guardSlot >= 0) {
             f->changedFlag = &guard::slots[f->guardSlot].changed;
-            ::madvise(m, f->size, MADV_WILLNEED);
         } else {
             // No room left in the guard: the file is read into memory of our own instead.
             f->unmap();

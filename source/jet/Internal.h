@@ -268,6 +268,9 @@ struct FileImpl {
         return data + size_t(n) * fmt->pageSize;
     }
     bool encrypted() const { return databaseKey != 0; }
+    // Maps the pages (ascending) ahead of a pass over them, a stretch of neighbours per call (a hint
+    // only).
+    void prefault(const uint32_t* pages, size_t count) const;
     static constexpr unsigned kPlainPages = 32;
     const uint8_t* plainPage(uint32_t n) const;
 

@@ -564,6 +564,7 @@ void TableImpl::indexRange(size_t k)
 {
     IndexBuild& b = *build;
     IndexPart& part = b.parts[k];
+    file->prefault(b.pages.data() + b.bounds[k], b.bounds[k + 1] - b.bounds[k]);
     try {
         scanPages(b.pages.data() + b.bounds[k], b.bounds[k + 1] - b.bounds[k], b.mapOk, part);
     } catch (const std::exception&) {

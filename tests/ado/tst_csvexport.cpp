@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 
@@ -218,6 +220,8 @@ private slots:
     void tableHead();
     void copiedRows_data();
     void copiedRows();
+    void workersPerUsableCore_data();
+    void workersPerUsableCore();
 };
 
 void CsvExportTest::doubleCases_data()
@@ -720,6 +724,59 @@ void CsvExportTest::copiedRows()
         want.add(line);
     }
     QVERIFY(sink.got == want);
+}
+
+namespace {
+
+size_t threadsOfProcess()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+void CsvExportTest::workersPerUsableCore_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<size_t>("workers");
+    QTest::newRow("one core: the calling thread alone") << 1 << size_t(0);
+    QTest::newRow("two cores") << 2 << size_t(2);
+    QTest::newRow("three cores") << 3 << size_t(3);
+}
+
+void CsvExportTest::workersPerUsableCore()
+{
+    // By default the rows are formatted by one worker per core the process may run on (taskset, a
+    // container's cpuset), not per core of the machine: more only take turns on the same cores.
+    QFETCH(int, cores);
+    QFETCH(size_t, workers);
+    cpu_set_t mine;
+    QVERIFY(sched_getaffinity(0, sizeof mine, &mine) == 0);
+    if (CPU_COUNT(&mine) < cores)
+        QSKIP("fewer cores to run on than the case needs");
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (int c = 0, kept = 0; c < CPU_SETSIZE && kept < cores; ++c)
+        if (CPU_ISSET(c, &mine)) {
+            CPU_SET(c, &fewer);
+            ++kept;
+        }
+    QVERIFY(sched_setaffinity(0, sizeof fewer, &fewer) == 0);
+    const size_t before = threadsOfProcess();
+    size_t most = before;
+    std::string got;
+    const ado::ValueFormat fmt{QLocale::c()};
+    const ado::CsvWriter csv(fmt);
+    const ado::Recordset rs = generated(100003, true);
+    csvRows(
+        rs, csv, [&](std::string_view text) { got += text; }, 0,
+        [&](uint32_t) { most = std::max(most, threadsOfProcess()); });
+    sched_setaffinity(0, sizeof mine, &mine);
+    QCOMPARE(most - before, workers);
+    QVERIFY(got == rowByRow(rs, csv, 100003));
 }
 
 QTEST_GUILESS_MAIN(CsvExportTest)
