@@ -75,6 +75,10 @@ per_row() { awk -v ms="$1" -v n="$2" 'BEGIN { if (ms == "" || ms == "FAILED") pr
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED") printf "%.1fx", b / a; else print "-" }'; }
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 row() { printf '  %-28s %15s %12s %9s   %s\n' "$@"; }
+# A file just written by mkjet sits in the page cache as its 4 KB writes left it; a file that was
+# copied or read sits there in the large pieces that read-ahead makes, and costs far fewer page
+# faults to map. The files are let go from the cache and read back once, as a user's file would be.
+settle() { dd if="$1" iflag=nocache count=0 status=none 2>/dev/null; cat "$1" >/dev/null; }
 
 declare -A FIND2_MS COUNT_MS COUNT2_MS EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
@@ -88,6 +92,7 @@ for n in $SIZES; do
     f=$DATA/orders-$LAYOUT-$n.mdb
     if [ ! -s "$f" ] || [ "$BIN/mkjet" -nt "$f" ]; then
         "$BIN/mkjet" $MKJET_LAYOUT --orders "$n" "$f" >/dev/null || { echo "mkjet failed for $n rows"; exit 1; }
+        settle "$f"
     fi
     size_mb=$(awk -v b="$(stat -c %s "$f")" 'BEGIN { printf "%.1f", b / 1048576 }')
     reps=5
@@ -172,6 +177,7 @@ nt=${BENCH_TABLES:-100000}
 ft=$DATA/tables-$nt.mdb
 if [ ! -s "$ft" ] || [ "$BIN/mkjet" -nt "$ft" ]; then
     "$BIN/mkjet" --tables "$nt" "$ft" >/dev/null || { echo "mkjet failed for $nt tables"; exit 1; }
+    settle "$ft"
 fi
 ft_mb=$(awk -v b="$(stat -c %s "$ft")" 'BEGIN { printf "%.1f", b / 1048576 }')
 echo
