@@ -193,6 +193,33 @@ public:
     const std::vector<Token>& longTimePattern() const { return timePattern; }
 
 private:
+    // A pattern made ready for the writers: the numbers it shows, in order, and the text before,
+    // between and after them (its literals and names joined) for each month and half of the day, so
+    // that a date is written as a few short runs of bytes and a few numbers of two digits (a year is
+    // two of them). Not made (fields < 0) for a pattern that names the day of the week, has more
+    // numbers than kMaxFields or a run longer than a Run holds; such a pattern is written token by
+    // token.
+    struct Compiled {
+        static constexpr int kMaxFields = 10;
+        struct Run {
+            char text[15];
+            uint8_t size; // the 16 bytes are copied at once: a writer keeps kRunSlack bytes of room
+        };
+        // What a field shows: the byte of the values writeCompiled packs (see packFields).
+        enum Source : uint8_t { Day, Month, Century, YearOfCentury, Hour, Hour12, Minute, Second };
+        struct Field {
+            uint8_t shift;         // 8 * Source
+            uint8_t unpaddedBelow; // 10: a one-digit number has no leading zero; 0: always two digits
+        };
+        int fields = -1;
+        Field field[kMaxFields] = {};
+        Run runs[24][kMaxFields + 1] = {}; // [month - 1, + 12 in the afternoon][before field i]
+    };
+    static constexpr size_t kRunSlack = sizeof(Compiled::Run);
+    void compile(const std::vector<Token>& pattern, Compiled& out) const;
+    // The text by c of the values packFields gives (the year 0 to 9999).
+    static uint64_t packFields(int year, int month, int day, int hour, int minute, int second);
+    static char* writeCompiled(char* p, const Compiled& c, uint64_t fields);
     char* writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday,
                        const DateFraction& fraction = {}) const;
     size_t patternRoom(const std::vector<Token>& pattern) const;
@@ -223,10 +250,8 @@ private:
     size_t numberRoomBytes = 64, dateRoomBytes = 64;
     bool dateShowsTime = false; // the short date pattern holds time fields
     bool showsWeekday = false;  // a pattern holds a day name
-    // The long time is hours, minutes and seconds of two digits (the hours perhaps of one) with a
-    // separator of one character between them, and is written without going through its tokens.
-    bool timeIsHms = false, hmsHourPadded = false;
-    char hmsSeparator[2] = {};
+    // Of datePattern, of timePattern, and of the two with a blank between them.
+    Compiled compiledDate, compiledTime, compiledDateTime;
 };
 
 // Splits a QDateTime-style pattern into tokens. A two-digit year becomes a four-digit one, and a

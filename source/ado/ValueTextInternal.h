@@ -36,25 +36,31 @@ using jet::daysFromCivil;
 using jet::daysInMonth;
 using jet::validCivil;
 
+// "00" to "99": the two digits of a number below 100 at twice its value.
+inline constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Two digits of v (0..99).
 inline char* put2(char* p, int v)
 {
-    p[0] = char('0' + (v / 10) % 10);
-    p[1] = char('0' + v % 10);
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
     return p + 2;
 }
 
+// v (0..99) without a leading zero. Two bytes of room.
 inline char* putUnpadded(char* p, int v)
 {
-    if (v >= 10)
-        return put2(p, v);
-    *p = char('0' + v);
-    return p + 1;
+    const int skip = v < 10;
+    std::memcpy(p, kDigitPairs + 2 * v + skip, 2);
+    return p + 2 - skip;
 }
 
+// A year of four digits (leading zeros for the years before 1000), or more when it has more.
 inline char* putYear4(char* p, int y)
 {
-    if (y >= 1000 && y <= 9999) {
+    if (y >= 0 && y <= 9999) [[likely]] {
         p = put2(p, y / 100);
         return put2(p, y % 100);
     }
