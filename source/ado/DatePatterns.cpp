@@ -182,8 +182,9 @@ void ValueFormat::appendDateSeconds(std::string& out, DateSeconds s) const
 
 char* ValueFormat::writeDate(char* p, double oleDate, DateTextCache* cache) const
 {
-    if (auto s = dateToSeconds(oleDate))
-        return writeDateSeconds(p, *s, cache);
+    DateSeconds s;
+    if (dateValueSeconds(oleDate, s)) [[likely]]
+        return writeDateSeconds(p, s, cache);
     return writeDouble(p, oleDate);
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,6 +29,26 @@ inline int64_t floorDiv(int64_t a, int64_t b)
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
+}
+
+// dateToSeconds, inline for the writers: false for a value that is no date.
+inline bool dateValueSeconds(double d, int64_t& out)
+{
+    // Years 1 to 9999 (a NaN fails the test as well); Access itself keeps to 100-9999, damaged
+    // files may hold anything.
+    if (!(d >= jet::kFirstDate && d < jet::kDateEnd))
+        return false;
+    int64_t days = int64_t(d); // toward zero
+    // Rounded half away from zero, as llround does; the whole seconds are split off exactly.
+    const double x = std::fabs(d - double(days)) * double(kSecondsPerDay);
+    int64_t secs = int64_t(x);
+    secs += x - double(secs) >= 0.5;
+    if (secs >= kSecondsPerDay) {
+        secs -= kSecondsPerDay;
+        days += 1;
+    }
+    out = days * kSecondsPerDay + secs;
+    return true;
 }
 
 // The day count of a date and back (days since 1970-01-01), as the engine reckons them.
