@@ -260,8 +260,55 @@ std::vector<ValueFormat::Token> parseDatePattern(const QString& pattern);
 
 // Helpers shared with the JSON writer and the tests.
 void appendInt(std::string& out, int64_t v);
+
+namespace detail {
+// "00" to "99": the two digits of a number below 100 at twice its value.
+inline constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+} // namespace detail
+
 // Raw forms of the two plainest rules: a whole number (20 bytes of room) and a Yes/No (5 bytes).
-inline char* writeInt(char* p, int64_t v) { return std::to_chars(p, p + 20, v).ptr; }
+inline char* writeUnsigned(char* p, uint64_t v)
+{
+    unsigned n = 1;
+    for (uint64_t t = v;; t /= 10000, n += 4) {
+        if (t < 10)
+            break;
+        if (t < 100) {
+            n += 1;
+            break;
+        }
+        if (t < 1000) {
+            n += 2;
+            break;
+        }
+        if (t < 10000) {
+            n += 3;
+            break;
+        }
+    }
+    char* q = p + n;
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, detail::kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10)
+        std::memcpy(q - 2, detail::kDigitPairs + 2 * v, 2);
+    else
+        q[-1] = char('0' + v);
+    return p + n;
+}
+inline char* writeInt(char* p, int64_t v)
+{
+    if (v < 0) {
+        *p++ = '-';
+        return writeUnsigned(p, uint64_t(0) - uint64_t(v));
+    }
+    return writeUnsigned(p, uint64_t(v));
+}
 inline char* writeBool(char* p, bool b)
 {
     std::memcpy(p, b ? "True" : "False", b ? 4 : 5);

@@ -57,12 +57,6 @@ using jet::daysFromCivil;
 using jet::daysInMonth;
 using jet::validCivil;
 
-// "00" to "99": the two digits of a number below 100 at twice its value.
-inline constexpr char kDigitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Two digits of v (0..99).
 inline char* put2(char* p, int v)
 {
@@ -101,6 +95,16 @@ inline char* put(char* p, const std::string& s)
 {
     std::memcpy(p, s.data(), s.size());
     return p + s.size();
+}
+
+// The decimal sign: mostly one byte, which needs no copy call.
+inline char* putSign(char* p, const std::string& sign)
+{
+    if (sign.size() == 1) [[likely]] {
+        *p = sign[0];
+        return p + 1;
+    }
+    return put(p, sign);
 }
 
 // Runs a raw writer on room bytes at the end of out.

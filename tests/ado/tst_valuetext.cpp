@@ -153,6 +153,24 @@ void ValueTextTest::text_data()
         {"en_US", "m:10000", "1"},
         {"en_US", "m:0", "0"},
         {"en_US", "m:1", "0.0001"},
+        // Each length of the decimals once their trailing zeros are dropped.
+        {"en_US", "m:1200", "0.12"},
+        {"en_US", "m:50", "0.005"},
+        {"en_US", "m:-99990", "-9.999"},
+        {"de_DE", "m:123456780", "12345,678"},
+        {"en_US", "m:9223372036854775807", "922337203685477.5807"},
+        {"ar_EG", "m:15000", "1\u066B5"}, // a decimal sign of two bytes
+        // Whole numbers at the edges of their digit counts.
+        {"en_US", "i:9", "9"},
+        {"en_US", "i:10", "10"},
+        {"en_US", "i:99", "99"},
+        {"en_US", "i:100", "100"},
+        {"en_US", "i:9999", "9999"},
+        {"en_US", "i:10000", "10000"},
+        {"en_US", "i:-100000", "-100000"},
+        {"en_US", "i:99999999", "99999999"},
+        {"en_US", "i:123456789012", "123456789012"},
+        {"en_US", "i:9223372036854775807", "9223372036854775807"},
         {"en_US", "dec:-,2,1234,0,0", "-12.34"},
         {"de_DE", "dec:+,4,123400,0,0", "12,3400"}, // every scale digit stays
         {"en_US", "dec:+,2,5,0,0", "0.05"},
