@@ -150,7 +150,8 @@ CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
     std::string s;
     fmt.appendDateSeconds(s, 3600); // the time alone
     datesMayNeedQuotes = dates || anySpecial(s);
-    plainRoom = std::max({size_t(64), 2 * fmt.numberRoom() + 2, 2 * fmt.dateRoom() + 2, 2 * fmt.extDateRoom() + 2});
+    plainRoom = std::max({size_t(256), 2 * fmt.numberRoom() + 2, 2 * fmt.dateRoom() + 2, 2 * fmt.extDateRoom() + 2});
+    shortBytes = (plainRoom - 40) / 2; // a GUID or binary value's room is twice its bytes and 40
 }
 
 void CsvWriter::appendField(std::string& out, std::string_view f)
@@ -242,34 +243,47 @@ void CsvWriter::appendHeader(std::string& out, const std::vector<std::string>& n
 size_t CsvWriter::rowRoom(const std::vector<jet::Value>& row) const
 {
     // One bound for the plain kinds rather than each value's own: the row's room is only reserved.
-    using K = jet::Value::Kind;
     size_t n = row.size() * (plainRoom + 1) + 2;
-    for (const jet::Value& v : row) {
-        n += 2 * v.bytes.size();
-        if (v.kind == K::Decimal || v.kind == K::Items) [[unlikely]]
+    for (const jet::Value& v : row)
+        if (v.bytes.size() > shortBytes || ((1u << unsigned(v.kind)) & kOwnRoomKinds) != 0)
             n += fieldRoom(v);
-    }
     return n;
 }
 
+namespace {
+
+// The room of a row measured beforehand (rowRoom), or grown in a string.
+struct Measured {
+    char* p;
+    char* reserve(size_t) const { return p; }
+    void commit(char* end) { p = end; }
+};
+struct InString {
+    std::string& s;
+    size_t used;
+    char* reserve(size_t need)
+    {
+        if (s.size() < used + need)
+            s.resize(used + need);
+        return s.data() + used;
+    }
+    void commit(char* end) { used = size_t(end - s.data()); }
+};
+
+} // namespace
+
 char* CsvWriter::writeRow(char* p, const std::vector<jet::Value>& row, DateTextCache* cache) const
 {
-    for (size_t i = 0; i < row.size(); ++i) {
-        if (i)
-            *p++ = ',';
-        p = writeValue(p, row[i], cache);
-    }
-    *p++ = '\r';
-    *p++ = '\n';
-    return p;
+    Measured room{p};
+    writeRow(room, row, cache);
+    return room.p;
 }
 
 void CsvWriter::appendRow(std::string& out, const std::vector<jet::Value>& row) const
 {
-    const size_t at = out.size();
-    out.resize(at + rowRoom(row));
-    char* end = writeRow(out.data() + at, row);
-    out.resize(size_t(end - out.data()));
+    InString room{out, out.size()};
+    writeRow(room, row);
+    out.resize(room.used);
 }
 
 } // namespace ado

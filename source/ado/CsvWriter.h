@@ -41,6 +41,11 @@ public:
     // Every field of the row, separated by ",", and CR LF; needs rowRoom(row) bytes.
     size_t rowRoom(const std::vector<jet::Value>& row) const;
     char* writeRow(char* p, const std::vector<jet::Value>& row, DateTextCache* cache = nullptr) const;
+    // The same into a buffer that gives room as it is asked for: out.reserve(need) returns a place
+    // with need bytes, out.commit(end) keeps what was written up to end. Room is asked once for the
+    // row and again only before a long value, so the values are not measured before they are written.
+    template <typename Buffer>
+    void writeRow(Buffer& out, const std::vector<jet::Value>& row, DateTextCache* cache = nullptr) const;
 
     const ValueFormat& format() const { return fmt; }
 
@@ -49,9 +54,34 @@ private:
     // Whether the text of numbers (the decimal sign) or of dates (the patterns' literals and names)
     // can hold a character that needs quotes; when not, their fields are written without a check.
     bool numbersMayNeedQuotes = true, datesMayNeedQuotes = true;
-    // The most fieldRoom() needs for a value besides twice its bytes, for any kind but Decimal and
-    // complex items (whose room rowRoom() asks for each value).
-    size_t plainRoom = 64;
+    // The most fieldRoom() needs for a value of any kind but Decimal and complex items when it holds
+    // at most shortBytes bytes (a text, binary or GUID value may hold more).
+    size_t plainRoom = 256, shortBytes = 108;
+    static constexpr uint32_t kOwnRoomKinds =
+        1u << unsigned(jet::Value::Kind::Decimal) | 1u << unsigned(jet::Value::Kind::Items);
 };
+
+template <typename Buffer>
+void CsvWriter::writeRow(Buffer& out, const std::vector<jet::Value>& row, DateTextCache* cache) const
+{
+    // Before each value the room left holds plainRoom and a separator for it and for each after it,
+    // and the line's end; a value that may need more asks for its own room first.
+    const size_t n = row.size();
+    char* p = out.reserve(n * (plainRoom + 1) + 2);
+    for (size_t i = 0; i < n; ++i) {
+        const jet::Value& v = row[i];
+        if (v.bytes.size() > shortBytes || ((1u << unsigned(v.kind)) & kOwnRoomKinds) != 0) [[unlikely]] {
+            out.commit(p);
+            p = out.reserve(fieldRoom(v) + (n - i) * (plainRoom + 1) + 2);
+        }
+        p = writeValue(p, v, cache);
+        *p++ = ',';
+    }
+    if (n != 0)
+        --p; // the last separator gives way to the line's end
+    p[0] = '\r';
+    p[1] = '\n';
+    out.commit(p + 2);
+}
 
 } // namespace ado
