@@ -180,14 +180,6 @@ void ValueFormat::appendDateSeconds(std::string& out, DateSeconds s) const
     appendWith(out, dateRoomBytes, [&](char* p) { return writeDateSeconds(p, s); });
 }
 
-char* ValueFormat::writeDate(char* p, double oleDate, DateTextCache* cache) const
-{
-    DateSeconds s;
-    if (dateValueSeconds(oleDate, s)) [[likely]]
-        return writeDateSeconds(p, s, cache);
-    return writeDouble(p, oleDate);
-}
-
 char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday,
                                 const DateFraction& fraction) const
 {
@@ -299,16 +291,18 @@ void ValueFormat::compile(const std::vector<Token>& pattern, Compiled& c) const
     }
 }
 
-uint64_t ValueFormat::packFields(int year, int month, int day, int hour, int minute, int second)
+inline uint64_t ValueFormat::packFields(int year, int month, int day, int hour, int minute, int second)
 {
+    static constexpr uint8_t kHour12[24] = {12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                            12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     const auto y = unsigned(year), h = unsigned(hour);
-    const unsigned h12 = h % 12 == 0 ? 12 : h % 12;
+    const unsigned h12 = kHour12[h];
     return uint64_t(unsigned(day)) | uint64_t(unsigned(month)) << 8 | uint64_t(y / 100) << 16 |
         uint64_t(y % 100) << 24 | uint64_t(h) << 32 | uint64_t(h12) << 40 | uint64_t(unsigned(minute)) << 48 |
         uint64_t(unsigned(second)) << 56;
 }
 
-char* ValueFormat::writeCompiled(char* p, const Compiled& c, uint64_t fields)
+inline char* ValueFormat::writeCompiled(char* p, const Compiled& c, uint64_t fields)
 {
     const unsigned month = unsigned(fields >> 8) & 0xFF, hour = unsigned(fields >> 32) & 0xFF;
     const Compiled::Run* run = c.runs[month - 1 + (hour >= 12 ? 12 : 0)];
@@ -325,17 +319,53 @@ char* ValueFormat::writeCompiled(char* p, const Compiled& c, uint64_t fields)
     return p + run[n].size;
 }
 
+// The text of the second sod (0 to 86399) of a day (since 1899-12-30) by the compiled patterns, or
+// null when they do not serve.
+inline char* ValueFormat::writeDayAndSecond(char* p, int64_t day, int sod) const
+{
+    if (compiledDateTime.fields < 0) [[unlikely]]
+        return nullptr;
+    int y, m, d;
+    civilFromDays(day - kEpochShift, y, m, d);
+    if (y < 0 || y > 9999) [[unlikely]]
+        return nullptr;
+    const unsigned minutes = unsigned(sod) / 60;
+    return writeCompiled(p, sod == 0 ? compiledDate : (day == 0 ? compiledTime : compiledDateTime),
+                         packFields(y, m, d, int(minutes / 60), int(minutes % 60), int(unsigned(sod) - minutes * 60)));
+}
+
+inline char* ValueFormat::writeSeconds(char* p, DateSeconds s, DateTextCache* cache, DateFraction fraction) const
+{
+    if (fraction.digits <= 0) [[likely]] {
+        const int64_t day = floorDiv(s, kSecondsPerDay);
+        if (char* end = writeDayAndSecond(p, day, int(s - day * kSecondsPerDay))) [[likely]]
+            return end;
+    }
+    return writeTokens(p, s, cache, fraction);
+}
+
 char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache, const DateFraction& fraction) const
+{
+    return writeSeconds(p, s, cache, fraction);
+}
+
+char* ValueFormat::writeDate(char* p, double oleDate, DateTextCache* cache) const
+{
+    int64_t day;
+    int second;
+    if (!dateValueParts(oleDate, day, second)) [[unlikely]]
+        return writeDouble(p, oleDate);
+    if (char* end = writeDayAndSecond(p, day, second)) [[likely]]
+        return end;
+    return writeTokens(p, day * kSecondsPerDay + second, cache, {});
+}
+
+[[gnu::noinline]] char* ValueFormat::writeTokens(char* p, DateSeconds s, DateTextCache* cache,
+                                                 DateFraction fraction) const
 {
     const int64_t days = floorDiv(s, kSecondsPerDay);
     const int sod = int(s - days * kSecondsPerDay);
     CivilTime t;
-    if (compiledDateTime.fields >= 0 && fraction.digits <= 0) [[likely]] {
-        civilFromDays(days - kEpochShift, t.year, t.month, t.day);
-        if (t.year >= 0 && t.year <= 9999) [[likely]]
-            return writeCompiled(p, sod == 0 ? compiledDate : (days == 0 ? compiledTime : compiledDateTime),
-                                 packFields(t.year, t.month, t.day, sod / 3600, sod / 60 % 60, sod % 60));
-    }
     int weekday;
     DateTextCache local;
     DateTextCache& c = cache ? *cache : local;
@@ -390,7 +420,7 @@ char* ValueFormat::writeExtDate(char* p, const jet::Value& v, DateTextCache* cac
     r.i = (v.i + unit / 2) / unit * unit;
     if (jet::extDays(r) > jet::kExtLastDay)
         r.i = v.i / unit * unit;
-    return writeDateSeconds(p, extDateSeconds(r), cache, DateFraction{uint32_t(extDateFraction(r) / unit), digits});
+    return writeSeconds(p, extDateSeconds(r), cache, DateFraction{uint32_t(extDateFraction(r) / unit), digits});
 }
 
 void ValueFormat::appendExtDate(std::string& out, const jet::Value& v) const

@@ -220,6 +220,10 @@ private:
     // The text by c of the values packFields gives (the year 0 to 9999).
     static uint64_t packFields(int year, int month, int day, int hour, int minute, int second);
     static char* writeCompiled(char* p, const Compiled& c, uint64_t fields);
+    // writeDateSeconds: by the compiled patterns where they serve, else by writeTokens.
+    char* writeDayAndSecond(char* p, int64_t day, int sod) const;
+    char* writeSeconds(char* p, DateSeconds s, DateTextCache* cache, DateFraction fraction) const;
+    char* writeTokens(char* p, DateSeconds s, DateTextCache* cache, DateFraction fraction) const;
     char* writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday,
                        const DateFraction& fraction = {}) const;
     size_t patternRoom(const std::vector<Token>& pattern) const;

@@ -31,23 +31,35 @@ inline int64_t floorDiv(int64_t a, int64_t b)
     return q;
 }
 
-// dateToSeconds, inline for the writers: false for a value that is no date.
-inline bool dateValueSeconds(double d, int64_t& out)
+// dateToSeconds, inline for the writers, as the day (since 1899-12-30) and the second of that day
+// (0 to 86399): false for a value that is no date.
+inline bool dateValueParts(double d, int64_t& day, int& second)
 {
     // Years 1 to 9999 (a NaN fails the test as well); Access itself keeps to 100-9999, damaged
     // files may hold anything.
     if (!(d >= jet::kFirstDate && d < jet::kDateEnd))
         return false;
-    int64_t days = int64_t(d); // toward zero
+    int64_t days = int64_t(d); // toward zero: the day, its fraction the time even before day 0
     // Rounded half away from zero, as llround does; the whole seconds are split off exactly.
     const double x = std::fabs(d - double(days)) * double(kSecondsPerDay);
-    int64_t secs = int64_t(x);
+    int secs = int(x);
     secs += x - double(secs) >= 0.5;
     if (secs >= kSecondsPerDay) {
-        secs -= kSecondsPerDay;
+        secs -= int(kSecondsPerDay);
         days += 1;
     }
-    out = days * kSecondsPerDay + secs;
+    day = days;
+    second = secs;
+    return true;
+}
+
+inline bool dateValueSeconds(double d, int64_t& out)
+{
+    int64_t day;
+    int second;
+    if (!dateValueParts(d, day, second))
+        return false;
+    out = day * kSecondsPerDay + second;
     return true;
 }
 
