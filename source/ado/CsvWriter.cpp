@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ado {
 
 namespace {
@@ -36,6 +40,84 @@ inline bool wordHasSpecial(uint64_t w)
             zeroByte(w ^ (ones * '\n'))) != 0;
 }
 
+// Whether any of the n bytes at src needs quotes, copying them to dst on the way when Copy (the
+// copy may stop at the first such byte). Sixteen bytes a step; a short text is read as two parts
+// that may overlap, with zero bytes (no special character) above them.
+template <bool Copy>
+inline bool scanSpecial(const char* src, size_t n, char* dst)
+{
+#if defined(__SSE2__)
+    auto any = [](__m128i v) {
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        return _mm_movemask_epi8(hit) != 0;
+    };
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (Copy)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+            if (any(v))
+                return true;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+        if (Copy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), v);
+        return any(v);
+    }
+    uint64_t lo = 0, hi = 0;
+    if (n >= 8) {
+        std::memcpy(&lo, src, 8);
+        std::memcpy(&hi, src + n - 8, 8);
+        if (Copy) {
+            std::memcpy(dst, &lo, 8);
+            std::memcpy(dst + n - 8, &hi, 8);
+        }
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        if (Copy) {
+            std::memcpy(dst, &a, 4);
+            std::memcpy(dst + n - 4, &b, 4);
+        }
+        lo = a | uint64_t(b) << 32;
+    } else if (n >= 2) {
+        uint16_t a, b;
+        std::memcpy(&a, src, 2);
+        std::memcpy(&b, src + n - 2, 2);
+        if (Copy) {
+            std::memcpy(dst, &a, 2);
+            std::memcpy(dst + n - 2, &b, 2);
+        }
+        lo = a | uint64_t(b) << 16;
+    } else if (n == 1) {
+        if (Copy)
+            *dst = *src;
+        lo = uint8_t(*src);
+    }
+    return any(_mm_set_epi64x(int64_t(hi), int64_t(lo)));
+#else
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, src + i, 8);
+        if (Copy)
+            std::memcpy(dst + i, &w, 8);
+        if (wordHasSpecial(w))
+            return true;
+    }
+    for (; i < n; ++i) {
+        if (table.special[uint8_t(src[i])])
+            return true;
+        if (Copy)
+            dst[i] = src[i];
+    }
+    return false;
+#endif
+}
+
 // The field of s with its inner quotes doubled, in quotes. Room: 2 * size + 2.
 char* putQuoted(char* p, std::string_view s)
 {
@@ -49,27 +131,11 @@ char* putQuoted(char* p, std::string_view s)
     return p;
 }
 
-// Copies s to p and looks for the characters that need quotes on the way, eight bytes a step; in
-// the rare case it finds one, the field is written again, quoted. Room: 2 * size + 2.
+// Copies s to p and looks for the characters that need quotes on the way; in the rare case it
+// finds one, the field is written again, quoted. Room: 2 * size + 2.
 char* putField(char* p, std::string_view s)
 {
-    const char* src = s.data();
-    const size_t n = s.size();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, src + i, 8);
-        std::memcpy(p + i, &w, 8);
-        if (wordHasSpecial(w))
-            return putQuoted(p, s);
-    }
-    for (; i < n; ++i) {
-        const char c = src[i];
-        if (table.special[uint8_t(c)])
-            return putQuoted(p, s);
-        p[i] = c;
-    }
-    return p + n;
+    return scanSpecial<true>(s.data(), s.size(), p) ? putQuoted(p, s) : p + s.size();
 }
 
 // A value whose text was written at p + 1 .. end (one byte of room kept in front) becomes its field:
@@ -113,22 +179,7 @@ namespace {
 
 } // namespace
 
-bool CsvWriter::needsQuotes(std::string_view f)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(f.data());
-    const auto* end = p + f.size();
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (wordHasSpecial(w))
-            return true;
-        p += 8;
-    }
-    while (p < end)
-        if (table.special[*p++])
-            return true;
-    return false;
-}
+bool CsvWriter::needsQuotes(std::string_view f) { return scanSpecial<false>(f.data(), f.size(), nullptr); }
 
 CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
 {

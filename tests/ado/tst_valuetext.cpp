@@ -102,6 +102,8 @@ private slots:
     void variants();
     void csvFields_data();
     void csvFields();
+    void csvSpecialAnywhere_data();
+    void csvSpecialAnywhere();
     void csvRow();
     void complexItems();
     void json_data();
@@ -693,6 +695,47 @@ void ValueTextTest::csvFields()
     std::string out;
     ado::CsvWriter::appendField(out, field.toStdString());
     QCOMPARE(QString::fromStdString(out), expected);
+}
+
+void ValueTextTest::csvSpecialAnywhere_data()
+{
+    // Fields of each length up to two and a half blocks of 16 bytes, read in blocks and in overlapping parts: a character
+    // that needs quotes is found at every place, and bytes like them (high bytes, "+", "#", "\f") are
+    // no such character.
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("special");
+    for (const char* special : {",", "\"", "\r", "\n"})
+        for (int length = 1; length <= 40; ++length)
+            QTest::addRow("%d bytes, 0x%02x", length, unsigned(special[0])) << length << QByteArray(special);
+}
+
+void ValueTextTest::csvSpecialAnywhere()
+{
+    QFETCH(int, length);
+    QFETCH(QByteArray, special);
+    const std::string lookalikes = "\xAC\xA2\x8D\x8A+#\f\x0C-!";
+    std::string plain;
+    for (int i = 0; i < length; ++i)
+        plain += lookalikes[size_t(i) % lookalikes.size()];
+    std::string out = "x";
+    ado::CsvWriter::appendField(out, plain);
+    QCOMPARE(out, "x" + plain);
+    QVERIFY(!ado::CsvWriter::needsQuotes(plain));
+    for (int at = 0; at < length; ++at) {
+        std::string field = plain;
+        field[size_t(at)] = special[0];
+        std::string expected = "\"";
+        for (char c : field) {
+            if (c == '"')
+                expected += '"';
+            expected += c;
+        }
+        expected += '"';
+        out = "x";
+        ado::CsvWriter::appendField(out, field);
+        QCOMPARE(out, "x" + expected);
+        QVERIFY(ado::CsvWriter::needsQuotes(field));
+    }
 }
 
 void ValueTextTest::csvRow()
