@@ -276,6 +276,18 @@ inline constexpr char kDigitPairs[201] =
 // Raw forms of the two plainest rules: a whole number (20 bytes of room) and a Yes/No (5 bytes).
 inline char* writeUnsigned(char* p, uint64_t v)
 {
+    // Below 10,000 (counts, quantities, the whole part of most prices) without the general loop.
+    if (v < 100) {
+        const size_t skip = v < 10;
+        std::memcpy(p, detail::kDigitPairs + 2 * v + skip, 2);
+        return p + 2 - skip;
+    }
+    if (v < 10000) {
+        const size_t high = size_t(v / 100), skip = high < 10;
+        std::memcpy(p, detail::kDigitPairs + 2 * high + skip, 2);
+        std::memcpy(p + 2 - skip, detail::kDigitPairs + 2 * (v % 100), 2);
+        return p + 4 - skip;
+    }
     unsigned n = 1;
     for (uint64_t t = v;; t /= 10000, n += 4) {
         if (t < 10)
