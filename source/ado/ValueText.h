@@ -274,20 +274,35 @@ inline constexpr char kDigitPairs[201] =
 } // namespace detail
 
 // Raw forms of the two plainest rules: a whole number (20 bytes of room) and a Yes/No (5 bytes).
-inline char* writeUnsigned(char* p, uint64_t v)
+namespace detail {
+// v below 10,000 without leading zeros, and v below 10,000 as four digits. Four bytes of room.
+inline char* putBelow10000(char* p, unsigned v)
 {
-    // Below 10,000 (counts, quantities, the whole part of most prices) without the general loop.
     if (v < 100) {
-        const size_t skip = v < 10;
-        std::memcpy(p, detail::kDigitPairs + 2 * v + skip, 2);
+        const unsigned skip = v < 10;
+        std::memcpy(p, kDigitPairs + 2 * v + skip, 2);
         return p + 2 - skip;
     }
-    if (v < 10000) {
-        const size_t high = size_t(v / 100), skip = high < 10;
-        std::memcpy(p, detail::kDigitPairs + 2 * high + skip, 2);
-        std::memcpy(p + 2 - skip, detail::kDigitPairs + 2 * (v % 100), 2);
-        return p + 4 - skip;
-    }
+    const unsigned high = v / 100, skip = high < 10;
+    std::memcpy(p, kDigitPairs + 2 * high + skip, 2);
+    std::memcpy(p + 2 - skip, kDigitPairs + 2 * (v % 100), 2);
+    return p + 4 - skip;
+}
+inline char* put4(char* p, unsigned v)
+{
+    std::memcpy(p, kDigitPairs + 2 * (v / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
+    return p + 4;
+}
+} // namespace detail
+
+inline char* writeUnsigned(char* p, uint64_t v)
+{
+    // Below 10^8 (counts, quantities, the whole part of most prices) as groups of four digits.
+    if (v < 10000)
+        return detail::putBelow10000(p, unsigned(v));
+    if (v < 100000000)
+        return detail::put4(detail::putBelow10000(p, unsigned(v / 10000)), unsigned(v % 10000));
     unsigned n = 1;
     for (uint64_t t = v;; t /= 10000, n += 4) {
         if (t < 10)
