@@ -234,17 +234,21 @@ size_t CsvWriter::fieldRoom(const jet::Value& v) const
     return 2 * v.bytes.size() + 64;
 }
 
-char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) const
+template <typename Room>
+[[gnu::always_inline]] inline char* CsvWriter::putValue(char* p, const jet::Value& v, DateTextCache* cache,
+                                                        Room&& room) const
 {
+    // room(p, v) gives the place to write a value of the kinds that may need more room than
+    // plainRoom; the others are written at p.
     using K = jet::Value::Kind;
     switch (v.kind) {
-    case K::Text: return putField(p, v.bytes);
+    case K::Text: return putField(room(p, v), v.bytes);
     case K::Null: return p;
     case K::Bool: return writeBool(p, v.b);
     case K::Int: return writeInt(p, v.i);
-    case K::Binary: return writeHex(p, v.bytes); // never a special character
-    case K::Guid: return writeGuid(p, v.bytes);
-    case K::Items: return putItems(p, fmt, v);
+    case K::Binary: return writeHex(room(p, v), v.bytes); // never a special character
+    case K::Guid: return writeGuid(room(p, v), v.bytes);
+    case K::Items: return putItems(room(p, v), fmt, v);
     case K::Float:
         if (!numbersMayNeedQuotes)
             return fmt.writeSingle(p, v.f);
@@ -258,6 +262,7 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
             return fmt.writeCurrency(p, v.i);
         return settleField(p, fmt.writeCurrency(p + 1, v.i));
     case K::Decimal:
+        p = room(p, v);
         if (!numbersMayNeedQuotes)
             return fmt.writeDecimal(p, v);
         return settleField(p, fmt.writeDecimal(p + 1, v));
@@ -271,6 +276,33 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
         return settleField(p, fmt.writeExtDate(p + 1, v, cache));
     }
     return p;
+}
+
+char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) const
+{
+    return putValue(p, v, cache, [](char* q, const jet::Value&) { return q; });
+}
+
+char* CsvWriter::writeFields(char* p, const std::vector<jet::Value>& row, DateTextCache* cache, MoreRoom more,
+                             void* buffer) const
+{
+    // Before each value the room left holds plainRoom and a separator for it and for each after it,
+    // and the line's end; a value that may need more asks for its own room first.
+    const size_t n = row.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto room = [&](char* q, const jet::Value& v) {
+            if (v.bytes.size() > shortBytes || ((1u << unsigned(v.kind)) & kOwnRoomKinds) != 0) [[unlikely]]
+                return more(buffer, q, fieldRoom(v) + (n - i) * (plainRoom + 1) + 2);
+            return q;
+        };
+        p = putValue(p, row[i], cache, room);
+        *p++ = ',';
+    }
+    if (n != 0)
+        --p; // the last separator gives way to the line's end
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
 }
 
 void CsvWriter::appendValue(std::string& out, const jet::Value& v) const

@@ -57,6 +57,14 @@ private:
     // The most fieldRoom() needs for a value of any kind but Decimal and complex items when it holds
     // at most shortBytes bytes (a text, binary or GUID value may hold more).
     size_t plainRoom = 256, shortBytes = 108;
+    // The row's fields at p, which has room for plainRoom and a separator for each value and for the
+    // line's end; before a value that may need more, more(buffer, p, need) keeps what was written up
+    // to p and gives a place with need bytes. Returns the end of the line.
+    using MoreRoom = char* (*)(void* buffer, char* p, size_t need);
+    char* writeFields(char* p, const std::vector<jet::Value>& row, DateTextCache* cache, MoreRoom more,
+                      void* buffer) const;
+    template <typename Room>
+    char* putValue(char* p, const jet::Value& v, DateTextCache* cache, Room&& room) const;
     static constexpr uint32_t kOwnRoomKinds =
         1u << unsigned(jet::Value::Kind::Decimal) | 1u << unsigned(jet::Value::Kind::Items);
 };
@@ -64,24 +72,12 @@ private:
 template <typename Buffer>
 void CsvWriter::writeRow(Buffer& out, const std::vector<jet::Value>& row, DateTextCache* cache) const
 {
-    // Before each value the room left holds plainRoom and a separator for it and for each after it,
-    // and the line's end; a value that may need more asks for its own room first.
-    const size_t n = row.size();
-    char* p = out.reserve(n * (plainRoom + 1) + 2);
-    for (size_t i = 0; i < n; ++i) {
-        const jet::Value& v = row[i];
-        if (v.bytes.size() > shortBytes || ((1u << unsigned(v.kind)) & kOwnRoomKinds) != 0) [[unlikely]] {
-            out.commit(p);
-            p = out.reserve(fieldRoom(v) + (n - i) * (plainRoom + 1) + 2);
-        }
-        p = writeValue(p, v, cache);
-        *p++ = ',';
-    }
-    if (n != 0)
-        --p; // the last separator gives way to the line's end
-    p[0] = '\r';
-    p[1] = '\n';
-    out.commit(p + 2);
+    const MoreRoom more = [](void* buffer, char* p, size_t need) {
+        auto& b = *static_cast<Buffer*>(buffer);
+        b.commit(p);
+        return b.reserve(need);
+    };
+    out.commit(writeFields(out.reserve(row.size() * (plainRoom + 1) + 2), row, cache, more, &out));
 }
 
 } // namespace ado
