@@ -302,21 +302,45 @@ inline uint64_t ValueFormat::packFields(int year, int month, int day, int hour, 
         uint64_t(unsigned(second)) << 56;
 }
 
+namespace {
+
+// The runs and fields of a compiled pattern of n fields, unrolled.
+template <size_t n, typename Run, typename Field>
+[[gnu::always_inline]] inline char* putRunsAndFields(char* p, const Run* run, const Field* field, uint64_t fields)
+{
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(p, &run[i], sizeof(Run));
+        p += run[i].size;
+        const size_t v = size_t(fields >> field[i].shift) & 0xFF;
+        const size_t skip = v < field[i].unpaddedBelow;
+        std::memcpy(p, kDigitPairs + 2 * v + skip, 2);
+        p += 2 - skip;
+    }
+    std::memcpy(p, &run[n], sizeof(Run));
+    return p + run[n].size;
+}
+
+} // namespace
+
 inline char* ValueFormat::writeCompiled(char* p, const Compiled& c, uint64_t fields)
 {
     const unsigned month = unsigned(fields >> 8) & 0xFF, hour = unsigned(fields >> 32) & 0xFF;
     const Compiled::Run* run = c.runs[month - 1 + (hour >= 12 ? 12 : 0)];
-    const size_t n = size_t(c.fields);
-    for (size_t i = 0; i < n; ++i) {
-        std::memcpy(p, &run[i], sizeof(Compiled::Run));
-        p += run[i].size;
-        const size_t v = size_t(fields >> c.field[i].shift) & 0xFF;
-        const size_t skip = v < c.field[i].unpaddedBelow;
-        std::memcpy(p, kDigitPairs + 2 * v + skip, 2);
-        p += 2 - skip;
+    static_assert(Compiled::kMaxFields == 10);
+    switch (c.fields) {
+    case 0: return putRunsAndFields<0>(p, run, c.field, fields);
+    case 1: return putRunsAndFields<1>(p, run, c.field, fields);
+    case 2: return putRunsAndFields<2>(p, run, c.field, fields);
+    case 3: return putRunsAndFields<3>(p, run, c.field, fields);
+    case 4: return putRunsAndFields<4>(p, run, c.field, fields);
+    case 5: return putRunsAndFields<5>(p, run, c.field, fields);
+    case 6: return putRunsAndFields<6>(p, run, c.field, fields);
+    case 7: return putRunsAndFields<7>(p, run, c.field, fields);
+    case 8: return putRunsAndFields<8>(p, run, c.field, fields);
+    case 9: return putRunsAndFields<9>(p, run, c.field, fields);
+    case 10: return putRunsAndFields<10>(p, run, c.field, fields);
     }
-    std::memcpy(p, &run[n], sizeof(Compiled::Run));
-    return p + run[n].size;
+    return p;
 }
 
 // The text of the second sod (0 to 86399) of a day (since 1899-12-30) by the compiled patterns, or
