@@ -199,6 +199,13 @@ void ValueTextTest::text_data()
         {"de_DE", "date:2958465", "31.12.9999"},
         {"en_US", "date:-657434", "1/1/0100"},
         {"en_US", "date:36526.000011574", "1/1/2000 12:00:01 AM"},
+        // Month names and the halves of the day, each month and half written from its own texts.
+        {"C", "date:36526", "1 Jan 2000"},
+        {"C", "date:36525.999988425926", "31 Dec 1999 23:59:59"},
+        {"C", "date:27112.5", "24 Mar 1974 12:00:00"},
+        {"en_US", "date:36526.499988425926", "1/1/2000 11:59:59 AM"},
+        {"en_US", "date:36526.5", "1/1/2000 12:00:00 PM"},
+        {"en_US", "date:36526.999988425926", "1/1/2000 11:59:59 PM"},
         // The long time as the platform's regional defaults write it where CLDR differs.
         {"ja_JP", "date:27293.50358796", "1974/09/21 12:05:10"},
         {"ja_JP", "date:44361.53125", "2021/06/14 12:45:00"},
