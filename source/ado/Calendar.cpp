@@ -12,20 +12,10 @@ using namespace detail;
 
 std::optional<DateSeconds> dateToSeconds(double d)
 {
-    // Years 1 to 9999; Access itself keeps to 100-9999, damaged files may hold anything.
-    if (!std::isfinite(d) || d < jet::kFirstDate || d >= jet::kDateEnd)
+    DateSeconds s;
+    if (!dateValueSeconds(d, s))
         return std::nullopt;
-    const double whole = std::trunc(d);
-    int64_t days = int64_t(whole);
-    // Rounded half away from zero, as llround does; the whole seconds are split off exactly.
-    const double x = std::fabs(d - whole) * double(kSecondsPerDay);
-    int64_t secs = int64_t(x);
-    secs += x - double(secs) >= 0.5;
-    if (secs >= kSecondsPerDay) {
-        secs -= kSecondsPerDay;
-        days += 1;
-    }
-    return days * kSecondsPerDay + secs;
+    return s;
 }
 
 double secondsToDate(DateSeconds s)

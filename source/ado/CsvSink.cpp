@@ -28,7 +28,7 @@ std::unique_ptr<SinkBlock> CsvSink::newBlock() const { return std::make_unique<C
 void CsvSink::add(SinkBlock& block, const std::vector<jet::Value>& row) const
 {
     auto& b = static_cast<CsvBlock&>(block);
-    b.commit(csv.writeRow(b.reserve(csv.rowRoom(row)), row, &b.cache));
+    csv.writeRow(b, row, &b.cache);
 }
 
 } // namespace ado

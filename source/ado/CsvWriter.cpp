@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ado {
 
 namespace {
@@ -36,6 +40,84 @@ inline bool wordHasSpecial(uint64_t w)
             zeroByte(w ^ (ones * '\n'))) != 0;
 }
 
+// Whether any of the n bytes at src needs quotes, copying them to dst on the way when Copy (the
+// copy may stop at the first such byte). Sixteen bytes a step; a short text is read as two parts
+// that may overlap, with zero bytes (no special character) above them.
+template <bool Copy>
+inline bool scanSpecial(const char* src, size_t n, char* dst)
+{
+#if defined(__SSE2__)
+    auto any = [](__m128i v) {
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        return _mm_movemask_epi8(hit) != 0;
+    };
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            if (Copy)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+            if (any(v))
+                return true;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+        if (Copy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), v);
+        return any(v);
+    }
+    uint64_t lo = 0, hi = 0;
+    if (n >= 8) {
+        std::memcpy(&lo, src, 8);
+        std::memcpy(&hi, src + n - 8, 8);
+        if (Copy) {
+            std::memcpy(dst, &lo, 8);
+            std::memcpy(dst + n - 8, &hi, 8);
+        }
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        if (Copy) {
+            std::memcpy(dst, &a, 4);
+            std::memcpy(dst + n - 4, &b, 4);
+        }
+        lo = a | uint64_t(b) << 32;
+    } else if (n >= 2) {
+        uint16_t a, b;
+        std::memcpy(&a, src, 2);
+        std::memcpy(&b, src + n - 2, 2);
+        if (Copy) {
+            std::memcpy(dst, &a, 2);
+            std::memcpy(dst + n - 2, &b, 2);
+        }
+        lo = a | uint64_t(b) << 16;
+    } else if (n == 1) {
+        if (Copy)
+            *dst = *src;
+        lo = uint8_t(*src);
+    }
+    return any(_mm_set_epi64x(int64_t(hi), int64_t(lo)));
+#else
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, src + i, 8);
+        if (Copy)
+            std::memcpy(dst + i, &w, 8);
+        if (wordHasSpecial(w))
+            return true;
+    }
+    for (; i < n; ++i) {
+        if (table.special[uint8_t(src[i])])
+            return true;
+        if (Copy)
+            dst[i] = src[i];
+    }
+    return false;
+#endif
+}
+
 // The field of s with its inner quotes doubled, in quotes. Room: 2 * size + 2.
 char* putQuoted(char* p, std::string_view s)
 {
@@ -49,27 +131,11 @@ char* putQuoted(char* p, std::string_view s)
     return p;
 }
 
-// Copies s to p and looks for the characters that need quotes on the way, eight bytes a step; in
-// the rare case it finds one, the field is written again, quoted. Room: 2 * size + 2.
+// Copies s to p and looks for the characters that need quotes on the way; in the rare case it
+// finds one, the field is written again, quoted. Room: 2 * size + 2.
 char* putField(char* p, std::string_view s)
 {
-    const char* src = s.data();
-    const size_t n = s.size();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, src + i, 8);
-        std::memcpy(p + i, &w, 8);
-        if (wordHasSpecial(w))
-            return putQuoted(p, s);
-    }
-    for (; i < n; ++i) {
-        const char c = src[i];
-        if (table.special[uint8_t(c)])
-            return putQuoted(p, s);
-        p[i] = c;
-    }
-    return p + n;
+    return scanSpecial<true>(s.data(), s.size(), p) ? putQuoted(p, s) : p + s.size();
 }
 
 // A value whose text was written at p + 1 .. end (one byte of room kept in front) becomes its field:
@@ -113,22 +179,7 @@ namespace {
 
 } // namespace
 
-bool CsvWriter::needsQuotes(std::string_view f)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(f.data());
-    const auto* end = p + f.size();
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        if (wordHasSpecial(w))
-            return true;
-        p += 8;
-    }
-    while (p < end)
-        if (table.special[*p++])
-            return true;
-    return false;
-}
+bool CsvWriter::needsQuotes(std::string_view f) { return scanSpecial<false>(f.data(), f.size(), nullptr); }
 
 CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
 {
@@ -150,7 +201,8 @@ CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
     std::string s;
     fmt.appendDateSeconds(s, 3600); // the time alone
     datesMayNeedQuotes = dates || anySpecial(s);
-    plainRoom = std::max({size_t(64), 2 * fmt.numberRoom() + 2, 2 * fmt.dateRoom() + 2, 2 * fmt.extDateRoom() + 2});
+    plainRoom = std::max({size_t(256), 2 * fmt.numberRoom() + 2, 2 * fmt.dateRoom() + 2, 2 * fmt.extDateRoom() + 2});
+    shortBytes = (plainRoom - 40) / 2; // a GUID or binary value's room is twice its bytes and 40
 }
 
 void CsvWriter::appendField(std::string& out, std::string_view f)
@@ -182,17 +234,21 @@ size_t CsvWriter::fieldRoom(const jet::Value& v) const
     return 2 * v.bytes.size() + 64;
 }
 
-char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) const
+template <typename Room>
+[[gnu::always_inline]] inline char* CsvWriter::putValue(char* p, const jet::Value& v, DateTextCache* cache,
+                                                        Room&& room) const
 {
+    // room(p, v) gives the place to write a value of the kinds that may need more room than
+    // plainRoom; the others are written at p.
     using K = jet::Value::Kind;
     switch (v.kind) {
-    case K::Text: return putField(p, v.bytes);
+    case K::Text: return putField(room(p, v), v.bytes);
     case K::Null: return p;
     case K::Bool: return writeBool(p, v.b);
     case K::Int: return writeInt(p, v.i);
-    case K::Binary: return writeHex(p, v.bytes); // never a special character
-    case K::Guid: return writeGuid(p, v.bytes);
-    case K::Items: return putItems(p, fmt, v);
+    case K::Binary: return writeHex(room(p, v), v.bytes); // never a special character
+    case K::Guid: return writeGuid(room(p, v), v.bytes);
+    case K::Items: return putItems(room(p, v), fmt, v);
     case K::Float:
         if (!numbersMayNeedQuotes)
             return fmt.writeSingle(p, v.f);
@@ -206,6 +262,7 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
             return fmt.writeCurrency(p, v.i);
         return settleField(p, fmt.writeCurrency(p + 1, v.i));
     case K::Decimal:
+        p = room(p, v);
         if (!numbersMayNeedQuotes)
             return fmt.writeDecimal(p, v);
         return settleField(p, fmt.writeDecimal(p + 1, v));
@@ -219,6 +276,33 @@ char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) 
         return settleField(p, fmt.writeExtDate(p + 1, v, cache));
     }
     return p;
+}
+
+char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) const
+{
+    return putValue(p, v, cache, [](char* q, const jet::Value&) { return q; });
+}
+
+char* CsvWriter::writeFields(char* p, const std::vector<jet::Value>& row, DateTextCache* cache, MoreRoom more,
+                             void* buffer) const
+{
+    // Before each value the room left holds plainRoom and a separator for it and for each after it,
+    // and the line's end; a value that may need more asks for its own room first.
+    const size_t n = row.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto room = [&](char* q, const jet::Value& v) {
+            if (v.bytes.size() > shortBytes || ((1u << unsigned(v.kind)) & kOwnRoomKinds) != 0) [[unlikely]]
+                return more(buffer, q, fieldRoom(v) + (n - i) * (plainRoom + 1) + 2);
+            return q;
+        };
+        p = putValue(p, row[i], cache, room);
+        *p++ = ',';
+    }
+    if (n != 0)
+        --p; // the last separator gives way to the line's end
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
 }
 
 void CsvWriter::appendValue(std::string& out, const jet::Value& v) const
@@ -242,34 +326,47 @@ void CsvWriter::appendHeader(std::string& out, const std::vector<std::string>& n
 size_t CsvWriter::rowRoom(const std::vector<jet::Value>& row) const
 {
     // One bound for the plain kinds rather than each value's own: the row's room is only reserved.
-    using K = jet::Value::Kind;
     size_t n = row.size() * (plainRoom + 1) + 2;
-    for (const jet::Value& v : row) {
-        n += 2 * v.bytes.size();
-        if (v.kind == K::Decimal || v.kind == K::Items) [[unlikely]]
+    for (const jet::Value& v : row)
+        if (v.bytes.size() > shortBytes || ((1u << unsigned(v.kind)) & kOwnRoomKinds) != 0)
             n += fieldRoom(v);
-    }
     return n;
 }
 
+namespace {
+
+// The room of a row measured beforehand (rowRoom), or grown in a string.
+struct Measured {
+    char* p;
+    char* reserve(size_t) const { return p; }
+    void commit(char* end) { p = end; }
+};
+struct InString {
+    std::string& s;
+    size_t used;
+    char* reserve(size_t need)
+    {
+        if (s.size() < used + need)
+            s.resize(used + need);
+        return s.data() + used;
+    }
+    void commit(char* end) { used = size_t(end - s.data()); }
+};
+
+} // namespace
+
 char* CsvWriter::writeRow(char* p, const std::vector<jet::Value>& row, DateTextCache* cache) const
 {
-    for (size_t i = 0; i < row.size(); ++i) {
-        if (i)
-            *p++ = ',';
-        p = writeValue(p, row[i], cache);
-    }
-    *p++ = '\r';
-    *p++ = '\n';
-    return p;
+    Measured room{p};
+    writeRow(room, row, cache);
+    return room.p;
 }
 
 void CsvWriter::appendRow(std::string& out, const std::vector<jet::Value>& row) const
 {
-    const size_t at = out.size();
-    out.resize(at + rowRoom(row));
-    char* end = writeRow(out.data() + at, row);
-    out.resize(size_t(end - out.data()));
+    InString room{out, out.size()};
+    writeRow(room, row);
+    out.resize(room.used);
 }
 
 } // namespace ado

@@ -41,6 +41,11 @@ public:
     // Every field of the row, separated by ",", and CR LF; needs rowRoom(row) bytes.
     size_t rowRoom(const std::vector<jet::Value>& row) const;
     char* writeRow(char* p, const std::vector<jet::Value>& row, DateTextCache* cache = nullptr) const;
+    // The same into a buffer that gives room as it is asked for: out.reserve(need) returns a place
+    // with need bytes, out.commit(end) keeps what was written up to end. Room is asked once for the
+    // row and again only before a long value, so the values are not measured before they are written.
+    template <typename Buffer>
+    void writeRow(Buffer& out, const std::vector<jet::Value>& row, DateTextCache* cache = nullptr) const;
 
     const ValueFormat& format() const { return fmt; }
 
@@ -49,9 +54,30 @@ private:
     // Whether the text of numbers (the decimal sign) or of dates (the patterns' literals and names)
     // can hold a character that needs quotes; when not, their fields are written without a check.
     bool numbersMayNeedQuotes = true, datesMayNeedQuotes = true;
-    // The most fieldRoom() needs for a value besides twice its bytes, for any kind but Decimal and
-    // complex items (whose room rowRoom() asks for each value).
-    size_t plainRoom = 64;
+    // The most fieldRoom() needs for a value of any kind but Decimal and complex items when it holds
+    // at most shortBytes bytes (a text, binary or GUID value may hold more).
+    size_t plainRoom = 256, shortBytes = 108;
+    // The row's fields at p, which has room for plainRoom and a separator for each value and for the
+    // line's end; before a value that may need more, more(buffer, p, need) keeps what was written up
+    // to p and gives a place with need bytes. Returns the end of the line.
+    using MoreRoom = char* (*)(void* buffer, char* p, size_t need);
+    char* writeFields(char* p, const std::vector<jet::Value>& row, DateTextCache* cache, MoreRoom more,
+                      void* buffer) const;
+    template <typename Room>
+    char* putValue(char* p, const jet::Value& v, DateTextCache* cache, Room&& room) const;
+    static constexpr uint32_t kOwnRoomKinds =
+        1u << unsigned(jet::Value::Kind::Decimal) | 1u << unsigned(jet::Value::Kind::Items);
 };
+
+template <typename Buffer>
+void CsvWriter::writeRow(Buffer& out, const std::vector<jet::Value>& row, DateTextCache* cache) const
+{
+    const MoreRoom more = [](void* buffer, char* p, size_t need) {
+        auto& b = *static_cast<Buffer*>(buffer);
+        b.commit(p);
+        return b.reserve(need);
+    };
+    out.commit(writeFields(out.reserve(row.size() * (plainRoom + 1) + 2), row, cache, more, &out));
+}
 
 } // namespace ado

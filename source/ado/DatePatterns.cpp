@@ -180,13 +180,6 @@ void ValueFormat::appendDateSeconds(std::string& out, DateSeconds s) const
     appendWith(out, dateRoomBytes, [&](char* p) { return writeDateSeconds(p, s); });
 }
 
-char* ValueFormat::writeDate(char* p, double oleDate, DateTextCache* cache) const
-{
-    if (auto s = dateToSeconds(oleDate))
-        return writeDateSeconds(p, *s, cache);
-    return writeDouble(p, oleDate);
-}
-
 char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday,
                                 const DateFraction& fraction) const
 {
@@ -240,7 +233,159 @@ char* ValueFormat::writePattern(char* p, const std::vector<Token>& pattern, cons
     return p;
 }
 
+void ValueFormat::compile(const std::vector<Token>& pattern, Compiled& c) const
+{
+    c.fields = -1;
+    for (int variant = 0; variant < 24; ++variant) {
+        const int month = variant % 12;
+        const bool afternoon = variant >= 12;
+        std::string run;
+        int f = 0;
+        auto field = [&](Compiled::Source source, bool padded) {
+            if (run.size() > sizeof Compiled::Run::text || f >= Compiled::kMaxFields)
+                return false;
+            Compiled::Run& r = c.runs[variant][f];
+            std::memcpy(r.text, run.data(), run.size());
+            r.size = uint8_t(run.size());
+            run.clear();
+            c.field[f++] = Compiled::Field{uint8_t(8 * source), uint8_t(padded ? 0 : 10)};
+            return true;
+        };
+        bool ok = true;
+        for (const Token& tok : pattern) {
+            switch (tok.kind) {
+            case Token::Literal: run += tok.text; break;
+            case Token::Day: ok = field(Compiled::Day, false); break;
+            case Token::Day2: ok = field(Compiled::Day, true); break;
+            case Token::DayShortName:
+            case Token::DayLongName: return;
+            case Token::Month: ok = field(Compiled::Month, false); break;
+            case Token::Month2: ok = field(Compiled::Month, true); break;
+            case Token::MonthShortName: run += monthShort[month]; break;
+            case Token::MonthLongName: run += monthLong[month]; break;
+            case Token::Year: ok = field(Compiled::Century, true) && field(Compiled::YearOfCentury, true); break;
+            case Token::Hour: ok = field(Compiled::Hour, false); break;
+            case Token::Hour2: ok = field(Compiled::Hour, true); break;
+            case Token::Hour12: ok = field(Compiled::Hour12, false); break;
+            case Token::Hour12_2: ok = field(Compiled::Hour12, true); break;
+            case Token::Minute: ok = field(Compiled::Minute, false); break;
+            case Token::Minute2: ok = field(Compiled::Minute, true); break;
+            case Token::Second: ok = field(Compiled::Second, false); break;
+            case Token::Second2: ok = field(Compiled::Second, true); break;
+            case Token::Millis: run += '0'; break; // times are kept to the second
+            case Token::Millis3: run += "000"; break;
+            case Token::AmPmUpper: run += afternoon ? pmUpper : amUpper; break;
+            case Token::AmPmLower: run += afternoon ? pmLower : amLower; break;
+            case Token::AmPmAsIs: run += afternoon ? pm : am; break;
+            }
+            if (!ok)
+                return;
+        }
+        if (run.size() > sizeof Compiled::Run::text)
+            return;
+        Compiled::Run& last = c.runs[variant][f];
+        std::memcpy(last.text, run.data(), run.size());
+        last.size = uint8_t(run.size());
+        if (variant == 23)
+            c.fields = f;
+    }
+}
+
+inline uint64_t ValueFormat::packFields(int year, int month, int day, int hour, int minute, int second)
+{
+    static constexpr uint8_t kHour12[24] = {12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                            12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const auto y = unsigned(year), h = unsigned(hour);
+    const unsigned h12 = kHour12[h];
+    return uint64_t(unsigned(day)) | uint64_t(unsigned(month)) << 8 | uint64_t(y / 100) << 16 |
+        uint64_t(y % 100) << 24 | uint64_t(h) << 32 | uint64_t(h12) << 40 | uint64_t(unsigned(minute)) << 48 |
+        uint64_t(unsigned(second)) << 56;
+}
+
+namespace {
+
+// The runs and fields of a compiled pattern of n fields, unrolled.
+template <size_t n, typename Run, typename Field>
+[[gnu::always_inline]] inline char* putRunsAndFields(char* p, const Run* run, const Field* field, uint64_t fields)
+{
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(p, &run[i], sizeof(Run));
+        p += run[i].size;
+        const size_t v = size_t(fields >> field[i].shift) & 0xFF;
+        const size_t skip = v < field[i].unpaddedBelow;
+        std::memcpy(p, kDigitPairs + 2 * v + skip, 2);
+        p += 2 - skip;
+    }
+    std::memcpy(p, &run[n], sizeof(Run));
+    return p + run[n].size;
+}
+
+} // namespace
+
+inline char* ValueFormat::writeCompiled(char* p, const Compiled& c, uint64_t fields)
+{
+    const unsigned month = unsigned(fields >> 8) & 0xFF, hour = unsigned(fields >> 32) & 0xFF;
+    const Compiled::Run* run = c.runs[month - 1 + (hour >= 12 ? 12 : 0)];
+    static_assert(Compiled::kMaxFields == 10);
+    switch (c.fields) {
+    case 0: return putRunsAndFields<0>(p, run, c.field, fields);
+    case 1: return putRunsAndFields<1>(p, run, c.field, fields);
+    case 2: return putRunsAndFields<2>(p, run, c.field, fields);
+    case 3: return putRunsAndFields<3>(p, run, c.field, fields);
+    case 4: return putRunsAndFields<4>(p, run, c.field, fields);
+    case 5: return putRunsAndFields<5>(p, run, c.field, fields);
+    case 6: return putRunsAndFields<6>(p, run, c.field, fields);
+    case 7: return putRunsAndFields<7>(p, run, c.field, fields);
+    case 8: return putRunsAndFields<8>(p, run, c.field, fields);
+    case 9: return putRunsAndFields<9>(p, run, c.field, fields);
+    case 10: return putRunsAndFields<10>(p, run, c.field, fields);
+    }
+    return p;
+}
+
+// The text of the second sod (0 to 86399) of a day (since 1899-12-30) by the compiled patterns, or
+// null when they do not serve.
+inline char* ValueFormat::writeDayAndSecond(char* p, int64_t day, int sod) const
+{
+    if (compiledDateTime.fields < 0) [[unlikely]]
+        return nullptr;
+    int y, m, d;
+    civilFromDays(day - kEpochShift, y, m, d);
+    if (y < 0 || y > 9999) [[unlikely]]
+        return nullptr;
+    const unsigned minutes = unsigned(sod) / 60;
+    return writeCompiled(p, sod == 0 ? compiledDate : (day == 0 ? compiledTime : compiledDateTime),
+                         packFields(y, m, d, int(minutes / 60), int(minutes % 60), int(unsigned(sod) - minutes * 60)));
+}
+
+inline char* ValueFormat::writeSeconds(char* p, DateSeconds s, DateTextCache* cache, DateFraction fraction) const
+{
+    if (fraction.digits <= 0) [[likely]] {
+        const int64_t day = floorDiv(s, kSecondsPerDay);
+        if (char* end = writeDayAndSecond(p, day, int(s - day * kSecondsPerDay))) [[likely]]
+            return end;
+    }
+    return writeTokens(p, s, cache, fraction);
+}
+
 char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache, const DateFraction& fraction) const
+{
+    return writeSeconds(p, s, cache, fraction);
+}
+
+char* ValueFormat::writeDate(char* p, double oleDate, DateTextCache* cache) const
+{
+    int64_t day;
+    int second;
+    if (!dateValueParts(oleDate, day, second)) [[unlikely]]
+        return writeDouble(p, oleDate);
+    if (char* end = writeDayAndSecond(p, day, second)) [[likely]]
+        return end;
+    return writeTokens(p, day * kSecondsPerDay + second, cache, {});
+}
+
+[[gnu::noinline]] char* ValueFormat::writeTokens(char* p, DateSeconds s, DateTextCache* cache,
+                                                 DateFraction fraction) const
 {
     const int64_t days = floorDiv(s, kSecondsPerDay);
     const int sod = int(s - days * kSecondsPerDay);
@@ -279,15 +424,7 @@ char* ValueFormat::writeDateSeconds(char* p, DateSeconds s, DateTextCache* cache
         }
         return end;
     };
-    auto time = [&] {
-        if (!timeIsHms || fraction.digits > 0)
-            return writePattern(p, timePattern, t, weekday, fraction);
-        p = hmsHourPadded ? put2(p, t.hour) : putUnpadded(p, t.hour);
-        p[0] = hmsSeparator[0];
-        p = put2(p + 1, t.minute);
-        p[0] = hmsSeparator[1];
-        return put2(p + 1, t.second);
-    };
+    auto time = [&] { return writePattern(p, timePattern, t, weekday, fraction); };
     if (sod == 0 && fraction.units == 0)
         return date();
     if (days == 0)
@@ -307,7 +444,7 @@ char* ValueFormat::writeExtDate(char* p, const jet::Value& v, DateTextCache* cac
     r.i = (v.i + unit / 2) / unit * unit;
     if (jet::extDays(r) > jet::kExtLastDay)
         r.i = v.i / unit * unit;
-    return writeDateSeconds(p, extDateSeconds(r), cache, DateFraction{uint32_t(extDateFraction(r) / unit), digits});
+    return writeSeconds(p, extDateSeconds(r), cache, DateFraction{uint32_t(extDateFraction(r) / unit), digits});
 }
 
 void ValueFormat::appendExtDate(std::string& out, const jet::Value& v) const
@@ -363,7 +500,7 @@ void ValueFormat::measure()
 {
     // Sign, 17 digits, up to five leading zeros or an exponent, and the decimal sign.
     numberRoomBytes = 40 + dec.size();
-    dateRoomBytes = std::max(numberRoomBytes, patternRoom(datePattern) + 1 + patternRoom(timePattern));
+    dateRoomBytes = std::max(numberRoomBytes, patternRoom(datePattern) + 1 + patternRoom(timePattern)) + kRunSlack;
     dateShowsTime = false;
     for (const Token& tok : datePattern)
         dateShowsTime |= tok.kind >= Token::Hour;
@@ -371,15 +508,14 @@ void ValueFormat::measure()
     for (const auto* pattern : {&datePattern, &timePattern})
         for (const Token& tok : *pattern)
             showsWeekday |= tok.kind == Token::DayShortName || tok.kind == Token::DayLongName;
-    const auto& tp = timePattern;
-    timeIsHms = tp.size() == 5 && (tp[0].kind == Token::Hour2 || tp[0].kind == Token::Hour) &&
-        tp[1].kind == Token::Literal && tp[1].text.size() == 1 && tp[2].kind == Token::Minute2 &&
-        tp[3].kind == Token::Literal && tp[3].text.size() == 1 && tp[4].kind == Token::Second2;
-    if (timeIsHms) {
-        hmsHourPadded = tp[0].kind == Token::Hour2;
-        hmsSeparator[0] = tp[1].text[0];
-        hmsSeparator[1] = tp[3].text[0];
-    }
+    compile(datePattern, compiledDate);
+    compile(timePattern, compiledTime);
+    std::vector<Token> both = datePattern;
+    both.push_back(Token{Token::Literal, " "});
+    both.insert(both.end(), timePattern.begin(), timePattern.end());
+    compile(both, compiledDateTime);
+    if (compiledDate.fields < 0 || compiledTime.fields < 0)
+        compiledDateTime.fields = -1; // the three are used together
     // The order of day, month and year in the short date, for dates typed as three numbers.
     int day = -1, month = -1, year = -1;
     for (size_t i = 0; i < datePattern.size(); ++i) {

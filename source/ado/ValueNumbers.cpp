@@ -107,21 +107,15 @@ bool roundDouble(double x, int sig, Rounded& r)
 // zeros (none when the fraction is zero). Needs 24 bytes and the decimal sign.
 char* putTenThousandths(char* p, uint64_t mag, const std::string& dec)
 {
-    p = std::to_chars(p, p + 24, mag / 10000).ptr;
-    unsigned frac = unsigned(mag % 10000);
+    p = writeUnsigned(p, mag / 10000);
+    const unsigned frac = unsigned(mag % 10000);
     if (frac == 0)
         return p;
-    p = put(p, dec);
-    int len = 4;
-    while (frac % 10 == 0) {
-        frac /= 10;
-        --len;
-    }
-    for (int i = len - 1; i >= 0; --i) {
-        p[i] = char('0' + frac % 10);
-        frac /= 10;
-    }
-    return p + len;
+    p = putSign(p, dec);
+    const unsigned high = frac / 100, low = frac % 100;
+    std::memcpy(p, kDigitPairs + 2 * high, 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * low, 2);
+    return p + (low != 0 ? (low % 10 != 0 ? 4 : 3) : (high % 10 != 0 ? 2 : 1));
 }
 
 // The common case of a double that is a decimal of at most four decimals below 1E11 (prices,
@@ -161,7 +155,7 @@ char* putFloating(char* p, const Rounded& r, const std::string& dec)
             if (r.count > e + 1) {
                 std::memcpy(p, r.digits, size_t(e + 1));
                 p += e + 1;
-                p = put(p, dec);
+                p = putSign(p, dec);
                 std::memcpy(p, r.digits + e + 1, size_t(r.count - e - 1));
                 return p + (r.count - e - 1);
             }
@@ -172,7 +166,7 @@ char* putFloating(char* p, const Rounded& r, const std::string& dec)
             return p;
         }
         *p++ = '0';
-        p = put(p, dec);
+        p = putSign(p, dec);
         for (int i = 0; i < -e - 1; ++i)
             *p++ = '0';
         std::memcpy(p, r.digits, size_t(r.count));
@@ -180,7 +174,7 @@ char* putFloating(char* p, const Rounded& r, const std::string& dec)
     }
     *p++ = r.digits[0];
     if (r.count > 1) {
-        p = put(p, dec);
+        p = putSign(p, dec);
         std::memcpy(p, r.digits + 1, size_t(r.count - 1));
         p += r.count - 1;
     }

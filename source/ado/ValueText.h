@@ -193,6 +193,37 @@ public:
     const std::vector<Token>& longTimePattern() const { return timePattern; }
 
 private:
+    // A pattern made ready for the writers: the numbers it shows, in order, and the text before,
+    // between and after them (its literals and names joined) for each month and half of the day, so
+    // that a date is written as a few short runs of bytes and a few numbers of two digits (a year is
+    // two of them). Not made (fields < 0) for a pattern that names the day of the week, has more
+    // numbers than kMaxFields or a run longer than a Run holds; such a pattern is written token by
+    // token.
+    struct Compiled {
+        static constexpr int kMaxFields = 10;
+        struct Run {
+            char text[15];
+            uint8_t size; // the 16 bytes are copied at once: a writer keeps kRunSlack bytes of room
+        };
+        // What a field shows: the byte of the values writeCompiled packs (see packFields).
+        enum Source : uint8_t { Day, Month, Century, YearOfCentury, Hour, Hour12, Minute, Second };
+        struct Field {
+            uint8_t shift;         // 8 * Source
+            uint8_t unpaddedBelow; // 10: a one-digit number has no leading zero; 0: always two digits
+        };
+        int fields = -1;
+        Field field[kMaxFields] = {};
+        Run runs[24][kMaxFields + 1] = {}; // [month - 1, + 12 in the afternoon][before field i]
+    };
+    static constexpr size_t kRunSlack = sizeof(Compiled::Run);
+    void compile(const std::vector<Token>& pattern, Compiled& out) const;
+    // The text by c of the values packFields gives (the year 0 to 9999).
+    static uint64_t packFields(int year, int month, int day, int hour, int minute, int second);
+    static char* writeCompiled(char* p, const Compiled& c, uint64_t fields);
+    // writeDateSeconds: by the compiled patterns where they serve, else by writeTokens.
+    char* writeDayAndSecond(char* p, int64_t day, int sod) const;
+    char* writeSeconds(char* p, DateSeconds s, DateTextCache* cache, DateFraction fraction) const;
+    char* writeTokens(char* p, DateSeconds s, DateTextCache* cache, DateFraction fraction) const;
     char* writePattern(char* p, const std::vector<Token>& pattern, const CivilTime& t, int weekday,
                        const DateFraction& fraction = {}) const;
     size_t patternRoom(const std::vector<Token>& pattern) const;
@@ -223,10 +254,8 @@ private:
     size_t numberRoomBytes = 64, dateRoomBytes = 64;
     bool dateShowsTime = false; // the short date pattern holds time fields
     bool showsWeekday = false;  // a pattern holds a day name
-    // The long time is hours, minutes and seconds of two digits (the hours perhaps of one) with a
-    // separator of one character between them, and is written without going through its tokens.
-    bool timeIsHms = false, hmsHourPadded = false;
-    char hmsSeparator[2] = {};
+    // Of datePattern, of timePattern, and of the two with a blank between them.
+    Compiled compiledDate, compiledTime, compiledDateTime;
 };
 
 // Splits a QDateTime-style pattern into tokens. A two-digit year becomes a four-digit one, and a
@@ -235,8 +264,82 @@ std::vector<ValueFormat::Token> parseDatePattern(const QString& pattern);
 
 // Helpers shared with the JSON writer and the tests.
 void appendInt(std::string& out, int64_t v);
+
+namespace detail {
+// "00" to "99": the two digits of a number below 100 at twice its value.
+inline constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+} // namespace detail
+
 // Raw forms of the two plainest rules: a whole number (20 bytes of room) and a Yes/No (5 bytes).
-inline char* writeInt(char* p, int64_t v) { return std::to_chars(p, p + 20, v).ptr; }
+namespace detail {
+// v below 10,000 without leading zeros, and v below 10,000 as four digits. Four bytes of room.
+inline char* putBelow10000(char* p, unsigned v)
+{
+    if (v < 100) {
+        const unsigned skip = v < 10;
+        std::memcpy(p, kDigitPairs + 2 * v + skip, 2);
+        return p + 2 - skip;
+    }
+    const unsigned high = v / 100, skip = high < 10;
+    std::memcpy(p, kDigitPairs + 2 * high + skip, 2);
+    std::memcpy(p + 2 - skip, kDigitPairs + 2 * (v % 100), 2);
+    return p + 4 - skip;
+}
+inline char* put4(char* p, unsigned v)
+{
+    std::memcpy(p, kDigitPairs + 2 * (v / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
+    return p + 4;
+}
+} // namespace detail
+
+inline char* writeUnsigned(char* p, uint64_t v)
+{
+    // Below 10^8 (counts, quantities, the whole part of most prices) as groups of four digits.
+    if (v < 10000)
+        return detail::putBelow10000(p, unsigned(v));
+    if (v < 100000000)
+        return detail::put4(detail::putBelow10000(p, unsigned(v / 10000)), unsigned(v % 10000));
+    unsigned n = 1;
+    for (uint64_t t = v;; t /= 10000, n += 4) {
+        if (t < 10)
+            break;
+        if (t < 100) {
+            n += 1;
+            break;
+        }
+        if (t < 1000) {
+            n += 2;
+            break;
+        }
+        if (t < 10000) {
+            n += 3;
+            break;
+        }
+    }
+    char* q = p + n;
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, detail::kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10)
+        std::memcpy(q - 2, detail::kDigitPairs + 2 * v, 2);
+    else
+        q[-1] = char('0' + v);
+    return p + n;
+}
+inline char* writeInt(char* p, int64_t v)
+{
+    if (v < 0) {
+        *p++ = '-';
+        return writeUnsigned(p, uint64_t(0) - uint64_t(v));
+    }
+    return writeUnsigned(p, uint64_t(v));
+}
 inline char* writeBool(char* p, bool b)
 {
     std::memcpy(p, b ? "True" : "False", b ? 4 : 5);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -30,6 +31,38 @@ inline int64_t floorDiv(int64_t a, int64_t b)
     return q;
 }
 
+// dateToSeconds, inline for the writers, as the day (since 1899-12-30) and the second of that day
+// (0 to 86399): false for a value that is no date.
+inline bool dateValueParts(double d, int64_t& day, int& second)
+{
+    // Years 1 to 9999 (a NaN fails the test as well); Access itself keeps to 100-9999, damaged
+    // files may hold anything.
+    if (!(d >= jet::kFirstDate && d < jet::kDateEnd))
+        return false;
+    int64_t days = int64_t(d); // toward zero: the day, its fraction the time even before day 0
+    // Rounded half away from zero, as llround does; the whole seconds are split off exactly.
+    const double x = std::fabs(d - double(days)) * double(kSecondsPerDay);
+    int secs = int(x);
+    secs += x - double(secs) >= 0.5;
+    if (secs >= kSecondsPerDay) {
+        secs -= int(kSecondsPerDay);
+        days += 1;
+    }
+    day = days;
+    second = secs;
+    return true;
+}
+
+inline bool dateValueSeconds(double d, int64_t& out)
+{
+    int64_t day;
+    int second;
+    if (!dateValueParts(d, day, second))
+        return false;
+    out = day * kSecondsPerDay + second;
+    return true;
+}
+
 // The day count of a date and back (days since 1970-01-01), as the engine reckons them.
 using jet::civilFromDays;
 using jet::daysFromCivil;
@@ -39,22 +72,22 @@ using jet::validCivil;
 // Two digits of v (0..99).
 inline char* put2(char* p, int v)
 {
-    p[0] = char('0' + (v / 10) % 10);
-    p[1] = char('0' + v % 10);
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
     return p + 2;
 }
 
+// v (0..99) without a leading zero. Two bytes of room.
 inline char* putUnpadded(char* p, int v)
 {
-    if (v >= 10)
-        return put2(p, v);
-    *p = char('0' + v);
-    return p + 1;
+    const int skip = v < 10;
+    std::memcpy(p, kDigitPairs + 2 * v + skip, 2);
+    return p + 2 - skip;
 }
 
+// A year of four digits (leading zeros for the years before 1000), or more when it has more.
 inline char* putYear4(char* p, int y)
 {
-    if (y >= 1000 && y <= 9999) {
+    if (y >= 0 && y <= 9999) [[likely]] {
         p = put2(p, y / 100);
         return put2(p, y % 100);
     }
@@ -74,6 +107,16 @@ inline char* put(char* p, const std::string& s)
 {
     std::memcpy(p, s.data(), s.size());
     return p + s.size();
+}
+
+// The decimal sign: mostly one byte, which needs no copy call.
+inline char* putSign(char* p, const std::string& sign)
+{
+    if (sign.size() == 1) [[likely]] {
+        *p = sign[0];
+        return p + 1;
+    }
+    return put(p, sign);
 }
 
 // Runs a raw writer on room bytes at the end of out.

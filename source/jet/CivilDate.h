@@ -26,6 +26,25 @@ constexpr int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
 // The date of day z since 1970-01-01.
 constexpr void civilFromDays(int64_t z, int& y, int& m, int& d)
 {
+    // Within some 35,000 years of 1970 (every date a file can hold): Neri and Schneider's
+    // arithmetic in 32 bits, a day count shifted by whole 400-year eras so that it is positive, with
+    // the divisions by the lengths of centuries, years and months as multiplications and shifts.
+    constexpr uint32_t eras = 82;
+    constexpr int64_t shift = 719468 + 146097 * int64_t(eras);
+    if (z >= -shift && z < (int64_t(1) << 30) - shift) [[likely]] {
+        const uint32_t n = uint32_t(z + shift);
+        const uint32_t n1 = 4 * n + 3;
+        const uint32_t century = n1 / 146097;
+        const uint32_t ofCentury = n1 % 146097 / 4;
+        const uint64_t p2 = uint64_t(2939745) * (4 * ofCentury + 3);
+        const uint32_t ofYear = uint32_t(p2) / 2939745 / 4; // from March 1st
+        const uint32_t n3 = 2141 * ofYear + 197913;
+        const bool janFeb = ofYear >= 306;
+        y = int(int64_t(100 * century + uint32_t(p2 >> 32)) - 400 * int64_t(eras) + janFeb);
+        m = int((n3 >> 16) - (janFeb ? 12 : 0));
+        d = int((n3 & 0xFFFF) / 2141 + 1);
+        return;
+    }
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const unsigned doe = unsigned(z - era * 146097);

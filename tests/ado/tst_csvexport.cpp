@@ -337,8 +337,11 @@ void CsvExportTest::rawWriters()
     add(dec);
     dec.dec.scale = 28;
     add(dec);
-    for (const char* s :
-         {"", "a,b", "\"\"\"\"\"\"\"\"\"", "0123456789abcdef\n", "1974-09-21 12:00:00.0000000", "not a date, no"}) {
+    // Short values, and long ones that ask for room of their own within a row.
+    const std::string longText = std::string(3000, 'x') + ",\"" + std::string(100, 'y');
+    for (const std::string& s :
+         {std::string(), std::string("a,b"), std::string("\"\"\"\"\"\"\"\"\""), std::string("0123456789abcdef\n"),
+          std::string("1974-09-21 12:00:00.0000000"), std::string("not a date, no"), longText, std::string(200, 'z')}) {
         store.emplace_back(s);
         jet::Value t;
         t.kind = K::Text;
@@ -374,9 +377,12 @@ void CsvExportTest::rawWriters()
     }
     std::string row;
     csv.appendRow(row, values);
-    std::vector<char> buf(csv.rowRoom(values));
+    const size_t room = csv.rowRoom(values);
+    std::vector<char> buf(room + 64, '\x7F');
     const char* end = csv.writeRow(buf.data(), values, &cache);
     QCOMPARE(std::string(static_cast<const char*>(buf.data()), end), row);
+    for (size_t i = room; i < buf.size(); ++i)
+        QCOMPARE(buf[i], '\x7F');
 }
 
 void CsvExportTest::wholeTable_data()

@@ -102,6 +102,8 @@ private slots:
     void variants();
     void csvFields_data();
     void csvFields();
+    void csvSpecialAnywhere_data();
+    void csvSpecialAnywhere();
     void csvRow();
     void complexItems();
     void json_data();
@@ -153,6 +155,27 @@ void ValueTextTest::text_data()
         {"en_US", "m:10000", "1"},
         {"en_US", "m:0", "0"},
         {"en_US", "m:1", "0.0001"},
+        // Each length of the decimals once their trailing zeros are dropped.
+        {"en_US", "m:1200", "0.12"},
+        {"en_US", "m:50", "0.005"},
+        {"en_US", "m:-99990", "-9.999"},
+        {"de_DE", "m:123456780", "12345,678"},
+        {"en_US", "m:9223372036854775807", "922337203685477.5807"},
+        {"ar_EG", "m:15000", "1\u066B5"}, // a decimal sign of two bytes
+        // Whole numbers at the edges of their digit counts.
+        {"en_US", "i:9", "9"},
+        {"en_US", "i:10", "10"},
+        {"en_US", "i:99", "99"},
+        {"en_US", "i:100", "100"},
+        {"en_US", "i:9999", "9999"},
+        {"en_US", "i:10000", "10000"},
+        {"en_US", "i:-100000", "-100000"},
+        {"en_US", "i:10001", "10001"},
+        {"en_US", "i:1000000", "1000000"},
+        {"en_US", "i:99999999", "99999999"},
+        {"en_US", "i:100000000", "100000000"},
+        {"en_US", "i:123456789012", "123456789012"},
+        {"en_US", "i:9223372036854775807", "9223372036854775807"},
         {"en_US", "dec:-,2,1234,0,0", "-12.34"},
         {"de_DE", "dec:+,4,123400,0,0", "12,3400"}, // every scale digit stays
         {"en_US", "dec:+,2,5,0,0", "0.05"},
@@ -176,6 +199,13 @@ void ValueTextTest::text_data()
         {"de_DE", "date:2958465", "31.12.9999"},
         {"en_US", "date:-657434", "1/1/0100"},
         {"en_US", "date:36526.000011574", "1/1/2000 12:00:01 AM"},
+        // Month names and the halves of the day, each month and half written from its own texts.
+        {"C", "date:36526", "1 Jan 2000"},
+        {"C", "date:36525.999988425926", "31 Dec 1999 23:59:59"},
+        {"C", "date:27112.5", "24 Mar 1974 12:00:00"},
+        {"en_US", "date:36526.499988425926", "1/1/2000 11:59:59 AM"},
+        {"en_US", "date:36526.5", "1/1/2000 12:00:00 PM"},
+        {"en_US", "date:36526.999988425926", "1/1/2000 11:59:59 PM"},
         // The long time as the platform's regional defaults write it where CLDR differs.
         {"ja_JP", "date:27293.50358796", "1974/09/21 12:05:10"},
         {"ja_JP", "date:44361.53125", "2021/06/14 12:45:00"},
@@ -675,6 +705,47 @@ void ValueTextTest::csvFields()
     std::string out;
     ado::CsvWriter::appendField(out, field.toStdString());
     QCOMPARE(QString::fromStdString(out), expected);
+}
+
+void ValueTextTest::csvSpecialAnywhere_data()
+{
+    // Fields of each length up to two and a half blocks of 16 bytes, read in blocks and in overlapping parts: a character
+    // that needs quotes is found at every place, and bytes like them (high bytes, "+", "#", "\f") are
+    // no such character.
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("special");
+    for (const char* special : {",", "\"", "\r", "\n"})
+        for (int length = 1; length <= 40; ++length)
+            QTest::addRow("%d bytes, 0x%02x", length, unsigned(special[0])) << length << QByteArray(special);
+}
+
+void ValueTextTest::csvSpecialAnywhere()
+{
+    QFETCH(int, length);
+    QFETCH(QByteArray, special);
+    const std::string lookalikes = "\xAC\xA2\x8D\x8A+#\f\x0C-!";
+    std::string plain;
+    for (int i = 0; i < length; ++i)
+        plain += lookalikes[size_t(i) % lookalikes.size()];
+    std::string out = "x";
+    ado::CsvWriter::appendField(out, plain);
+    QCOMPARE(out, "x" + plain);
+    QVERIFY(!ado::CsvWriter::needsQuotes(plain));
+    for (int at = 0; at < length; ++at) {
+        std::string field = plain;
+        field[size_t(at)] = special[0];
+        std::string expected = "\"";
+        for (char c : field) {
+            if (c == '"')
+                expected += '"';
+            expected += c;
+        }
+        expected += '"';
+        out = "x";
+        ado::CsvWriter::appendField(out, field);
+        QCOMPARE(out, "x" + expected);
+        QVERIFY(ado::CsvWriter::needsQuotes(field));
+    }
 }
 
 void ValueTextTest::csvRow()

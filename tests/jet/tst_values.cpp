@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Conversions at the heart of value decoding: Jet 4 text (UCS-2 and compressed Unicode), Jet 3
 // code page text, exact decimal digits, calendar fields of dates and the ACE extended date/time.
+#include "CivilDate.h"
 #include "Internal.h"
 
 #include <QtTest>
@@ -30,6 +31,8 @@ private slots:
     void dates();
     void extendedDates_data();
     void extendedDates();
+    void calendar_data();
+    void calendar();
 };
 
 void ValuesTest::jet4Text_data()
@@ -194,6 +197,43 @@ void ValuesTest::extendedDates()
     if (parseExtDate(reinterpret_cast<const uint8_t*>(stored.constData()), size_t(stored.size()), ticks))
         k = formatExtDate(ticks, out);
     QCOMPARE(QString::fromLatin1(out, qsizetype(k)), text);
+}
+
+void ValuesTest::calendar_data()
+{
+    // Day counts from 1970-01-01; each day of a range must follow the one before it in the calendar.
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::newRow("every day of the years 1 to 9999")
+        << qint64(daysFromCivil(1, 1, 1)) << qint64(daysFromCivil(9999, 12, 31));
+    // Where the 32-bit arithmetic meets the general one, far before and after any stored date.
+    constexpr qint64 shift = 719468 + 146097 * 82;
+    QTest::newRow("its first day") << -shift - 800 << -shift + 800;
+    QTest::newRow("its last day") << (qint64(1) << 30) - shift - 800 << (qint64(1) << 30) - shift + 800;
+}
+
+void ValuesTest::calendar()
+{
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    int y = 0, m = 0, d = 0;
+    civilFromDays(first, y, m, d);
+    QCOMPARE(daysFromCivil(y, unsigned(m), unsigned(d)), first);
+    for (qint64 z = first + 1; z <= last; ++z) {
+        int ey = y, em = m, ed = d + 1;
+        if (ed > daysInMonth(ey, em)) {
+            ed = 1;
+            if (++em > 12) {
+                em = 1;
+                ++ey;
+            }
+        }
+        civilFromDays(z, y, m, d);
+        if (y != ey || m != em || d != ed)
+            QFAIL(qPrintable(QString::asprintf("day %lld: %d-%d-%d, expected %d-%d-%d", z, y, m, d, ey, em, ed)));
+        if (daysFromCivil(y, unsigned(m), unsigned(d)) != z)
+            QFAIL(qPrintable(QString::asprintf("day %lld: %d-%d-%d counts back differently", z, y, m, d)));
+    }
 }
 
 QTEST_GUILESS_MAIN(ValuesTest)
