@@ -26,6 +26,7 @@
 namespace {
 
 using jetcat_test::Run;
+using jetcat_test::runProgram;
 const QString& program = jetcat_test::jetcat;
 
 using Names = std::vector<std::string>;
@@ -121,24 +122,6 @@ QList<QByteArray> schemaRowsetTables(const QString& file)
             names << QByteArray(f.Item("TABLE_NAME").raw().bytes.data(),
                                 qsizetype(f.Item("TABLE_NAME").raw().bytes.size()));
     return names;
-}
-
-Run runProgram(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        r.crashed = true;
-        return r;
-    }
-    r.crashed = p.exitStatus() != QProcess::NormalExit;
-    r.exitCode = r.crashed ? -1 : p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
 }
 
 } // namespace

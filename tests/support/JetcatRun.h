@@ -16,14 +16,18 @@ struct Run {
     QByteArray out, err;
 };
 
-inline Run run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"))
+// Any program (jetcat or a copy of it, a tool that inspects it) run the same way; a locale, when
+// given, is set for it.
+inline Run runProgram(const QString& program, const QStringList& args, const QString& locale = {})
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", locale);
-    env.insert("LANG", locale);
-    p.setProcessEnvironment(env);
-    p.start(jetcat, args);
+    if (!locale.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", locale);
+        env.insert("LANG", locale);
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, args);
     Run r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -36,6 +40,11 @@ inline Run run(const QStringList& args, const QString& locale = QStringLiteral("
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+inline Run run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"))
+{
+    return runProgram(jetcat, args, locale);
 }
 
 } // namespace jetcat_test
