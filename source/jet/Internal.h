@@ -5,6 +5,7 @@
 #include "Format.h"
 #include "Jet.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -148,18 +149,32 @@ size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out);
 // compressedAsciiEnd(p, 2, n) finds it), so that they are not looked at twice.
 size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out, size_t asciiEnd = 2);
 
+// How many of the eight bytes of w (little endian, the first byte lowest) open it as a run of
+// bytes 1 to 0x7F: 0 to 8. (A zero byte borrows and sets its high bit, so either kind ends the run;
+// a borrow only reaches bytes after the first that ends it.)
+inline unsigned asciiLead(uint64_t w)
+{
+    const uint64_t ends = ((w - 0x0101010101010101u) | w) & 0x8080808080808080u;
+    return ends ? unsigned(__builtin_ctzll(ends)) >> 3 : 8;
+}
+
 // Where the run of bytes 1 to 0x7F that starts at p[i] ends (n at most): in compressed text, the
-// ASCII characters up to the next switch to UCS-2 or the next character of 0x80 and above.
+// ASCII characters up to the next switch to UCS-2 or the next character of 0x80 and above. Reads
+// nothing outside [p, p + n).
 inline size_t compressedAsciiEnd(const uint8_t* p, size_t i, size_t n)
 {
-    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    // Eight at a time: a zero byte borrows and sets its high bit, so either kind ends the run.
     while (n - i >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (((w - ones) | w) & highs)
-            break;
-        i += 8;
+        const unsigned k = asciiLead(rd64(p + i));
+        i += k;
+        if (k < 8)
+            return i;
+    }
+    if (i == n)
+        return n;
+    if (n >= 8) {
+        // The last bytes, through the eight that end the text.
+        const unsigned left = unsigned(n - i);
+        return i + std::min(asciiLead(rd64(p + n - 8) >> (8 * (8 - left))), left);
     }
     while (i < n && p[i] != 0 && p[i] < 0x80)
         ++i;

@@ -15,42 +15,63 @@ class Arena {
 public:
     char* alloc(size_t n)
     {
-        while (cur < blocks.size()) {
-            if (n <= blocks[cur].size - used) {
-                char* p = blocks[cur].data.get() + used;
-                used += n;
-                return p;
-            }
-            ++cur;
-            used = 0;
+        if (n <= size_t(end - at)) [[likely]] {
+            char* p = at;
+            at += n;
+            return p;
         }
-        size_t sz = std::max<size_t>(n, 256 * 1024);
-        blocks.push_back({std::unique_ptr<char[]>(new char[sz]), sz});
-        cur = blocks.size() - 1;
-        used = n;
-        return blocks[cur].data.get();
+        return next(n);
     }
-    void giveBack(size_t n) { used -= std::min(n, used); }
+    // Gives back the last n bytes of the last allocation (at most what that took).
+    void giveBack(size_t n) { at -= std::min(n, size_t(at - base)); }
     void reset()
     {
-        // Keep the first block; drop any big ones a large long value needed.
-        if (blocks.size() > 1) {
-            size_t total = 0;
-            for (auto& b : blocks)
-                total += b.size;
-            if (total > (16u << 20))
-                blocks.resize(1);
-        }
+        if (blocks.size() > 1) [[unlikely]]
+            dropBig();
         cur = 0;
-        used = 0;
+        if (!blocks.empty()) {
+            base = at = blocks[0].data.get();
+            end = base + blocks[0].size;
+        }
     }
 private:
     struct Block {
         std::unique_ptr<char[]> data;
         size_t size;
     };
+    char* next(size_t n)
+    {
+        while (cur + 1 < blocks.size()) {
+            ++cur;
+            if (n <= blocks[cur].size) {
+                base = blocks[cur].data.get();
+                at = base + n;
+                end = base + blocks[cur].size;
+                return base;
+            }
+        }
+        size_t sz = std::max<size_t>(n, 256 * 1024);
+        blocks.push_back({std::unique_ptr<char[]>(new char[sz]), sz});
+        cur = blocks.size() - 1;
+        base = blocks[cur].data.get();
+        at = base + n;
+        end = base + sz;
+        return base;
+    }
+    void dropBig()
+    {
+        // Keep the first block; drop any big ones a large long value needed.
+        size_t total = 0;
+        for (auto& b : blocks)
+            total += b.size;
+        if (total > (16u << 20))
+            blocks.resize(1);
+    }
     std::vector<Block> blocks;
-    size_t cur = 0, used = 0;
+    size_t cur = 0;
+    char* base = nullptr; // the current block: [base, end), free from at
+    char* at = nullptr;
+    char* end = nullptr;
 };
 
 // The bytes a value of a kind needs at the least; 0 for kinds of any length.
@@ -133,6 +154,202 @@ struct alignas(64) RowReader::Private {
     const Format* fmt;
     Arena arena;
     size_t run = 0; // the index's run of the row read last
+
+    // How read() takes each column's value, worked out once from the column's kind and place: the
+    // common kinds are read here in line, every other one (and any column whose definition is
+    // unusual: calculated, too short for its kind) by decode().
+    enum class Take : uint8_t { Bool, Fixed1, Fixed2, Fixed4, Float, Int8, Real8, Text, Memo, Other };
+    struct Step {
+        Take take = Take::Other;
+        Value::Kind kind = Value::Kind::Null; // Int8: Int or Money; Real8: Double or Date
+        uint8_t mask = 0;                     // the column's bit of its null mask byte
+        uint16_t number = 0;                  // the column number, as stored
+        uint16_t byte = 0;                    // its null mask byte
+        uint32_t at = 0;                      // fixed: where the value starts in the row; else the variable index
+        uint32_t end = 0;                     // fixed: where it ends
+        const Column* col = nullptr;
+    };
+    std::vector<Step> plan; // one step a column, in column order
+
+    void makePlan()
+    {
+        plan.reserve(t->columns.size());
+        for (const Column& c : t->columns) {
+            Step s;
+            s.number = c.number;
+            s.byte = uint16_t(c.number >> 3);
+            s.mask = uint8_t(1u << (c.number & 7));
+            s.col = &c;
+            const unsigned least = leastSize(c.type);
+            const bool fixedPlain = !c.calculated && c.fixed && c.size >= least;
+            s.at = fmt->rowColCountSize + c.fixedOffset;
+            s.end = s.at + c.size;
+            switch (c.type) {
+            case ColumnType::Boolean:
+                if (!c.calculated)
+                    s.take = Take::Bool;
+                break;
+            case ColumnType::Byte:
+                if (fixedPlain)
+                    s.take = Take::Fixed1;
+                break;
+            case ColumnType::Int:
+                if (fixedPlain)
+                    s.take = Take::Fixed2;
+                break;
+            case ColumnType::Long:
+                if (fixedPlain)
+                    s.take = Take::Fixed4;
+                break;
+            case ColumnType::Float:
+                if (fixedPlain)
+                    s.take = Take::Float;
+                break;
+            case ColumnType::BigInt:
+            case ColumnType::Money:
+            case ColumnType::Double:
+            case ColumnType::DateTime:
+                if (fixedPlain) {
+                    const bool whole = c.type == ColumnType::BigInt || c.type == ColumnType::Money;
+                    s.take = whole ? Take::Int8 : Take::Real8;
+                    s.kind = c.type == ColumnType::BigInt ? Value::Kind::Int
+                        : c.type == ColumnType::Money     ? Value::Kind::Money
+                        : c.type == ColumnType::Double    ? Value::Kind::Double
+                                                          : Value::Kind::Date;
+                }
+                break;
+            case ColumnType::Text:
+                if (!c.calculated && !c.fixed) {
+                    s.take = Take::Text;
+                    s.at = c.varIndex;
+                }
+                break;
+            case ColumnType::Memo:
+                if (!c.calculated && !c.fixed) {
+                    s.take = Take::Memo;
+                    s.at = c.varIndex;
+                }
+                break;
+            case ColumnType::Binary:
+            case ColumnType::Ole:
+            case ColumnType::Guid:
+            case ColumnType::Numeric:
+            case ColumnType::Complex:
+            case ColumnType::ExtDateTime: break;
+            }
+            plan.push_back(s);
+        }
+    }
+
+    // The bytes of variable value `index` of the row; false (the value Null) when the row stores
+    // none, or when its offsets are bad (noted).
+    bool varValue(const Column& c, unsigned index, const uint8_t*& p, unsigned& len)
+    {
+        if (index >= shape.varLen)
+            return false;
+        const unsigned s = varOffset(index), e = varOffset(index + 1);
+        if (s < fmt->rowColCountSize || s > e || e > shape.varEnd)
+            return lost(c, "has a bad variable column offset");
+        p = r + s;
+        len = e - s;
+        return true;
+    }
+
+    // A Text or Memo value of the row located last, its null mask bit set.
+    void readVariable(const Step& s, Value& v)
+    {
+        v.kind = Value::Kind::Null;
+        v.bytes = {};
+        const uint8_t* p = nullptr;
+        unsigned len = 0;
+        if (!varValue(*s.col, s.at, p, len))
+            return;
+        if (s.take == Take::Text) {
+            v.bytes = text(p, len);
+            v.kind = Value::Kind::Text;
+            return;
+        }
+        std::string_view raw;
+        if (!longValue(*s.col, p, len, raw))
+            return;
+        v.bytes = text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+        v.kind = Value::Kind::Text;
+    }
+
+    // Every value of the row located last, into out (as many values as the table has columns).
+    void readAll(Value* out)
+    {
+        // Kept in locals: the stores into the values could otherwise be taken to change them.
+        const uint8_t* const row = r;
+        const uint8_t* const mask = nullMask;
+        const unsigned numCols = shape.numCols, fixedLimit = shape.fixedLimit;
+        for (const Step *s = plan.data(), *last = s + plan.size(); s != last; ++s, ++out) {
+            Value& v = *out;
+            const bool present = s->number < numCols && (mask[s->byte] & s->mask);
+            // A fixed value is Null when its bit is clear and when the row ends before it (a column
+            // added after the row was written).
+            const bool fixed = present && s->end <= fixedLimit;
+            const auto value = [&] { return row + s->at; }; // only once `fixed` holds
+            switch (s->take) {
+            case Take::Bool:
+                v.kind = Value::Kind::Bool;
+                v.b = present;
+                v.bytes = {};
+                continue;
+            case Take::Fixed1:
+                if (!fixed)
+                    break;
+                v.kind = Value::Kind::Int;
+                v.i = value()[0];
+                v.bytes = {};
+                continue;
+            case Take::Fixed2:
+                if (!fixed)
+                    break;
+                v.kind = Value::Kind::Int;
+                v.i = int16_t(rd16(value()));
+                v.bytes = {};
+                continue;
+            case Take::Fixed4:
+                if (!fixed)
+                    break;
+                v.kind = Value::Kind::Int;
+                v.i = int32_t(rd32(value()));
+                v.bytes = {};
+                continue;
+            case Take::Float:
+                if (!fixed)
+                    break;
+                v.kind = Value::Kind::Float;
+                std::memcpy(&v.f, value(), 4);
+                v.bytes = {};
+                continue;
+            case Take::Int8:
+                if (!fixed)
+                    break;
+                v.kind = s->kind;
+                v.i = int64_t(rd64(value()));
+                v.bytes = {};
+                continue;
+            case Take::Real8:
+                if (!fixed)
+                    break;
+                v.kind = s->kind;
+                std::memcpy(&v.d, value(), 8);
+                v.bytes = {};
+                continue;
+            case Take::Text:
+            case Take::Memo:
+                if (!present)
+                    break;
+                readVariable(*s, v);
+                continue;
+            case Take::Other: decode(*s->col, v); continue;
+            }
+            v.kind = Value::Kind::Null;
+            v.bytes = {};
+        }
+    }
 
     // The row being decoded.
     uint32_t rowNumber = 0;
@@ -410,35 +627,6 @@ struct alignas(64) RowReader::Private {
         v.dec.words[2] = uint32_t(m >> 64);
     }
 
-    // The common fixed kinds, decoded in line; false leaves the value to decode().
-    bool quick(const Column& c, Value& v) const
-    {
-        if (c.calculated)
-            return false;
-        const unsigned num = c.number;
-        const bool present = num < shape.numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
-        if (c.type == ColumnType::Boolean) {
-            v.kind = Value::Kind::Bool;
-            v.b = present;
-            v.bytes = {};
-            return true;
-        }
-        if (!present) {
-            v.kind = Value::Kind::Null;
-            v.bytes = {};
-            return true;
-        }
-        if (!c.fixed)
-            return false;
-        const unsigned off = fmt->rowColCountSize + c.fixedOffset;
-        if (off + c.size > shape.fixedLimit)
-            return false;
-        if (!plainValue(c.type, r + off, c.size, v))
-            return false;
-        v.bytes = {};
-        return true;
-    }
-
     void decode(const Column& c, Value& v)
     {
         v.kind = Value::Kind::Null;
@@ -566,6 +754,7 @@ RowReader::RowReader(std::shared_ptr<Table> t) : tbl(std::move(t)), d(std::make_
     d->fmt = d->f->fmt;
     TableImpl& ti = *d->t;
     ti.startIndex();
+    d->makePlan();
     std::call_once(ti.longValuesOnce, [&t = ti] {
         t.longColumn.assign(t.columns.size(), -1);
         for (size_t i = 0; i < t.columns.size(); ++i)
@@ -598,13 +787,11 @@ RowReader::~RowReader() = default;
 // open read as zeros, and whatever was decoded from them is thrown away for the error.
 void RowReader::read(uint32_t row, std::vector<Value>& out)
 {
-    const auto& cols = d->t->columns;
     try {
         d->locate(row);
-        out.resize(cols.size());
-        for (size_t i = 0; i < cols.size(); ++i)
-            if (!d->quick(cols[i], out[i]))
-                d->decode(cols[i], out[i]);
+        if (out.size() != d->plan.size())
+            out.resize(d->plan.size());
+        d->readAll(out.data());
     } catch (const Error&) {
         d->f->checkChanged();
         throw;
