@@ -160,8 +160,9 @@ inline unsigned asciiLead(uint64_t w)
 
 // Where the run of bytes 1 to 0x7F that starts at p[i] ends (n at most): in compressed text, the
 // ASCII characters up to the next switch to UCS-2 or the next character of 0x80 and above. Reads
-// nothing outside [p, p + n).
-inline size_t compressedAsciiEnd(const uint8_t* p, size_t i, size_t n)
+// nothing outside [p, p + room); room, when given, is how many bytes from p may be read (n or more:
+// the text's row goes on after it), so that a short text is looked at as one word.
+inline size_t compressedAsciiEnd(const uint8_t* p, size_t i, size_t n, size_t room = 0)
 {
     while (n - i >= 8) {
         const unsigned k = asciiLead(rd64(p + i));
@@ -171,11 +172,11 @@ inline size_t compressedAsciiEnd(const uint8_t* p, size_t i, size_t n)
     }
     if (i == n)
         return n;
-    if (n >= 8) {
-        // The last bytes, through the eight that end the text.
-        const unsigned left = unsigned(n - i);
-        return i + std::min(asciiLead(rd64(p + n - 8) >> (8 * (8 - left))), left);
-    }
+    const size_t left = n - i;
+    if (room >= i + 8)
+        return i + std::min<size_t>(asciiLead(rd64(p + i)), left);
+    if (n >= 8) // the last bytes, through the eight that end the text
+        return i + std::min<size_t>(asciiLead(rd64(p + n - 8) >> (8 * (8 - left))), left);
     while (i < n && p[i] != 0 && p[i] < 0x80)
         ++i;
     return i;

@@ -154,6 +154,9 @@ struct alignas(64) RowReader::Private {
     const Format* fmt;
     Arena arena;
     size_t run = 0; // the index's run of the row read last
+    // That run's rows [runFirst, runFirst + runRows) (0 rows: none known yet), its page and slots.
+    uint32_t runFirst = 0, runRows = 0, runPage = 0;
+    const uint16_t* runSlots = nullptr;
 
     // How read() takes each column's value, worked out once from the column's kind and place: the
     // common kinds are read here in line, every other one (and any column whose definition is
@@ -169,10 +172,12 @@ struct alignas(64) RowReader::Private {
         uint32_t end = 0;                     // fixed: where it ends
         const Column* col = nullptr;
     };
-    std::vector<Step> plan; // one step a column, in column order
+    std::vector<Step> plan;   // one step a column, in column order
+    bool hasVariable = false; // the table has variable columns (their offset table ends each row)
 
     void makePlan()
     {
+        hasVariable = t->numVarCols > 0;
         plan.reserve(t->columns.size());
         for (const Column& c : t->columns) {
             Step s;
@@ -241,38 +246,45 @@ struct alignas(64) RowReader::Private {
         }
     }
 
-    // The bytes of variable value `index` of the row; false (the value Null) when the row stores
-    // none, or when its offsets are bad (noted).
-    bool varValue(const Column& c, unsigned index, const uint8_t*& p, unsigned& len)
-    {
-        if (index >= shape.varLen)
-            return false;
-        const unsigned s = varOffset(index), e = varOffset(index + 1);
-        if (s < fmt->rowColCountSize || s > e || e > shape.varEnd)
-            return lost(c, "has a bad variable column offset");
-        p = r + s;
-        len = e - s;
-        return true;
-    }
-
     // A Text or Memo value of the row located last, its null mask bit set.
     void readVariable(const Step& s, Value& v)
     {
         v.kind = Value::Kind::Null;
         v.bytes = {};
-        const uint8_t* p = nullptr;
-        unsigned len = 0;
-        if (!varValue(*s.col, s.at, p, len))
+        const unsigned index = s.at;
+        if (index >= shape.varLen)
             return;
-        if (s.take == Take::Text) {
-            v.bytes = text(p, len);
-            v.kind = Value::Kind::Text;
+        unsigned from, to;
+        if (!fmt->rowJumpTables) {
+            const uint8_t* const offsets = r + shape.varPos - 2 * (index + 1);
+            from = rd16(offsets);
+            to = rd16(offsets - 2);
+        } else {
+            from = varOffset(index);
+            to = varOffset(index + 1);
+        }
+        if (from < fmt->rowColCountSize || from > to || to > shape.varEnd) {
+            lost(*s.col, "has a bad variable column offset");
             return;
         }
-        std::string_view raw;
-        if (!longValue(*s.col, p, len, raw))
-            return;
-        v.bytes = text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+        const uint8_t* p = r + from;
+        size_t len = to - from;
+        size_t room = n - from; // the row goes on after the value
+        if (s.take == Take::Memo) {
+            const uint32_t header = len >= 12 ? rd32(p) : 0;
+            if ((header & kLongValueKind) == kLongValueInline && (header & kLongValueLength) <= len - 12) {
+                p += 12;
+                len = header & kLongValueLength;
+                room -= 12;
+            } else {
+                std::string_view raw;
+                if (!longValue(*s.col, p, unsigned(len), raw))
+                    return;
+                p = reinterpret_cast<const uint8_t*>(raw.data());
+                len = room = raw.size();
+            }
+        }
+        v.bytes = text(p, len, room);
         v.kind = Value::Kind::Text;
     }
 
@@ -363,21 +375,46 @@ struct alignas(64) RowReader::Private {
         t->fail("row " + std::to_string(rowNumber + 1) + " " + what);
     }
 
-    void locate(uint32_t row)
+    // Finds the run of the index that holds row, and keeps where it lies.
+    void enterRun(uint32_t row)
     {
         const RowIndex& ix = t->index;
         if (row >= ix.count.load(std::memory_order_acquire) && row >= t->waitRows(row + 1))
             err::raise(err::BadArgument, err::badArgument());
-        rowNumber = row;
         const size_t was = run;
         run = ix.find(row, run);
+        const size_t runs = ix.runCount.load(std::memory_order_acquire);
         const RowIndex::Run& in = ix.runs[run];
-        const unsigned slot = ix.slot(run, row);
+        runFirst = in.first;
+        runPage = in.page;
+        runSlots = in.slots;
+        // A run's rows end where the next run's begin; those of the last run, once the index is
+        // complete, at its count. (Until then the last run's row is looked up on every read.)
+        if (run + 1 < runs)
+            runRows = ix.runs[run + 1].first - in.first;
+        else if (ix.complete.load(std::memory_order_acquire))
+            runRows = ix.count.load(std::memory_order_acquire) - in.first;
+        else
+            runRows = 0;
+        // Scans go row after row: on coming to a page, ask for the next one's header and first row.
+        if (run != was && run + 1 < runs) {
+            const uint8_t* q = f->page(ix.runs[run + 1].page);
+            __builtin_prefetch(q + fmt->dataRowTable);
+            __builtin_prefetch(q + fmt->pageSize - 1);
+        }
+    }
+
+    void locate(uint32_t row)
+    {
+        rowNumber = row;
+        if (row - runFirst >= runRows) [[unlikely]]
+            enterRun(row);
+        const unsigned slot = runSlots ? runSlots[row - runFirst] : row - runFirst;
         // Most rows lie in place on their page: their bounds come straight from the slot table.
-        const uint8_t* pg = f->page(in.page);
+        const uint8_t* pg = f->page(runPage);
         const unsigned pageSize = fmt->pageSize;
         bool inPlace = false;
-        if (pg) {
+        if (pg) [[likely]] {
             const uint8_t* offsets = pg + fmt->dataRowTable;
             const unsigned numRows = rd16(pg + fmt->dataNumRows);
             const unsigned tableEnd = fmt->dataRowTable + 2 * numRows;
@@ -392,7 +429,7 @@ struct alignas(64) RowReader::Private {
                 }
             }
         }
-        if (!inPlace && !t->rowBytes(in.page, slot, r, n)) {
+        if (!inPlace && !t->rowBytes(runPage, slot, r, n)) {
             f->noticeCut(); // a row the index found sound: the file may have been cut short
             f->checkChanged();
             damaged("lies outside its page");
@@ -404,15 +441,9 @@ struct alignas(64) RowReader::Private {
             std::memcpy(copy, r, n);
             r = reinterpret_cast<const uint8_t*>(copy);
         }
-        // Scans go row after row: on coming to a page, ask for the next one's header and first row.
-        if (run != was && run + 1 < ix.runCount.load(std::memory_order_relaxed)) {
-            const uint8_t* q = f->page(ix.runs[run + 1].page);
-            __builtin_prefetch(q + fmt->dataRowTable);
-            __builtin_prefetch(q + pageSize - 1);
-        }
         // The index checked the row's structure when it was built; the few bounds that keep every
         // later read inside the row are checked again, as the file's bytes may differ by now.
-        if (const char* wrong = rowShape(*fmt, t->numVarCols > 0, r, n, shape))
+        if (const char* wrong = rowShape(*fmt, hasVariable, r, n, shape)) [[unlikely]]
             damaged(wrong);
         nullMask = r + n - shape.nullLen;
     }
@@ -429,13 +460,14 @@ struct alignas(64) RowReader::Private {
         return rd16(r + shape.varPos - 2 * (i + 1));
     }
 
-    std::string_view text(const uint8_t* p, size_t len)
+    // The UTF-8 of stored text [p, p + len); room (len or more) is how many bytes from p may be read.
+    [[gnu::always_inline]] std::string_view text(const uint8_t* p, size_t len, size_t room)
     {
         if (fmt->unicode) {
             // Compressed text that is plain ASCII throughout is its own UTF-8: a view into the file.
             size_t ascii = 2;
             if (len >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-                ascii = compressedAsciiEnd(p, 2, len);
+                ascii = compressedAsciiEnd(p, 2, len, room);
                 if (ascii == len)
                     return {reinterpret_cast<const char*>(p + 2), len - 2};
             }
@@ -454,6 +486,7 @@ struct alignas(64) RowReader::Private {
         arena.giveBack(3 * len + 4 - k);
         return {out, k};
     }
+    std::string_view text(const uint8_t* p, size_t len) { return text(p, len, len); }
 
     // A row of a long value page.
     bool lvalRow(RowPtr ptr, const uint8_t*& p, unsigned& len)
@@ -796,7 +829,8 @@ void RowReader::read(uint32_t row, std::vector<Value>& out)
         d->f->checkChanged();
         throw;
     }
-    d->f->checkChanged();
+    if (d->f->changed()) [[unlikely]]
+        d->f->checkChanged();
 }
 
 void RowReader::read(uint32_t row, size_t column, Value& out)

@@ -99,8 +99,13 @@ void ValuesTest::jet4Text()
     };
     convert(2);
     // The same when the opening ASCII characters were counted first, as the row reader does.
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
-        convert(compressedAsciiEnd(p, 2, n));
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        const size_t ascii = compressedAsciiEnd(p, 2, n);
+        convert(ascii);
+        // Counted with the row's bytes after the text readable too (ASCII here): the same end.
+        const QByteArray inRow = stored + QByteArray(8, 'x');
+        QCOMPARE(compressedAsciiEnd(reinterpret_cast<const uint8_t*>(inRow.constData()), 2, n, n + 8), ascii);
+    }
 }
 
 void ValuesTest::codePages_data()
