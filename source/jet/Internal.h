@@ -93,32 +93,46 @@ struct RowShape {
     unsigned fixedLimit = 0; // fixed values end before here
 };
 
-// Null when the row has that shape, else what is wrong with it ("is cut short", ...).
-inline const char* rowShape(const Format& fmt, bool hasVar, const uint8_t* r, unsigned n, RowShape& s)
+// Null when the row has that shape, else what is wrong with it ("is cut short", ...). Ccs, Vcs and
+// Jumps: the format's column count size, variable column count size and jump tables.
+template <unsigned Ccs, unsigned Vcs, bool Jumps>
+inline const char* rowShapeOf(bool hasVar, const uint8_t* r, unsigned n, RowShape& s)
 {
-    const unsigned ccs = fmt.rowColCountSize;
-    if (n < ccs + 1)
+    if (n < Ccs + 1)
         return "is cut short";
-    s.numCols = ccs == 1 ? r[0] : rd16(r);
-    s.nullLen = (s.numCols + 7) / 8;
-    if (ccs + s.nullLen > n)
+    const unsigned numCols = Ccs == 1 ? r[0] : rd16(r);
+    const unsigned nullLen = (numCols + 7) / 8;
+    s.numCols = numCols;
+    s.nullLen = nullLen;
+    if (Ccs + nullLen > n)
         return "has a bad column count";
     s.varLen = 0;
-    s.fixedLimit = n - s.nullLen;
+    s.fixedLimit = n - nullLen;
     if (!hasVar)
         return nullptr;
-    const unsigned vcs = fmt.rowVarCountSize;
-    if (ccs + s.nullLen + vcs > n)
+    if (Ccs + nullLen + Vcs > n)
         return "has a bad column count";
-    s.varPos = n - s.nullLen - vcs;
-    s.varLen = vcs == 1 ? r[s.varPos] : rd16(r + s.varPos);
-    s.jumps = fmt.rowJumpTables ? (n - 1) / 256 : 0;
-    const unsigned table = fmt.rowJumpTables ? s.jumps + s.varLen + 1 : 2 * (s.varLen + 1);
-    if (s.varPos < ccs + table)
+    const unsigned varPos = n - nullLen - Vcs;
+    const unsigned varLen = Vcs == 1 ? r[varPos] : rd16(r + varPos);
+    const unsigned jumps = Jumps ? (n - 1) / 256 : 0;
+    const unsigned table = Jumps ? jumps + varLen + 1 : 2 * (varLen + 1);
+    s.varPos = varPos;
+    s.varLen = varLen;
+    s.jumps = jumps;
+    if (varPos < Ccs + table)
         return "has a bad variable column count";
-    s.varEnd = s.varPos - table;
-    s.fixedLimit = s.varPos;
+    s.varEnd = varPos - table;
+    s.fixedLimit = varPos;
     return nullptr;
+}
+
+// The same for a row of a file's format: a row of Jet 3, or of Jet 4 and ACE.
+static_assert(kJet3.rowColCountSize == 1 && kJet3.rowVarCountSize == 1 && kJet3.rowJumpTables);
+static_assert(kJet4.rowColCountSize == 2 && kJet4.rowVarCountSize == 2 && !kJet4.rowJumpTables);
+static_assert(kAce.rowColCountSize == 2 && kAce.rowVarCountSize == 2 && !kAce.rowJumpTables);
+inline const char* rowShape(const Format& fmt, bool hasVar, const uint8_t* r, unsigned n, RowShape& s)
+{
+    return fmt.rowJumpTables ? rowShapeOf<1, 1, true>(hasVar, r, n, s) : rowShapeOf<2, 2, false>(hasVar, r, n, s);
 }
 
 // Page types.

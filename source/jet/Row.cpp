@@ -157,6 +157,10 @@ struct alignas(64) RowReader::Private {
     // That run's rows [runFirst, runFirst + runRows) (0 rows: none known yet), its page and slots.
     uint32_t runFirst = 0, runRows = 0, runPage = 0;
     const uint16_t* runSlots = nullptr;
+    // Its page, for a file read as it stands (null for an encrypted one, whose pages are fetched
+    // for each row), with its slot count and where its slot table ends, checked to lie in the page.
+    const uint8_t* runPageBytes = nullptr;
+    unsigned runPageSlots = 0, runTableEnd = 0;
 
     // How read() takes each column's value, worked out once from the column's kind and place: the
     // common kinds are read here in line, every other one (and any column whose definition is
@@ -396,6 +400,18 @@ struct alignas(64) RowReader::Private {
             runRows = ix.count.load(std::memory_order_acquire) - in.first;
         else
             runRows = 0;
+        runPageBytes = nullptr;
+        if (!f->encrypted()) {
+            if (const uint8_t* pg = f->page(runPage)) {
+                const unsigned slots = rd16(pg + fmt->dataNumRows);
+                const unsigned tableEnd = fmt->dataRowTable + 2 * slots;
+                if (tableEnd <= fmt->pageSize) {
+                    runPageBytes = pg;
+                    runPageSlots = slots;
+                    runTableEnd = tableEnd;
+                }
+            }
+        }
         // Scans go row after row: on coming to a page, ask for the next one's header and first row.
         if (run != was && run + 1 < runs) {
             const uint8_t* q = f->page(ix.runs[run + 1].page);
@@ -404,17 +420,13 @@ struct alignas(64) RowReader::Private {
         }
     }
 
-    void locate(uint32_t row)
+    // Where the row in slot `slot` of the run's page lies: in place on the page (from a page read
+    // now, so for an encrypted file too), or moved; the row's damage when it lies nowhere.
+    [[gnu::noinline]] void findRow(unsigned slot)
     {
-        rowNumber = row;
-        if (row - runFirst >= runRows) [[unlikely]]
-            enterRun(row);
-        const unsigned slot = runSlots ? runSlots[row - runFirst] : row - runFirst;
-        // Most rows lie in place on their page: their bounds come straight from the slot table.
         const uint8_t* pg = f->page(runPage);
         const unsigned pageSize = fmt->pageSize;
-        bool inPlace = false;
-        if (pg) [[likely]] {
+        if (pg) {
             const uint8_t* offsets = pg + fmt->dataRowTable;
             const unsigned numRows = rd16(pg + fmt->dataNumRows);
             const unsigned tableEnd = fmt->dataRowTable + 2 * numRows;
@@ -425,17 +437,41 @@ struct alignas(64) RowReader::Private {
                 if (!(raw & kRowOverflow) && s >= tableEnd && s <= e && e <= pageSize) {
                     r = pg + s;
                     n = e - s;
-                    inPlace = true;
+                    return;
                 }
             }
         }
-        if (!inPlace && !t->rowBytes(runPage, slot, r, n)) {
+        if (!t->rowBytes(runPage, slot, r, n)) {
             f->noticeCut(); // a row the index found sound: the file may have been cut short
             f->checkChanged();
             damaged("lies outside its page");
         }
+    }
+
+    void locate(uint32_t row)
+    {
+        rowNumber = row;
+        if (row - runFirst >= runRows) [[unlikely]]
+            enterRun(row);
+        const unsigned slot = runSlots ? runSlots[row - runFirst] : row - runFirst;
+        // Most rows lie in place on their page: their bounds come straight from the slot table.
+        bool inPlace = false;
+        if (const uint8_t* pg = runPageBytes; pg && slot < runPageSlots) [[likely]] {
+            const unsigned pageSize = fmt->pageSize;
+            const uint8_t* offsets = pg + fmt->dataRowTable;
+            const uint16_t raw = rd16(offsets + 2 * slot);
+            const unsigned s = raw & kRowOffsetMask;
+            const unsigned e = slot == 0 ? pageSize : rd16(offsets + 2 * (slot - 1)) & kRowOffsetMask;
+            if (!(raw & kRowOverflow) && s >= runTableEnd && s <= e && e <= pageSize) {
+                r = pg + s;
+                n = e - s;
+                inPlace = true;
+            }
+        }
+        if (!inPlace) [[unlikely]]
+            findRow(slot);
         arena.reset();
-        if (f->encrypted()) {
+        if (f->encrypted()) [[unlikely]] {
             // A decrypted page lasts only a while: the values' views point into a copy of the row.
             char* copy = arena.alloc(n);
             std::memcpy(copy, r, n);
