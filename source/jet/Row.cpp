@@ -39,7 +39,7 @@ private:
         std::unique_ptr<char[]> data;
         size_t size;
     };
-    char* next(size_t n)
+    [[gnu::noinline]] char* next(size_t n)
     {
         while (cur + 1 < blocks.size()) {
             ++cur;
@@ -58,7 +58,7 @@ private:
         end = base + sz;
         return base;
     }
-    void dropBig()
+    [[gnu::noinline]] void dropBig()
     {
         // Keep the first block; drop any big ones a large long value needed.
         size_t total = 0;
@@ -361,6 +361,7 @@ struct alignas(64) RowReader::Private {
                 readVariable(*s, v);
                 continue;
             case Take::Other: decode(*s->col, v); continue;
+            default: __builtin_unreachable(); // every step is one of the above
             }
             v.kind = Value::Kind::Null;
             v.bytes = {};
@@ -374,7 +375,7 @@ struct alignas(64) RowReader::Private {
     RowShape shape;
     const uint8_t* nullMask = nullptr;
 
-    [[noreturn]] void damaged(const std::string& what) const
+    [[noreturn, gnu::cold, gnu::noinline]] void damaged(const char* what) const
     {
         t->fail("row " + std::to_string(rowNumber + 1) + " " + what);
     }
