@@ -250,14 +250,23 @@ struct alignas(64) RowReader::Private {
         }
     }
 
-    // A Text or Memo value of the row located last, its null mask bit set.
-    void readVariable(const Step& s, Value& v)
+    // A variable value whose offsets are bad: Null, and noted.
+    [[gnu::cold, gnu::noinline]] void badOffset(const Column& c, Value& v)
     {
         v.kind = Value::Kind::Null;
         v.bytes = {};
+        lost(c, "has a bad variable column offset");
+    }
+
+    // A Text or Memo value of the row located last, its null mask bit set.
+    void readVariable(const Step& s, Value& v)
+    {
         const unsigned index = s.at;
-        if (index >= shape.varLen)
+        if (index >= shape.varLen) {
+            v.kind = Value::Kind::Null;
+            v.bytes = {};
             return;
+        }
         unsigned from, to;
         if (!fmt->rowJumpTables) {
             const uint8_t* const offsets = r + shape.varPos - 2 * (index + 1);
@@ -267,8 +276,8 @@ struct alignas(64) RowReader::Private {
             from = varOffset(index);
             to = varOffset(index + 1);
         }
-        if (from < fmt->rowColCountSize || from > to || to > shape.varEnd) {
-            lost(*s.col, "has a bad variable column offset");
+        if (from < fmt->rowColCountSize || from > to || to > shape.varEnd) [[unlikely]] {
+            badOffset(*s.col, v);
             return;
         }
         const uint8_t* p = r + from;
@@ -282,8 +291,11 @@ struct alignas(64) RowReader::Private {
                 room -= 12;
             } else {
                 std::string_view raw;
-                if (!longValue(*s.col, p, unsigned(len), raw))
+                if (!longValue(*s.col, p, unsigned(len), raw)) {
+                    v.kind = Value::Kind::Null;
+                    v.bytes = {};
                     return;
+                }
                 p = reinterpret_cast<const uint8_t*>(raw.data());
                 len = room = raw.size();
             }
