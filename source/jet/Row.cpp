@@ -258,6 +258,19 @@ struct alignas(64) RowReader::Private {
         lost(c, "has a bad variable column offset");
     }
 
+    // A Memo value that is not inline in its row [p, p + len), or Null when it is damaged.
+    [[gnu::noinline]] void longText(const Column& c, const uint8_t* p, unsigned len, Value& v)
+    {
+        std::string_view raw;
+        if (!longValue(c, p, len, raw)) {
+            v.kind = Value::Kind::Null;
+            v.bytes = {};
+            return;
+        }
+        v.bytes = text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+        v.kind = Value::Kind::Text;
+    }
+
     // A Text or Memo value of the row located last, its null mask bit set.
     void readVariable(const Step& s, Value& v)
     {
@@ -290,14 +303,8 @@ struct alignas(64) RowReader::Private {
                 len = header & kLongValueLength;
                 room -= 12;
             } else {
-                std::string_view raw;
-                if (!longValue(*s.col, p, unsigned(len), raw)) {
-                    v.kind = Value::Kind::Null;
-                    v.bytes = {};
-                    return;
-                }
-                p = reinterpret_cast<const uint8_t*>(raw.data());
-                len = room = raw.size();
+                longText(*s.col, p, unsigned(len), v);
+                return;
             }
         }
         v.bytes = text(p, len, room);
