@@ -467,6 +467,11 @@ struct TableImpl {
     void indexRange(size_t range); // one range of pages, added to the index when those before it are
     void publish();                // adds the ranges done in page order; under indexMutex
     void scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const;
+    // A slot of page p that scanPages does not find a sound row in place in (its offset table entry
+    // `raw`, its bounds [s, e)): true when it holds a row after all (moved), else what is wrong is
+    // noted (a deleted row is no damage).
+    [[gnu::noinline]] bool oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, unsigned s, unsigned e,
+                                   unsigned tableEnd, bool hasVar, IndexPart& out) const;
     // Where the row in slot `slot` of page `page` lies, past any moved-row pointers; false when it
     // lies outside its page or a pointer leads nowhere.
     bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;
