@@ -311,80 +311,90 @@ struct alignas(64) RowReader::Private {
         v.kind = Value::Kind::Text;
     }
 
+    // The bounds of the row located last that taking a value needs, kept in locals by the caller:
+    // the stores into the values could otherwise be taken to change them.
+    struct RowView {
+        const uint8_t* row;
+        const uint8_t* mask;
+        unsigned numCols, fixedLimit;
+    };
+    RowView view() const { return {r, nullMask, shape.numCols, shape.fixedLimit}; }
+
+    // The value of step s in the row located last.
+    [[gnu::always_inline]] void take(const Step& s, const RowView& at, Value& v)
+    {
+        const bool present = s.number < at.numCols && (at.mask[s.byte] & s.mask);
+        // A fixed value is Null when its bit is clear and when the row ends before it (a column
+        // added after the row was written).
+        const bool fixed = present && s.end <= at.fixedLimit;
+        const auto value = [&] { return at.row + s.at; }; // only once `fixed` holds
+        switch (s.take) {
+        case Take::Bool:
+            v.kind = Value::Kind::Bool;
+            v.b = present;
+            v.bytes = {};
+            return;
+        case Take::Fixed1:
+            if (!fixed)
+                break;
+            v.kind = Value::Kind::Int;
+            v.i = value()[0];
+            v.bytes = {};
+            return;
+        case Take::Fixed2:
+            if (!fixed)
+                break;
+            v.kind = Value::Kind::Int;
+            v.i = int16_t(rd16(value()));
+            v.bytes = {};
+            return;
+        case Take::Fixed4:
+            if (!fixed)
+                break;
+            v.kind = Value::Kind::Int;
+            v.i = int32_t(rd32(value()));
+            v.bytes = {};
+            return;
+        case Take::Float:
+            if (!fixed)
+                break;
+            v.kind = Value::Kind::Float;
+            std::memcpy(&v.f, value(), 4);
+            v.bytes = {};
+            return;
+        case Take::Int8:
+            if (!fixed)
+                break;
+            v.kind = s.kind;
+            v.i = int64_t(rd64(value()));
+            v.bytes = {};
+            return;
+        case Take::Real8:
+            if (!fixed)
+                break;
+            v.kind = s.kind;
+            std::memcpy(&v.d, value(), 8);
+            v.bytes = {};
+            return;
+        case Take::Text:
+        case Take::Memo:
+            if (!present)
+                break;
+            readVariable(s, v);
+            return;
+        case Take::Other: decode(*s.col, v); return;
+        default: __builtin_unreachable(); // every step is one of the above
+        }
+        v.kind = Value::Kind::Null;
+        v.bytes = {};
+    }
+
     // Every value of the row located last, into out (as many values as the table has columns).
     void readAll(Value* out)
     {
-        // Kept in locals: the stores into the values could otherwise be taken to change them.
-        const uint8_t* const row = r;
-        const uint8_t* const mask = nullMask;
-        const unsigned numCols = shape.numCols, fixedLimit = shape.fixedLimit;
-        for (const Step *s = plan.data(), *last = s + plan.size(); s != last; ++s, ++out) {
-            Value& v = *out;
-            const bool present = s->number < numCols && (mask[s->byte] & s->mask);
-            // A fixed value is Null when its bit is clear and when the row ends before it (a column
-            // added after the row was written).
-            const bool fixed = present && s->end <= fixedLimit;
-            const auto value = [&] { return row + s->at; }; // only once `fixed` holds
-            switch (s->take) {
-            case Take::Bool:
-                v.kind = Value::Kind::Bool;
-                v.b = present;
-                v.bytes = {};
-                continue;
-            case Take::Fixed1:
-                if (!fixed)
-                    break;
-                v.kind = Value::Kind::Int;
-                v.i = value()[0];
-                v.bytes = {};
-                continue;
-            case Take::Fixed2:
-                if (!fixed)
-                    break;
-                v.kind = Value::Kind::Int;
-                v.i = int16_t(rd16(value()));
-                v.bytes = {};
-                continue;
-            case Take::Fixed4:
-                if (!fixed)
-                    break;
-                v.kind = Value::Kind::Int;
-                v.i = int32_t(rd32(value()));
-                v.bytes = {};
-                continue;
-            case Take::Float:
-                if (!fixed)
-                    break;
-                v.kind = Value::Kind::Float;
-                std::memcpy(&v.f, value(), 4);
-                v.bytes = {};
-                continue;
-            case Take::Int8:
-                if (!fixed)
-                    break;
-                v.kind = s->kind;
-                v.i = int64_t(rd64(value()));
-                v.bytes = {};
-                continue;
-            case Take::Real8:
-                if (!fixed)
-                    break;
-                v.kind = s->kind;
-                std::memcpy(&v.d, value(), 8);
-                v.bytes = {};
-                continue;
-            case Take::Text:
-            case Take::Memo:
-                if (!present)
-                    break;
-                readVariable(*s, v);
-                continue;
-            case Take::Other: decode(*s->col, v); continue;
-            default: __builtin_unreachable(); // every step is one of the above
-            }
-            v.kind = Value::Kind::Null;
-            v.bytes = {};
-        }
+        const RowView at = view();
+        for (const Step *s = plan.data(), *last = s + plan.size(); s != last; ++s, ++out)
+            take(*s, at, *out);
     }
 
     // The row being decoded.
@@ -896,7 +906,7 @@ void RowReader::read(uint32_t row, size_t column, Value& out)
         err::raise(err::BadArgument, err::badArgument());
     try {
         d->locate(row);
-        d->decode(cols[column], out);
+        d->take(d->plan[column], d->view(), out);
     } catch (const Error&) {
         d->f->checkChanged();
         throw;
