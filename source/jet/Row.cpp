@@ -481,11 +481,13 @@ struct alignas(64) RowReader::Private {
     void locate(uint32_t row)
     {
         rowNumber = row;
+        arena.reset();
         if (row - runFirst >= runRows) [[unlikely]]
             enterRun(row);
         const unsigned slot = runSlots ? runSlots[row - runFirst] : row - runFirst;
         // Most rows lie in place on their page: their bounds come straight from the slot table.
-        bool inPlace = false;
+        const uint8_t* at = nullptr;
+        unsigned len = 0;
         if (const uint8_t* pg = runPageBytes; pg && slot < runPageSlots) [[likely]] {
             const unsigned pageSize = fmt->pageSize;
             const uint8_t* offsets = pg + fmt->dataRowTable;
@@ -493,25 +495,28 @@ struct alignas(64) RowReader::Private {
             const unsigned s = raw & kRowOffsetMask;
             const unsigned e = slot == 0 ? pageSize : rd16(offsets + 2 * (slot - 1)) & kRowOffsetMask;
             if (!(raw & kRowOverflow) && s >= runTableEnd && s <= e && e <= pageSize) {
-                r = pg + s;
-                n = e - s;
-                inPlace = true;
+                at = pg + s;
+                len = e - s;
             }
         }
-        if (!inPlace) [[unlikely]]
+        if (!at) [[unlikely]] {
             findRow(slot);
-        arena.reset();
-        if (f->encrypted()) [[unlikely]] {
-            // A decrypted page lasts only a while: the values' views point into a copy of the row.
-            char* copy = arena.alloc(n);
-            std::memcpy(copy, r, n);
-            r = reinterpret_cast<const uint8_t*>(copy);
+            at = r;
+            len = n;
+            if (f->encrypted()) {
+                // A decrypted page lasts only a while: the values' views point into a copy of the row.
+                char* copy = arena.alloc(len);
+                std::memcpy(copy, at, len);
+                at = reinterpret_cast<const uint8_t*>(copy);
+            }
         }
         // The index checked the row's structure when it was built; the few bounds that keep every
         // later read inside the row are checked again, as the file's bytes may differ by now.
-        if (const char* wrong = rowShape(*fmt, hasVariable, r, n, shape)) [[unlikely]]
+        if (const char* wrong = rowShape(*fmt, hasVariable, at, len, shape)) [[unlikely]]
             damaged(wrong);
-        nullMask = r + n - shape.nullLen;
+        r = at;
+        n = len;
+        nullMask = at + len - shape.nullLen;
     }
 
     unsigned varOffset(unsigned i) const
