@@ -178,6 +178,8 @@ struct alignas(64) RowReader::Private {
     };
     std::vector<Step> plan;   // one step a column, in column order
     bool hasVariable = false; // the table has variable columns (their offset table ends each row)
+    unsigned lastNumber = 0;  // the highest column number
+    uint32_t fixedEnd = 0;    // where the fixed values the plan reads end
 
     void makePlan()
     {
@@ -246,6 +248,9 @@ struct alignas(64) RowReader::Private {
             case ColumnType::Complex:
             case ColumnType::ExtDateTime: break;
             }
+            lastNumber = std::max<unsigned>(lastNumber, c.number);
+            if (s.take >= Take::Fixed1 && s.take <= Take::Real8)
+                fixedEnd = std::max(fixedEnd, s.end);
             plan.push_back(s);
         }
     }
@@ -320,13 +325,15 @@ struct alignas(64) RowReader::Private {
     };
     RowView view() const { return {r, nullMask, shape.numCols, shape.fixedLimit}; }
 
-    // The value of step s in the row located last.
+    // The value of step s in the row located last. Whole: the row stores every column of the table
+    // (its column count and fixed part reach past all of them), as rows but old ones do.
+    template <bool Whole = false>
     [[gnu::always_inline]] void take(const Step& s, const RowView& at, Value& v)
     {
-        const bool present = s.number < at.numCols && (at.mask[s.byte] & s.mask);
+        const bool present = (Whole || s.number < at.numCols) && (at.mask[s.byte] & s.mask);
         // A fixed value is Null when its bit is clear and when the row ends before it (a column
         // added after the row was written).
-        const bool fixed = present && s.end <= at.fixedLimit;
+        const bool fixed = present && (Whole || s.end <= at.fixedLimit);
         const auto value = [&] { return at.row + s.at; }; // only once `fixed` holds
         switch (s.take) {
         case Take::Bool:
@@ -393,8 +400,14 @@ struct alignas(64) RowReader::Private {
     void readAll(Value* out)
     {
         const RowView at = view();
-        for (const Step *s = plan.data(), *last = s + plan.size(); s != last; ++s, ++out)
-            take(*s, at, *out);
+        const Step *s = plan.data(), *last = s + plan.size();
+        if (at.numCols > lastNumber && at.fixedLimit >= fixedEnd) [[likely]] {
+            for (; s != last; ++s, ++out)
+                take<true>(*s, at, *out);
+        } else {
+            for (; s != last; ++s, ++out)
+                take(*s, at, *out);
+        }
     }
 
     // The row being decoded.
