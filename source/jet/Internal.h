@@ -172,6 +172,19 @@ inline unsigned asciiLead(uint64_t w)
     return ends ? unsigned(__builtin_ctzll(ends)) >> 3 : 8;
 }
 
+// A character of compressed text (U+0001 to U+00FF, stored as its one byte) as UTF-8 at o;
+// returns the end of what it wrote.
+inline char* putLatin1(char* o, uint8_t b)
+{
+    if (b < 0x80) {
+        *o++ = char(b);
+    } else {
+        *o++ = char(0xC0 | (b >> 6));
+        *o++ = char(0x80 | (b & 0x3F));
+    }
+    return o;
+}
+
 // Where the run of bytes 1 to 0x7F that starts at p[i] ends (n at most): in compressed text, the
 // ASCII characters up to the next switch to UCS-2 or the next character of 0x80 and above. Reads
 // nothing outside [p, p + room); room, when given, is how many bytes from p may be read (n or more:

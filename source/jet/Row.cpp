@@ -544,6 +544,26 @@ struct alignas(64) RowReader::Private {
         return rd16(r + shape.varPos - 2 * (i + 1));
     }
 
+    // A short compressed text [p, p + len) of one byte a character throughout, whose ASCII
+    // characters end at ascii, converted one byte at a time; null when it switches to UCS-2.
+    static constexpr size_t kShortText = 24;
+    std::string_view shortCompressed(const uint8_t* p, size_t len, size_t ascii)
+    {
+        char* const out = arena.alloc(2 * len);
+        char* o = out;
+        for (size_t i = 2; i < ascii; ++i)
+            *o++ = char(p[i]);
+        for (size_t i = ascii; i < len; ++i) {
+            if (p[i] == 0) {
+                arena.giveBack(2 * len);
+                return {};
+            }
+            o = putLatin1(o, p[i]);
+        }
+        arena.giveBack(2 * len - size_t(o - out));
+        return {out, size_t(o - out)};
+    }
+
     // The UTF-8 of stored text [p, p + len); room (len or more) is how many bytes from p may be read.
     [[gnu::always_inline]] std::string_view text(const uint8_t* p, size_t len, size_t room)
     {
@@ -554,6 +574,9 @@ struct alignas(64) RowReader::Private {
                 ascii = compressedAsciiEnd(p, 2, len, room);
                 if (ascii == len)
                     return {reinterpret_cast<const char*>(p + 2), len - 2};
+                if (len <= kShortText)
+                    if (const std::string_view short1 = shortCompressed(p, len, ascii); short1.data())
+                        return short1;
             }
             char* out = arena.alloc(3 * len + 4);
             size_t k = jet4TextToUtf8(p, len, out, ascii);

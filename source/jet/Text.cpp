@@ -253,11 +253,8 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out, size_t asciiEnd)
                 break;
         }
         const uint8_t b = p[i++];
-        if (b >= 0x80) {
-            *o++ = char(0xC0 | (b >> 6));
-            *o++ = char(0x80 | (b & 0x3F));
-        } else if (b != 0) {
-            *o++ = char(b);
+        if (b != 0) {
+            o = putLatin1(o, b);
         } else {
             // A run of UCS-2 characters up to the next switch, converted at once so that
             // surrogate pairs stay together.
