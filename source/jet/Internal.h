@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -22,7 +23,14 @@ struct stat;
 
 namespace jet {
 
-inline uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+// The file's numbers are little endian, as this machine's are: they are read as they stand.
+static_assert(std::endian::native == std::endian::little, "a little-endian machine");
+inline uint16_t rd16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 inline uint32_t rd24(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
 inline uint32_t rd32(const uint8_t* p)
 {
