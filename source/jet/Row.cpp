@@ -583,6 +583,12 @@ struct alignas(64) RowReader::Private {
             arena.giveBack(3 * len + 4 - k);
             return {out, k};
         }
+        return codePageText(p, len);
+    }
+
+    // Jet 3 text: code page bytes.
+    [[gnu::noinline]] std::string_view codePageText(const uint8_t* p, size_t len)
+    {
         size_t i = 0;
         while (i < len && p[i] < 0x80)
             ++i;
