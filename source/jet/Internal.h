@@ -5,7 +5,9 @@
 #include "Format.h"
 #include "Jet.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -21,7 +23,14 @@ struct stat;
 
 namespace jet {
 
-inline uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+// The file's numbers are little endian, as this machine's are: they are read as they stand.
+static_assert(std::endian::native == std::endian::little, "a little-endian machine");
+inline uint16_t rd16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 inline uint32_t rd24(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
 inline uint32_t rd32(const uint8_t* p)
 {
@@ -92,32 +101,46 @@ struct RowShape {
     unsigned fixedLimit = 0; // fixed values end before here
 };
 
-// Null when the row has that shape, else what is wrong with it ("is cut short", ...).
-inline const char* rowShape(const Format& fmt, bool hasVar, const uint8_t* r, unsigned n, RowShape& s)
+// Null when the row has that shape, else what is wrong with it ("is cut short", ...). Ccs, Vcs and
+// Jumps: the format's column count size, variable column count size and jump tables.
+template <unsigned Ccs, unsigned Vcs, bool Jumps>
+inline const char* rowShapeOf(bool hasVar, const uint8_t* r, unsigned n, RowShape& s)
 {
-    const unsigned ccs = fmt.rowColCountSize;
-    if (n < ccs + 1)
+    if (n < Ccs + 1)
         return "is cut short";
-    s.numCols = ccs == 1 ? r[0] : rd16(r);
-    s.nullLen = (s.numCols + 7) / 8;
-    if (ccs + s.nullLen > n)
+    const unsigned numCols = Ccs == 1 ? r[0] : rd16(r);
+    const unsigned nullLen = (numCols + 7) / 8;
+    s.numCols = numCols;
+    s.nullLen = nullLen;
+    if (Ccs + nullLen > n)
         return "has a bad column count";
     s.varLen = 0;
-    s.fixedLimit = n - s.nullLen;
+    s.fixedLimit = n - nullLen;
     if (!hasVar)
         return nullptr;
-    const unsigned vcs = fmt.rowVarCountSize;
-    if (ccs + s.nullLen + vcs > n)
+    if (Ccs + nullLen + Vcs > n)
         return "has a bad column count";
-    s.varPos = n - s.nullLen - vcs;
-    s.varLen = vcs == 1 ? r[s.varPos] : rd16(r + s.varPos);
-    s.jumps = fmt.rowJumpTables ? (n - 1) / 256 : 0;
-    const unsigned table = fmt.rowJumpTables ? s.jumps + s.varLen + 1 : 2 * (s.varLen + 1);
-    if (s.varPos < ccs + table)
+    const unsigned varPos = n - nullLen - Vcs;
+    const unsigned varLen = Vcs == 1 ? r[varPos] : rd16(r + varPos);
+    const unsigned jumps = Jumps ? (n - 1) / 256 : 0;
+    const unsigned table = Jumps ? jumps + varLen + 1 : 2 * (varLen + 1);
+    s.varPos = varPos;
+    s.varLen = varLen;
+    s.jumps = jumps;
+    if (varPos < Ccs + table)
         return "has a bad variable column count";
-    s.varEnd = s.varPos - table;
-    s.fixedLimit = s.varPos;
+    s.varEnd = varPos - table;
+    s.fixedLimit = varPos;
     return nullptr;
+}
+
+// The same for a row of a file's format: a row of Jet 3, or of Jet 4 and ACE.
+static_assert(kJet3.rowColCountSize == 1 && kJet3.rowVarCountSize == 1 && kJet3.rowJumpTables);
+static_assert(kJet4.rowColCountSize == 2 && kJet4.rowVarCountSize == 2 && !kJet4.rowJumpTables);
+static_assert(kAce.rowColCountSize == 2 && kAce.rowVarCountSize == 2 && !kAce.rowJumpTables);
+inline const char* rowShape(const Format& fmt, bool hasVar, const uint8_t* r, unsigned n, RowShape& s)
+{
+    return fmt.rowJumpTables ? rowShapeOf<1, 1, true>(hasVar, r, n, s) : rowShapeOf<2, 2, false>(hasVar, r, n, s);
 }
 
 // Page types.
@@ -148,19 +171,47 @@ size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out);
 // compressedAsciiEnd(p, 2, n) finds it), so that they are not looked at twice.
 size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out, size_t asciiEnd = 2);
 
-// Where the run of bytes 1 to 0x7F that starts at p[i] ends (n at most): in compressed text, the
-// ASCII characters up to the next switch to UCS-2 or the next character of 0x80 and above.
-inline size_t compressedAsciiEnd(const uint8_t* p, size_t i, size_t n)
+// How many of the eight bytes of w (little endian, the first byte lowest) open it as a run of
+// bytes 1 to 0x7F: 0 to 8. (A zero byte borrows and sets its high bit, so either kind ends the run;
+// a borrow only reaches bytes after the first that ends it.)
+inline unsigned asciiLead(uint64_t w)
 {
-    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    // Eight at a time: a zero byte borrows and sets its high bit, so either kind ends the run.
-    while (n - i >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (((w - ones) | w) & highs)
-            break;
-        i += 8;
+    const uint64_t ends = ((w - 0x0101010101010101u) | w) & 0x8080808080808080u;
+    return ends ? unsigned(__builtin_ctzll(ends)) >> 3 : 8;
+}
+
+// A character of compressed text (U+0001 to U+00FF, stored as its one byte) as UTF-8 at o;
+// returns the end of what it wrote.
+inline char* putLatin1(char* o, uint8_t b)
+{
+    if (b < 0x80) {
+        *o++ = char(b);
+    } else {
+        *o++ = char(0xC0 | (b >> 6));
+        *o++ = char(0x80 | (b & 0x3F));
     }
+    return o;
+}
+
+// Where the run of bytes 1 to 0x7F that starts at p[i] ends (n at most): in compressed text, the
+// ASCII characters up to the next switch to UCS-2 or the next character of 0x80 and above. Reads
+// nothing outside [p, p + room); room, when given, is how many bytes from p may be read (n or more:
+// the text's row goes on after it), so that a short text is looked at as one word.
+inline size_t compressedAsciiEnd(const uint8_t* p, size_t i, size_t n, size_t room = 0)
+{
+    while (n - i >= 8) {
+        const unsigned k = asciiLead(rd64(p + i));
+        i += k;
+        if (k < 8)
+            return i;
+    }
+    if (i == n)
+        return n;
+    const size_t left = n - i;
+    if (room >= i + 8)
+        return i + std::min<size_t>(asciiLead(rd64(p + i)), left);
+    if (n >= 8) // the last bytes, through the eight that end the text
+        return i + std::min<size_t>(asciiLead(rd64(p + n - 8) >> (8 * (8 - left))), left);
     while (i < n && p[i] != 0 && p[i] < 0x80)
         ++i;
     return i;
@@ -440,6 +491,11 @@ struct TableImpl {
     void indexRange(size_t range); // one range of pages, added to the index when those before it are
     void publish();                // adds the ranges done in page order; under indexMutex
     void scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const;
+    // A slot of page p that scanPages does not find a sound row in place in (its offset table entry
+    // `raw`, its bounds [s, e)): true when it holds a row after all (moved), else what is wrong is
+    // noted (a deleted row is no damage).
+    [[gnu::noinline]] bool oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, unsigned s, unsigned e,
+                                   unsigned tableEnd, bool hasVar, IndexPart& out) const;
     // Where the row in slot `slot` of page `page` lies, past any moved-row pointers; false when it
     // lies outside its page or a pointer leads nowhere.
     bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;

@@ -145,10 +145,11 @@ struct Value {
         Guid,    // bytes: 16 raw bytes as stored
         Items    // items: the items of a complex column's row (multi-value, attachment, versions)
     };
+    // (In this order the fields take 64 bytes: f fills the room after kind and b.)
     Kind kind = Kind::Null;
     bool b = false;
-    int64_t i = 0;
     float f = 0;
+    int64_t i = 0;
     double d = 0;
     struct {
         bool negative;

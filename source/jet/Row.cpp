@@ -15,42 +15,63 @@ class Arena {
 public:
     char* alloc(size_t n)
     {
-        while (cur < blocks.size()) {
-            if (n <= blocks[cur].size - used) {
-                char* p = blocks[cur].data.get() + used;
-                used += n;
-                return p;
-            }
-            ++cur;
-            used = 0;
+        if (n <= size_t(end - at)) [[likely]] {
+            char* p = at;
+            at += n;
+            return p;
         }
-        size_t sz = std::max<size_t>(n, 256 * 1024);
-        blocks.push_back({std::unique_ptr<char[]>(new char[sz]), sz});
-        cur = blocks.size() - 1;
-        used = n;
-        return blocks[cur].data.get();
+        return next(n);
     }
-    void giveBack(size_t n) { used -= std::min(n, used); }
+    // Gives back the last n bytes of the last allocation (at most what that took).
+    void giveBack(size_t n) { at -= std::min(n, size_t(at - base)); }
     void reset()
     {
-        // Keep the first block; drop any big ones a large long value needed.
-        if (blocks.size() > 1) {
-            size_t total = 0;
-            for (auto& b : blocks)
-                total += b.size;
-            if (total > (16u << 20))
-                blocks.resize(1);
-        }
+        if (blocks.size() > 1) [[unlikely]]
+            dropBig();
         cur = 0;
-        used = 0;
+        if (!blocks.empty()) {
+            base = at = blocks[0].data.get();
+            end = base + blocks[0].size;
+        }
     }
 private:
     struct Block {
         std::unique_ptr<char[]> data;
         size_t size;
     };
+    [[gnu::noinline]] char* next(size_t n)
+    {
+        while (cur + 1 < blocks.size()) {
+            ++cur;
+            if (n <= blocks[cur].size) {
+                base = blocks[cur].data.get();
+                at = base + n;
+                end = base + blocks[cur].size;
+                return base;
+            }
+        }
+        size_t sz = std::max<size_t>(n, 256 * 1024);
+        blocks.push_back({std::unique_ptr<char[]>(new char[sz]), sz});
+        cur = blocks.size() - 1;
+        base = blocks[cur].data.get();
+        at = base + n;
+        end = base + sz;
+        return base;
+    }
+    [[gnu::noinline]] void dropBig()
+    {
+        // Keep the first block; drop any big ones a large long value needed.
+        size_t total = 0;
+        for (auto& b : blocks)
+            total += b.size;
+        if (total > (16u << 20))
+            blocks.resize(1);
+    }
     std::vector<Block> blocks;
-    size_t cur = 0, used = 0;
+    size_t cur = 0;
+    char* base = nullptr; // the current block: [base, end), free from at
+    char* at = nullptr;
+    char* end = nullptr;
 };
 
 // The bytes a value of a kind needs at the least; 0 for kinds of any length.
@@ -133,6 +154,261 @@ struct alignas(64) RowReader::Private {
     const Format* fmt;
     Arena arena;
     size_t run = 0; // the index's run of the row read last
+    // That run's rows [runFirst, runFirst + runRows) (0 rows: none known yet), its page and slots.
+    uint32_t runFirst = 0, runRows = 0, runPage = 0;
+    const uint16_t* runSlots = nullptr;
+    // Its page, for a file read as it stands (null for an encrypted one, whose pages are fetched
+    // for each row), with its slot count and where its slot table ends, checked to lie in the page.
+    const uint8_t* runPageBytes = nullptr;
+    unsigned runPageSlots = 0, runTableEnd = 0;
+
+    // How read() takes each column's value, worked out once from the column's kind and place: the
+    // common kinds are read here in line, every other one (and any column whose definition is
+    // unusual: calculated, too short for its kind) by decode().
+    enum class Take : uint8_t { Bool, Fixed1, Fixed2, Fixed4, Float, Int8, Real8, Text, Memo, Other };
+    struct Step {
+        Take take = Take::Other;
+        Value::Kind kind = Value::Kind::Null; // Int8: Int or Money; Real8: Double or Date
+        uint8_t mask = 0;                     // the column's bit of its null mask byte
+        uint16_t number = 0;                  // the column number, as stored
+        uint16_t byte = 0;                    // its null mask byte
+        uint32_t at = 0;                      // fixed: where the value starts in the row; else the variable index
+        uint32_t end = 0;                     // fixed: where it ends
+        const Column* col = nullptr;
+    };
+    std::vector<Step> plan;   // one step a column, in column order
+    bool hasVariable = false; // the table has variable columns (their offset table ends each row)
+    unsigned lastNumber = 0;  // the highest column number
+    uint32_t fixedEnd = 0;    // where the fixed values the plan reads end
+
+    void makePlan()
+    {
+        hasVariable = t->numVarCols > 0;
+        plan.reserve(t->columns.size());
+        for (const Column& c : t->columns) {
+            Step s;
+            s.number = c.number;
+            s.byte = uint16_t(c.number >> 3);
+            s.mask = uint8_t(1u << (c.number & 7));
+            s.col = &c;
+            const unsigned least = leastSize(c.type);
+            const bool fixedPlain = !c.calculated && c.fixed && c.size >= least;
+            s.at = fmt->rowColCountSize + c.fixedOffset;
+            s.end = s.at + c.size;
+            switch (c.type) {
+            case ColumnType::Boolean:
+                if (!c.calculated)
+                    s.take = Take::Bool;
+                break;
+            case ColumnType::Byte:
+                if (fixedPlain)
+                    s.take = Take::Fixed1;
+                break;
+            case ColumnType::Int:
+                if (fixedPlain)
+                    s.take = Take::Fixed2;
+                break;
+            case ColumnType::Long:
+                if (fixedPlain)
+                    s.take = Take::Fixed4;
+                break;
+            case ColumnType::Float:
+                if (fixedPlain)
+                    s.take = Take::Float;
+                break;
+            case ColumnType::BigInt:
+            case ColumnType::Money:
+            case ColumnType::Double:
+            case ColumnType::DateTime:
+                if (fixedPlain) {
+                    const bool whole = c.type == ColumnType::BigInt || c.type == ColumnType::Money;
+                    s.take = whole ? Take::Int8 : Take::Real8;
+                    s.kind = c.type == ColumnType::BigInt ? Value::Kind::Int
+                        : c.type == ColumnType::Money     ? Value::Kind::Money
+                        : c.type == ColumnType::Double    ? Value::Kind::Double
+                                                          : Value::Kind::Date;
+                }
+                break;
+            case ColumnType::Text:
+                if (!c.calculated && !c.fixed) {
+                    s.take = Take::Text;
+                    s.at = c.varIndex;
+                }
+                break;
+            case ColumnType::Memo:
+                if (!c.calculated && !c.fixed) {
+                    s.take = Take::Memo;
+                    s.at = c.varIndex;
+                }
+                break;
+            case ColumnType::Binary:
+            case ColumnType::Ole:
+            case ColumnType::Guid:
+            case ColumnType::Numeric:
+            case ColumnType::Complex:
+            case ColumnType::ExtDateTime: break;
+            }
+            lastNumber = std::max<unsigned>(lastNumber, c.number);
+            if (s.take >= Take::Fixed1 && s.take <= Take::Real8)
+                fixedEnd = std::max(fixedEnd, s.end);
+            plan.push_back(s);
+        }
+    }
+
+    // A variable value whose offsets are bad: Null, and noted.
+    [[gnu::cold, gnu::noinline]] void badOffset(const Column& c, Value& v)
+    {
+        v.kind = Value::Kind::Null;
+        v.bytes = {};
+        lost(c, "has a bad variable column offset");
+    }
+
+    // A Memo value that is not inline in its row [p, p + len), or Null when it is damaged.
+    [[gnu::noinline]] void longText(const Column& c, const uint8_t* p, unsigned len, Value& v)
+    {
+        std::string_view raw;
+        if (!longValue(c, p, len, raw)) {
+            v.kind = Value::Kind::Null;
+            v.bytes = {};
+            return;
+        }
+        v.bytes = text(reinterpret_cast<const uint8_t*>(raw.data()), raw.size());
+        v.kind = Value::Kind::Text;
+    }
+
+    // A Text or Memo value of the row located last, its null mask bit set.
+    void readVariable(const Step& s, Value& v)
+    {
+        const unsigned index = s.at;
+        if (index >= shape.varLen) {
+            v.kind = Value::Kind::Null;
+            v.bytes = {};
+            return;
+        }
+        unsigned from, to;
+        if (!fmt->rowJumpTables) {
+            const uint8_t* const offsets = r + shape.varPos - 2 * (index + 1);
+            from = rd16(offsets);
+            to = rd16(offsets - 2);
+        } else {
+            from = varOffset(index);
+            to = varOffset(index + 1);
+        }
+        if (from < fmt->rowColCountSize || from > to || to > shape.varEnd) [[unlikely]] {
+            badOffset(*s.col, v);
+            return;
+        }
+        const uint8_t* p = r + from;
+        size_t len = to - from;
+        size_t room = n - from; // the row goes on after the value
+        if (s.take == Take::Memo) {
+            const uint32_t header = len >= 12 ? rd32(p) : 0;
+            if ((header & kLongValueKind) == kLongValueInline && (header & kLongValueLength) <= len - 12) {
+                p += 12;
+                len = header & kLongValueLength;
+                room -= 12;
+            } else {
+                longText(*s.col, p, unsigned(len), v);
+                return;
+            }
+        }
+        v.bytes = text(p, len, room);
+        v.kind = Value::Kind::Text;
+    }
+
+    // The bounds of the row located last that taking a value needs, kept in locals by the caller:
+    // the stores into the values could otherwise be taken to change them.
+    struct RowView {
+        const uint8_t* row;
+        const uint8_t* mask;
+        unsigned numCols, fixedLimit;
+    };
+    RowView view() const { return {r, nullMask, shape.numCols, shape.fixedLimit}; }
+
+    // The value of step s in the row located last. Whole: the row stores every column of the table
+    // (its column count and fixed part reach past all of them), as rows but old ones do.
+    template <bool Whole = false>
+    [[gnu::always_inline]] void take(const Step& s, const RowView& at, Value& v)
+    {
+        const bool present = (Whole || s.number < at.numCols) && (at.mask[s.byte] & s.mask);
+        // A fixed value is Null when its bit is clear and when the row ends before it (a column
+        // added after the row was written).
+        const bool fixed = present && (Whole || s.end <= at.fixedLimit);
+        const auto value = [&] { return at.row + s.at; }; // only once `fixed` holds
+        switch (s.take) {
+        case Take::Bool:
+            v.kind = Value::Kind::Bool;
+            v.b = present;
+            v.bytes = {};
+            return;
+        case Take::Fixed1:
+            if (!fixed)
+                break;
+            v.kind = Value::Kind::Int;
+            v.i = value()[0];
+            v.bytes = {};
+            return;
+        case Take::Fixed2:
+            if (!fixed)
+                break;
+            v.kind = Value::Kind::Int;
+            v.i = int16_t(rd16(value()));
+            v.bytes = {};
+            return;
+        case Take::Fixed4:
+            if (!fixed)
+                break;
+            v.kind = Value::Kind::Int;
+            v.i = int32_t(rd32(value()));
+            v.bytes = {};
+            return;
+        case Take::Float:
+            if (!fixed)
+                break;
+            v.kind = Value::Kind::Float;
+            std::memcpy(&v.f, value(), 4);
+            v.bytes = {};
+            return;
+        case Take::Int8:
+            if (!fixed)
+                break;
+            v.kind = s.kind;
+            v.i = int64_t(rd64(value()));
+            v.bytes = {};
+            return;
+        case Take::Real8:
+            if (!fixed)
+                break;
+            v.kind = s.kind;
+            std::memcpy(&v.d, value(), 8);
+            v.bytes = {};
+            return;
+        case Take::Text:
+        case Take::Memo:
+            if (!present)
+                break;
+            readVariable(s, v);
+            return;
+        case Take::Other: decode(*s.col, v); return;
+        default: __builtin_unreachable(); // every step is one of the above
+        }
+        v.kind = Value::Kind::Null;
+        v.bytes = {};
+    }
+
+    // Every value of the row located last, into out (as many values as the table has columns).
+    void readAll(Value* out)
+    {
+        const RowView at = view();
+        const Step *s = plan.data(), *last = s + plan.size();
+        if (at.numCols > lastNumber && at.fixedLimit >= fixedEnd) [[likely]] {
+            for (; s != last; ++s, ++out)
+                take<true>(*s, at, *out);
+        } else {
+            for (; s != last; ++s, ++out)
+                take(*s, at, *out);
+        }
+    }
 
     // The row being decoded.
     uint32_t rowNumber = 0;
@@ -141,25 +417,58 @@ struct alignas(64) RowReader::Private {
     RowShape shape;
     const uint8_t* nullMask = nullptr;
 
-    [[noreturn]] void damaged(const std::string& what) const
+    [[noreturn, gnu::cold, gnu::noinline]] void damaged(const char* what) const
     {
         t->fail("row " + std::to_string(rowNumber + 1) + " " + what);
     }
 
-    void locate(uint32_t row)
+    // Finds the run of the index that holds row, and keeps where it lies.
+    void enterRun(uint32_t row)
     {
         const RowIndex& ix = t->index;
         if (row >= ix.count.load(std::memory_order_acquire) && row >= t->waitRows(row + 1))
             err::raise(err::BadArgument, err::badArgument());
-        rowNumber = row;
         const size_t was = run;
         run = ix.find(row, run);
+        const size_t runs = ix.runCount.load(std::memory_order_acquire);
         const RowIndex::Run& in = ix.runs[run];
-        const unsigned slot = ix.slot(run, row);
-        // Most rows lie in place on their page: their bounds come straight from the slot table.
-        const uint8_t* pg = f->page(in.page);
+        runFirst = in.first;
+        runPage = in.page;
+        runSlots = in.slots;
+        // A run's rows end where the next run's begin; those of the last run, once the index is
+        // complete, at its count. (Until then the last run's row is looked up on every read.)
+        if (run + 1 < runs)
+            runRows = ix.runs[run + 1].first - in.first;
+        else if (ix.complete.load(std::memory_order_acquire))
+            runRows = ix.count.load(std::memory_order_acquire) - in.first;
+        else
+            runRows = 0;
+        runPageBytes = nullptr;
+        if (!f->encrypted()) {
+            if (const uint8_t* pg = f->page(runPage)) {
+                const unsigned slots = rd16(pg + fmt->dataNumRows);
+                const unsigned tableEnd = fmt->dataRowTable + 2 * slots;
+                if (tableEnd <= fmt->pageSize) {
+                    runPageBytes = pg;
+                    runPageSlots = slots;
+                    runTableEnd = tableEnd;
+                }
+            }
+        }
+        // Scans go row after row: on coming to a page, ask for the next one's header and first row.
+        if (run != was && run + 1 < runs) {
+            const uint8_t* q = f->page(ix.runs[run + 1].page);
+            __builtin_prefetch(q + fmt->dataRowTable);
+            __builtin_prefetch(q + fmt->pageSize - 1);
+        }
+    }
+
+    // Where the row in slot `slot` of the run's page lies: in place on the page (from a page read
+    // now, so for an encrypted file too), or moved; the row's damage when it lies nowhere.
+    [[gnu::noinline]] void findRow(unsigned slot)
+    {
+        const uint8_t* pg = f->page(runPage);
         const unsigned pageSize = fmt->pageSize;
-        bool inPlace = false;
         if (pg) {
             const uint8_t* offsets = pg + fmt->dataRowTable;
             const unsigned numRows = rd16(pg + fmt->dataNumRows);
@@ -171,33 +480,56 @@ struct alignas(64) RowReader::Private {
                 if (!(raw & kRowOverflow) && s >= tableEnd && s <= e && e <= pageSize) {
                     r = pg + s;
                     n = e - s;
-                    inPlace = true;
+                    return;
                 }
             }
         }
-        if (!inPlace && !t->rowBytes(in.page, slot, r, n)) {
+        if (!t->rowBytes(runPage, slot, r, n)) {
             f->noticeCut(); // a row the index found sound: the file may have been cut short
             f->checkChanged();
             damaged("lies outside its page");
         }
+    }
+
+    void locate(uint32_t row)
+    {
+        rowNumber = row;
         arena.reset();
-        if (f->encrypted()) {
-            // A decrypted page lasts only a while: the values' views point into a copy of the row.
-            char* copy = arena.alloc(n);
-            std::memcpy(copy, r, n);
-            r = reinterpret_cast<const uint8_t*>(copy);
+        if (row - runFirst >= runRows) [[unlikely]]
+            enterRun(row);
+        const unsigned slot = runSlots ? runSlots[row - runFirst] : row - runFirst;
+        // Most rows lie in place on their page: their bounds come straight from the slot table.
+        const uint8_t* at = nullptr;
+        unsigned len = 0;
+        if (const uint8_t* pg = runPageBytes; pg && slot < runPageSlots) [[likely]] {
+            const unsigned pageSize = fmt->pageSize;
+            const uint8_t* offsets = pg + fmt->dataRowTable;
+            const uint16_t raw = rd16(offsets + 2 * slot);
+            const unsigned s = raw & kRowOffsetMask;
+            const unsigned e = slot == 0 ? pageSize : rd16(offsets + 2 * (slot - 1)) & kRowOffsetMask;
+            if (!(raw & kRowOverflow) && s >= runTableEnd && s <= e && e <= pageSize) {
+                at = pg + s;
+                len = e - s;
+            }
         }
-        // Scans go row after row: on coming to a page, ask for the next one's header and first row.
-        if (run != was && run + 1 < ix.runCount.load(std::memory_order_relaxed)) {
-            const uint8_t* q = f->page(ix.runs[run + 1].page);
-            __builtin_prefetch(q + fmt->dataRowTable);
-            __builtin_prefetch(q + pageSize - 1);
+        if (!at) [[unlikely]] {
+            findRow(slot);
+            at = r;
+            len = n;
+            if (f->encrypted()) {
+                // A decrypted page lasts only a while: the values' views point into a copy of the row.
+                char* copy = arena.alloc(len);
+                std::memcpy(copy, at, len);
+                at = reinterpret_cast<const uint8_t*>(copy);
+            }
         }
         // The index checked the row's structure when it was built; the few bounds that keep every
         // later read inside the row are checked again, as the file's bytes may differ by now.
-        if (const char* wrong = rowShape(*fmt, t->numVarCols > 0, r, n, shape))
+        if (const char* wrong = rowShape(*fmt, hasVariable, at, len, shape)) [[unlikely]]
             damaged(wrong);
-        nullMask = r + n - shape.nullLen;
+        r = at;
+        n = len;
+        nullMask = at + len - shape.nullLen;
     }
 
     unsigned varOffset(unsigned i) const
@@ -212,21 +544,51 @@ struct alignas(64) RowReader::Private {
         return rd16(r + shape.varPos - 2 * (i + 1));
     }
 
-    std::string_view text(const uint8_t* p, size_t len)
+    // A short compressed text [p, p + len) of one byte a character throughout, whose ASCII
+    // characters end at ascii, converted one byte at a time; null when it switches to UCS-2.
+    static constexpr size_t kShortText = 24;
+    std::string_view shortCompressed(const uint8_t* p, size_t len, size_t ascii)
+    {
+        char* const out = arena.alloc(2 * len);
+        char* o = out;
+        for (size_t i = 2; i < ascii; ++i)
+            *o++ = char(p[i]);
+        for (size_t i = ascii; i < len; ++i) {
+            if (p[i] == 0) {
+                arena.giveBack(2 * len);
+                return {};
+            }
+            o = putLatin1(o, p[i]);
+        }
+        arena.giveBack(2 * len - size_t(o - out));
+        return {out, size_t(o - out)};
+    }
+
+    // The UTF-8 of stored text [p, p + len); room (len or more) is how many bytes from p may be read.
+    [[gnu::always_inline]] std::string_view text(const uint8_t* p, size_t len, size_t room)
     {
         if (fmt->unicode) {
             // Compressed text that is plain ASCII throughout is its own UTF-8: a view into the file.
             size_t ascii = 2;
             if (len >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-                ascii = compressedAsciiEnd(p, 2, len);
+                ascii = compressedAsciiEnd(p, 2, len, room);
                 if (ascii == len)
                     return {reinterpret_cast<const char*>(p + 2), len - 2};
+                if (len <= kShortText)
+                    if (const std::string_view short1 = shortCompressed(p, len, ascii); short1.data())
+                        return short1;
             }
             char* out = arena.alloc(3 * len + 4);
             size_t k = jet4TextToUtf8(p, len, out, ascii);
             arena.giveBack(3 * len + 4 - k);
             return {out, k};
         }
+        return codePageText(p, len);
+    }
+
+    // Jet 3 text: code page bytes.
+    [[gnu::noinline]] std::string_view codePageText(const uint8_t* p, size_t len)
+    {
         size_t i = 0;
         while (i < len && p[i] < 0x80)
             ++i;
@@ -237,6 +599,7 @@ struct alignas(64) RowReader::Private {
         arena.giveBack(3 * len + 4 - k);
         return {out, k};
     }
+    std::string_view text(const uint8_t* p, size_t len) { return text(p, len, len); }
 
     // A row of a long value page.
     bool lvalRow(RowPtr ptr, const uint8_t*& p, unsigned& len)
@@ -410,35 +773,6 @@ struct alignas(64) RowReader::Private {
         v.dec.words[2] = uint32_t(m >> 64);
     }
 
-    // The common fixed kinds, decoded in line; false leaves the value to decode().
-    bool quick(const Column& c, Value& v) const
-    {
-        if (c.calculated)
-            return false;
-        const unsigned num = c.number;
-        const bool present = num < shape.numCols && ((nullMask[num >> 3] >> (num & 7)) & 1);
-        if (c.type == ColumnType::Boolean) {
-            v.kind = Value::Kind::Bool;
-            v.b = present;
-            v.bytes = {};
-            return true;
-        }
-        if (!present) {
-            v.kind = Value::Kind::Null;
-            v.bytes = {};
-            return true;
-        }
-        if (!c.fixed)
-            return false;
-        const unsigned off = fmt->rowColCountSize + c.fixedOffset;
-        if (off + c.size > shape.fixedLimit)
-            return false;
-        if (!plainValue(c.type, r + off, c.size, v))
-            return false;
-        v.bytes = {};
-        return true;
-    }
-
     void decode(const Column& c, Value& v)
     {
         v.kind = Value::Kind::Null;
@@ -566,6 +900,7 @@ RowReader::RowReader(std::shared_ptr<Table> t) : tbl(std::move(t)), d(std::make_
     d->fmt = d->f->fmt;
     TableImpl& ti = *d->t;
     ti.startIndex();
+    d->makePlan();
     std::call_once(ti.longValuesOnce, [&t = ti] {
         t.longColumn.assign(t.columns.size(), -1);
         for (size_t i = 0; i < t.columns.size(); ++i)
@@ -598,18 +933,17 @@ RowReader::~RowReader() = default;
 // open read as zeros, and whatever was decoded from them is thrown away for the error.
 void RowReader::read(uint32_t row, std::vector<Value>& out)
 {
-    const auto& cols = d->t->columns;
     try {
         d->locate(row);
-        out.resize(cols.size());
-        for (size_t i = 0; i < cols.size(); ++i)
-            if (!d->quick(cols[i], out[i]))
-                d->decode(cols[i], out[i]);
+        if (out.size() != d->plan.size())
+            out.resize(d->plan.size());
+        d->readAll(out.data());
     } catch (const Error&) {
         d->f->checkChanged();
         throw;
     }
-    d->f->checkChanged();
+    if (d->f->changed()) [[unlikely]]
+        d->f->checkChanged();
 }
 
 void RowReader::read(uint32_t row, size_t column, Value& out)
@@ -619,7 +953,7 @@ void RowReader::read(uint32_t row, size_t column, Value& out)
         err::raise(err::BadArgument, err::badArgument());
     try {
         d->locate(row);
-        d->decode(cols[column], out);
+        d->take(d->plan[column], d->view(), out);
     } catch (const Error&) {
         d->f->checkChanged();
         throw;

@@ -257,6 +257,30 @@ bool TableImpl::rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsign
     return true;
 }
 
+bool TableImpl::oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, unsigned s, unsigned e,
+                        unsigned tableEnd, bool hasVar, IndexPart& out) const
+{
+    if (raw & kRowDeleted)
+        return false;
+    if (s < tableEnd || s > e || e > file->fmt->pageSize) {
+        ++out.badRows;
+        out.note(
+            [&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page"; });
+        return false;
+    }
+    const uint8_t* r = pg + s;
+    unsigned n = e - s;
+    if ((raw & kRowOverflow) && !rowBytes(p, slot, r, n))
+        n = 0;
+    RowShape shape;
+    if (rowShape(*file->fmt, hasVar, r, n, shape) || shape.numCols == 0) {
+        ++out.badRows;
+        out.note([&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable"; });
+        return false;
+    }
+    return true;
+}
+
 void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const
 {
     const FileImpl& f = *file;
@@ -304,36 +328,17 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         bool inOrder = true; // every slot so far holds a row of its own, in place
         for (unsigned slot = 0; slot < numRows; ++slot) {
             const uint16_t raw = rd16(offsets + 2 * slot);
-            unsigned s = raw & kRowOffsetMask, e = end;
-            const uint16_t fl = raw & uint16_t(~kRowOffsetMask);
+            const unsigned s = raw & kRowOffsetMask, e = end;
             end = s;
-            if (fl & kRowDeleted) {
-                inOrder = false;
+            // Most slots hold a row in place, whose shape is sound.
+            if (!(raw & (kRowDeleted | kRowOverflow)) && s >= tableEnd && s <= e && e <= pageSize &&
+                sound(pg + s, e - s)) [[likely]] {
+                live[used++] = uint16_t(slot);
                 continue;
             }
-            if (s < tableEnd || s > e || e > pageSize) {
-                ++out.badRows;
-                inOrder = false;
-                out.note([&] {
-                    return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page";
-                });
-                continue;
-            }
-            const uint8_t* r = pg + s;
-            unsigned n = e - s;
-            if (fl & kRowOverflow) {
-                inOrder = false;
-                if (!rowBytes(p, slot, r, n))
-                    n = 0;
-            }
-            if (!sound(r, n)) {
-                ++out.badRows;
-                inOrder = false;
-                out.note(
-                    [&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " is unreadable"; });
-                continue;
-            }
-            live[used++] = uint16_t(slot);
+            inOrder = false;
+            if (oddSlot(p, pg, slot, raw, s, e, tableEnd, hasVar, out))
+                live[used++] = uint16_t(slot);
         }
         if (used == 0)
             continue;

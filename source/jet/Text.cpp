@@ -142,31 +142,77 @@ std::string Charset::decode(const uint8_t* p, size_t n) const
     return out;
 }
 
-size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out)
+namespace {
+
+// The UTF-8 of `units` UCS-2 characters at p, written at o; returns the end of what it wrote.
+// Never writes more than 3 bytes a unit: runs of ASCII go four units at a time, each written as
+// the byte it is.
+inline char* ucs2Run(const uint8_t* p, size_t units, char* o)
 {
-    char* o = out;
-    size_t units = n / 2;
-    for (size_t i = 0; i < units; ++i) {
+    size_t i = 0;
+    while (i < units) {
+        while (units - i >= 4) {
+            uint64_t w = rd64(p + 2 * i);
+            if (w & 0xFF80FF80FF80FF80u)
+                break;
+            // The low bytes of the four units, side by side.
+            w = (w | (w >> 8)) & 0x0000FFFF0000FFFFu;
+            const auto four = uint32_t(w | (w >> 16));
+            std::memcpy(o, &four, 4);
+            o += 4;
+            i += 4;
+        }
+        if (i == units)
+            break;
         uint32_t c = rd16(p + 2 * i);
+        ++i;
         if (c < 0x80) {
             *o++ = char(c);
             continue;
         }
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-            uint32_t lo = rd16(p + 2 * i + 2);
-            if (lo >= 0xDC00 && lo < 0xE000) {
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) {
+            const uint32_t lo = i < units ? rd16(p + 2 * i) : 0;
+            if (c < 0xDC00 && lo >= 0xDC00 && lo < 0xE000) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
                 ++i;
             } else {
                 c = 0xFFFD;
             }
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
         }
         o = putUtf8(o, c);
     }
-    return size_t(o - out);
+    return o;
 }
+
+// The first k bytes of w (k below 8), written at o; returns their end. Nothing past them is
+// written: callers may hold views of what lies there.
+inline char* putFew(char* o, uint64_t w, unsigned k)
+{
+    if (k & 4) {
+        const auto four = uint32_t(w);
+        std::memcpy(o, &four, 4);
+        o += 4;
+        w >>= 32;
+    }
+    if (k & 2) {
+        const auto two = uint16_t(w);
+        std::memcpy(o, &two, 2);
+        o += 2;
+        w >>= 16;
+    }
+    if (k & 1)
+        *o++ = char(w);
+    return o;
+}
+
+} // namespace
+
+size_t ucs2ToUtf8(const uint8_t* p, size_t n, char* out) { return size_t(ucs2Run(p, n / 2, out) - out); }
 
 size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out, size_t asciiEnd)
 {
@@ -175,40 +221,50 @@ size_t jet4TextToUtf8(const uint8_t* p, size_t n, char* out, size_t asciiEnd)
     // Compressed: segments of one byte per character (high byte zero) and of UCS-2 alternate,
     // each zero byte at a character boundary switching between them. The text starts compressed.
     char* o = out;
-    bool compressed = true;
     size_t i = std::clamp<size_t>(asciiEnd, 2, n);
-    std::memcpy(o, p + 2, i - 2);
-    o += i - 2;
+    for (size_t k = 2; k < i;) {
+        const size_t left = i - k;
+        if (left >= 8) {
+            std::memcpy(o, p + k, 8);
+            o += 8;
+            k += 8;
+        } else if (i >= 8) {
+            o = putFew(o, rd64(p + i - 8) >> (8 * (8 - left)), unsigned(left));
+            k = i;
+        } else {
+            *o++ = char(p[k++]);
+        }
+    }
     while (i < n) {
-        if (p[i] == 0) {
-            compressed = !compressed;
-            ++i;
-        } else if (compressed) {
-            // ASCII runs are copied as they stand.
-            const size_t j = compressedAsciiEnd(p, i, n);
-            if (j > i) {
-                std::memcpy(o, p + i, j - i);
-                o += j - i;
-                i = j;
+        // ASCII characters, up to eight at a time.
+        if (n >= 8) {
+            const size_t left = n - i;
+            const uint64_t w = left >= 8 ? rd64(p + i) : rd64(p + n - 8) >> (8 * (8 - left));
+            const unsigned k = std::min<size_t>(asciiLead(w), left);
+            if (k == 8) {
+                std::memcpy(o, &w, 8);
+                o += 8;
+                i += 8;
                 continue;
             }
-            uint8_t b = p[i++];
-            if (b < 0x80) {
-                *o++ = char(b);
-            } else {
-                *o++ = char(0xC0 | (b >> 6));
-                *o++ = char(0x80 | (b & 0x3F));
-            }
+            o = putFew(o, w, k);
+            i += k;
+            if (i == n)
+                break;
+        }
+        const uint8_t b = p[i++];
+        if (b != 0) {
+            o = putLatin1(o, b);
         } else {
             // A run of UCS-2 characters up to the next switch, converted at once so that
             // surrogate pairs stay together.
             size_t j = i;
             while (j + 1 < n && p[j] != 0)
                 j += 2;
-            o += ucs2ToUtf8(p + i, j - i, o);
+            o = ucs2Run(p + i, (j - i) / 2, o);
             if (j + 1 >= n)
                 break;
-            i = j;
+            i = j + 1; // past the switch back to one byte a character
         }
     }
     return size_t(o - out);

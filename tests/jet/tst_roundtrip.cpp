@@ -130,6 +130,8 @@ private slots:
     void sharedIndexAcrossReaders();
     void pageLayouts_data();
     void pageLayouts();
+    void texts_data();
+    void texts();
 private:
     QTemporaryDir tmp;
 };
@@ -303,6 +305,40 @@ void RoundTripTest::pageLayouts()
     auto r = Database::open(file);
     for (const auto& t : db.tables())
         checkTable(*r, t, 13);
+}
+
+void RoundTripTest::texts_data()
+{
+    // Stored compressed where that is shorter: short ones are converted by the reader itself, so
+    // each kind of character and its place in a short text, then a longer one.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one Latin-1 letter") << QString::fromUtf8("é");
+    QTest::newRow("Latin-1 letter first") << QString::fromUtf8("Åre");
+    QTest::newRow("Latin-1 letter inside") << QString::fromUtf8("Zürich");
+    QTest::newRow("Latin-1 letter last") << QString::fromUtf8("Ørstedå");
+    QTest::newRow("Latin-1 letters only") << QString::fromUtf8("ÄÖÜäöüß");
+    // (Compressed only when the one-byte characters outweigh the switches and the marker.)
+    QTest::newRow("short, switching to UCS-2 and back") << QString::fromUtf8("abcdefgh–ij");
+    QTest::newRow("short, ending in UCS-2") << QString::fromUtf8("abcdefghij漢");
+    QTest::newRow("short, Latin-1, then UCS-2") << QString::fromUtf8("äöüabcdef€x");
+    QTest::newRow("the longest short one") << QString::fromUtf8("abcdefghijklmnopqrstué");
+    QTest::newRow("longer than a short one") << QString::fromUtf8("abcdefghijklmnopqrstuvwxyzé");
+    QTest::newRow("ASCII") << "plain";
+}
+
+void RoundTripTest::texts()
+{
+    QFETCH(QString, text);
+    const std::string utf8 = text.toStdString();
+    jetwriter::Database db;
+    auto& t = db.table("Texts");
+    t.column("ID", K::Long).column("Text", K::Text, 255).column("Memo", K::Memo);
+    for (int i = 0; i < 3; ++i)
+        t.row({i, utf8, utf8 + std::to_string(i)});
+    const std::string file = tmp.filePath("texts.mdb").toStdString();
+    db.write(file);
+    auto r = Database::open(file);
+    checkTable(*r, db.tables()[0]);
 }
 
 QTEST_GUILESS_MAIN(RoundTripTest)

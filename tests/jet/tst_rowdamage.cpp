@@ -119,6 +119,8 @@ private slots:
     void badOffset();
     void valueTooShort_data();
     void valueTooShort();
+    void olderRow_data();
+    void olderRow();
 
 private:
     QTemporaryDir tmp;
@@ -237,6 +239,84 @@ void RowDamageTest::badOffset()
     QCOMPARE(one.kind, nullColumns.contains("Name") ? Value::Kind::Null : Value::Kind::Text);
     readAllRows(t);
     QCOMPARE(QString::fromStdString(t->damage()), expected);
+}
+
+void RowDamageTest::olderRow_data()
+{
+    // A row written before the table's last columns were added (Access leaves such rows as they
+    // are): no damage, the columns it does not store read as Null (a Yes/No one as No).
+    QTest::addColumn<bool>("shortened"); // its fixed part ends before Amount (else: its column count does)
+    QTest::addColumn<bool>("flag");      // Flag, the last column, as the row reads
+
+    QTest::newRow("column count before Amount") << false << false;
+    QTest::newRow("fixed part ending before Amount") << true << true;
+}
+
+void RowDamageTest::olderRow()
+{
+    QFETCH(bool, shortened);
+    QFETCH(bool, flag);
+
+    jetwriter::Database db;
+    auto& t = db.table("Fixed");
+    t.column("ID", jetwriter::Kind::Long)
+        .column("Amount", jetwriter::Kind::Double)
+        .column("Flag", jetwriter::Kind::YesNo);
+    for (int i = 1; i <= kRowCount; ++i)
+        t.row({0x5A5A0000 + i, i * 2.5, true});
+    const QString made = path("fixed.mdb");
+    db.write(made.toStdString());
+    QByteArray data = readAll(made);
+    // The last row: its column count (2 bytes), ID, Amount, the null mask; Yes/No values are mask
+    // bits. It lies lowest on its page, so it can start later without touching another row.
+    const int target = kRowCount;
+    const uint32_t targetId = 0x5A5A0000 + target;
+    const char idBytes[] = {char(targetId & 0xFF), char((targetId >> 8) & 0xFF), char((targetId >> 16) & 0xFF),
+                            char(targetId >> 24)};
+    const RowBytes row = findRow(data, QByteArray(idBytes, 4));
+    QVERIFY2(row.at > 0, "the last row was not found");
+    QCOMPARE(row.length, 2u + 4u + 8u + 1u);
+    QCOMPARE(u16(data, row.at), 3u);
+    if (shortened) {
+        // The row starts 8 bytes on, without Amount's bytes: its slot (the page's last) points there.
+        const qsizetype pg = row.at / kPage * kPage;
+        const qsizetype entry = pg + 14 + 2 * (u16(data, pg + 12) - 1);
+        QCOMPARE(u16(data, entry) & 0x1FFF, unsigned(row.at - pg));
+        const QByteArray head = data.mid(row.at, 6), mask = data.mid(row.at + 14, 1);
+        data.replace(row.at + 8, 7, head + mask);
+        put16(data, entry, (u16(data, entry) & ~0x1FFFu) | unsigned(row.at + 8 - pg));
+    } else {
+        put16(data, row.at, 1);
+    }
+    const QString file = path("older.mdb");
+    QVERIFY(writeAll(file, data));
+
+    auto opened = Database::open(file.toStdString());
+    auto fixed = opened->table("Fixed");
+    QCOMPARE(fixed->rowCount(), uint32_t(kRowCount));
+    RowReader r(fixed);
+    std::vector<Value> v;
+    for (uint32_t k = 0; k < fixed->rowCount(); ++k) {
+        const int id = int(k) + 1;
+        r.read(k, v);
+        QCOMPARE(v.size(), size_t(3));
+        QCOMPARE(v[0].kind, Value::Kind::Int);
+        QCOMPARE(v[0].i, int64_t(0x5A5A0000 + id));
+        QCOMPARE(v[2].kind, Value::Kind::Bool);
+        if (id == target) {
+            QCOMPARE(v[1].kind, Value::Kind::Null);
+            QCOMPARE(v[2].b, flag);
+        } else {
+            QCOMPARE(v[1].kind, Value::Kind::Double);
+            QCOMPARE(v[1].d, id * 2.5);
+            QVERIFY(v[2].b);
+        }
+        // One value at a time, the same.
+        Value one;
+        r.read(k, 1, one);
+        QCOMPARE(one.kind, v[1].kind);
+    }
+    QCOMPARE(QString::fromStdString(fixed->damage()), QString());
 }
 
 void RowDamageTest::valueTooShort_data()

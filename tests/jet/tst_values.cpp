@@ -60,6 +60,28 @@ void ValuesTest::jet4Text_data()
         << QString::fromUtf8("Order 1– urgent now");
     QTest::newRow("compressed, Latin-1 letter last")
         << bytes({0xFF, 0xFE, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xE9}) << QString::fromUtf8("abcdefghé");
+    // ASCII taken four UCS-2 characters or eight compressed bytes at a time: the run ended at each
+    // place within its word, and texts whose last word is a short one.
+    QTest::newRow("UCS-2 ASCII, then two- and three-byte characters")
+        << bytes({'a', 0, 'b', 0, 'c', 0, 'd', 0, 'e', 0, 0xE9, 0, 0x13, 0x20, 'f', 0, 'g', 0, 'h', 0, 'i', 0})
+        << QString::fromUtf8("abcdeé–fghi");
+    QTest::newRow("UCS-2 surrogate pair after four ASCII")
+        << bytes({'a', 0, 'b', 0, 'c', 0, 'd', 0, 0x34, 0xD8, 0x1E, 0xDD, 'e', 0})
+        << QString::fromUtf8("abcd\U0001D11Ee");
+    QTest::newRow("UCS-2 lone low surrogate after four ASCII")
+        << bytes({'a', 0, 'b', 0, 'c', 0, 'd', 0, 0x1E, 0xDD}) << QString::fromUtf8("abcd\uFFFD");
+    QTest::newRow("compressed, Latin-1 letter in the last short word")
+        << bytes({0xFF, 0xFE, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xFC, 'j'})
+        << QString::fromUtf8("abcdefghiüj");
+    QTest::newRow("compressed, Latin-1 letter first")
+        << bytes({0xFF, 0xFE, 0xC5, 'r', 'e', 'a', 'b', 'c', 'd', 'e', 'f'}) << QString::fromUtf8("Åreabcdef");
+    QTest::newRow("compressed, short, Latin-1 letter second")
+        << bytes({0xFF, 0xFE, 'Z', 0xFC, 'r', 'i', 'c', 'h'}) << QString::fromUtf8("Zürich");
+    QTest::newRow("compressed, UCS-2 to the end")
+        << bytes({0xFF, 0xFE, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0, 0x13, 0x20, 0x14, 0x20})
+        << QString::fromUtf8("abcdefghi–—");
+    QTest::newRow("compressed, a switch last")
+        << bytes({0xFF, 0xFE, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0}) << "abcdefghij";
     QTest::newRow("marker only") << bytes({0xFF, 0xFE}) << "";
     QTest::newRow("empty") << QByteArray() << "";
 }
@@ -68,16 +90,24 @@ void ValuesTest::jet4Text()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, text);
-    std::string out(size_t(3 * stored.size() + 4), '\0');
     const auto* p = reinterpret_cast<const uint8_t*>(stored.constData());
     const size_t n = size_t(stored.size());
-    out.resize(jet4TextToUtf8(p, n, out.data()));
-    QCOMPARE(QString::fromStdString(out), text);
+    // Nothing past the text is written: the row reader keeps earlier values' text right after it.
+    auto convert = [&](size_t asciiEnd) {
+        std::string out(3 * n + 4, '\x7E');
+        const size_t k = jet4TextToUtf8(p, n, out.data(), asciiEnd);
+        QVERIFY(k <= out.size());
+        QCOMPARE(out.substr(k), std::string(out.size() - k, '\x7E'));
+        QCOMPARE(QString::fromStdString(out.substr(0, k)), text);
+    };
+    convert(2);
     // The same when the opening ASCII characters were counted first, as the row reader does.
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        std::string counted(3 * n + 4, '\0');
-        counted.resize(jet4TextToUtf8(p, n, counted.data(), compressedAsciiEnd(p, 2, n)));
-        QCOMPARE(QString::fromStdString(counted), text);
+        const size_t ascii = compressedAsciiEnd(p, 2, n);
+        convert(ascii);
+        // Counted with the row's bytes after the text readable too (ASCII here): the same end.
+        const QByteArray inRow = stored + QByteArray(8, 'x');
+        QCOMPARE(compressedAsciiEnd(reinterpret_cast<const uint8_t*>(inRow.constData()), 2, n, n + 8), ascii);
     }
 }
 
