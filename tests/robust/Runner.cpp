@@ -2,6 +2,7 @@
 #include "Runner.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -77,8 +78,23 @@ static bool sanitized() { return &__asan_init != nullptr; }
 
 bool memoryLimitApplies() { return !sanitized(); }
 
+// A child that the sanitizer stops (a bad read, a crash it catches) ends by SIGABRT, as a crash
+// does, instead of exiting with 1 after its report: so it is told as a crash, not a bad exit. Set
+// in the runner's own environment, once, before the first child is made.
+static void crashesEndBySignal()
+{
+    static bool done = false;
+    if (done || !sanitized())
+        return;
+    done = true;
+    const char* was = getenv("ASAN_OPTIONS");
+    std::string options = was && *was ? std::string(was) + ":abort_on_error=1" : "abort_on_error=1";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
 void Runner::startJob(const Job& job, Running& r)
 {
+    crashesEndBySignal();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         perror("pipe2");
