@@ -87,9 +87,11 @@ static void crashesEndBySignal()
     if (done || !sanitized())
         return;
     done = true;
-    const char* was = getenv("ASAN_OPTIONS");
-    std::string options = was && *was ? std::string(was) + ":abort_on_error=1" : "abort_on_error=1";
-    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* was = getenv(name);
+        const std::string options = was && *was ? std::string(was) + ":abort_on_error=1" : "abort_on_error=1";
+        setenv(name, options.c_str(), 1);
+    }
 }
 
 void Runner::startJob(const Job& job, Running& r)
