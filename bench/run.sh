@@ -101,9 +101,11 @@ for n in $SIZES; do
     echo "   F=$f"
     row "" "quarvel" "mdbtools" "speed-up" "command (BIN and F as printed)"
 
-    a=$(best_ms "$reps" "$BIN/jetcat" "$f")
-    b=-; [ $have_mdb = 1 ] && b=$(best_ms "$reps" mdb-tables "$f")
-    row "tables listed, process (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/jetcat \$F  vs  mdb-tables \$F"
+    # A few milliseconds: timed by bench_run itself (the shell's own start of a command costs as
+    # much), the best of 50 runs.
+    a=$(field wall_ms "$("$BIN/bench_run" 50 "$BIN/jetcat" "$f")")
+    b=-; [ $have_mdb = 1 ] && b=$(field wall_ms "$("$BIN/bench_run" 50 mdb-tables "$f")")
+    row "tables listed, process (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/bench_run 50 \$BIN/jetcat \$F  vs  bench_run 50 mdb-tables \$F"
     o=$("$BIN/bench_engine" tables "$f" 5)
     row "tables listed, in process" "$(field median_ms "$o")" "" "" "\$BIN/bench_engine tables \$F 5   (connection + schema rowset; first run $(field first_ms "$o") ms)"
 
