@@ -362,7 +362,7 @@ struct alignas(64) RowReader::Private {
 
     // A Text or Memo value of Jet 4 and later, taken in line: one that is compressed and plain ASCII
     // throughout, up to 16 characters, is a view into the row (its two words read from within the
-    // row); other texts are converted out of line, and values whose place is not sound are left to
+    // row), one of one byte a character converted from where its ASCII ends; other texts are converted out of line, and values whose place is not sound are left to
     // readVariable().
     [[gnu::always_inline]] void takeText(const Step& s, const RowView& at, Value& v)
     {
@@ -379,6 +379,11 @@ struct alignas(64) RowReader::Private {
                 ascii += asciiLead(rd64(p + 10));
             if (ascii >= len - 2) {
                 v.bytes = {reinterpret_cast<const char*>(p + 2), len - 2};
+                return;
+            }
+            // Letters beyond ASCII: converted from where the ASCII ends, unless it switches to UCS-2.
+            if (const std::string_view latin1 = shortCompressed(p, len, 2 + ascii); latin1.data()) {
+                v.bytes = latin1;
                 return;
             }
         }
