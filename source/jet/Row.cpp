@@ -26,6 +26,11 @@ public:
     void giveBack(size_t n) { at -= std::min(n, size_t(at - base)); }
     void reset()
     {
+        // Only the first block used (or none yet): it is the current one.
+        if (cur == 0) [[likely]] {
+            at = base;
+            return;
+        }
         if (blocks.size() > 1) [[unlikely]]
             dropBig();
         cur = 0;
