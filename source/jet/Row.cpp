@@ -568,7 +568,7 @@ struct alignas(64) RowReader::Private {
         }
     }
 
-    void locate(uint32_t row)
+    [[gnu::always_inline]] void locate(uint32_t row)
     {
         rowNumber = row;
         arena.reset();
