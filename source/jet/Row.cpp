@@ -339,6 +339,7 @@ struct alignas(64) RowReader::Private {
     // Where the Text or Memo value of step s lies in the row, for Jet 4 and later (two-byte
     // offsets): false when its offsets are not sound or a Memo is not inline in its row, for
     // readVariable() to take. room: how many bytes from p lie in the row.
+    template <bool Memo>
     [[gnu::always_inline]] static bool inlineText(const Step& s, const RowView& at, unsigned least, const uint8_t*& p,
                                                   unsigned& len, unsigned& room)
     {
@@ -352,7 +353,7 @@ struct alignas(64) RowReader::Private {
         p = at.row + from;
         len = to - from;
         room = at.size - from;
-        if (s.take == Take::Memo) {
+        if (Memo) {
             if (len < 12)
                 return false;
             const uint32_t header = rd32(p);
@@ -369,11 +370,12 @@ struct alignas(64) RowReader::Private {
     // throughout, up to 16 characters, is a view into the row (its two words read from within the
     // row), one of one byte a character converted from where its ASCII ends; other texts are converted out of line, and values whose place is not sound are left to
     // readVariable().
+    template <bool Memo>
     [[gnu::always_inline]] void takeText(const Step& s, const RowView& at, Value& v)
     {
         const uint8_t* p;
         unsigned len, room;
-        if (!inlineText(s, at, fmt->rowColCountSize, p, len, room)) [[unlikely]] {
+        if (!inlineText<Memo>(s, at, fmt->rowColCountSize, p, len, room)) [[unlikely]] {
             readVariable(s, v);
             return;
         }
@@ -458,11 +460,18 @@ struct alignas(64) RowReader::Private {
             v.bytes = {};
             return;
         case Take::Text:
+            if (!present)
+                break;
+            if (shortTexts)
+                takeText<false>(s, at, v);
+            else
+                readVariable(s, v);
+            return;
         case Take::Memo:
             if (!present)
                 break;
             if (shortTexts)
-                takeText(s, at, v);
+                takeText<true>(s, at, v);
             else
                 readVariable(s, v);
             return;
