@@ -186,11 +186,13 @@ struct alignas(64) RowReader::Private {
     unsigned lastNumber = 0;  // the highest column number
     uint32_t fixedEnd = 0;    // where the fixed values the plan reads end
     bool shortTexts = false;  // texts are taken by takeText()
+    unsigned valuesStart = 0; // where a row's values may start (after its column count)
 
     void makePlan()
     {
         hasVariable = t->numVarCols > 0;
         shortTexts = fmt->unicode && !fmt->rowJumpTables;
+        valuesStart = fmt->rowColCountSize;
         plan.reserve(t->columns.size());
         for (const Column& c : t->columns) {
             Step s;
@@ -375,7 +377,7 @@ struct alignas(64) RowReader::Private {
     {
         const uint8_t* p;
         unsigned len, room;
-        if (!inlineText<Memo>(s, at, fmt->rowColCountSize, p, len, room)) [[unlikely]] {
+        if (!inlineText<Memo>(s, at, valuesStart, p, len, room)) [[unlikely]] {
             readVariable(s, v);
             return;
         }
