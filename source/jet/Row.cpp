@@ -26,6 +26,11 @@ public:
     void giveBack(size_t n) { at -= std::min(n, size_t(at - base)); }
     void reset()
     {
+        // Only the first block used (or none yet): it is the current one.
+        if (cur == 0) [[likely]] {
+            at = base;
+            return;
+        }
         if (blocks.size() > 1) [[unlikely]]
             dropBig();
         cur = 0;
@@ -180,10 +185,14 @@ struct alignas(64) RowReader::Private {
     bool hasVariable = false; // the table has variable columns (their offset table ends each row)
     unsigned lastNumber = 0;  // the highest column number
     uint32_t fixedEnd = 0;    // where the fixed values the plan reads end
+    bool shortTexts = false;  // texts are taken by takeText()
+    unsigned valuesStart = 0; // where a row's values may start (after its column count)
 
     void makePlan()
     {
         hasVariable = t->numVarCols > 0;
+        shortTexts = fmt->unicode && !fmt->rowJumpTables;
+        valuesStart = fmt->rowColCountSize;
         plan.reserve(t->columns.size());
         for (const Column& c : t->columns) {
             Step s;
@@ -322,8 +331,77 @@ struct alignas(64) RowReader::Private {
         const uint8_t* row;
         const uint8_t* mask;
         unsigned numCols, fixedLimit;
+        unsigned size, varLen, varPos, varEnd;
     };
-    RowView view() const { return {r, nullMask, shape.numCols, shape.fixedLimit}; }
+    RowView view() const
+    {
+        return {r, nullMask, shape.numCols, shape.fixedLimit, n, shape.varLen, shape.varPos, shape.varEnd};
+    }
+
+    // Where the Text or Memo value of step s lies in the row, for Jet 4 and later (two-byte
+    // offsets): false when its offsets are not sound or a Memo is not inline in its row, for
+    // readVariable() to take. room: how many bytes from p lie in the row.
+    template <bool Memo>
+    [[gnu::always_inline]] static bool inlineText(const Step& s, const RowView& at, unsigned least, const uint8_t*& p,
+                                                  unsigned& len, unsigned& room)
+    {
+        const unsigned index = s.at;
+        if (index >= at.varLen)
+            return false;
+        const uint8_t* const offsets = at.row + at.varPos - 2 * (index + 1);
+        const unsigned from = rd16(offsets), to = rd16(offsets - 2);
+        if (from < least || from > to || to > at.varEnd)
+            return false;
+        p = at.row + from;
+        len = to - from;
+        room = at.size - from;
+        if (Memo) {
+            if (len < 12)
+                return false;
+            const uint32_t header = rd32(p);
+            if ((header & kLongValueKind) != kLongValueInline || (header & kLongValueLength) > len - 12)
+                return false;
+            p += 12;
+            len = header & kLongValueLength;
+            room -= 12;
+        }
+        return true;
+    }
+
+    // A Text or Memo value of Jet 4 and later, taken in line: one that is compressed and plain ASCII
+    // throughout, up to 16 characters, is a view into the row (its two words read from within the
+    // row), one of one byte a character converted from where its ASCII ends; other texts are converted out of line, and values whose place is not sound are left to
+    // readVariable().
+    template <bool Memo>
+    [[gnu::always_inline]] void takeText(const Step& s, const RowView& at, Value& v)
+    {
+        const uint8_t* p;
+        unsigned len, room;
+        if (!inlineText<Memo>(s, at, valuesStart, p, len, room)) [[unlikely]] {
+            readVariable(s, v);
+            return;
+        }
+        v.kind = Value::Kind::Text;
+        if (len >= 2 && len <= 18 && room >= 18 && rd16(p) == 0xFEFF) {
+            unsigned ascii = asciiLead(rd64(p + 2));
+            if (ascii == 8)
+                ascii += asciiLead(rd64(p + 10));
+            if (ascii >= len - 2) {
+                v.bytes = {reinterpret_cast<const char*>(p + 2), len - 2};
+                return;
+            }
+            // Letters beyond ASCII: converted from where the ASCII ends, unless it switches to UCS-2.
+            if (const std::string_view latin1 = shortCompressed(p, len, 2 + ascii); latin1.data()) {
+                v.bytes = latin1;
+                return;
+            }
+        }
+        v.bytes = convertText(p, len, room);
+    }
+    [[gnu::noinline]] std::string_view convertText(const uint8_t* p, size_t len, size_t room)
+    {
+        return text(p, len, room);
+    }
 
     // The value of step s in the row located last. Whole: the row stores every column of the table
     // (its column count and fixed part reach past all of them), as rows but old ones do.
@@ -384,10 +462,20 @@ struct alignas(64) RowReader::Private {
             v.bytes = {};
             return;
         case Take::Text:
+            if (!present)
+                break;
+            if (shortTexts)
+                takeText<false>(s, at, v);
+            else
+                readVariable(s, v);
+            return;
         case Take::Memo:
             if (!present)
                 break;
-            readVariable(s, v);
+            if (shortTexts)
+                takeText<true>(s, at, v);
+            else
+                readVariable(s, v);
             return;
         case Take::Other: decode(*s.col, v); return;
         default: __builtin_unreachable(); // every step is one of the above
@@ -491,7 +579,7 @@ struct alignas(64) RowReader::Private {
         }
     }
 
-    void locate(uint32_t row)
+    [[gnu::always_inline]] void locate(uint32_t row)
     {
         rowNumber = row;
         arena.reset();

@@ -324,6 +324,16 @@ void RoundTripTest::texts_data()
     QTest::newRow("the longest short one") << QString::fromUtf8("abcdefghijklmnopqrstué");
     QTest::newRow("longer than a short one") << QString::fromUtf8("abcdefghijklmnopqrstuvwxyzé");
     QTest::newRow("ASCII") << "plain";
+    // Plain ASCII of up to 16 characters is looked at as two words: either side of each word's end.
+    QTest::newRow("ASCII, one word") << "abcdefgh";
+    QTest::newRow("ASCII, one word and one") << "abcdefghi";
+    QTest::newRow("ASCII, two words") << "abcdefghijklmnop";
+    QTest::newRow("ASCII, two words and one") << "abcdefghijklmnopq";
+    QTest::newRow("Latin-1 letter last of the first word") << QString::fromUtf8("abcdefgé");
+    QTest::newRow("Latin-1 letter first of the second word") << QString::fromUtf8("abcdefghé");
+    QTest::newRow("Latin-1 letter last of the second word") << QString::fromUtf8("abcdefghijklmnoé");
+    QTest::newRow("Latin-1 letter after the second word") << QString::fromUtf8("abcdefghijklmnopé");
+    QTest::newRow("empty") << "";
 }
 
 void RoundTripTest::texts()
