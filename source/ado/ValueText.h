@@ -208,8 +208,8 @@ private:
         // What a field shows: the byte of the values writeCompiled packs (see packFields).
         enum Source : uint8_t { Day, Month, Century, YearOfCentury, Hour, Hour12, Minute, Second };
         struct Field {
-            uint8_t shift;         // 8 * Source
-            uint8_t unpaddedBelow; // 10: a one-digit number has no leading zero; 0: always two digits
+            uint8_t shift;  // 8 * Source
+            uint8_t padded; // 1: always two digits; 0: a one-digit number has no leading zero
         };
         int fields = -1;
         Field field[kMaxFields] = {};
