@@ -288,6 +288,8 @@ char* CsvWriter::writeFields(char* p, const std::vector<jet::Value>& row, DateTe
 {
     // Before each value the room left holds plainRoom and a separator for it and for each after it,
     // and the line's end; a value that may need more asks for its own room first.
+    // The row's place and size in locals: the writes through p could otherwise be taken to change them.
+    const jet::Value* const values = row.data();
     const size_t n = row.size();
     for (size_t i = 0; i < n; ++i) {
         auto room = [&](char* q, const jet::Value& v) {
@@ -295,7 +297,7 @@ char* CsvWriter::writeFields(char* p, const std::vector<jet::Value>& row, DateTe
                 return more(buffer, q, fieldRoom(v) + (n - i) * (plainRoom + 1) + 2);
             return q;
         };
-        p = putValue(p, row[i], cache, room);
+        p = putValue(p, values[i], cache, room);
         *p++ = ',';
     }
     if (n != 0)

@@ -248,7 +248,7 @@ void ValueFormat::compile(const std::vector<Token>& pattern, Compiled& c) const
             std::memcpy(r.text, run.data(), run.size());
             r.size = uint8_t(run.size());
             run.clear();
-            c.field[f++] = Compiled::Field{uint8_t(8 * source), uint8_t(padded ? 0 : 10)};
+            c.field[f++] = Compiled::Field{uint8_t(8 * source), uint8_t(padded ? 1 : 0)};
             return true;
         };
         bool ok = true;
@@ -304,17 +304,33 @@ inline uint64_t ValueFormat::packFields(int year, int month, int day, int hour, 
 
 namespace {
 
-// The runs and fields of a compiled pattern of n fields, unrolled.
+// The text of a number below 100 as a compiled pattern shows it, [unpadded, padded][number]: its
+// two bytes (a one-digit number's digit first) and, above them, how many of them count.
+struct FieldDigits {
+    uint32_t text[2][100];
+    constexpr FieldDigits() : text{}
+    {
+        for (unsigned v = 0; v < 100; ++v) {
+            const unsigned tens = '0' + v / 10, ones = '0' + v % 10;
+            text[1][v] = tens | ones << 8 | 2u << 16;
+            text[0][v] = v < 10 ? ones | 1u << 16 : text[1][v];
+        }
+    }
+};
+constexpr FieldDigits kFieldDigits;
+
+// The runs and fields of a compiled pattern of n fields, unrolled: each run and each number is
+// stored whole, and the place moves on by its length.
 template <size_t n, typename Run, typename Field>
 [[gnu::always_inline]] inline char* putRunsAndFields(char* p, const Run* run, const Field* field, uint64_t fields)
 {
+#pragma GCC unroll 16
     for (size_t i = 0; i < n; ++i) {
         std::memcpy(p, &run[i], sizeof(Run));
         p += run[i].size;
-        const size_t v = size_t(fields >> field[i].shift) & 0xFF;
-        const size_t skip = v < field[i].unpaddedBelow;
-        std::memcpy(p, kDigitPairs + 2 * v + skip, 2);
-        p += 2 - skip;
+        const uint32_t digits = kFieldDigits.text[field[i].padded][size_t(fields >> field[i].shift) & 0xFF];
+        std::memcpy(p, &digits, 2);
+        p += digits >> 16;
     }
     std::memcpy(p, &run[n], sizeof(Run));
     return p + run[n].size;

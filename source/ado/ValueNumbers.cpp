@@ -105,7 +105,7 @@ bool roundDouble(double x, int sig, Rounded& r)
 
 // A magnitude in ten-thousandths: the whole part, then up to four decimals without their trailing
 // zeros (none when the fraction is zero). Needs 24 bytes and the decimal sign.
-char* putTenThousandths(char* p, uint64_t mag, const std::string& dec)
+[[gnu::always_inline]] inline char* putTenThousandths(char* p, uint64_t mag, const std::string& dec)
 {
     p = writeUnsigned(p, mag / 10000);
     const unsigned frac = unsigned(mag % 10000);

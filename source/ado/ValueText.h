@@ -208,8 +208,8 @@ private:
         // What a field shows: the byte of the values writeCompiled packs (see packFields).
         enum Source : uint8_t { Day, Month, Century, YearOfCentury, Hour, Hour12, Minute, Second };
         struct Field {
-            uint8_t shift;         // 8 * Source
-            uint8_t unpaddedBelow; // 10: a one-digit number has no leading zero; 0: always two digits
+            uint8_t shift;  // 8 * Source
+            uint8_t padded; // 1: always two digits; 0: a one-digit number has no leading zero
         };
         int fields = -1;
         Field field[kMaxFields] = {};
@@ -294,15 +294,9 @@ inline char* put4(char* p, unsigned v)
     std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
     return p + 4;
 }
-} // namespace detail
-
-inline char* writeUnsigned(char* p, uint64_t v)
+// v of nine digits or more (out of line: the short numbers' path stays small enough to inline).
+[[gnu::noinline]] inline char* putLongUnsigned(char* p, uint64_t v)
 {
-    // Below 10^8 (counts, quantities, the whole part of most prices) as groups of four digits.
-    if (v < 10000)
-        return detail::putBelow10000(p, unsigned(v));
-    if (v < 100000000)
-        return detail::put4(detail::putBelow10000(p, unsigned(v / 10000)), unsigned(v % 10000));
     unsigned n = 1;
     for (uint64_t t = v;; t /= 10000, n += 4) {
         if (t < 10)
@@ -331,6 +325,17 @@ inline char* writeUnsigned(char* p, uint64_t v)
     else
         q[-1] = char('0' + v);
     return p + n;
+}
+} // namespace detail
+
+inline char* writeUnsigned(char* p, uint64_t v)
+{
+    // Below 10^8 (counts, quantities, the whole part of most prices) as groups of four digits.
+    if (v < 10000)
+        return detail::putBelow10000(p, unsigned(v));
+    if (v < 100000000)
+        return detail::put4(detail::putBelow10000(p, unsigned(v / 10000)), unsigned(v % 10000));
+    return detail::putLongUnsigned(p, v);
 }
 inline char* writeInt(char* p, int64_t v)
 {
