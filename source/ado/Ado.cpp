@@ -16,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <sched.h>
 #include <sys/stat.h>
 
 namespace ado {
@@ -601,12 +600,7 @@ public:
     static constexpr int64_t kBlock = 32768;
     // Worth it when at least this many rows are left, or may be (a count still growing).
     static constexpr int64_t kAtLeast = 4 * kBlock;
-    static unsigned threads()
-    {
-        cpu_set_t set;
-        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-        return unsigned(std::clamp(cores, 1, 8));
-    }
+    static unsigned threads() { return std::min(jet::usableCores(), 8u); }
 
     ForwardSearch(RowSource& src, const Criteria& c, const ValueFormat& fmt, size_t column, int64_t from)
         : m_src(src), m_criteria(c), m_fmt(fmt), m_column(column), m_from(from)

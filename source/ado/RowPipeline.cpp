@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <sched.h>
 #include <thread>
 
 namespace ado {
@@ -247,16 +246,6 @@ void fewArenas()
     });
 }
 
-// The cores this process may run on (taskset, a container's cpuset), not those of the machine:
-// more workers than cores only take turns, each with its block's text in flight.
-unsigned usableCores()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return unsigned(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 } // namespace
 
 void writeRows(const Recordset& rs, TableSink& sink, unsigned threads, const RowProgress& progress)
@@ -265,7 +254,7 @@ void writeRows(const Recordset& rs, TableSink& sink, unsigned threads, const Row
     const std::vector<uint32_t> ends = blockEnds(n);
     const size_t blocks = ends.size();
     if (threads == 0)
-        threads = std::clamp(usableCores(), 1u, 8u);
+        threads = std::min(jet::usableCores(), 8u);
     if (n < kThreadedRows)
         threads = 1;
     threads = unsigned(std::min<size_t>(threads, blocks));

@@ -403,9 +403,7 @@ void unmapWhole(void* m, size_t size)
 {
     constexpr size_t kSplitFrom = size_t(128) << 20;
     if (size >= kSplitFrom) {
-        cpu_set_t set;
-        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-        const size_t parts = size_t(std::clamp(cores, 1, 4));
+        const size_t parts = std::min(usableCores(), 4u);
         if (parts > 1) {
             const size_t part = (size / parts + guard::systemPageSize - 1) & ~(guard::systemPageSize - 1);
             auto drop = [m, size, part](size_t k) {

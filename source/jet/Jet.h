@@ -189,6 +189,11 @@ std::string decimalToString(const Value&);
 constexpr char foldNameChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 std::string foldName(std::string_view name);
 
+// The cores this process may run on (taskset, a container's cpuset), not those of the machine: the
+// engine's and the data layer's workers are counted from it, since more threads than cores only take
+// turns. At least 1.
+unsigned usableCores();
+
 struct FileImpl;
 struct TableImpl;
 class Table;

@@ -453,16 +453,15 @@ TableImpl::~TableImpl()
             delete[] longValueSeen[k].load(std::memory_order_relaxed);
 }
 
-namespace {
-
-// The cores this process may run on.
 unsigned usableCores()
 {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
+        return unsigned(std::max(1, CPU_COUNT(&set)));
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+namespace {
 
 // The first range is read before startIndex returns: enough pages for a screen of rows. The others
 // are read by the workers, a range at a time, in page order.
