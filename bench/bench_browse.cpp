@@ -18,7 +18,7 @@
 
 #include "controls/DataControl.h"
 
-#include "platform/testing/doubles.h"
+#include "platform/testing/Doubles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

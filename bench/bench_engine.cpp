@@ -19,11 +19,11 @@
 //                                                    made once), timed, and the copy's peak memory
 //
 // Each prints one line "key=value ..." that run.sh reads.
-#include <Ado.h>
-#include <CsvSink.h>
-#include <RowPipeline.h>
+#include "data/Ado.h"
+#include "export/TextSink.h"
+#include "export/RowPipeline.h"
 
-#include <FilePatch.h>
+#include "support/FilePatch.h"
 
 #include <QCoreApplication>
 

@@ -10,7 +10,7 @@
 //           scanned) and for the last row's value; the target is under 0.3 s.
 //
 // Usage: bench_export [ROWS] [REPEATS]
-#include "bench_findexport.h"
+#include "bench/bench_findexport.h"
 
 #include "TableExport.h"
 #include "frmFind.h"

@@ -5,11 +5,11 @@
 #include "cTable.h"
 #include "frmMenu.h"
 
-#include "Ado.h"
+#include "data/Ado.h"
 
 #include "controls/DataControl.h"
 #include "controls/TreeView.h"
-#include "platform/testing/doubles.h"
+#include "platform/testing/Doubles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

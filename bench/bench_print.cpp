@@ -17,7 +17,7 @@
 // also counts the dialog's widgets that are torn down before the print ends (each one a batch of
 // "object gone" events that a screen reader reads back). It needs an X display and a session
 // bus, e.g.  xvfb-run -a dbus-run-session -- bench_print --accessibility
-#include "bench_findexport.h"
+#include "bench/bench_findexport.h"
 
 #include "cPrint.h"
 

@@ -10,10 +10,10 @@
 //                                          renamed result; and its peak memory beyond the file
 //
 // Each prints one line of key=value pairs.
-#include "Ado.h"
-#include "SqliteExport.h"
-#include "SqliteFile.h"
-#include "SqliteRows.h"
+#include "data/Ado.h"
+#include "export/sql/SqliteExport.h"
+#include "export/sql/SqliteFile.h"
+#include "export/sql/SqliteRows.h"
 
 #include <sqlite3.h>
 

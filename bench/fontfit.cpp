@@ -13,8 +13,8 @@
 #include "frmAppear.h"
 #include "frmMenu.h"
 
-#include "platform/fonts.h"
-#include "platform/testing/doubles.h"
+#include "platform/Fonts.h"
+#include "platform/testing/Doubles.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -10,6 +10,8 @@ function(quarvel_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  # Test headers are included by their folder: "support/JetWriter.h", "forms/tst_files.h".
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     QUARVEL_CORPUS_DIR="${QUARVEL_CORPUS_DIR}"
     QUARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -8,9 +8,9 @@
 //   INFOSCROLL_TEST_REFUSE_TIMER=<n>  the first n timer starts are refused
 //   INFOSCROLL_TEST_GRAB=<png>        after INFOSCROLL_TEST_GRAB_MS ms (default 3000) the
 //                                     window is saved to <png> and closed
-#include "briselwindow.h"
-#include "qtservices.h"
-#include "startup.h"
+#include "infoscroll/BriselWindow.h"
+#include "infoscroll/QtServices.h"
+#include "infoscroll/Startup.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,10 +3,10 @@
 
 #include "TableExport.h"
 
-#include "CsvSink.h"
-#include "SqliteExport.h"
+#include "export/TextSink.h"
+#include "export/sql/SqliteExport.h"
 
-#include <platform/errors.h>
+#include "platform/Errors.h"
 
 #include <QFileInfo>
 

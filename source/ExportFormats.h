@@ -4,7 +4,7 @@
 // dialog's filter and the sink that writes a table in that format. The first row is the default:
 // its filter comes first in the dialog, and a chosen path that names no other row's extension is
 // written in it. Adding a format is adding a row in ExportFormats.cpp.
-#include "TableSink.h"
+#include "export/TableSink.h"
 
 #include <QString>
 

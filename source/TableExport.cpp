@@ -6,15 +6,15 @@
 
 #include "ExportFormats.h"
 
-#include "RowPipeline.h"
+#include "export/RowPipeline.h"
 
 #include "controls/TreeView.h"
 
-#include "platform/errors.h"
-#include "platform/filedialog.h"
-#include "platform/messagebox.h"
-#include "platform/screen.h"
-#include "platform/services.h"
+#include "platform/Errors.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
 
 #include <QFile>
 #include <QFileInfo>

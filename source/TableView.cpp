@@ -3,14 +3,14 @@
 
 #include "mdlQuarvel.h"
 
-#include "ColumnKinds.h"
+#include "jet/ColumnKinds.h"
 
 #include "controls/DataControl.h"
 #include "controls/TreeView.h"
 
-#include "platform/errors.h"
-#include "platform/screen.h"
-#include "platform/services.h"
+#include "platform/Errors.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -204,7 +204,11 @@ QVariant CountRows(ado::Connection* connection, const QString& table)
 
 // ---------------------------------------------------------------------------- the view
 
-void NoObject() { throw platform::Error(platform::err::ObjectNotSet, QStringLiteral("Object variable or With block variable not set")); }
+void NoObject()
+{
+    throw platform::Error(platform::err::ObjectNotSet,
+                          QStringLiteral("Object variable or With block variable not set"));
+}
 
 namespace {
 TableView*& currentView()

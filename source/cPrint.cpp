@@ -5,19 +5,19 @@
 #include "cTable.h"
 #include "mdlQuarvel.h"
 
-#include "ValueText.h"
+#include "text/LocaleText.h"
 
 #include "controls/Toolbar.h"
 #include "controls/TreeView.h"
 
-#include "platform/commondialog.h"
-#include "platform/errors.h"
-#include "platform/filedialog.h"
-#include "platform/fonts.h"
-#include "platform/messagebox.h"
-#include "platform/printer.h"
-#include "platform/screen.h"
-#include "platform/services.h"
+#include "platform/CommonDialog.h"
+#include "platform/Errors.h"
+#include "platform/FileDialog.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "platform/Printer.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
 
 #include <QDate>
 #include <QFileInfo>

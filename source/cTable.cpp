@@ -9,9 +9,9 @@
 #include "controls/DataGrid.h"
 #include "controls/StatusBar.h"
 
-#include "platform/messagebox.h"
-#include "platform/screen.h"
-#include "platform/services.h"
+#include "platform/MessageBox.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
 
 cTable::cTable(TableView& view) : m_view(view) {}
 

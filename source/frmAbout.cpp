@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "frmAbout.h"
 
-#include "platform/accessible.h"
-#include "platform/app.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
-#include "platform/services.h"
-#include "platform/tray.h"
+#include "platform/Accessible.h"
+#include "platform/App.h"
+#include "platform/Fonts.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
+#include "platform/Tray.h"
 
 #include <QApplication>
 #include <QEvent>

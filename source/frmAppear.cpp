@@ -10,11 +10,11 @@
 #include "controls/DataGrid.h"
 #include "controls/StdFont.h"
 #include "controls/SystemColors.h"
-#include "platform/commondialog.h"
-#include "platform/errors.h"
-#include "platform/fonts.h"
-#include "platform/screen.h"
-#include "platform/tray.h"
+#include "platform/CommonDialog.h"
+#include "platform/Errors.h"
+#include "platform/Fonts.h"
+#include "platform/Screen.h"
+#include "platform/Tray.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

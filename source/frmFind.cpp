@@ -6,17 +6,17 @@
 #include "mdlHelp.h"
 #include "mdlQuarvel.h"
 
-#include "ValueText.h"
+#include "text/LocaleText.h"
 
 #include "controls/DataControl.h"
 #include "controls/DataGrid.h"
 #include "controls/ImageList.h"
 #include "controls/Twips.h"
 
-#include "platform/errors.h"
-#include "platform/fonts.h"
-#include "platform/messagebox.h"
-#include "platform/tray.h"
+#include "platform/Errors.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "platform/Tray.h"
 
 #include <QAction>
 #include <QCloseEvent>

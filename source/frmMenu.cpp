@@ -9,19 +9,19 @@
 #include "mdlHelp.h"
 #include "mdlQuarvel.h"
 
-#include "Ado.h"
+#include "data/Ado.h"
 
 #include "controls/Convert.h"
 #include "controls/SystemColors.h"
 #include "controls/Twips.h"
 
-#include "platform/errors.h"
-#include "platform/fonts.h"
-#include "platform/messagebox.h"
-#include "platform/printer.h"
-#include "platform/screen.h"
-#include "platform/services.h"
-#include "platform/tray.h"
+#include "platform/Errors.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "platform/Printer.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
+#include "platform/Tray.h"
 
 #include <QAction>
 #include <QApplication>

@@ -30,7 +30,7 @@
 #include "controls/Toolbar.h"
 #include "controls/TreeView.h"
 
-#include "platform/commondialog.h"
+#include "platform/CommonDialog.h"
 
 #include <QMainWindow>
 #include <QPointer>

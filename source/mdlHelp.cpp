@@ -3,8 +3,8 @@
 
 #include "TableView.h"
 
-#include "platform/app.h"
-#include "platform/services.h"
+#include "platform/App.h"
+#include "platform/Services.h"
 
 #include <QApplication>
 #include <QDir>

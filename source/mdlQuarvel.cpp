@@ -8,10 +8,10 @@
 #include "controls/StdFont.h"
 #include "controls/SystemColors.h"
 
-#include "platform/app.h"
-#include "platform/messagebox.h"
-#include "platform/services.h"
-#include "platform/settings.h"
+#include "platform/App.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
 
 #include <QApplication>
 

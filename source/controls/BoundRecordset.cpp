@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "controls/BoundRecordset.h"
 
-#include "platform/errors.h"
+#include "platform/Errors.h"
 
 namespace controls {
 

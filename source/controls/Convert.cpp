@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "controls/Convert.h"
 
-#include "platform/errors.h"
+#include "platform/Errors.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 #pragma once
 // Number conversions from text, as the controls and the settings code use them.
 // Failures raise platform::Error with the classic numbers: err::TypeMismatch, err::Overflow.
-#include "platform/errors.h"
+#include "platform/Errors.h"
 
 #include <QLocale>
 #include <QString>

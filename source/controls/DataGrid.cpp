@@ -6,9 +6,9 @@
 #include "controls/SystemColors.h"
 #include "controls/Twips.h"
 
-#include "platform/errors.h"
-#include "platform/fonts.h"
-#include "platform/messagebox.h"
+#include "platform/Errors.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 
 #include "controls/Twips.h"
 
-#include "platform/accessible.h"
+#include "platform/Accessible.h"
 
 #include <QEvent>
 #include <QLabel>

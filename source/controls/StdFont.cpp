@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "controls/StdFont.h"
 
-#include "platform/errors.h"
-#include "platform/fonts.h"
+#include "platform/Errors.h"
+#include "platform/Fonts.h"
 
 namespace controls {
 

@@ -3,7 +3,7 @@
 
 #include "controls/ImageList.h"
 
-#include "platform/accessible.h"
+#include "platform/Accessible.h"
 
 #include <QEvent>
 #include <QFontMetrics>

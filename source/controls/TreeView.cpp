@@ -3,7 +3,7 @@
 
 #include "controls/ImageList.h"
 
-#include "platform/errors.h"
+#include "platform/Errors.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "controls/Twips.h"
 
-#include "platform/errors.h"
-#include "platform/screen.h"
-#include "platform/services.h"
+#include "platform/Errors.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
 
 #include <QVariant>
 #include <QWidget>

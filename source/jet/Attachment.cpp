@@ -3,7 +3,7 @@
 // 1 deflate-compressed in a zlib stream) and the 4-byte length of the content once inflated, then the
 // content. The content starts with a header of its own (its length, which counts itself, a constant,
 // the length of the file's extension and the extension in UCS-2), and the file's bytes follow it.
-#include "Internal.h"
+#include "jet/Internal.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 // differently switches over ColumnType without a default, so that a new kind shows where it is missing.
 #pragma once
 
-#include "Jet.h"
+#include "jet/Jet.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // table, each carrying the id of the row it belongs to. The items of a column are gathered once, in
 // one pass over its flat table, into a map from id to the items as typed values (their bytes kept
 // with the map). The map holds no more than a bounded number of bytes, whatever the flat table claims.
-#include "Internal.h"
+#include "jet/Internal.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Opening a database file: the read-only map, the database definition page, the password
 // check and the system catalog.
-#include "Internal.h"
+#include "jet/Internal.h"
 
 #include <algorithm>
 #include <cerrno>

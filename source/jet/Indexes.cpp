@@ -3,7 +3,7 @@
 // Access keeps up to date: up to ten columns each, with their order, and flags), then the logical
 // indexes the user sees (each uses one real index; several may share one, as a relationship's index
 // shares the primary key's), then the logical indexes' names.
-#include "Internal.h"
+#include "jet/Internal.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // What the file tells of itself: its format, from the version code of the database definition page
 // and, for Jet 4, the version of Access that made it (the "AccessVersion" property of the database
 // object MSysDb); its code page, sort order, encryption, password and when the database was made.
-#include "Internal.h"
+#include "jet/Internal.h"
 
 #include <cmath>
 #include <optional>

@@ -2,8 +2,8 @@
 // Engine internals shared by the file, table and row code. Not part of the public API.
 #pragma once
 
-#include "Format.h"
-#include "Jet.h"
+#include "jet/Format.h"
+#include "jet/Jet.h"
 
 #include <algorithm>
 #include <atomic>

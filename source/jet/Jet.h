@@ -7,7 +7,7 @@
 // rows that can still be read.
 #pragma once
 
-#include "Errors.h"
+#include "jet/Errors.h"
 
 #include <cstddef>
 #include <cstdint>

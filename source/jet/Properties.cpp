@@ -9,7 +9,7 @@
 //
 // Every length is checked against the block that holds it. A record whose length is zero or runs
 // past its block ends the walk of that block (or of the blob) with a note; nothing loops.
-#include "Internal.h"
+#include "jet/Internal.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Relationships between tables, as MSysRelationships stores them: one row for each pair of columns,
 // carrying the relationship's name, its column count, the pair's position and the relationship's
 // flags.
-#include "Internal.h"
+#include "jet/Internal.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Row decoding: on demand, into scratch memory owned by the reader.
-#include "ColumnKinds.h"
-#include "Internal.h"
+#include "jet/ColumnKinds.h"
+#include "jet/Internal.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Table definitions, usage maps and the row index.
-#include "ColumnKinds.h"
-#include "Internal.h"
+#include "jet/ColumnKinds.h"
+#include "jet/Internal.h"
 
 #include <algorithm>
 #include <cerrno>

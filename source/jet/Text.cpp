@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Text conversions: Jet 3 code page text, Jet 4 UCS-2 and compressed Unicode, all to UTF-8;
 // and the exact digits of a Decimal.
-#include "CivilDate.h"
-#include "Internal.h"
+#include "jet/CivilDate.h"
+#include "jet/Internal.h"
 
 #include <algorithm>
 #include <cmath>

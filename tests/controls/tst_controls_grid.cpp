@@ -5,8 +5,8 @@
 #include "controls/DataGrid.h"
 #include "controls/SystemColors.h"
 
-#include "platform/errors.h"
-#include "platform/testing/doubles.h"
+#include "platform/Errors.h"
+#include "platform/testing/Doubles.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 #include "controls/StdFont.h"
 #include "controls/SystemColors.h"
 
-#include "platform/errors.h"
-#include "platform/fonts.h"
+#include "platform/Errors.h"
+#include "platform/Fonts.h"
 
 #include <QApplication>
 #include <QTest>

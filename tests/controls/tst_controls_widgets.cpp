@@ -8,8 +8,8 @@
 #include "controls/TreeView.h"
 #include "controls/Twips.h"
 
-#include "platform/errors.h"
-#include "platform/services.h"
+#include "platform/Errors.h"
+#include "platform/Services.h"
 
 #include <QApplication>
 #include <QLabel>

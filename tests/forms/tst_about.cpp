@@ -2,7 +2,7 @@
 // The About box: its texts, the link, the rule, the button and how it is shown.
 #include "frmAbout.h"
 
-#include "platform/testing/doubles.h"
+#include "platform/testing/Doubles.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,13 +4,13 @@
 // from its window, carry a name when it has no caption of its own, and report the role and
 // states of what it is (disabled commands disabled, checked options checked, the grid a table
 // of its columns and cells, the progress bar its value).
-#include "tst_browse_fixture.h"
+#include "forms/tst_browse_fixture.h"
 
 #include "frmAbout.h"
 #include "frmAppear.h"
 #include "frmFind.h"
 
-#include "platform/help.h"
+#include "platform/Help.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

@@ -8,9 +8,9 @@
 #include "controls/DataGrid.h"
 #include "controls/StdFont.h"
 #include "controls/SystemColors.h"
-#include "platform/commondialog.h"
-#include "platform/fonts.h"
-#include "platform/testing/doubles.h"
+#include "platform/CommonDialog.h"
+#include "platform/Fonts.h"
+#include "platform/testing/Doubles.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,8 +7,8 @@
 #include "frmAbout.h"
 #include "frmAppear.h"
 
-#include "platform/help.h"
-#include "platform/testing/doubles.h"
+#include "platform/Help.h"
+#include "platform/testing/Doubles.h"
 
 #include <QDir>
 #include <QImage>

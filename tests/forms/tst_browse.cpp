@@ -2,9 +2,9 @@
 // Opening a database and listing its tables: File > Open with its dialog, the connection and
 // the data control's connection texts, the hourglass and the two yields, the tree of tables,
 // the status texts, and every way an open can fail.
-#include "tst_browse_fixture.h"
+#include "forms/tst_browse_fixture.h"
 
-#include "Ado.h"
+#include "data/Ado.h"
 
 #include <QDir>
 #include <QFileInfo>

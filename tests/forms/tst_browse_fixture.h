@@ -6,14 +6,14 @@
 //   BrowseFixture f;                       // window loaded, doubles in
 //   f.open(files.shop);                    // the file dialog answers with the path
 //   f.click("Order Details");              // a user's click on the table's node
-#include "tst_frmmenu_fixture.h"
+#include "forms/tst_frmmenu_fixture.h"
 
-#include "tst_files.h"
+#include "forms/tst_files.h"
 
 #include "cTable.h"
 
-#include "FilePatch.h"
-#include "JetWriter.h"
+#include "support/FilePatch.h"
+#include "support/JetWriter.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The menu bar, the toolbar's dispatch by key, the grid's context menu and events, and the six
 // command states with the exact order of their changes.
-#include "tst_frmmenu_fixture.h"
+#include "forms/tst_frmmenu_fixture.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,9 +2,9 @@
 // Showing a table: the node click, ResetTableView, cTable's TableName and DisplayData (data
 // control, grid columns, the two counts), failures of the refresh and of the count, and the
 // grid's row model, which decodes only the rows on screen through a reader of its own.
-#include "tst_browse_fixture.h"
+#include "forms/tst_browse_fixture.h"
 
-#include "Ado.h"
+#include "data/Ado.h"
 #include "frmFind.h"
 
 #include <QComboBox>

@@ -2,14 +2,14 @@
 // The export of the shown table to a text file: the save dialog, the ".txt" rule, the overwrite
 // question, the exact bytes (the quoted fields included), progress, pointer and messages, and
 // failing writes, which must never end in the success message.
-#include "tst_find_fixture.h"
+#include "forms/tst_find_fixture.h"
 
 #include "TableExport.h"
 #include "frmFind.h"
 
-#include "ValueText.h"
+#include "text/LocaleText.h"
 
-#include "FilePatch.h"
+#include "support/FilePatch.h"
 #include "mdlQuarvel.h"
 
 #include <QComboBox>

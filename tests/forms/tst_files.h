@@ -9,7 +9,7 @@
 //       return f;
 //   }
 //   ... files().db ...
-#include "JetWriter.h"
+#include "support/JetWriter.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,11 +2,11 @@
 // The Find dialog: criteria by column kind, the Find/Next cycle with its summary, refused texts
 // and kinds, the cycle's reset, safe criteria for blanks and apostrophes, data failures, the
 // modal and the modeless dialog with their lifetimes, and the modeless one following the table.
-#include "tst_find_fixture.h"
+#include "forms/tst_find_fixture.h"
 
 #include "frmFind.h"
 
-#include "ValueText.h"
+#include "text/LocaleText.h"
 
 #include <QComboBox>
 #include <QDate>

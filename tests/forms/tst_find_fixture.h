@@ -8,12 +8,12 @@
 //   ShownTable f;
 //   f.show(files.shop, "Customers");
 //   f.position()                       // the data control's current row, 0-based (the grid's)
-#include "tst_files.h"
-#include "tst_frmmenu_fixture.h"
+#include "forms/tst_files.h"
+#include "forms/tst_frmmenu_fixture.h"
 
 #include "cTable.h"
 
-#include "Ado.h"
+#include "data/Ado.h"
 
 #include "controls/TreeView.h"
 

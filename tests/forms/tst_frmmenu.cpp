@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window itself: its controls as designed, the load and unload handlers, the
 // progress bar docked in the status bar, and Exit and close.
-#include "tst_frmmenu_fixture.h"
+#include "forms/tst_frmmenu_fixture.h"
 
 #include "frmAbout.h"
 #include "frmAppear.h"
@@ -9,7 +9,7 @@
 
 #include "controls/Twips.h"
 
-#include "Ado.h"
+#include "data/Ado.h"
 
 #include <QAccessible>
 #include <QFrame>

@@ -14,9 +14,9 @@
 
 #include "controls/DataControl.h"
 
-#include "platform/app.h"
-#include "platform/fonts.h"
-#include "platform/testing/doubles.h"
+#include "platform/App.h"
+#include "platform/Fonts.h"
+#include "platform/testing/Doubles.h"
 
 #include <QStringList>
 

@@ -4,8 +4,8 @@
 #include "mdlHelp.h"
 #include "frmAbout.h"
 
-#include "platform/help.h"
-#include "platform/testing/doubles.h"
+#include "platform/Help.h"
+#include "platform/testing/Doubles.h"
 
 #include <QApplication>
 #include <QDir>

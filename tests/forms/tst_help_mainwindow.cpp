@@ -7,7 +7,7 @@
 #include "frmAppear.h"
 #include "mdlHelp.h"
 
-#include "platform/testing/doubles.h"
+#include "platform/testing/Doubles.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The layout of tree, splitter, frame and grid, and the splitter drag.
-#include "tst_frmmenu_fixture.h"
+#include "forms/tst_frmmenu_fixture.h"
 
 #include "controls/Twips.h"
 

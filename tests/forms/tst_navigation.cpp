@@ -2,7 +2,7 @@
 // Moving between rows: first and last record (menu, toolbar, shortcuts), go-to-row through the
 // go-to box (its key filter, Enter, Ctrl+G), the command states each move applies, and the
 // binding of the grid to the data control's recordset both ways.
-#include "tst_browse_fixture.h"
+#include "forms/tst_browse_fixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>

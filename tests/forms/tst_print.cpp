@@ -4,14 +4,14 @@
 // the common dialog, silent failures, the menu command with the printer dialog and the tool tip,
 // and real printouts: a PDF file read back with pdftotext, and a CUPS PDF printer, the system's
 // or a private one started for the test.
-#include "tst_find_fixture.h"
+#include "forms/tst_find_fixture.h"
 
 #include "cPrint.h"
 
-#include "ValueText.h"
+#include "text/LocaleText.h"
 
 #include "controls/Toolbar.h"
-#include "platform/fonts.h"
+#include "platform/Fonts.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -5,7 +5,7 @@
 // row does (none for each row or page: no progress, status text, grid reset or yield per row),
 // from the toolbar and from the menu alike. The events are counted where the bridge would get
 // them. Run by accessibility_session.sh; where the bridge does not come up the cases are skipped.
-#include "tst_find_fixture.h"
+#include "forms/tst_find_fixture.h"
 
 #include "cPrint.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The saved grid appearance: loading the six keys, saving them, and a start-up with a store
 // whose values the grid refuses.
-#include "tst_frmmenu_fixture.h"
+#include "forms/tst_frmmenu_fixture.h"
 
 #include "controls/SystemColors.h"
 
-#include "platform/settings.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // libFuzzer target over the data-access layer: connection, schema rowset, recordsets, Find, and
 // every value written as text, CSV and JSON (ScanAdo.h). Inputs go through an in-memory file, as
 // in fuzz_scan.cpp. Only the engine's own error may come out.
-#include "MemoryInput.h"
-#include "ScanAdo.h"
+#include "fuzz/MemoryInput.h"
+#include "robust/ScanAdo.h"
 
 #include <cstdint>
 

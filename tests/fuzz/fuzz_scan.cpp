@@ -2,8 +2,8 @@
 // libFuzzer target: the open, list and scan path of the damaged-file test, over any bytes, each
 // input put in an in-memory file (MemoryInput.h). Only the engine's own error may come out;
 // anything else is a finding.
-#include "MemoryInput.h"
-#include "ScanAll.h"
+#include "fuzz/MemoryInput.h"
+#include "robust/ScanAll.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // infoscroll's window as assistive tools read it through QAccessible: a window among the
 // application's, named and described, taking the keyboard (its keys pause and change speed).
-#include "briselwindow.h"
-#include "fakes.h"
+#include "infoscroll/BriselWindow.h"
+#include "infoscroll/fakes.h"
 
 #include <QAccessible>
 #include <QApplication>

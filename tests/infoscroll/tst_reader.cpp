@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The reader of info files and the OEM character table.
-#include "cp437.h"
-#include "linetable.h"
+#include "infoscroll/Cp437.h"
+#include "infoscroll/LineTable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Keys and ticks: the pause, the speed changes with their timer restarts, and
 // the order in which the records come in.
-#include "fakes.h"
-#include "scroller.h"
+#include "infoscroll/fakes.h"
+#include "infoscroll/Scroller.h"
 
 #include <QTest>
 

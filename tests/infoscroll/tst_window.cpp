@@ -2,9 +2,9 @@
 // The window: what a headless grab shows after a number of ticks, the keys as
 // typed into it, resizing and restoring, and the start-up sequence with its
 // two message boxes.
-#include "briselwindow.h"
-#include "fakes.h"
-#include "startup.h"
+#include "infoscroll/BriselWindow.h"
+#include "infoscroll/fakes.h"
+#include "infoscroll/Startup.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Helpers shared by the engine tests: values as comparable text.
 #pragma once
 
-#include "Jet.h"
+#include "jet/Jet.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // jetscan FILE [TABLE]: times the engine's steps on one table (open, row index, first 50 rows,
 // a full decode of every value, a scan of one text column) and prints the peak memory.
 // A measuring tool for the engine alone, not a test.
-#include "Jet.h"
+#include "jet/Jet.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // blob whose records have bad lengths, and flat tables (where complex items live) that are missing,
 // damaged or not listed. Each copy must open, name what is damaged once, and give every other column
 // as it is. The copies live in a temporary folder; the corpus itself is never touched.
-#include "FilePatch.h"
-#include "Jet.h"
+#include "support/FilePatch.h"
+#include "jet/Jet.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Reads every file of the shared corpus and compares tables, columns and values, in stored order,
 // with NAME.expected.jsonl, the dump an independent reader made of the same file.
-#include "CivilDate.h"
-#include "JetTestUtil.h"
-#include "../support/CorpusComplex.h"
+#include "jet/CivilDate.h"
+#include "jet/JetTestUtil.h"
+#include "support/CorpusComplex.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // Failure paths: a missing file, files that are no database, truncated files, a password-protected
 // header, an encrypted file and page chains that loop. Each damaged file is a patched copy in a
 // temporary folder; the corpus itself is never touched.
-#include "Jet.h"
-#include "FilePatch.h"
-#include "JetWriter.h"
+#include "jet/Jet.h"
+#include "support/FilePatch.h"
+#include "support/JetWriter.h"
 
 #include <QDir>
 #include <QFile>

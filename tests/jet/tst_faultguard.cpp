@@ -5,8 +5,8 @@
 //    place before the engine's is not called for it;
 //  - a bus error outside the engine's maps goes on to that earlier handler;
 //  - with no earlier handler, such a bus error still ends the process (checked in a child).
-#include "Jet.h"
-#include "JetWriter.h"
+#include "jet/Jet.h"
+#include "support/JetWriter.h"
 
 #include <csetjmp>
 #include <csignal>

@@ -4,10 +4,10 @@
 // append-only memo and the file's own description. Checked against the key dumps an independent
 // reader made of the corpus (skipped when it is absent) and against small writer-made files, some
 // of them damaged on purpose.
-#include "Jet.h"
-#include "FilePatch.h"
-#include "JetWriter.h"
-#include "../support/CorpusComplex.h"
+#include "jet/Jet.h"
+#include "support/FilePatch.h"
+#include "support/JetWriter.h"
+#include "support/CorpusComplex.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // Files made by the fixture writer read back value for value: every column kind, Null, names with
 // blanks and accented letters, long values inline, on one page and along page chains, empty
 // tables, saved queries and links in the catalog, and a table big enough for a reference usage map.
-#include "JetTestUtil.h"
-#include "JetWriter.h"
+#include "jet/JetTestUtil.h"
+#include "support/JetWriter.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -4,8 +4,8 @@
 // and the other rows read as before. A row whose own layout lies outside it (its column count, its
 // variable column count) cannot be read at all and is left out. Each damaged file is a patched copy
 // of a writer-made Jet 4 file in a temporary folder.
-#include "Jet.h"
-#include "JetWriter.h"
+#include "jet/Jet.h"
+#include "support/JetWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 // same rows, in the same order, with the same damage report, wherever the ranges begin and end and
 // wherever a damaged page lies in them. The expected rows come from the test's own reading of the
 // pages' slot tables, not from the engine.
-#include "Internal.h"
-#include "Jet.h"
-#include "FilePatch.h"
-#include "JetWriter.h"
+#include "jet/Internal.h"
+#include "jet/Jet.h"
+#include "support/FilePatch.h"
+#include "support/JetWriter.h"
 
 #include <QDir>
 #include <QRegularExpression>

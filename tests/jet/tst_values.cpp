@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Conversions at the heart of value decoding: Jet 4 text (UCS-2 and compressed Unicode), Jet 3
 // code page text, exact decimal digits, calendar fields of dates and the ACE extended date/time.
-#include "CivilDate.h"
-#include "Internal.h"
+#include "jet/CivilDate.h"
+#include "jet/Internal.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The common dialog object, colour values, message boxes and file dialogs, and the doubles'
 // scripting that other suites rely on.
-#include "platform/colour.h"
-#include "platform/commondialog.h"
-#include "platform/messagebox.h"
-#include "platform/services.h"
-#include "platform/testing/doubles.h"
+#include "platform/Colour.h"
+#include "platform/CommonDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Services.h"
+#include "platform/testing/Doubles.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 // The faces chosen for the designed ones: installed and named (never what an alias of the
 // machine resolves to), the printout's fixed-pitch and bold, the user's own choice kept; and
 // the cells a character takes in the fixed-pitch listing.
-#include "platform/fonts.h"
+#include "platform/Fonts.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

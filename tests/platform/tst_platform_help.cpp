@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The help viewer: one topic per context number, re-targeting, missing file and topic,
 // links between topics and to the web, and staying usable beside a modal dialog.
-#include "platform/help.h"
-#include "platform/services.h"
-#include "platform/testing/doubles.h"
+#include "platform/Help.h"
+#include "platform/Services.h"
+#include "platform/testing/Doubles.h"
 
 #include <QDialog>
 #include <QFile>

@@ -3,10 +3,10 @@
 // lines, bold, pages, clipping at the printable area, the fixed-pitch face for "Courier" and
 // the cells of wide characters.
 // The PDF is read back with poppler's tools; the checks that need them skip when they are absent.
-#include "platform/commondialog.h"
-#include "platform/errors.h"
-#include "platform/fonts.h"
-#include "platform/printer.h"
+#include "platform/CommonDialog.h"
+#include "platform/Errors.h"
+#include "platform/Fonts.h"
+#include "platform/Printer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The screen service (pointer, twips per pixel, yield) and minimising to the tray.
-#include "platform/screen.h"
-#include "platform/services.h"
-#include "platform/testing/doubles.h"
-#include "platform/tray.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
+#include "platform/testing/Doubles.h"
+#include "platform/Tray.h"
 
 #include <QApplication>
 #include <QDialog>

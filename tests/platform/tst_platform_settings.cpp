@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The settings store: where the file lives, what comes back, what the defaults are.
-#include "platform/app.h"
-#include "platform/services.h"
-#include "platform/settings.h"
-#include "platform/testing/doubles.h"
+#include "platform/App.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "platform/testing/Doubles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Mutate.h"
+#include "robust/Mutate.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Runner.h"
+#include "robust/Runner.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 // Shared by the damaged-file test's child (scan_ado.cpp) and the fuzz target over this layer.
 #pragma once
 
-#include <Ado.h>
-#include <CsvWriter.h>
-#include <JsonWriter.h>
+#include "data/Ado.h"
+#include "export/TextWriter.h"
+#include "export/JsonWriter.h"
 
 #include <cstdint>
 #include <string>

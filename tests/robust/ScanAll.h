@@ -6,7 +6,7 @@
 // file or the reader's buffer faults here instead of passing unnoticed.
 #pragma once
 
-#include "Jet.h"
+#include "jet/Jet.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,12 +6,12 @@
 // the damaged-file test's time and memory limits; then what the readers say of it is checked.
 // Also jetcat's export of a sound million-row table under an address-space limit, and a file the
 // user may not read.
-#include "Runner.h"
+#include "robust/Runner.h"
 
-#include "Internal.h"
-#include "Jet.h"
-#include <FilePatch.h>
-#include <JetWriter.h>
+#include "jet/Internal.h"
+#include "jet/Jet.h"
+#include "support/FilePatch.h"
+#include "support/JetWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -17,9 +17,9 @@
 // Environment (overrides the defaults, not explicit options): ROBUST_SEED (a number, or "random"),
 // ROBUST_MUTANTS, ROBUST_JOBS, ROBUST_BUDGET, ROBUST_READERS ("engine": every mutant through the
 // engine alone; by default every 4th goes through robust_scan_ado and every 4th through jetcat).
-#include "Mutate.h"
-#include "Runner.h"
-#include "ScanAll.h"
+#include "robust/Mutate.h"
+#include "robust/Runner.h"
+#include "robust/ScanAll.h"
 
 #include <algorithm>
 #include <chrono>
@@ -641,6 +641,10 @@ public:
             Limits l = quick;
             if (c.expected == Outcome::Timeout)
                 l.wallSeconds = 1.0;
+            // Touching 256 MB costs CPU time in page faults, more than a second on a busy machine:
+            // the hog must meet the memory limit before the CPU limit.
+            if (c.expected == Outcome::OutOfMemory)
+                l.cpuSeconds = 30;
             runner.setLimits(l);
             setenv("ROBUST_FAKE", c.fake, 1);
             Result r = runner.runOne(jobFor(p, 4096, Via::Engine, 0));

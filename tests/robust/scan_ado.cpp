@@ -2,8 +2,8 @@
 // Child of the damaged-file test that reads through the data-access layer (ScanAdo.h).
 // Exit 0: read (or partly read); 1: "<number> <description>" on stderr; 3: out of memory;
 // 4: an exception that is not the engine's error.
-#include "Runner.h"
-#include "ScanAdo.h"
+#include "robust/Runner.h"
+#include "robust/ScanAdo.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 //   QByteArray data = filepatch::readAll(copy);
 //   const int patched = filepatch::pointFirstRowsPastPage(data, [](uint32_t tdef) { return tdef >= 3; });
 //   filepatch::writeAll(copy, data);
-#include "Format.h"
+#include "jet/Format.h"
 
 #include <QByteArray>
 #include <QFile>

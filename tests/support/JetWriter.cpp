@@ -8,7 +8,7 @@
 //   then         the pages holding the tables' usage map records
 //   then         data pages and long-value pages, table by table (catalog first)
 //   then         bitmap pages (type 0x05) of the reference usage maps of big tables
-#include "JetWriter.h"
+#include "support/JetWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -49,7 +49,7 @@
 //   row 1, "Zürich"
 //   table Orders
 //   rows 1000000 generate orders
-#include "JetWriter.h"
+#include "support/JetWriter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // also turns GUIDs into the hex of their "{...}" text, printed without the fourth dash; dates
 // with -T "%Y-%m-%d %H:%M:%S", and dates before 1900 are not formatted at all; Single with 8
 // significant digits, Double with about 16; memo values are cut at 200,000 characters.
-#include "JetWriter.h"
+#include "support/JetWriter.h"
 
 #include <QDir>
 #include <QFile>

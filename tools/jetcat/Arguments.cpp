@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Arguments.h"
+#include "jetcat/Arguments.h"
 
 #include <map>
 

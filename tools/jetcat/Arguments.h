@@ -2,8 +2,8 @@
 // jetcat's command line: what to do, on which file and table, and the texts that describe it.
 #pragma once
 
-#include "DataCsvOptions.h"
-#include "SqlSchema.h"
+#include "export/CsvOptions.h"
+#include "export/sql/SqlSchema.h"
 
 #include <optional>
 #include <string>

@@ -2,12 +2,12 @@
 // jetcat's data module: every mode through the data-access layer (Qt, ICU, SQLite). The program
 // loads it for the modes it cannot answer from the engine alone (main.cpp) and hands it the whole
 // command line.
-#include "DataModule.h"
+#include "jetcat/DataModule.h"
 
-#include "Failures.h"
-#include "Listing.h"
-#include "Modes.h"
-#include "Output.h"
+#include "jetcat/Failures.h"
+#include "jetcat/Listing.h"
+#include "jetcat/Modes.h"
+#include "jetcat/Output.h"
 
 #include <string>
 #include <vector>

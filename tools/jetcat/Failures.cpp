@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "Failures.h"
+#include "jetcat/Failures.h"
 
-#include "Output.h"
+#include "jetcat/Output.h"
 
-#include <Errors.h>
+#include "jet/Errors.h"
 
 #include <cerrno>
 #include <csignal>

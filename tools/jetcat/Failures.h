@@ -4,7 +4,7 @@
 // program and for its data module, so that every mode fails alike.
 #pragma once
 
-#include "Arguments.h"
+#include "jetcat/Arguments.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "Listing.h"
+#include "jetcat/Listing.h"
 
-#include "NameOrder.h"
+#include "jetcat/NameOrder.h"
 
 #include <cstdio>
 

@@ -4,9 +4,9 @@
 // SQLite), so that `jetcat FILE` starts as fast as the other tools of a shell.
 #pragma once
 
-#include "Output.h"
+#include "jetcat/Output.h"
 
-#include <Jet.h>
+#include "jet/Jet.h"
 
 #include <string>
 #include <vector>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "Modes.h"
+#include "jetcat/Modes.h"
 
-#include "CsvSink.h"
-#include "DataCsvSink.h"
-#include "DataText.h"
-#include "JsonSink.h"
-#include "Listing.h"
-#include "RowPipeline.h"
-#include "SqliteExport.h"
-#include "ValueText.h"
+#include "export/TextSink.h"
+#include "export/CsvSink.h"
+#include "text/NeutralText.h"
+#include "export/JsonSink.h"
+#include "jetcat/Listing.h"
+#include "export/RowPipeline.h"
+#include "export/sql/SqliteExport.h"
+#include "text/LocaleText.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,11 +4,11 @@
 // still written.
 #pragma once
 
-#include "Arguments.h"
-#include "Failures.h"
-#include "Output.h"
+#include "jetcat/Arguments.h"
+#include "jetcat/Failures.h"
+#include "jetcat/Output.h"
 
-#include "Ado.h"
+#include "data/Ado.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "NameOrder.h"
+#include "jetcat/NameOrder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Output.h"
+#include "jetcat/Output.h"
 
 #include <cerrno>
 #include <csignal>

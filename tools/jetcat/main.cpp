@@ -18,13 +18,13 @@
 // The program itself links only the engine: it answers the command line, the list of tables and the
 // row count on its own, and loads the data module (DataModule.h) for the rest, and for a list whose
 // names need the collation.
-#include "Arguments.h"
-#include "DataModule.h"
-#include "Failures.h"
-#include "Listing.h"
-#include "Output.h"
+#include "jetcat/Arguments.h"
+#include "jetcat/DataModule.h"
+#include "jetcat/Failures.h"
+#include "jetcat/Listing.h"
+#include "jetcat/Output.h"
 
-#include <Jet.h>
+#include "jet/Jet.h"
 
 #include <cstdio>
 #include <dlfcn.h>

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include "export/CsvSink.h"
+
+#include "text/NeutralText.h"
+
+namespace ado {
+
+void DataCsvSink::appendField(std::string& out, std::string_view text) const
+{
+    bool quote = text.empty();
+    for (char c : text)
+        if (c == opt.delimiter || c == '"' || c == '\r' || c == '\n') {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        out.append(text);
+        return;
+    }
+    out.push_back('"');
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '"')
+            out.push_back('"');
+    }
+    out.push_back('"');
+}
+
+void DataCsvSink::appendRow(std::string& out, const std::vector<jet::Value>& row) const
+{
+    thread_local std::string field;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i)
+            out.push_back(opt.delimiter);
+        if (row[i].kind == jet::Value::Kind::Null) {
+            if (!opt.null.empty())
+                appendField(out, opt.null);
+            continue;
+        }
+        field.clear();
+        appendDataText(field, row[i], opt.hexPrefix);
+        appendField(out, field);
+    }
+    out += opt.crlf ? "\r\n" : "\n";
+}
+
+void DataCsvSink::begin(const TableInfo& table)
+{
+    if (!opt.header)
+        return;
+    std::string head;
+    for (size_t i = 0; i < table.fields.size(); ++i) {
+        if (i)
+            head.push_back(opt.delimiter);
+        appendField(head, table.fields[i].name);
+    }
+    head += opt.crlf ? "\r\n" : "\n";
+    write(head);
+}
+
+void DataCsvSink::add(SinkBlock& block, const std::vector<jet::Value>& row) const
+{
+    thread_local std::string line;
+    line.clear();
+    appendRow(line, row);
+    static_cast<TextBlock&>(block).append(line);
+}
+
+} // namespace ado

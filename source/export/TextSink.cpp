@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "export/TextSink.h"
+
+namespace ado {
+
+namespace {
+
+// A block of lines with the dates' text remembered for the rows of its worker.
+struct CsvBlock : TextBlock {
+    DateTextCache cache;
+};
+
+} // namespace
+
+void CsvSink::begin(const TableInfo& table)
+{
+    std::vector<std::string> names;
+    names.reserve(table.fields.size());
+    for (const FieldInfo& f : table.fields)
+        names.push_back(f.name);
+    std::string head;
+    csv.appendHeader(head, names);
+    write(head);
+}
+
+std::unique_ptr<SinkBlock> CsvSink::newBlock() const { return std::make_unique<CsvBlock>(); }
+
+void CsvSink::add(SinkBlock& block, const std::vector<jet::Value>& row) const
+{
+    auto& b = static_cast<CsvBlock&>(block);
+    csv.writeRow(b, row, &b.cache);
+}
+
+} // namespace ado

@@ -1,0 +1,436 @@
+// SPDX-License-Identifier: MIT
+#include "export/sql/SqliteExport.h"
+
+#include "export/RowPipeline.h"
+#include "export/sql/SqliteRows.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+namespace ado {
+
+namespace {
+
+using sql::Dialect;
+using sql::identifier;
+
+struct SqliteBlock : SinkBlock {
+    SqliteRows rows;
+    size_t bytes() const override { return rows.bytes(); }
+    void shrink(size_t keep) override { rows.shrink(keep); }
+};
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+std::string insertStatement(const std::string& table, const std::vector<std::string>& columns, bool rowId)
+{
+    std::string s = "INSERT INTO " + identifier(table, Dialect::Sqlite) + " (";
+    std::string values;
+    int n = 0;
+    if (rowId) {
+        s += "rowid";
+        values = "?1";
+        n = 1;
+    }
+    for (const std::string& c : columns) {
+        if (n)
+            s += ", ", values += ", ";
+        s += identifier(c, Dialect::Sqlite);
+        values += "?" + std::to_string(++n);
+    }
+    return s + ") VALUES (" + values + ")";
+}
+
+// Steps an insert whose values are bound; false (and the reason) when SQLite refuses the row for a
+// constraint; throws for every other failure (a full disk...).
+bool insertRow(sqlite3* db, sqlite3_stmt* stmt, std::string& why)
+{
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE)
+        return true;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_TOOBIG || (rc & 0xff) == SQLITE_MISMATCH) {
+        why = sqlite3_errmsg(db);
+        return false;
+    }
+    throw SqliteError(std::string("Could not write the row: ") + sqlite3_errmsg(db));
+}
+
+} // namespace
+
+SqliteSink::SqliteSink(SqliteFile& d, sql::TableDef t, std::shared_ptr<jet::Table> src)
+    : db(d), def(std::move(t)), source(std::move(src))
+{
+}
+
+SqliteSink::~SqliteSink() = default;
+
+void SqliteSink::begin(const TableInfo&)
+{
+    const bool hasComplex = std::any_of(def.columns.begin(), def.columns.end(),
+                                        [](const sql::ColumnDef& c) { return c.type == jet::ColumnType::Complex; });
+    explicitRowId = source && !def.primaryKey() && (hasComplex || !source->hiddenColumns().empty());
+    db.names().insert(def.name);
+    db.exec(sql::createTable(def, Dialect::Sqlite, db.names()));
+    std::vector<std::string> names;
+    for (const sql::ColumnDef& c : def.columns)
+        names.push_back(c.name);
+    insert = std::make_unique<SqliteStatement>(db.handle(), insertStatement(def.name, names, explicitRowId));
+}
+
+std::unique_ptr<SinkBlock> SqliteSink::newBlock() const { return std::make_unique<SqliteBlock>(); }
+
+void SqliteSink::add(SinkBlock& block, const std::vector<jet::Value>& row) const
+{
+    static_cast<SqliteBlock&>(block).rows.add(row);
+}
+
+void SqliteSink::take(SinkBlock& block)
+{
+    SqliteRows& rows = static_cast<SqliteBlock&>(block).rows;
+    sqlite3_stmt* stmt = insert->get();
+    std::string why;
+    for (size_t i = 0; i < rows.rows(); ++i) {
+        ++seen;
+        if (explicitRowId)
+            sqlite3_bind_int64(stmt, 1, int64_t(seen));
+        const int rc = rows.bind(stmt, i, explicitRowId ? 2 : 1);
+        if (rc != SQLITE_OK) {
+            db.note(def.name,
+                    "Row " + std::to_string(seen) + " was left out: a value is too big for SQLite (" +
+                        sqlite3_errstr(rc) + ").");
+            continue;
+        }
+        if (insertRow(db.handle(), stmt, why))
+            ++written;
+        else
+            db.note(def.name, "Row " + std::to_string(seen) + " was left out: " + why + ".");
+    }
+    rows.clear();
+}
+
+void SqliteSink::finish()
+{
+    if (finished || !insert)
+        return;
+    finished = true;
+    insert.reset();
+    for (const std::string& s : sql::createIndexes(def, Dialect::Sqlite, db.names())) {
+        try {
+            db.exec(s);
+        } catch (const SqliteError& e) {
+            // Rows that break a unique index of Access's (damage): the index is kept as a plain one.
+            const std::string unique = "CREATE UNIQUE INDEX";
+            try {
+                if (s.rfind(unique, 0) != 0)
+                    throw;
+                db.exec("CREATE INDEX" + s.substr(unique.size()));
+                db.note(def.name, std::string("An index is not unique, as its rows are not: ") + e.what());
+            } catch (const SqliteError& again) {
+                db.note(def.name, std::string("An index is left out: ") + again.what());
+            }
+        }
+    }
+    if (source)
+        writeComplexColumns();
+}
+
+void SqliteSink::writeComplexColumns()
+{
+    std::vector<jet::Column> complex;
+    for (const jet::Column& c : source->columns())
+        if (c.type == jet::ColumnType::Complex)
+            complex.push_back(c);
+    for (const jet::Column& c : source->hiddenColumns())
+        complex.push_back(c);
+    if (complex.empty())
+        return;
+
+    // The parent key: the primary key's columns, or the row id the rows were given.
+    const sql::IndexDef* pk = def.primaryKey();
+    std::vector<sql::ColumnDef> keyColumns;
+    std::vector<size_t> keySource; // their columns in source
+    if (pk) {
+        for (const sql::KeyColumn& k : pk->columns) {
+            keyColumns.push_back(*def.column(k.name));
+            keyColumns.back().autoNumber = false;
+            const auto& cols = source->columns();
+            for (size_t i = 0; i < cols.size(); ++i)
+                if (cols[i].name == keyColumns.back().name)
+                    keySource.push_back(i);
+        }
+        if (keySource.size() != keyColumns.size())
+            return;
+    } else {
+        sql::ColumnDef id;
+        id.name = def.name + "_rowid";
+        id.type = jet::ColumnType::Long;
+        id.required = true;
+        keyColumns.push_back(id);
+    }
+
+    // The rows SQLite kept, by ordinal: a child must not point at a row that was left out.
+    std::set<int64_t> kept;
+    if (!pk) {
+        SqliteStatement q(db.handle(), "SELECT rowid FROM " + identifier(def.name, Dialect::Sqlite));
+        while (sqlite3_step(q.get()) == SQLITE_ROW)
+            kept.insert(sqlite3_column_int64(q.get(), 0));
+    }
+
+    jet::RowReader reader(source);
+    const uint32_t n = uint32_t(std::min<uint64_t>(seen, source->rowCount()));
+    for (const jet::Column& c : complex) {
+        const jet::ComplexItems items = source->complexItems(c);
+        if (!items.table) {
+            db.note(def.name, "The items of column '" + c.name + "' are not converted: " + items.problem);
+            continue;
+        }
+        // Complex id -> the parent's key.
+        SqliteRows keys;
+        std::unordered_map<int64_t, size_t> byId;
+        std::vector<jet::Value> key(keyColumns.size());
+        jet::Value id;
+        try {
+            for (uint32_t r = 0; r < n; ++r) {
+                reader.readComplexId(r, c, id);
+                if (id.kind != jet::Value::Kind::Int)
+                    continue;
+                if (pk) {
+                    for (size_t k = 0; k < keySource.size(); ++k)
+                        reader.read(r, keySource[k], key[k]);
+                } else {
+                    if (!kept.count(int64_t(r) + 1))
+                        continue;
+                    key[0].kind = jet::Value::Kind::Int;
+                    key[0].i = int64_t(r) + 1;
+                }
+                keys.add(key);
+                byId.emplace(id.i, keys.rows() - 1);
+            }
+        } catch (const jet::Error& e) {
+            db.note(def.name,
+                    "The items of column '" + c.name + "' are converted as far as the rows read: " + e.what());
+        }
+
+        // The child table: the parent key, then the item's fields but the owner's id.
+        sql::TableDef child;
+        sql::NameSet childColumns;
+        for (const sql::ColumnDef& k : keyColumns) {
+            child.columns.push_back(k);
+            childColumns.insert(k.name);
+        }
+        std::vector<size_t> itemSource;
+        int fileData = -1;
+        const auto& itemCols = items.table->columns();
+        for (size_t i = 0; i < itemCols.size(); ++i) {
+            if (int(i) == items.ownerColumn)
+                continue;
+            sql::ColumnDef col;
+            col.name = sql::uniqueName(itemCols[i].name, childColumns);
+            col.type = itemCols[i].type;
+            if (items.kind == jet::ComplexItems::Kind::Attachment && itemCols[i].name == "FileData") {
+                col.type = jet::ColumnType::Ole;
+                fileData = int(i);
+            }
+            child.columns.push_back(col);
+            itemSource.push_back(i);
+        }
+        child.name = sql::uniqueName(def.name + "_" + c.name, db.names());
+        if (pk) {
+            sql::ForeignKeyDef fk;
+            fk.name = c.name;
+            fk.parentTable = def.name;
+            for (const sql::KeyColumn& k : pk->columns) {
+                fk.columns.push_back(k.name);
+                fk.parentColumns.push_back(k.name);
+            }
+            fk.cascadeUpdate = fk.cascadeDelete = true;
+            child.foreignKeys.push_back(fk);
+        }
+        sql::IndexDef byParent;
+        byParent.name = "parent";
+        for (const sql::ColumnDef& k : keyColumns)
+            byParent.columns.push_back({k.name, true});
+        child.indexes.push_back(byParent);
+        db.exec(sql::createTable(child, Dialect::Sqlite, db.names()));
+        std::vector<std::string> names;
+        for (const sql::ColumnDef& col : child.columns)
+            names.push_back(col.name);
+        SqliteStatement ins(db.handle(), insertStatement(child.name, names, false));
+
+        jet::RowReader items_(items.table);
+        std::vector<jet::Value> item;
+        SqliteRows values;
+        std::vector<jet::Value> out(itemSource.size());
+        std::string bytes, why;
+        try {
+            const uint32_t m = items.table->rowCount();
+            for (uint32_t r = 0; r < m; ++r) {
+                items_.read(r, item);
+                const jet::Value& owner = item[size_t(items.ownerColumn)];
+                auto parent = byId.find(owner.kind == jet::Value::Kind::Int ? owner.i : -1);
+                if (owner.kind != jet::Value::Kind::Int || parent == byId.end())
+                    continue; // an item of a row that is gone
+                for (size_t k = 0; k < itemSource.size(); ++k) {
+                    out[k] = item[itemSource[k]];
+                    if (int(itemSource[k]) == fileData && out[k].kind == jet::Value::Kind::Binary) {
+                        try {
+                            bytes = jet::attachmentBytes(out[k].bytes);
+                            out[k].bytes = bytes;
+                        } catch (const jet::Error& e) {
+                            db.note(child.name, "Item " + std::to_string(r + 1) + ": " + e.what());
+                            out[k] = jet::Value{};
+                        }
+                    }
+                }
+                values.clear();
+                values.add(out);
+                keys.bind(ins.get(), parent->second, 1);
+                values.bind(ins.get(), 0, int(keyColumns.size()) + 1);
+                if (!insertRow(db.handle(), ins.get(), why))
+                    db.note(child.name, "Item " + std::to_string(r + 1) + " was left out: " + why + ".");
+            }
+        } catch (const jet::Error& e) {
+            db.note(child.name, std::string("The items are converted as far as they read: ") + e.what());
+        }
+        for (const std::string& s : sql::createIndexes(child, Dialect::Sqlite, db.names()))
+            db.exec(s);
+    }
+}
+
+sql::TableDef sqliteTableDef(const Recordset& rs, int version, const std::string& name)
+{
+    sql::TableDef def;
+    if (auto t = rs.table())
+        def = sql::tableDef(*t, version);
+    else
+        for (const FieldInfo& f : rs.fieldInfo()) {
+            sql::ColumnDef c;
+            c.name = f.name;
+            c.type = f.column;
+            c.precision = f.precision;
+            c.scale = f.scale;
+            def.columns.push_back(c);
+        }
+    if (!name.empty())
+        def.name = name;
+    return def;
+}
+
+SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how)
+{
+    SqliteConverted result;
+    const std::shared_ptr<jet::Database> file = cnn.database();
+    const auto note = [&](const std::string& table, const std::string& text) {
+        out.note(table, text);
+        if (how.warn)
+            how.warn(table, text);
+    };
+    const auto damage = [&](const std::string& table, const std::string& text) {
+        note(table, text);
+        result.complete = false;
+    };
+    if (!file->damage().empty())
+        damage("MSysObjects", file->damage());
+
+    // The definitions first: foreign keys need both sides.
+    std::vector<sql::TableDef> defs;
+    std::vector<std::shared_ptr<jet::Table>> tables;
+    for (const jet::CatalogEntry& e : file->catalog()) {
+        if (e.type == "LINK") {
+            note(e.name, "A linked table: its rows are in another file and are not converted.");
+            continue;
+        }
+        if (e.type != "TABLE")
+            continue;
+        try {
+            std::shared_ptr<jet::Table> t = file->table(e.name);
+            defs.push_back(sql::tableDef(*t, file->version()));
+            tables.push_back(std::move(t));
+        } catch (const jet::Error& err) {
+            if (err.what() == jet::err::fileChanged(file->path()))
+                throw;
+            damage(e.name, std::string("The table is not converted: ") + err.what());
+        }
+    }
+    std::vector<std::string> left;
+    sql::addRelationships(defs, file->relationships(), &left);
+    for (const std::string& s : left)
+        note({}, s);
+
+    // Names SQLite keeps for itself, and the notes' table, are given to no table of the file.
+    for (const sql::TableDef& d : defs)
+        out.names().insert(d.name);
+    out.names().insert(kConversionNotes);
+    for (sql::TableDef& d : defs) {
+        if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes))
+            continue;
+        const std::string was = d.name;
+        d.name = sql::uniqueName("_" + was, out.names());
+        note(was, "The table is named '" + d.name + "' in SQLite, where its own name is reserved.");
+        for (sql::TableDef& other : defs)
+            for (sql::ForeignKeyDef& fk : other.foreignKeys)
+                if (fk.parentTable == was)
+                    fk.parentTable = d.name;
+    }
+
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const std::string name = defs[i].name;
+        SqliteSink sink(out, defs[i], tables[i]);
+        Recordset rs = cnn.OpenTable(tables[i]->name());
+        TableInfo info = tableInfo(rs, name);
+        try {
+            sink.begin(info);
+        } catch (const SqliteError& e) {
+            damage(name, std::string("The table is not converted: ") + e.what());
+            continue;
+        }
+        const uint64_t total = info.rowCount;
+        if (how.progress)
+            how.progress(name, 0, total);
+        const size_t notedBefore = out.notes().size();
+        std::string readFailure;
+        try {
+            writeRows(rs, sink, how.threads, [&](uint32_t done) {
+                if (how.progress)
+                    how.progress(name, done, total);
+            });
+        } catch (const jet::Error& err) {
+            if (err.what() == jet::err::fileChanged(file->path()))
+                throw;
+            readFailure = "Rows from " + std::to_string(sink.rowsTaken() + 1) + " on are not converted: " + err.what();
+        }
+        sink.finish();
+        // What the sink noted itself (rows SQLite refused, items): on standard error as well.
+        const std::vector<std::pair<std::string, std::string>> noted(out.notes().begin() + long(notedBefore),
+                                                                     out.notes().end());
+        for (const auto& [table, text] : noted) {
+            result.complete = false;
+            if (how.warn)
+                how.warn(table, text);
+        }
+        if (!readFailure.empty())
+            damage(name, readFailure);
+        if (!tables[i]->damage().empty())
+            damage(name, tables[i]->damage());
+        ++result.tables;
+    }
+    return result;
+}
+
+} // namespace ado

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// Access tables into SQLite: the sink of the SQLite format, and the conversion of a whole file.
+//
+// A table becomes an SQLite table of the same name and columns (SqlSchema.h gives the types), with
+// its primary key and indexes; the values as SqliteRows.h writes them. A complex column keeps the
+// text of its items, as the grid shows it, and its items go to a child table "Table_Column": the
+// parent's key columns (the row's row id when the table has no primary key), then the item's
+// columns: "value" for a multi-value column; FileName, FileType, FileData (the file's bytes) and
+// the rest of an attachment's fields.
+//
+// A row SQLite refuses (a key met twice, a Null in a required column: damage in the file) is left
+// out and named in the notes; so is a unique index whose rows are not unique (it is made as a plain
+// index), and a table that cannot be read to its end (the rows read before are kept).
+#pragma once
+
+#include "data/Ado.h"
+#include "export/sql/SqlSchema.h"
+#include "export/sql/SqliteFile.h"
+#include "export/TableSink.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ado {
+
+class SqliteSink : public TableSink {
+public:
+    // Writes the table def describes (the rows' values in its column order) into db as def.name.
+    // source: the engine's table, for the items of complex columns (may be null).
+    SqliteSink(SqliteFile& db, sql::TableDef def, std::shared_ptr<jet::Table> source = {});
+    ~SqliteSink() override;
+
+    void begin(const TableInfo& table) override;
+    std::unique_ptr<SinkBlock> newBlock() const override;
+    void add(SinkBlock& block, const std::vector<jet::Value>& row) const override;
+    void take(SinkBlock& block) override;
+    // The indexes and the child tables of complex columns. Also to be called after a failed read,
+    // so that the rows read so far get them.
+    void finish() override;
+
+    uint64_t rowsWritten() const { return written; }
+    uint64_t rowsTaken() const { return seen; } // written or left out
+    const sql::TableDef& definition() const { return def; }
+
+private:
+    void writeComplexColumns();
+    SqliteFile& db;
+    sql::TableDef def;
+    std::shared_ptr<jet::Table> source;
+    std::unique_ptr<SqliteStatement> insert;
+    bool explicitRowId = false; // rows get their ordinal as row id (the key of complex items)
+    bool finished = false;
+    uint64_t written = 0, seen = 0;
+};
+
+// The definition of a recordset's table for the sink (the columns of fieldInfo when the recordset is
+// not a table of the file).
+sql::TableDef sqliteTableDef(const Recordset& rs, int version, const std::string& name);
+
+struct SqliteConversion {
+    unsigned threads = 0; // 0: one per core, at most 8
+    // Called now and then while a table is written: its name, the rows done and its row count.
+    std::function<void(const std::string& table, uint64_t done, uint64_t total)> progress;
+    // Damage and what was left out, as it is noted (the notes go to _conversion_notes as well).
+    std::function<void(const std::string& table, const std::string& note)> warn;
+};
+
+struct SqliteConverted {
+    size_t tables = 0;    // written
+    bool complete = true; // false when damage left rows, values or a table out (it is noted)
+};
+
+// Every user table of the connection's file into out (not committed: the caller commits), with the
+// relationships Access enforces as foreign keys.
+SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how = {});
+
+} // namespace ado

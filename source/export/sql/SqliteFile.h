@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// An SQLite database being written: the whole conversion is one transaction, and a new file is
+// written under a temporary name beside its destination and renamed onto it by commit(), so a
+// failed or interrupted run leaves no half database behind.
+//
+//     auto db = ado::SqliteFile::createNew("out.sqlite", false);   // refuses an existing file
+//     db->exec("CREATE TABLE ...");
+//     db->note("Orders", "row 12 could not be read");               // kept in _conversion_notes
+//     db->commit();                                                 // the file appears now
+//
+// An object destroyed before commit() leaves nothing: the temporary file is removed, or, for an
+// existing file opened with openExisting(), the transaction is rolled back.
+#pragma once
+
+#include "export/sql/SqlSchema.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ado {
+
+// A failure of SQLite or of the output file; what() names it.
+struct SqliteError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A prepared statement, finalized when it goes.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const std::string& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    sqlite3_stmt* get() const { return stmt; }
+    // Runs the statement to its end and resets it; throws on failure (the bindings are kept).
+    void run();
+
+private:
+    sqlite3* db;
+    sqlite3_stmt* stmt = nullptr;
+};
+
+class SqliteFile {
+public:
+    // A new database for path. An existing file is refused unless replace; a folder always. Throws
+    // SqliteError.
+    static std::unique_ptr<SqliteFile> createNew(const std::string& path, bool replace);
+    // An existing SQLite database (or a new one where none is), written in place in one transaction.
+    static std::unique_ptr<SqliteFile> openExisting(const std::string& path);
+    ~SqliteFile();
+    // Whether the SQLite database at path has a table of that name (read only; false when the file
+    // is no SQLite database).
+    static bool hasTable(const std::string& path, const std::string& table);
+
+    sqlite3* handle() const { return db; }
+    const std::string& path() const { return target; }
+    void exec(const std::string& sql);
+    // Whether a table (or another object) of that name is in the database, without regard to case.
+    bool hasObject(const std::string& name);
+    // Drops the table and the child tables of its complex columns that an earlier export made.
+    void dropTable(const std::string& name);
+    // The names in use (tables and indexes), to make new ones unique.
+    sql::NameSet& names() { return used; }
+
+    // A line of _conversion_notes (table, note); the table is made by commit() when there is one.
+    void note(const std::string& table, const std::string& text);
+    const std::vector<std::pair<std::string, std::string>>& notes() const { return noted; }
+
+    // Ends the transaction and, for a new file, puts it in place. Throws SqliteError.
+    void commit();
+
+    // For a command-line program: an interrupt (SIGINT, SIGTERM, SIGHUP) removes the temporary file
+    // of the newest SqliteFile before the program ends by it.
+    static void removeTemporaryOnSignals();
+
+private:
+    SqliteFile() = default;
+    void open(const std::string& file);
+
+    sqlite3* db = nullptr;
+    std::string target, temp; // temp: the file written, when not target
+    sql::NameSet used;
+    std::vector<std::pair<std::string, std::string>> noted;
+    bool committed = false;
+};
+
+// The name of the table of notes.
+inline constexpr const char* kConversionNotes = "_conversion_notes";
+
+} // namespace ado

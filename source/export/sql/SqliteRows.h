@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// Rows of typed values made ready for an SQLite insert: each value as SQLite keeps it (NULL,
+// INTEGER, REAL, TEXT or BLOB), its text made and its bytes copied, so that worker threads do the
+// work and the thread that writes the database only binds and steps.
+//
+// What each kind becomes:
+//   Null                 NULL ("" stays an empty TEXT)
+//   Yes/No               INTEGER 1 or 0
+//   whole numbers        INTEGER
+//   Single, Double       REAL, bit for bit (a Single widened exactly)
+//   Currency, Decimal    TEXT, the exact decimal with all its scale digits: "12.3400", "-0.001"
+//   Date/Time            TEXT "1974-09-21 13:05:00"; a value that is no date (damage) as REAL days
+//   Date/Time Extended   TEXT "2021-06-14 22:45:12.3456789"
+//   Text, Memo           TEXT
+//   Binary, OLE          BLOB
+//   Replication ID       TEXT "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+//   complex columns      TEXT, the items' texts joined by "; " (the items go to a child table)
+#pragma once
+
+#include "jet/Jet.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace ado {
+
+class SqliteRows {
+public:
+    // Adds a row; the values' views need to live only during the call.
+    void add(const std::vector<jet::Value>& row);
+    size_t rows() const { return ends.size(); }
+    // Binds row i's values to parameters first.. of the statement; SQLITE_OK or the first failure
+    // (a value too big for SQLite: its parameter is then NULL).
+    int bind(sqlite3_stmt* stmt, size_t row, int first = 1) const;
+    void clear();
+    size_t bytes() const { return data.size() + cells.size() * sizeof(Cell); }
+    // Gives back memory past keep bytes (while empty).
+    void shrink(size_t keep);
+
+    // The text SQLite gets for a date, a Currency or Decimal value, a GUID (for tests and callers
+    // that write one value).
+    static void appendText(std::string& out, const jet::Value& v);
+
+private:
+    enum class Type : uint8_t { Null, Integer, Real, Text, Blob };
+    struct Cell {
+        Type type = Type::Null;
+        uint32_t length = 0;
+        union {
+            int64_t i;
+            double d;
+            size_t offset;
+        };
+        Cell() : i(0) {}
+    };
+    void addText(std::string_view s, Type t);
+    std::vector<Cell> cells;
+    std::vector<size_t> ends; // where each row's cells end
+    std::string data;         // text and bytes of the cells
+};
+
+} // namespace ado

@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: MIT
+// The SQL definitions of tables: the type of each kind in each dialect, names that only quoting
+// keeps whole, keys, indexes and foreign keys, and the SQLite script run by SQLite itself.
+#include "export/sql/SqlSchema.h"
+
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace ado::sql;
+using jet::ColumnType;
+
+namespace {
+
+ColumnDef col(std::string name, ColumnType t, bool required = false)
+{
+    ColumnDef c;
+    c.name = std::move(name);
+    c.type = t;
+    c.required = required;
+    return c;
+}
+
+IndexDef index(std::string name, std::vector<KeyColumn> cols, bool primary = false, bool unique = false)
+{
+    IndexDef ix;
+    ix.name = std::move(name);
+    ix.columns = std::move(cols);
+    ix.primary = primary;
+    ix.unique = unique || primary;
+    return ix;
+}
+
+struct Db {
+    sqlite3* db = nullptr;
+    Db() { sqlite3_open(":memory:", &db); }
+    ~Db() { sqlite3_close(db); }
+    QString exec(const std::string& sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) == SQLITE_OK)
+            return {};
+        QString e = QString::fromUtf8(err);
+        sqlite3_free(err);
+        return e.isEmpty() ? QStringLiteral("failed") : e;
+    }
+    QStringList column(const std::string& sql)
+    {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    }
+};
+
+} // namespace
+
+class tst_sqlschema : public QObject {
+    Q_OBJECT
+private slots:
+    void types_data();
+    void types();
+    void quotedNamesSurvive_data();
+    void quotedNamesSurvive();
+    void keys_data();
+    void keys();
+    void mysqlIndexesLongTextsByPrefix();
+    void uniqueNames();
+    void relationships_data();
+    void relationships();
+    void sqliteScriptRuns();
+    void dialects();
+};
+
+void tst_sqlschema::types_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("sqlite");
+    QTest::addColumn<QString>("postgres");
+    QTest::addColumn<QString>("mysql");
+    const auto row = [](const char* tag, ColumnType t, int len, int p, int s, const char* a, const char* b,
+                        const char* c) { QTest::newRow(tag) << int(t) << len << p << s << a << b << c; };
+    row("yes/no", ColumnType::Boolean, 0, 0, 0, "INTEGER", "boolean", "BOOLEAN");
+    row("byte", ColumnType::Byte, 0, 0, 0, "INTEGER", "smallint", "TINYINT UNSIGNED");
+    row("integer", ColumnType::Int, 0, 0, 0, "INTEGER", "smallint", "SMALLINT");
+    row("long", ColumnType::Long, 0, 0, 0, "INTEGER", "integer", "INT");
+    row("large number", ColumnType::BigInt, 0, 0, 0, "INTEGER", "bigint", "BIGINT");
+    row("currency", ColumnType::Money, 0, 0, 0, "TEXT", "numeric(19,4)", "DECIMAL(19,4)");
+    row("decimal", ColumnType::Numeric, 0, 18, 4, "TEXT", "numeric(18,4)", "DECIMAL(18,4)");
+    row("decimal, damaged precision", ColumnType::Numeric, 0, 0, 40, "TEXT", "numeric(28,28)", "DECIMAL(28,28)");
+    row("single", ColumnType::Float, 0, 0, 0, "REAL", "real", "FLOAT");
+    row("double", ColumnType::Double, 0, 0, 0, "REAL", "double precision", "DOUBLE");
+    row("date/time", ColumnType::DateTime, 0, 0, 0, "TEXT", "timestamp", "DATETIME");
+    row("date/time extended", ColumnType::ExtDateTime, 0, 0, 0, "TEXT", "timestamp(6)", "DATETIME(6)");
+    row("text", ColumnType::Text, 100, 0, 0, "TEXT", "varchar(100)", "VARCHAR(100)");
+    row("text, no length", ColumnType::Text, 0, 0, 0, "TEXT", "text", "LONGTEXT");
+    row("memo", ColumnType::Memo, 0, 0, 0, "TEXT", "text", "LONGTEXT");
+    row("binary", ColumnType::Binary, 16, 0, 0, "BLOB", "bytea", "VARBINARY(16)");
+    row("ole", ColumnType::Ole, 0, 0, 0, "BLOB", "bytea", "LONGBLOB");
+    row("replication id", ColumnType::Guid, 0, 0, 0, "TEXT", "uuid", "CHAR(38)");
+    row("complex", ColumnType::Complex, 0, 0, 0, "TEXT", "text", "LONGTEXT");
+}
+
+void tst_sqlschema::types()
+{
+    QFETCH(int, type);
+    QFETCH(int, length);
+    QFETCH(int, precision);
+    QFETCH(int, scale);
+    ColumnDef c = col("c", ColumnType(type));
+    c.length = length;
+    c.precision = precision;
+    c.scale = scale;
+    QTEST(QString::fromStdString(sqlType(c, Dialect::Sqlite)), "sqlite");
+    QTEST(QString::fromStdString(sqlType(c, Dialect::Postgres)), "postgres");
+    QTEST(QString::fromStdString(sqlType(c, Dialect::Mysql)), "mysql");
+}
+
+// A name from the file is outside input: whatever it holds, it names the column and does nothing else.
+void tst_sqlschema::quotedNamesSurvive_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("keyword") << "select";
+    QTest::newRow("blank") << "Order Date";
+    QTest::newRow("double quote") << "say \"hi\"";
+    QTest::newRow("statement") << "x\"); DROP TABLE \"t\"; --";
+    QTest::newRow("brackets and backquote") << "[a]`b`";
+    QTest::newRow("accents") << "Größe";
+}
+
+void tst_sqlschema::quotedNamesSurvive()
+{
+    QFETCH(QString, name);
+    const std::string n = name.toStdString();
+    TableDef t;
+    t.name = n;
+    t.columns = {col("id", ColumnType::Long), col(n, ColumnType::Text)};
+    t.indexes = {index(n, {{n, false}})};
+    Db db;
+    QCOMPARE(db.exec(schemaScript({t}, Dialect::Sqlite)), QString());
+    QCOMPARE(db.column("SELECT name FROM sqlite_master WHERE type = 'table'"), QStringList{name});
+    QCOMPARE(db.column("SELECT name FROM pragma_table_info(" + literal(n, Dialect::Sqlite) + ")"),
+             (QStringList{"id", name}));
+    QCOMPARE(db.column("SELECT name FROM pragma_index_info(" + literal(n + "_" + n, Dialect::Sqlite) + ")"),
+             QStringList{name});
+
+    QCOMPARE(QString::fromStdString(identifier("a`b", Dialect::Mysql)), QStringLiteral("`a``b`"));
+    QCOMPARE(QString::fromStdString(identifier("a\"b", Dialect::Postgres)), QStringLiteral("\"a\"\"b\""));
+    QCOMPARE(QString::fromStdString(literal("it's \\", Dialect::Mysql)), QStringLiteral("'it''s \\\\'"));
+    QCOMPARE(QString::fromStdString(comment("a\nDROP TABLE x")), QStringLiteral("-- a DROP TABLE x\n"));
+}
+
+void tst_sqlschema::keys_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<bool>("autoNumber");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sqlite: autonumber key is the row id")
+        << int(Dialect::Sqlite) << true
+        << "CREATE TABLE \"T\" (\n  \"ID\" INTEGER PRIMARY KEY,\n  \"Name\" TEXT NOT NULL\n);\n";
+    QTest::newRow("sqlite: other key") << int(Dialect::Sqlite) << false
+                                       << "CREATE TABLE \"T\" (\n  \"ID\" INTEGER NOT NULL,\n  \"Name\" TEXT NOT "
+                                          "NULL,\n  PRIMARY KEY (\"ID\" ASC)\n);\n";
+    QTest::newRow("postgres: identity after the stored values")
+        << int(Dialect::Postgres) << true
+        << "CREATE TABLE \"T\" (\n  \"ID\" integer GENERATED BY DEFAULT AS IDENTITY (START WITH 43),\n  \"Name\" "
+           "varchar(20) NOT NULL,\n  CONSTRAINT \"T_PrimaryKey\" PRIMARY KEY (\"ID\")\n);\n";
+    QTest::newRow("mysql: auto increment")
+        << int(Dialect::Mysql) << true
+        << "CREATE TABLE `T` (\n  `ID` INT NOT NULL AUTO_INCREMENT,\n  `Name` VARCHAR(20) NOT NULL,\n  PRIMARY KEY "
+           "(`ID` ASC)\n) DEFAULT CHARSET=utf8mb4 AUTO_INCREMENT=43;\n";
+}
+
+void tst_sqlschema::keys()
+{
+    QFETCH(int, dialect);
+    QFETCH(bool, autoNumber);
+    TableDef t;
+    t.name = "T";
+    t.columns = {col("ID", ColumnType::Long), col("Name", ColumnType::Text, true)};
+    t.columns[0].autoNumber = autoNumber;
+    t.columns[0].nextAutoNumber = 43;
+    t.columns[1].length = 20;
+    t.indexes = {index("PrimaryKey", {{"ID", true}}, true)};
+    NameSet used{"T"};
+    QTEST(QString::fromStdString(createTable(t, Dialect(dialect), used)), "expected");
+}
+
+// MySQL indexes a long text or blob only by a prefix: every column it keeps as one gets it, a text
+// too long for VARCHAR included; a short text does not.
+void tst_sqlschema::mysqlIndexesLongTextsByPrefix()
+{
+    TableDef t;
+    t.name = "T";
+    t.columns = {col("Note", ColumnType::Memo), col("Long", ColumnType::Text), col("Short", ColumnType::Text)};
+    t.columns[1].length = 0; // beyond what VARCHAR takes here
+    t.columns[2].length = 20;
+    t.indexes = {index("ByAll", {{"Note", true}, {"Long", true}, {"Short", false}})};
+    NameSet used{"T"};
+    const std::vector<std::string> made = createIndexes(t, Dialect::Mysql, used);
+    QCOMPARE(made.size(), size_t(1));
+    QVERIFY2(made[0].find("(`Note`(255) ASC, `Long`(255) ASC, `Short` DESC)") != std::string::npos, made[0].c_str());
+}
+
+void tst_sqlschema::uniqueNames()
+{
+    NameSet used{"Orders_id"};
+    QCOMPARE(QString::fromStdString(uniqueName("orders_ID", used)), QStringLiteral("orders_ID_2"));
+    QCOMPARE(QString::fromStdString(uniqueName("Orders_id", used)), QStringLiteral("Orders_id_3"));
+    // PostgreSQL keeps 63 bytes: the name is cut at a character's boundary, and cut names stay apart.
+    const std::string longName = std::string(62, 'a') + "é"; // 64 bytes
+    const std::string a = uniqueName(longName, used, 63), b = uniqueName(longName, used, 63);
+    QCOMPARE(a, std::string(62, 'a'));
+    QCOMPARE(b, std::string(61, 'a') + "_2");
+}
+
+void tst_sqlschema::relationships_data()
+{
+    QTest::addColumn<bool>("integrity");
+    QTest::addColumn<QString>("parentColumn");
+    QTest::addColumn<bool>("foreignKey");
+    QTest::newRow("enforced, to the primary key") << true << "ID" << true;
+    QTest::newRow("enforced, to the unique index") << true << "Code" << true;
+    QTest::newRow("not enforced") << false << "ID" << false;
+    QTest::newRow("to a column that is no key") << true << "Name" << false;
+    QTest::newRow("to a missing column") << true << "Gone" << false;
+}
+
+void tst_sqlschema::relationships()
+{
+    QFETCH(bool, integrity);
+    QFETCH(QString, parentColumn);
+    QFETCH(bool, foreignKey);
+    TableDef parent, child;
+    parent.name = "Customers";
+    parent.columns = {col("ID", ColumnType::Long), col("Code", ColumnType::Long), col("Name", ColumnType::Text)};
+    parent.indexes = {index("PrimaryKey", {{"ID", true}}, true), index("Code", {{"Code", true}}, false, true)};
+    child.name = "Orders";
+    child.columns = {col("Customer", ColumnType::Long)};
+    jet::Relationship r;
+    r.name = "CustomersOrders";
+    r.fromTable = "customers"; // names match without regard to case, as Access's do
+    r.fromColumns = {parentColumn.toStdString()};
+    r.toTable = "Orders";
+    r.toColumns = {"customer"};
+    r.integrity = integrity;
+    r.cascadeDelete = true;
+    std::vector<TableDef> tables{parent, child};
+    std::vector<std::string> notes;
+    addRelationships(tables, {r}, &notes);
+    QCOMPARE(tables[1].foreignKeys.size(), size_t(foreignKey ? 1 : 0));
+    QCOMPARE(notes.size(), size_t(foreignKey ? 0 : 1));
+    if (foreignKey) {
+        const ForeignKeyDef& fk = tables[1].foreignKeys[0];
+        QCOMPARE(fk.parentTable, std::string("Customers"));
+        QCOMPARE(fk.columns, std::vector<std::string>{"Customer"});
+        QVERIFY(fk.cascadeDelete && !fk.cascadeUpdate);
+        // The script holds it, and SQLite enforces it.
+        Db db;
+        QCOMPARE(db.exec(schemaScript(tables, Dialect::Sqlite)), QString());
+        QCOMPARE(db.exec("PRAGMA foreign_keys=ON; INSERT INTO Customers VALUES (1, 1, 'x');"
+                         "INSERT INTO Orders VALUES (1)"),
+                 QString());
+        QVERIFY(!db.exec("INSERT INTO Orders VALUES (2)").isEmpty());
+        QCOMPARE(db.exec("DELETE FROM Customers"), QString());
+        QCOMPARE(db.column("SELECT count(*) FROM Orders"), QStringList{"0"});
+    }
+}
+
+// Every index, with its direction and uniqueness, under a name of its own in the database.
+void tst_sqlschema::sqliteScriptRuns()
+{
+    TableDef a, b;
+    a.name = "A";
+    a.columns = {col("x", ColumnType::Long), col("y", ColumnType::Text)};
+    a.indexes = {index("PrimaryKey", {{"x", true}, {"y", false}}, true), index("y", {{"y", false}}, false, true)};
+    b.name = "B";
+    b.columns = {col("y", ColumnType::Text)};
+    b.indexes = {index("y", {{"y", true}})};
+    Db db;
+    QCOMPARE(db.exec(schemaScript({a, b}, Dialect::Sqlite)), QString());
+    QCOMPARE(db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
+             (QStringList{"A_y", "B_y"}));
+    QCOMPARE(db.column("SELECT \"unique\" FROM pragma_index_list('A') WHERE name = 'A_y'"), QStringList{"1"});
+    QCOMPARE(db.column("SELECT desc FROM pragma_index_xinfo('A_y') WHERE key"), QStringList{"1"});
+    QCOMPARE(db.column("SELECT name FROM pragma_table_info('A') WHERE pk ORDER BY pk"), (QStringList{"x", "y"}));
+    QVERIFY(!db.exec("INSERT INTO A VALUES (NULL, 'v')").isEmpty()); // a key column is NOT NULL
+}
+
+void tst_sqlschema::dialects()
+{
+    QCOMPARE(dialectNamed("PostgreSQL"), std::optional<Dialect>(Dialect::Postgres));
+    QCOMPARE(dialectNamed("sqlite"), std::optional<Dialect>(Dialect::Sqlite));
+    QCOMPARE(dialectNamed("mysql"), std::optional<Dialect>(Dialect::Mysql));
+    QCOMPARE(dialectNamed("oracle"), std::optional<Dialect>());
+    // PostgreSQL and MySQL get their foreign keys after every table, so the order of tables does not
+    // matter; PostgreSQL checks them when the loading transaction ends.
+    TableDef child, parent;
+    child.name = "C";
+    child.columns = {col("p", ColumnType::Long)};
+    child.foreignKeys = {{"rel", {"p"}, "P", {"id"}, false, false}};
+    parent.name = "P";
+    parent.columns = {col("id", ColumnType::Long)};
+    parent.indexes = {index("PrimaryKey", {{"id", true}}, true)};
+    const std::string pg = schemaScript({child, parent}, Dialect::Postgres);
+    QVERIFY(pg.find("ALTER TABLE \"C\" ADD CONSTRAINT \"C_rel\" FOREIGN KEY (\"p\") REFERENCES \"P\" (\"id\") "
+                    "DEFERRABLE INITIALLY DEFERRED;") != std::string::npos);
+    QVERIFY(pg.find("ALTER TABLE") > pg.find("CREATE TABLE \"P\""));
+}
+
+QTEST_APPLESS_MAIN(tst_sqlschema)
+#include "tst_sqlschema.moc"
