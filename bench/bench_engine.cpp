@@ -20,7 +20,7 @@
 //
 // Each prints one line "key=value ..." that run.sh reads.
 #include "data/Ado.h"
-#include "export/TextSink.h"
+#include "export/LocaleCsvSink.h"
 #include "export/RowPipeline.h"
 
 #include "support/FilePatch.h"
@@ -143,7 +143,7 @@ int threadsBench(const std::string& path, const std::string& table, unsigned max
     c.Open(connectionText(path));
     ado::Recordset rs = c.OpenTable(table);
     const uint32_t n = uint32_t(rs.RecordCount());
-    const ado::CsvWriter csv(ado::ValueFormat::system());
+    const ado::LocaleCsvWriter csv(ado::ValueFormat::system());
     for (int withCsv = 0; withCsv < 2; ++withCsv) {
         for (unsigned t = 1; t <= maxThreads; t *= 2) {
             std::vector<std::unique_ptr<ado::RowAccess>> readers;
@@ -252,7 +252,7 @@ double exportMs(const std::string& path, const std::string& table, uint64_t& byt
     c.Open(connectionText(path));
     ado::Recordset rs = c.OpenTable(table);
     bytes = 0;
-    ado::CsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { bytes += text.size(); });
+    ado::LocaleCsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { bytes += text.size(); });
     ado::writeRows(rs, sink);
     return ms(t0, Clock::now());
 }

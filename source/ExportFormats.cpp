@@ -3,7 +3,7 @@
 
 #include "TableExport.h"
 
-#include "export/TextSink.h"
+#include "export/LocaleCsvSink.h"
 #include "export/sql/SqliteExport.h"
 
 #include "platform/Errors.h"
@@ -41,7 +41,7 @@ private:
 
 std::unique_ptr<ado::TableSink> openText(const ExportTarget& target)
 {
-    return std::make_unique<FileSink<ado::CsvSink>>(target, ado::ValueFormat::system());
+    return std::make_unique<FileSink<ado::LocaleCsvSink>>(target, ado::ValueFormat::system());
 }
 
 // The shown table into an SQLite database: a new file, or a new table in an existing one (a table of

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The choices of CSV for programs (DataCsvSink.h), apart from the sink, so that a command line can
+// The choices of CSV for programs (CsvSink.h), apart from the sink, so that a command line can
 // hold them without the data-access layer.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace ado {
 
-struct DataCsvOptions {
+struct CsvOptions {
     char delimiter = ',';
     bool crlf = false;
     bool header = true;

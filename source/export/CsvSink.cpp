@@ -5,7 +5,7 @@
 
 namespace ado {
 
-void DataCsvSink::appendField(std::string& out, std::string_view text) const
+void CsvSink::appendField(std::string& out, std::string_view text) const
 {
     bool quote = text.empty();
     for (char c : text)
@@ -26,7 +26,7 @@ void DataCsvSink::appendField(std::string& out, std::string_view text) const
     out.push_back('"');
 }
 
-void DataCsvSink::appendRow(std::string& out, const std::vector<jet::Value>& row) const
+void CsvSink::appendRow(std::string& out, const std::vector<jet::Value>& row) const
 {
     thread_local std::string field;
     for (size_t i = 0; i < row.size(); ++i) {
@@ -38,13 +38,13 @@ void DataCsvSink::appendRow(std::string& out, const std::vector<jet::Value>& row
             continue;
         }
         field.clear();
-        appendDataText(field, row[i], opt.hexPrefix);
+        appendNeutralText(field, row[i], opt.hexPrefix);
         appendField(out, field);
     }
     out += opt.crlf ? "\r\n" : "\n";
 }
 
-void DataCsvSink::begin(const TableInfo& table)
+void CsvSink::begin(const TableInfo& table)
 {
     if (!opt.header)
         return;
@@ -58,7 +58,7 @@ void DataCsvSink::begin(const TableInfo& table)
     write(head);
 }
 
-void DataCsvSink::add(SinkBlock& block, const std::vector<jet::Value>& row) const
+void CsvSink::add(SinkBlock& block, const std::vector<jet::Value>& row) const
 {
     thread_local std::string line;
     line.clear();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // CSV for programs (`jetcat --csv`), as RFC 4180 has it: a header line of the column names, then a
-// line a row; the values as DataText.h writes them, whatever the locale. A field that holds the
+// line a row; the values as NeutralText.h writes them, whatever the locale. A field that holds the
 // delimiter, a double quote, a CR or an LF is put in double quotes with its quotes doubled; an empty
 // text is written as "" and a Null as nothing (or as the null text chosen), so that a reader such as
 // PostgreSQL's COPY tells them apart. Lines end with LF, or CR LF when asked.
@@ -13,9 +13,9 @@
 
 namespace ado {
 
-class DataCsvSink : public TextSink {
+class CsvSink : public TextSink {
 public:
-    DataCsvSink(DataCsvOptions options, Output out) : TextSink(std::move(out)), opt(std::move(options)) {}
+    CsvSink(CsvOptions options, Output out) : TextSink(std::move(out)), opt(std::move(options)) {}
     void begin(const TableInfo& table) override;
     void add(SinkBlock& block, const std::vector<jet::Value>& row) const override;
 
@@ -24,7 +24,7 @@ public:
     void appendRow(std::string& out, const std::vector<jet::Value>& row) const;
 
 private:
-    DataCsvOptions opt;
+    CsvOptions opt;
 };
 
 } // namespace ado

@@ -18,9 +18,9 @@
 // through the same row reader, i.e. during one add() call. A block that keeps values past add()
 // copies them; RowCopies below does that.
 //
-// Writing a table as CSV to a file (see CsvSink.h):
+// Writing a table as CSV to a file (see LocaleCsvSink.h):
 //
-//     ado::CsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { file.write(text); });
+//     ado::LocaleCsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { file.write(text); });
 //     ado::writeTable(recordset, sink, ado::tableInfo(recordset, name));
 #pragma once
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Value texts: the text rules, which text each kind of value gets in the regional settings of a
-// ValueFormat. The numbers, the date patterns and the calendar they use are in ValueNumbers.cpp,
+// ValueFormat. The numbers, the date patterns and the calendar they use are in LocaleNumbers.cpp,
 // DatePatterns.cpp and Calendar.cpp.
 #include "text/LocaleTextInternal.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Helpers shared by the units that write and read value texts: the text rules (ValueText.cpp),
-// numbers (ValueNumbers.cpp), date patterns (DatePatterns.cpp) and the calendar (Calendar.cpp).
+// Helpers shared by the units that write and read value texts: the text rules (LocaleText.cpp),
+// numbers (LocaleNumbers.cpp), date patterns (DatePatterns.cpp) and the calendar (Calendar.cpp).
 // Not part of the data layer's interface.
 #include "text/LocaleText.h"
 

@@ -57,7 +57,7 @@ void appendIsoSeconds(std::string& out, DateSeconds s)
 void appendShortest(std::string& out, double x) { shortest(out, x); }
 void appendShortest(std::string& out, float x) { shortest(out, x); }
 
-void appendDataText(std::string& out, const jet::Value& v, std::string_view hexPrefix)
+void appendNeutralText(std::string& out, const jet::Value& v, std::string_view hexPrefix)
 {
     using K = jet::Value::Kind;
     switch (v.kind) {
@@ -110,7 +110,7 @@ void appendDataText(std::string& out, const jet::Value& v, std::string_view hexP
             for (size_t i = 0; i < v.items->size(); ++i) {
                 if (i)
                     out += kItemSeparator;
-                appendDataText(out, (*v.items)[i], hexPrefix);
+                appendNeutralText(out, (*v.items)[i], hexPrefix);
             }
         return;
     }

@@ -24,7 +24,7 @@
 
 namespace ado {
 
-void appendDataText(std::string& out, const jet::Value& v, std::string_view hexPrefix = "0x");
+void appendNeutralText(std::string& out, const jet::Value& v, std::string_view hexPrefix = "0x");
 // The shortest text that reads back as x.
 void appendShortest(std::string& out, double x);
 void appendShortest(std::string& out, float x);

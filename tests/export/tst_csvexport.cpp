@@ -2,8 +2,8 @@
 // The export's fast path: numbers rounded from their shortest digits against an exact rounding, the
 // raw writers against the appending ones and their room, and whole tables written on worker threads
 // against a row-by-row loop (order, progress steps, a row that cannot be read, a failing sink).
-#include "export/TextSink.h"
-#include "export/TextWriter.h"
+#include "export/LocaleCsvSink.h"
+#include "export/LocaleCsvWriter.h"
 #include "export/JsonSink.h"
 #include "export/JsonWriter.h"
 #include "export/RowPipeline.h"
@@ -174,7 +174,7 @@ struct Digest {
 };
 
 // The text a plain loop over the rows writes.
-std::string rowByRow(const ado::Recordset& rs, const ado::CsvWriter& csv, uint32_t upTo)
+std::string rowByRow(const ado::Recordset& rs, const ado::LocaleCsvWriter& csv, uint32_t upTo)
 {
     std::string out;
     auto access = rs.rowAccess();
@@ -187,10 +187,10 @@ std::string rowByRow(const ado::Recordset& rs, const ado::CsvWriter& csv, uint32
 }
 
 // The rows of rs as CSV lines through the pipeline, their text to out.
-void csvRows(const ado::Recordset& rs, const ado::CsvWriter& csv, const std::function<void(std::string_view)>& out,
-             unsigned threads, const ado::RowProgress& progress = {})
+void csvRows(const ado::Recordset& rs, const ado::LocaleCsvWriter& csv,
+             const std::function<void(std::string_view)>& out, unsigned threads, const ado::RowProgress& progress = {})
 {
-    ado::CsvSink sink(csv.format(), out);
+    ado::LocaleCsvSink sink(csv.format(), out);
     ado::writeRows(rs, sink, threads, progress);
 }
 
@@ -305,7 +305,7 @@ void CsvExportTest::rawWriters()
     // writeValue gives appendValue's field and stays inside fieldRoom; writeRow inside rowRoom.
     QFETCH(QString, locale);
     const ado::ValueFormat fmt{QLocale(locale)};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
     std::vector<jet::Value> values;
     std::vector<std::string> store;
     store.reserve(16);
@@ -363,7 +363,7 @@ void CsvExportTest::rawWriters()
         csv.appendValue(want, v);
         std::string plain;
         fmt.append(plain, v);
-        QCOMPARE(want == plain, !ado::CsvWriter::needsQuotes(plain));
+        QCOMPARE(want == plain, !ado::LocaleCsvWriter::needsQuotes(plain));
         const size_t room = csv.fieldRoom(v);
         std::vector<char> buf(room + 64, '\x7F');
         for (ado::DateTextCache* c : {static_cast<ado::DateTextCache*>(nullptr), &cache, &cache}) {
@@ -404,7 +404,7 @@ void CsvExportTest::wholeTable()
     QFETCH(uint32_t, rows);
     QFETCH(unsigned, threads);
     const ado::ValueFormat de{QLocale(QLocale::German, QLocale::Germany)}; // numbers need quotes there
-    const ado::CsvWriter csv(de);
+    const ado::LocaleCsvWriter csv(de);
     ado::Recordset rs = generated(rows, true);
     if (rows > 0)
         rs.Move(rows / 2);
@@ -445,7 +445,7 @@ void CsvExportTest::progressSteps()
     QFETCH(uint32_t, rows);
     QFETCH(unsigned, threads);
     const ado::ValueFormat fmt{QLocale::c()};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
     ado::Recordset rs = generated(rows, false);
     uint32_t linesSeen = 0;
     std::vector<uint32_t> reported;
@@ -484,7 +484,7 @@ void CsvExportTest::damagedRow()
     QFETCH(uint32_t, bad);
     QFETCH(unsigned, threads);
     const ado::ValueFormat fmt{QLocale(QLocale::English, QLocale::UnitedStates)};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
     ado::Recordset rs = generated(100003, true, bad);
     std::string got;
     try {
@@ -502,7 +502,7 @@ void CsvExportTest::failingSink()
 {
     // A write failure stops the workers and comes out of the call (no hang, no lost exception).
     const ado::ValueFormat fmt{QLocale::c()};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
     ado::Recordset rs = generated(200000, true);
     for (unsigned threads : {1u, 4u}) {
         int calls = 0;
@@ -537,7 +537,7 @@ void CsvExportTest::longValues()
     QFETCH(unsigned, threads);
     QFETCH(int64_t, bad);
     const ado::ValueFormat fmt{QLocale::c()};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
     constexpr uint32_t rows = 70000;
     constexpr size_t textBytes = 8000; // 700 rows a percent: 5.6 MB blocks
     Digest got;
@@ -577,7 +577,7 @@ void CsvExportTest::textInFlight()
     // On eight threads, the text formatted but not yet handed to the sink stays within a bound of
     // bytes, whatever the number of rows that makes.
     const ado::ValueFormat fmt{QLocale::c()};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
     constexpr uint32_t rows = 70000;
     constexpr size_t textBytes = 5000; // blocks of 3.5 MB: under the size that is handed in pieces
     auto source = std::make_shared<GeneratedRows>(rows, true, -1, textBytes);
@@ -626,7 +626,7 @@ void CsvExportTest::workerOutOfMemory()
     // that block, and the text is the same.
     QFETCH(int64_t, row);
     const ado::ValueFormat fmt{QLocale::c()};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
     auto source = std::make_shared<GeneratedRows>(100003, true);
     source->outOfMemoryAt = row;
     std::string got;
@@ -659,7 +659,7 @@ void CsvExportTest::tableHead()
     auto out = [&](std::string_view text) { got += text; };
     std::unique_ptr<ado::TableSink> sink;
     if (format == QLatin1String("csv"))
-        sink = std::make_unique<ado::CsvSink>(fmt, out);
+        sink = std::make_unique<ado::LocaleCsvSink>(fmt, out);
     else
         sink = std::make_unique<ado::JsonSink>(out);
     const ado::Recordset rs = generated(3, false);
@@ -685,11 +685,11 @@ void CsvExportTest::copiedRows()
     QFETCH(uint32_t, rows);
     QFETCH(int, textBytes);
     const ado::ValueFormat fmt{QLocale::c()};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
 
     class CopySink : public ado::TableSink {
     public:
-        explicit CopySink(const ado::CsvWriter& w) : csv(w) {}
+        explicit CopySink(const ado::LocaleCsvWriter& w) : csv(w) {}
         void begin(const ado::TableInfo&) override {}
         std::unique_ptr<ado::SinkBlock> newBlock() const override { return std::make_unique<ado::RowCopies>(); }
         void add(ado::SinkBlock& block, const std::vector<jet::Value>& row) const override
@@ -713,7 +713,7 @@ void CsvExportTest::copiedRows()
         Digest got;
 
     private:
-        const ado::CsvWriter& csv;
+        const ado::LocaleCsvWriter& csv;
         std::string line;
     } sink(csv);
 
@@ -775,7 +775,7 @@ void CsvExportTest::workersPerUsableCore()
     size_t most = before;
     std::string got;
     const ado::ValueFormat fmt{QLocale::c()};
-    const ado::CsvWriter csv(fmt);
+    const ado::LocaleCsvWriter csv(fmt);
     const ado::Recordset rs = generated(100003, true);
     csvRows(
         rs, csv, [&](std::string_view text) { got += text; }, 0,

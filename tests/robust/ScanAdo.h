@@ -6,7 +6,7 @@
 #pragma once
 
 #include "data/Ado.h"
-#include "export/TextWriter.h"
+#include "export/LocaleCsvWriter.h"
 #include "export/JsonWriter.h"
 
 #include <cstdint>
@@ -37,7 +37,7 @@ inline AdoScan scanThroughAdo(const std::string& path)
     }
     s.tables = names.size();
     const ado::ValueFormat& format = ado::ValueFormat::system();
-    const ado::CsvWriter csv(format);
+    const ado::LocaleCsvWriter csv(format);
     for (const auto& name : names) {
         try {
             c.RowCount(name);

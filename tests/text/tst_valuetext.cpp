@@ -2,7 +2,7 @@
 // The text of values under several regional settings, and reading dates and numbers back.
 #include "jet/CivilDate.h"
 #include "text/LocaleText.h"
-#include "export/TextWriter.h"
+#include "export/LocaleCsvWriter.h"
 #include "export/JsonWriter.h"
 
 #include <QtTest>
@@ -703,7 +703,7 @@ void ValueTextTest::csvFields()
     QFETCH(QString, field);
     QFETCH(QString, expected);
     std::string out;
-    ado::CsvWriter::appendField(out, field.toStdString());
+    ado::LocaleCsvWriter::appendField(out, field.toStdString());
     QCOMPARE(QString::fromStdString(out), expected);
 }
 
@@ -728,9 +728,9 @@ void ValueTextTest::csvSpecialAnywhere()
     for (int i = 0; i < length; ++i)
         plain += lookalikes[size_t(i) % lookalikes.size()];
     std::string out = "x";
-    ado::CsvWriter::appendField(out, plain);
+    ado::LocaleCsvWriter::appendField(out, plain);
     QCOMPARE(out, "x" + plain);
-    QVERIFY(!ado::CsvWriter::needsQuotes(plain));
+    QVERIFY(!ado::LocaleCsvWriter::needsQuotes(plain));
     for (int at = 0; at < length; ++at) {
         std::string field = plain;
         field[size_t(at)] = special[0];
@@ -742,9 +742,9 @@ void ValueTextTest::csvSpecialAnywhere()
         }
         expected += '"';
         out = "x";
-        ado::CsvWriter::appendField(out, field);
+        ado::LocaleCsvWriter::appendField(out, field);
         QCOMPARE(out, "x" + expected);
-        QVERIFY(ado::CsvWriter::needsQuotes(field));
+        QVERIFY(ado::LocaleCsvWriter::needsQuotes(field));
     }
 }
 
@@ -752,7 +752,7 @@ void ValueTextTest::csvRow()
 {
     // The rows of the export's own example, then values whose text needs quotes under the locale.
     const ado::ValueFormat en{QLocale(QLocale::English, QLocale::UnitedStates)};
-    const ado::CsvWriter csv(en);
+    const ado::LocaleCsvWriter csv(en);
     std::string out;
     csv.appendHeader(out, {"ID", "Name"});
     Made id1 = make("i:1"), smith = make("t:Smith"), id2 = make("i:2"), null = make("null");
@@ -761,7 +761,7 @@ void ValueTextTest::csvRow()
     QCOMPARE(out, std::string("ID,Name\r\n1,Smith\r\n2,\r\n"));
 
     const ado::ValueFormat de{QLocale(QLocale::German, QLocale::Germany)};
-    const ado::CsvWriter csvDe(de);
+    const ado::LocaleCsvWriter csvDe(de);
     out.clear();
     Made half = make("d:2.5"), money = make("m:35000"), whole = make("d:3"), text = make("t:a,b");
     csvDe.appendRow(out, {half.v, money.v, whole.v, text.v});
@@ -838,7 +838,7 @@ void ValueTextTest::complexItems()
     const ado::ValueFormat de{QLocale(QLocale::German, QLocale::Germany)};
     QCOMPARE(QString::fromStdString(de.text(v)), QStringLiteral("Zürich, Main; 2,5; 21.09.1974"));
     std::string field;
-    ado::CsvWriter(de).appendValue(field, v);
+    ado::LocaleCsvWriter(de).appendValue(field, v);
     QCOMPARE(QString::fromStdString(field), QStringLiteral("\"Zürich, Main; 2,5; 21.09.1974\""));
     std::string json;
     ado::appendJsonValue(json, v);

@@ -20,7 +20,7 @@ struct Command {
     ado::sql::Dialect dialect = ado::sql::Dialect::Sqlite; // --schema
     bool system = false;                                   // --tables --system
     bool force = false;                                    // --sqlite --force
-    ado::DataCsvOptions csv;                               // --csv
+    ado::CsvOptions csv;                                   // --csv
 };
 
 // The command of the arguments (without the program name), or what is wrong with them: a message

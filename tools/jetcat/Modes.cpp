@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "jetcat/Modes.h"
 
-#include "export/TextSink.h"
+#include "export/LocaleCsvSink.h"
 #include "export/CsvSink.h"
 #include "text/NeutralText.h"
 #include "export/JsonSink.h"
@@ -80,7 +80,7 @@ void writeList(ado::Connection& cnn, Output& out, bool system)
 
 bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
 {
-    ado::CsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { out.write(text); });
+    ado::LocaleCsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { out.write(text); });
     return writeTable(cnn, table, sink);
 }
 
@@ -122,9 +122,9 @@ void scan(ado::Connection& cnn, Output& out)
         std::to_string(values) + "\n";
 }
 
-bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::DataCsvOptions& options, Output& out)
+bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::CsvOptions& options, Output& out)
 {
-    ado::DataCsvSink sink(options, [&](std::string_view text) { out.write(text); });
+    ado::CsvSink sink(options, [&](std::string_view text) { out.write(text); });
     return writeTable(cnn, table, sink);
 }
 
@@ -255,7 +255,7 @@ void writeInfo(ado::Connection& cnn, Output& out)
         jet::Value v;
         v.kind = jet::Value::Kind::Date;
         v.d = *info.created;
-        ado::appendDataText(created, v);
+        ado::appendNeutralText(created, v);
     }
     line("Created: ", created.empty() ? "not stored" : created);
 }

@@ -26,8 +26,8 @@ void writeList(ado::Connection& cnn, Output& out, bool system = false);
 bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out);
 bool writeJson(ado::Connection& cnn, const std::string& table, Output& out);
 void scan(ado::Connection& cnn, Output& out);
-// CSV for programs (DataCsvSink.h).
-bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::DataCsvOptions& options, Output& out);
+// CSV for programs (CsvSink.h).
+bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::CsvOptions& options, Output& out);
 // Every user table into a new SQLite file; progress on standard error while it is a terminal. False
 // when a table was converted without what its damage left out (said on standard error).
 bool writeSqlite(ado::Connection& cnn, const Command& cmd);

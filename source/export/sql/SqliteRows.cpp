@@ -10,7 +10,7 @@
 
 namespace ado {
 
-void SqliteRows::appendText(std::string& out, const jet::Value& v) { appendDataText(out, v); }
+void SqliteRows::appendText(std::string& out, const jet::Value& v) { appendNeutralText(out, v); }
 
 void SqliteRows::addText(std::string_view s, Type t)
 {

@@ -215,7 +215,7 @@ void SqliteExportTest::dataText()
 {
     QFETCH(jet::Value, value);
     std::string out;
-    ado::appendDataText(out, value);
+    ado::appendNeutralText(out, value);
     QTEST(QString::fromStdString(out), "text");
 }
 

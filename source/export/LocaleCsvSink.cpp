@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "export/TextSink.h"
+#include "export/LocaleCsvSink.h"
 
 namespace ado {
 
@@ -12,7 +12,7 @@ struct CsvBlock : TextBlock {
 
 } // namespace
 
-void CsvSink::begin(const TableInfo& table)
+void LocaleCsvSink::begin(const TableInfo& table)
 {
     std::vector<std::string> names;
     names.reserve(table.fields.size());
@@ -23,9 +23,9 @@ void CsvSink::begin(const TableInfo& table)
     write(head);
 }
 
-std::unique_ptr<SinkBlock> CsvSink::newBlock() const { return std::make_unique<CsvBlock>(); }
+std::unique_ptr<SinkBlock> LocaleCsvSink::newBlock() const { return std::make_unique<CsvBlock>(); }
 
-void CsvSink::add(SinkBlock& block, const std::vector<jet::Value>& row) const
+void LocaleCsvSink::add(SinkBlock& block, const std::vector<jet::Value>& row) const
 {
     auto& b = static_cast<CsvBlock&>(block);
     csv.writeRow(b, row, &b.cache);

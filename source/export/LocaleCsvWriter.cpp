@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "export/TextWriter.h"
+#include "export/LocaleCsvWriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -179,9 +179,9 @@ namespace {
 
 } // namespace
 
-bool CsvWriter::needsQuotes(std::string_view f) { return scanSpecial<false>(f.data(), f.size(), nullptr); }
+bool LocaleCsvWriter::needsQuotes(std::string_view f) { return scanSpecial<false>(f.data(), f.size(), nullptr); }
 
-CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
+LocaleCsvWriter::LocaleCsvWriter(const ValueFormat& format) : fmt(format)
 {
     numbersMayNeedQuotes = anySpecial(fmt.decimalSign());
     bool dates = false;
@@ -205,7 +205,7 @@ CsvWriter::CsvWriter(const ValueFormat& format) : fmt(format)
     shortBytes = (plainRoom - 40) / 2; // a GUID or binary value's room is twice its bytes and 40
 }
 
-void CsvWriter::appendField(std::string& out, std::string_view f)
+void LocaleCsvWriter::appendField(std::string& out, std::string_view f)
 {
     const size_t at = out.size();
     out.resize(at + 2 * f.size() + 2);
@@ -213,7 +213,7 @@ void CsvWriter::appendField(std::string& out, std::string_view f)
     out.resize(size_t(end - out.data()));
 }
 
-size_t CsvWriter::fieldRoom(const jet::Value& v) const
+size_t LocaleCsvWriter::fieldRoom(const jet::Value& v) const
 {
     using K = jet::Value::Kind;
     switch (v.kind) {
@@ -235,8 +235,8 @@ size_t CsvWriter::fieldRoom(const jet::Value& v) const
 }
 
 template <typename Room>
-[[gnu::always_inline]] inline char* CsvWriter::putValue(char* p, const jet::Value& v, DateTextCache* cache,
-                                                        Room&& room) const
+[[gnu::always_inline]] inline char* LocaleCsvWriter::putValue(char* p, const jet::Value& v, DateTextCache* cache,
+                                                              Room&& room) const
 {
     // room(p, v) gives the place to write a value of the kinds that may need more room than
     // plainRoom; the others are written at p.
@@ -278,13 +278,13 @@ template <typename Room>
     return p;
 }
 
-char* CsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) const
+char* LocaleCsvWriter::writeValue(char* p, const jet::Value& v, DateTextCache* cache) const
 {
     return putValue(p, v, cache, [](char* q, const jet::Value&) { return q; });
 }
 
-char* CsvWriter::writeFields(char* p, const std::vector<jet::Value>& row, DateTextCache* cache, MoreRoom more,
-                             void* buffer) const
+char* LocaleCsvWriter::writeFields(char* p, const std::vector<jet::Value>& row, DateTextCache* cache, MoreRoom more,
+                                   void* buffer) const
 {
     // Before each value the room left holds plainRoom and a separator for it and for each after it,
     // and the line's end; a value that may need more asks for its own room first.
@@ -307,7 +307,7 @@ char* CsvWriter::writeFields(char* p, const std::vector<jet::Value>& row, DateTe
     return p + 2;
 }
 
-void CsvWriter::appendValue(std::string& out, const jet::Value& v) const
+void LocaleCsvWriter::appendValue(std::string& out, const jet::Value& v) const
 {
     const size_t at = out.size();
     out.resize(at + fieldRoom(v));
@@ -315,7 +315,7 @@ void CsvWriter::appendValue(std::string& out, const jet::Value& v) const
     out.resize(size_t(end - out.data()));
 }
 
-void CsvWriter::appendHeader(std::string& out, const std::vector<std::string>& names) const
+void LocaleCsvWriter::appendHeader(std::string& out, const std::vector<std::string>& names) const
 {
     for (size_t i = 0; i < names.size(); ++i) {
         if (i)
@@ -325,7 +325,7 @@ void CsvWriter::appendHeader(std::string& out, const std::vector<std::string>& n
     out += "\r\n";
 }
 
-size_t CsvWriter::rowRoom(const std::vector<jet::Value>& row) const
+size_t LocaleCsvWriter::rowRoom(const std::vector<jet::Value>& row) const
 {
     // One bound for the plain kinds rather than each value's own: the row's room is only reserved.
     size_t n = row.size() * (plainRoom + 1) + 2;
@@ -357,14 +357,14 @@ struct InString {
 
 } // namespace
 
-char* CsvWriter::writeRow(char* p, const std::vector<jet::Value>& row, DateTextCache* cache) const
+char* LocaleCsvWriter::writeRow(char* p, const std::vector<jet::Value>& row, DateTextCache* cache) const
 {
     Measured room{p};
     writeRow(room, row, cache);
     return room.p;
 }
 
-void CsvWriter::appendRow(std::string& out, const std::vector<jet::Value>& row) const
+void LocaleCsvWriter::appendRow(std::string& out, const std::vector<jet::Value>& row) const
 {
     InString room{out, out.size()};
     writeRow(room, row);

@@ -1,25 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The comma-separated text export as a sink (see CsvWriter.h for the lines and fields): begin()
+// The comma-separated text export as a sink (see LocaleCsvWriter.h for the lines and fields): begin()
 // writes the column names line, each row its line, formatted on the workers.
 #pragma once
 
-#include "export/TextWriter.h"
+#include "export/LocaleCsvWriter.h"
 #include "export/TableSink.h"
 
 namespace ado {
 
-class CsvSink : public TextSink {
+class LocaleCsvSink : public TextSink {
 public:
     // format must outlive the sink.
-    CsvSink(const ValueFormat& format, Output out) : TextSink(std::move(out)), csv(format) {}
+    LocaleCsvSink(const ValueFormat& format, Output out) : TextSink(std::move(out)), csv(format) {}
     void begin(const TableInfo& table) override;
     std::unique_ptr<SinkBlock> newBlock() const override;
     void add(SinkBlock& block, const std::vector<jet::Value>& row) const override;
 
-    const CsvWriter& writer() const { return csv; }
+    const LocaleCsvWriter& writer() const { return csv; }
 
 private:
-    CsvWriter csv;
+    LocaleCsvWriter csv;
 };
 
 } // namespace ado

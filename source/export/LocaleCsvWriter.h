@@ -2,12 +2,12 @@
 // Lines of the comma-separated text export.
 //
 // The first line holds the column names joined by ",", then one line per row with each value as its
-// text under the regional settings (see ValueText.h), a Null as empty text; every line ends with CR LF.
+// text under the regional settings (see LocaleText.h), a Null as empty text; every line ends with CR LF.
 // A field that holds a ",", a double quote, a carriage return or a line feed is put in double quotes
 // with its inner quotes doubled, so such a value cannot break the structure of the file. Every other
 // field is written unchanged. The text is UTF-8.
 //
-// A whole table is written through CsvSink (CsvSink.h) and the row pipeline (RowPipeline.h).
+// A whole table is written through LocaleCsvSink (LocaleCsvSink.h) and the row pipeline (RowPipeline.h).
 #pragma once
 
 #include "data/Ado.h"
@@ -19,9 +19,9 @@
 
 namespace ado {
 
-class CsvWriter {
+class LocaleCsvWriter {
 public:
-    explicit CsvWriter(const ValueFormat& format = ValueFormat::system());
+    explicit LocaleCsvWriter(const ValueFormat& format = ValueFormat::system());
 
     // Appends one field, quoted when it must be.
     static void appendField(std::string& out, std::string_view field);
@@ -35,7 +35,7 @@ public:
 
     // The raw form, for writers that keep their own buffer: writeValue puts v's field at p (quoted
     // when it must be) and returns its end; it needs fieldRoom(v) bytes. The cache belongs to the
-    // calling thread. A CsvWriter holds no mutable state, so threads may share one.
+    // calling thread. A LocaleCsvWriter holds no mutable state, so threads may share one.
     size_t fieldRoom(const jet::Value& v) const;
     char* writeValue(char* p, const jet::Value& v, DateTextCache* cache = nullptr) const;
     // Every field of the row, separated by ",", and CR LF; needs rowRoom(row) bytes.
@@ -70,7 +70,7 @@ private:
 };
 
 template <typename Buffer>
-void CsvWriter::writeRow(Buffer& out, const std::vector<jet::Value>& row, DateTextCache* cache) const
+void LocaleCsvWriter::writeRow(Buffer& out, const std::vector<jet::Value>& row, DateTextCache* cache) const
 {
     const MoreRoom more = [](void* buffer, char* p, size_t need) {
         auto& b = *static_cast<Buffer*>(buffer);
