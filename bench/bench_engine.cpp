@@ -19,7 +19,7 @@
 //                                                    made once), timed, and the copy's peak memory
 //
 // Each prints one line "key=value ..." that run.sh reads.
-#include "data/Ado.h"
+#include "data/Connection.h"
 #include "export/LocaleCsvSink.h"
 #include "export/RowPipeline.h"
 
@@ -77,7 +77,7 @@ int tablesBench(const std::string& path, int repeat)
         ado::Recordset rs = c.OpenSchema(ado::adSchemaTables);
         count = 0;
         for (; !rs.Eof(); rs.MoveNext())
-            if (rs.Fields().Item("TABLE_TYPE").Value().toString() == QLatin1String("TABLE"))
+            if (rs.Fields().Item("TABLE_TYPE").raw().bytes == "TABLE")
                 ++count;
         times.push_back(ms(t0, Clock::now()));
     }
@@ -193,7 +193,7 @@ int memoryBench(const std::string& path, const std::string& table)
     uint64_t chars = 0;
     auto fields = rs.Fields();
     for (int f = 0; f < fields.Count(); ++f)
-        chars += ado::ValueFormat::system().toQString(fields.Item(f).Value()).size();
+        chars += ado::ValueFormat::system().toQString(fields.Item(f).raw()).size();
     long hwm = statusKb("VmHWM"), rssFile = statusKb("RssFile"), rssAnon = statusKb("RssAnon");
     printf("peak_kb=%ld file_kb=%lld beyond_file_kb=%lld anon_kb=%ld rss_file_kb=%ld start_kb=%ld rows=%u "
            "last_chars=%llu\n",

@@ -5,7 +5,7 @@
 #include "cTable.h"
 #include "frmMenu.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include "controls/DataControl.h"
 #include "controls/TreeView.h"

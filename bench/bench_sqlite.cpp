@@ -10,7 +10,7 @@
 //                                          renamed result; and its peak memory beyond the file
 //
 // Each prints one line of key=value pairs.
-#include "data/Ado.h"
+#include "data/Connection.h"
 #include "export/sql/SqliteExport.h"
 #include "export/sql/SqliteFile.h"
 #include "export/sql/SqliteRows.h"

@@ -6,6 +6,7 @@
 
 #include "ExportFormats.h"
 
+#include "data/LostData.h"
 #include "export/RowPipeline.h"
 
 #include "controls/TreeView.h"

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "TableView.h"
+#include "FieldValue.h"
 
 #include "mdlQuarvel.h"
+
+#include "text/LocaleText.h"
 
 #include "jet/ColumnKinds.h"
 
@@ -197,7 +200,7 @@ QVariant CountRows(ado::Connection* connection, const QString& table)
     rsWork.SetActiveConnection(connection);
     rsWork.Open((QStringLiteral("SELECT COUNT(*) FROM [") + table + QStringLiteral("]")).toStdString(), nullptr, -1, -1,
                 -1);
-    const QVariant count = rsWork.Fields().Item(0).Value();
+    const QVariant count = FieldValue(rsWork.Fields().Item(0));
     rsWork.Close();
     return count;
 }

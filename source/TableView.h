@@ -12,7 +12,7 @@
 // - the failure helpers (FailureOf, ReportFailure) and the "no object" error (NoObject).
 #include "controls/RecordsetModel.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include <QObject>
 #include <QString>

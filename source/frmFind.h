@@ -10,7 +10,7 @@
 //
 // Opened from the menu it is modal and made afresh each time; opened from the toolbar it is
 // modeless, owned by the main window and kept: it follows the table the main window shows.
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include <QDialog>
 #include <QPointer>

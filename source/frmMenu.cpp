@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "frmMenu.h"
+#include "FieldValue.h"
 
 #include "cPrint.h"
 #include "cTable.h"
@@ -9,7 +10,7 @@
 #include "mdlHelp.h"
 #include "mdlQuarvel.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include "controls/Convert.h"
 #include "controls/SystemColors.h"
@@ -865,10 +866,10 @@ void frmMenu::GetTables(const QString& path)
                 const int type = rsWork.Fields().indexOf("TABLE_TYPE");
                 const int name = rsWork.Fields().indexOf("TABLE_NAME");
                 while (!rsWork.Eof()) {
-                    if (rsWork.Fields().Item(type).Value().toString() == QLatin1String("TABLE")) {
+                    if (FieldValue(rsWork.Fields().Item(type)).toString() == QLatin1String("TABLE")) {
                         tvTreeView->Add(QStringLiteral("root"), controls::tvwChild,
                                         QStringLiteral("child") + QString::number(n),
-                                        rsWork.Fields().Item(name).Value().toString(), 8, 7);
+                                        FieldValue(rsWork.Fields().Item(name)).toString(), 8, 7);
                         ++n;
                     }
                     rsWork.MoveNext();

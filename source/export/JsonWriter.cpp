@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "export/JsonWriter.h"
 
+#include "text/LocaleText.h"
+
 #include "jet/ColumnKinds.h"
 
 #include <charconv>

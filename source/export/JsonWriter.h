@@ -11,7 +11,7 @@
 // four-digit years); text strings; Binary and OLE "0x..."; GUIDs "{...}".
 #pragma once
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include <string>
 #include <string_view>

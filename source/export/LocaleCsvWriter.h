@@ -10,7 +10,7 @@
 // A whole table is written through LocaleCsvSink (LocaleCsvSink.h) and the row pipeline (RowPipeline.h).
 #pragma once
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 #include "text/LocaleText.h"
 
 #include <string>

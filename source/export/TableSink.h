@@ -24,7 +24,7 @@
 //     ado::writeTable(recordset, sink, ado::tableInfo(recordset, name));
 #pragma once
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The connection, the schema rowset, the record count query, recordset navigation, bookmarks,
 // clones, Find and the failure numbers, on small databases written by the fixture writer.
-#include "data/Ado.h"
+#include "data/Connection.h"
+#include "FieldValue.h"
 #include "data/Criteria.h"
 
 #include "support/JetWriter.h"
@@ -81,7 +82,7 @@ int32_t errorOf(const std::function<void()>& f)
     return 0;
 }
 
-long idOf(const ado::Recordset& rs) { return rs.Fields().Item("ID").Value().toInt(); }
+long idOf(const ado::Recordset& rs) { return FieldValue(rs.Fields().Item("ID")).toInt(); }
 
 // The Find dialog's loop from the first row: find from the current row, take the match, move past
 // it. What `of` gives for each match (ten at the most), joined by blanks.
@@ -287,8 +288,8 @@ void RecordsetTest::schemaOrder()
     QStringList rows, tables;
     const ado::Fields f = rs.Fields();
     while (!rs.Eof()) {
-        const QString type = f.Item("TABLE_TYPE").Value().toString();
-        const QString name = f.Item("TABLE_NAME").Value().toString();
+        const QString type = FieldValue(f.Item("TABLE_TYPE")).toString();
+        const QString name = FieldValue(f.Item("TABLE_NAME")).toString();
         rows << type + ":" + name;
         if (type == "TABLE")
             tables << name;
@@ -308,7 +309,7 @@ void RecordsetTest::schemaOrder()
     QVERIFY(rows.contains("VIEW:A query"));
     QVERIFY(std::any_of(rows.begin(), rows.end(), [](const QString& r) { return r.startsWith("SYSTEM TABLE:MSys"); }));
     rs.MoveFirst();
-    QVERIFY(f.Item("TABLE_CATALOG").Value().isNull());
+    QVERIFY(FieldValue(f.Item("TABLE_CATALOG")).isNull());
     rs.Close();
     QCOMPARE(rs.State(), ado::adStateClosed);
 }
@@ -321,13 +322,13 @@ void RecordsetTest::countQuery()
     rsWork.SetActiveConnection(&cnn);
     rsWork.Open("SELECT COUNT(*) FROM [Cities]", nullptr, -1, -1, -1);
     QCOMPARE(rsWork.Fields().Count(), 1);
-    QCOMPARE(rsWork.Fields().Item(0).Value().toInt(), 6);
+    QCOMPARE(FieldValue(rsWork.Fields().Item(0)).toInt(), 6);
     QCOMPARE(rsWork.Fields().Item(0).Type(), ado::type::Integer);
     QCOMPARE(errorOf([&] { rsWork.Open("SELECT COUNT(*) FROM [Cities]"); }), ado::err::ObjectOpen);
     rsWork.Close();
     // Opened again after close, on a name with a blank.
     rsWork.Open("SELECT COUNT(*) FROM [empty table]", nullptr, -1, -1, -1);
-    QCOMPARE(rsWork.Fields().Item(0).Value().toInt(), 0);
+    QCOMPARE(FieldValue(rsWork.Fields().Item(0)).toInt(), 0);
     rsWork.Close();
     // The count comes from the row index the table recordset uses.
     QVERIFY(cnn.table("Cities") == table.table());
@@ -472,7 +473,7 @@ void RecordsetTest::navigate(bool counted, const QString& moves, const QString& 
     QVERIFY(!(rs.BOF() && rs.Eof()));
     if (got == "BOF" || got == "EOF") {
         QCOMPARE(errorOf([&] { rs.Bookmark(); }), ado::err::NoCurrentRecord);
-        QCOMPARE(errorOf([&] { rs.Fields().Item(0).Value(); }), ado::err::NoCurrentRecord);
+        QCOMPARE(errorOf([&] { FieldValue(rs.Fields().Item(0)); }), ado::err::NoCurrentRecord);
     } else {
         QCOMPARE(rs.Bookmark(), idOf(rs));           // the IDs count the rows from 1
         QVERIFY(rs.RecordsFound() >= rs.Bookmark()); // a row reached is a row counted
@@ -554,18 +555,18 @@ void RecordsetTest::fields()
         QCOMPARE(f.Item(i).Type(), types[i]);
         QCOMPARE(QString::fromStdString(f.Item(i).Name()), QString::fromLatin1(names[i]));
     }
-    QCOMPARE(f.Item("city NAME").Value().toString(), QStringLiteral("Berlin"));
-    QCOMPARE(f.Item("Paid").Value(), QVariant(true));
-    QCOMPARE(f.Item("Amount").Value().toDouble(), 3.5);
-    QCOMPARE(f.Item("Ordered").Value().toDateTime(), QDateTime(QDate(1974, 9, 21), QTime(0, 0), Qt::UTC));
-    QCOMPARE(f.Item("Weight").Value().typeId(), int(QMetaType::Float));
+    QCOMPARE(FieldValue(f.Item("city NAME")).toString(), QStringLiteral("Berlin"));
+    QCOMPARE(FieldValue(f.Item("Paid")), QVariant(true));
+    QCOMPARE(FieldValue(f.Item("Amount")).toDouble(), 3.5);
+    QCOMPARE(FieldValue(f.Item("Ordered")).toDateTime(), QDateTime(QDate(1974, 9, 21), QTime(0, 0), Qt::UTC));
+    QCOMPARE(FieldValue(f.Item("Weight")).typeId(), int(QMetaType::Float));
     QCOMPARE(errorOf([&] { f.Item("nope"); }), ado::err::ItemNotFound);
     QCOMPARE(errorOf([&] { f.Item(8); }), ado::err::ItemNotFound);
     QCOMPARE(errorOf([&] { f.Item(-1); }), ado::err::ItemNotFound);
     rs.Move(3);
-    QVERIFY(f.Item("City name").Value().isNull());
-    QVERIFY(f.Item(2).Value().isNull());
-    QCOMPARE(f.Item("Paid").Value(), QVariant(false)); // Yes/No is never Null
+    QVERIFY(FieldValue(f.Item("City name")).isNull());
+    QVERIFY(FieldValue(f.Item(2)).isNull());
+    QCOMPARE(FieldValue(f.Item("Paid")), QVariant(false)); // Yes/No is never Null
 }
 
 void RecordsetTest::find_data()
@@ -735,8 +736,8 @@ void RecordsetTest::findOverManyRows()
         rs.Find(criteria.toStdString(), 0, ado::adSearchForward);
         if (rs.Eof())
             break;
-        found << rs.Fields().Item("N").Value().toString();
-        QCOMPARE(rs.Bookmark(), long(rs.Fields().Item("N").Value().toInt()));
+        found << FieldValue(rs.Fields().Item("N")).toString();
+        QCOMPARE(rs.Bookmark(), long(FieldValue(rs.Fields().Item("N")).toInt()));
         rs.MoveNext();
     }
     QCOMPARE(found.join(' '), matches);
@@ -772,7 +773,7 @@ void RecordsetTest::findSteps()
     // The fields read after a find show the matched row.
     clone.MoveNext();
     clone.Find("[City name] LIKE 'ber*'");
-    QCOMPARE(clone.Fields().Item("City name").Value().toString(), QStringLiteral("bern"));
+    QCOMPARE(FieldValue(clone.Fields().Item("City name")).toString(), QStringLiteral("bern"));
 }
 
 void RecordsetTest::likeWildcards_data()
@@ -976,10 +977,10 @@ void RecordsetTest::replacedFile()
     ado::Connection reopened;
     ado::Recordset rs = openFruit(reopened, file);
     QCOMPARE(rs.RecordCount(), how == SameSizeInPlace ? 3L : 500L);
-    QCOMPARE(rs.Fields().Item("Name").Value().toString(), QStringLiteral("new 1"));
+    QCOMPARE(FieldValue(rs.Fields().Item("Name")).toString(), QStringLiteral("new 1"));
     ado::Recordset count;
     count.Open("SELECT COUNT(*) FROM [Fruit]", &reopened);
-    QCOMPARE(count.Fields().Item(0).Value().toInt(), how == SameSizeInPlace ? 3 : 500);
+    QCOMPARE(FieldValue(count.Fields().Item(0)).toInt(), how == SameSizeInPlace ? 3 : 500);
     QVERIFY(reopened.table("Fruit") != shown.table("Fruit"));
 
     // The unchanged file is still shared: one table object, one row index.
@@ -990,7 +991,7 @@ void RecordsetTest::replacedFile()
     // The old rows read on from the old file, or say that it changed; they never crash.
     try {
         grid.MoveLast();
-        (void)grid.Fields().Item("Name").Value();
+        (void)FieldValue(grid.Fields().Item("Name"));
     } catch (const ado::Error& e) {
         QCOMPARE(e.number, ado::err::Fail);
     }
@@ -1004,11 +1005,11 @@ void RecordsetTest::fileCutWhileOpen()
     ado::Connection cnn;
     ado::Recordset rs = openFruit(cnn, file);
     QCOMPARE(rs.RecordCount(), 3000L);
-    QCOMPARE(rs.Fields().Item("Name").Value().toString(), QStringLiteral("fruit 1"));
+    QCOMPARE(FieldValue(rs.Fields().Item("Name")).toString(), QStringLiteral("fruit 1"));
     QCOMPARE(::truncate(file.c_str(), 8192), 0);
     rs.MoveLast();
     try {
-        (void)rs.Fields().Item("Name").Value();
+        (void)FieldValue(rs.Fields().Item("Name"));
         QFAIL("a row past the end of the file was read");
     } catch (const ado::Error& e) {
         QCOMPARE(e.number, ado::err::Fail);
@@ -1046,8 +1047,8 @@ void RecordsetTest::manyTables()
     QCOMPARE(cnn.table("t001500"), shown.table());
     ado::Recordset count;
     count.Open("SELECT COUNT(*) FROM [t001500]", &cnn);
-    QCOMPARE(count.Fields().Item(0).Value().toInt(), 2);
-    QCOMPARE(shown.Fields().Item("Name").Value().toString(), QStringLiteral("T001500"));
+    QCOMPARE(FieldValue(count.Fields().Item(0)).toInt(), 2);
+    QCOMPARE(FieldValue(shown.Fields().Item("Name")).toString(), QStringLiteral("T001500"));
     QCOMPARE(errorOf([&] { cnn.OpenTable("T003001"); }), ado::err::NoSuchTable);
 }
 
@@ -1069,8 +1070,8 @@ void RecordsetTest::accentedNamesOrder()
     ado::Recordset rs = cnn.OpenSchema(ado::adSchemaTables);
     QStringList tables, views;
     while (!rs.Eof()) {
-        const QString type = rs.Fields().Item("TABLE_TYPE").Value().toString();
-        const QString name = rs.Fields().Item("TABLE_NAME").Value().toString();
+        const QString type = FieldValue(rs.Fields().Item("TABLE_TYPE")).toString();
+        const QString name = FieldValue(rs.Fields().Item("TABLE_NAME")).toString();
         if (type == "TABLE")
             tables << name;
         else if (type == "VIEW")

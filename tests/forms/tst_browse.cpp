@@ -3,8 +3,9 @@
 // the data control's connection texts, the hourglass and the two yields, the tree of tables,
 // the status texts, and every way an open can fail.
 #include "forms/tst_browse_fixture.h"
+#include "FieldValue.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -358,7 +359,7 @@ void BrowseTest::manyTables()
     for (const char* name : {"T002999", "T000001", "T002999"}) {
         f.click(name);
         QCOMPARE(f.panel(3), QStringLiteral("Records: 2"));
-        QCOMPARE(f.rows()->Recordset().Fields().Item("Name").Value().toString(), QString(name));
+        QCOMPARE(FieldValue(f.rows()->Recordset().Fields().Item("Name")).toString(), QString(name));
     }
     QVERIFY(f.messages().isEmpty());
 }

@@ -3,8 +3,9 @@
 // control, grid columns, the two counts), failures of the refresh and of the count, and the
 // grid's row model, which decodes only the rows on screen through a reader of its own.
 #include "forms/tst_browse_fixture.h"
+#include "FieldValue.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 #include "frmFind.h"
 
 #include <QComboBox>
@@ -442,7 +443,7 @@ void CTableTest::paintingLeavesTheCursor()
     bar->setValue(bar->maximum());
     paint(*f.menu);
     QCOMPARE(f.position(), int64_t(41));
-    QCOMPARE(f.rows()->Recordset().Fields().Item("ID").Value().toInt(), 42);
+    QCOMPARE(FieldValue(f.rows()->Recordset().Fields().Item("ID")).toInt(), 42);
 }
 
 void CTableTest::rowCache()

@@ -13,7 +13,7 @@
 
 #include "cTable.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include "controls/TreeView.h"
 

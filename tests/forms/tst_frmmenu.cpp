@@ -9,7 +9,7 @@
 
 #include "controls/Twips.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include <QAccessible>
 #include <QFrame>

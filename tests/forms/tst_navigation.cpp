@@ -3,6 +3,7 @@
 // go-to box (its key filter, Enter, Ctrl+G), the command states each move applies, and the
 // binding of the grid to the data control's recordset both ways.
 #include "forms/tst_browse_fixture.h"
+#include "FieldValue.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -326,7 +327,7 @@ void NavigationTest::gridClickMovesRecordset()
     const QRect r = g.visualRect(g.gridModel()->index(3, 1));
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
     QCOMPARE(f.position(), int64_t(3));
-    QCOMPARE(f.rows()->Recordset().Fields().Item("ID").Value().toInt(), 4);
+    QCOMPARE(FieldValue(f.rows()->Recordset().Fields().Item("ID")).toInt(), 4);
     QCOMPARE(changes.count(), 1);
     // Row changed: all four First and Last commands on, on any row.
     QCOMPARE(f.commandStates(), kAllMoves);
@@ -393,7 +394,7 @@ void NavigationTest::lastRecordOfBigTable()
     QVERIFY(rowOnScreen(*f.menu->datGrid, 19999));
     // Only the last screen was read for it.
     QVERIFY2(f.rows()->rowsFetched() < 200, qPrintable(QString::number(f.rows()->rowsFetched())));
-    QCOMPARE(f.rows()->Recordset().Fields().Item("ID").Value().toInt(), 20000);
+    QCOMPARE(FieldValue(f.rows()->Recordset().Fields().Item("ID")).toInt(), 20000);
 }
 
 QTEST_MAIN(NavigationTest)

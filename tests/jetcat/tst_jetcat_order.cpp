@@ -8,7 +8,7 @@
 #include "support/JetcatRun.h"
 #include "jetcat/NameOrder.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include <QCollator>
 #include <QDir>

@@ -5,7 +5,7 @@
 // Shared by the damaged-file test's child (scan_ado.cpp) and the fuzz target over this layer.
 #pragma once
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 #include "export/LocaleCsvWriter.h"
 #include "export/JsonWriter.h"
 
@@ -58,10 +58,10 @@ inline AdoScan scanThroughAdo(const std::string& path)
                 // Field values as the grid's model takes them, at both ends.
                 rs.MoveLast();
                 for (int f = 0; f < rs.Fields().Count(); ++f)
-                    s.bytes += format.toQString(rs.Fields().Item(f).Value()).size();
+                    s.bytes += format.toQString(rs.Fields().Item(f).raw()).size();
                 rs.MoveFirst();
                 for (int f = 0; f < rs.Fields().Count(); ++f)
-                    s.bytes += format.toQString(rs.Fields().Item(f).Value()).size();
+                    s.bytes += format.toQString(rs.Fields().Item(f).raw()).size();
                 // A Find that matches nothing reads one column of every row.
                 for (const auto& fi : rs.fieldInfo())
                     if (fi.type == ado::type::VarWChar || fi.type == ado::type::LongVarWChar) {

@@ -6,6 +6,7 @@
 #include "text/NeutralText.h"
 #include "export/JsonSink.h"
 #include "jetcat/Listing.h"
+#include "data/LostData.h"
 #include "export/RowPipeline.h"
 #include "export/sql/SqliteExport.h"
 #include "text/LocaleText.h"

@@ -8,7 +8,7 @@
 #include "jetcat/Failures.h"
 #include "jetcat/Output.h"
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 
 #include <string>
 #include <vector>

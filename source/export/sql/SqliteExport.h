@@ -13,7 +13,7 @@
 // index), and a table that cannot be read to its end (the rows read before are kept).
 #pragma once
 
-#include "data/Ado.h"
+#include "data/Connection.h"
 #include "export/sql/SqlSchema.h"
 #include "export/sql/SqliteFile.h"
 #include "export/TableSink.h"

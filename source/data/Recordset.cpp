@@ -1,96 +1,23 @@
 // SPDX-License-Identifier: MIT
-#include "data/Ado.h"
+#include "data/Recordset.h"
+#include "data/Connection.h"
 #include "data/Criteria.h"
+#include "data/Names.h"
 
 #include "jet/ColumnKinds.h"
-
-#include <QCollator>
-#include <QDateTime>
-#include <QString>
-#include <QUuid>
 
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <sys/stat.h>
 
 namespace ado {
 
 namespace {
 
 [[noreturn]] void raise(int32_t n, const std::string& d) { throw Error(n, d); }
-
-std::string lowerAscii(std::string_view s) { return jet::foldName(s); }
-
-std::string trimmedCopy(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
-QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-// Case-insensitive order of names, ties broken by the exact text so the order is total.
-bool lessNoCase(const std::string& a, const std::string& b)
-{
-    const int c = QString::compare(qs(a), qs(b), Qt::CaseInsensitive);
-    if (c != 0)
-        return c < 0;
-    return a < b;
-}
-
-bool equalNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() == b.size() && lowerAscii(a) == lowerAscii(b))
-        return true;
-    return QString::compare(qs(a), qs(b), Qt::CaseInsensitive) == 0;
-}
-
-// ---- engine rows -------------------------------------------------------------------------------
-
-class TableAccess : public RowAccess {
-public:
-    explicit TableAccess(std::shared_ptr<jet::Table> t) : reader(std::move(t)) {}
-    void read(uint32_t row, std::vector<jet::Value>& out) override { reader.read(row, out); }
-    void read(uint32_t row, size_t column, jet::Value& out) override { reader.read(row, column, out); }
-
-private:
-    jet::RowReader reader;
-};
-
-class TableRows : public RowSource {
-public:
-    explicit TableRows(std::shared_ptr<jet::Table> t) : tbl(std::move(t))
-    {
-        for (const jet::Column& c : tbl->columns()) {
-            FieldInfo f;
-            f.name = c.name;
-            f.column = c.type;
-            f.type = adoType(c.type);
-            f.size = c.size;
-            f.precision = c.precision;
-            f.scale = c.scale;
-            cols.push_back(std::move(f));
-        }
-    }
-    const std::vector<FieldInfo>& fields() const override { return cols; }
-    uint32_t rowCount() override { return tbl->rowCount(); }
-    uint32_t rowsFound(bool& complete) override { return tbl->rowsFound(&complete); }
-    uint32_t waitRows(uint32_t rows) override { return tbl->waitRows(rows); }
-    std::unique_ptr<RowAccess> newAccess() override { return std::make_unique<TableAccess>(tbl); }
-    std::shared_ptr<jet::Table> table() const override { return tbl; }
-
-private:
-    std::shared_ptr<jet::Table> tbl;
-    std::vector<FieldInfo> cols;
-};
 
 // ---- SQL ---------------------------------------------------------------------------------------
 
@@ -190,67 +117,11 @@ std::string stripBrackets(const std::string& s)
     return t;
 }
 
-jet::Value textValue(std::string_view s)
-{
-    jet::Value v;
-    v.kind = jet::Value::Kind::Text;
-    v.bytes = s;
-    return v;
-}
-
 } // namespace
 
 // ---- types -------------------------------------------------------------------------------------
 
 int adoType(jet::ColumnType t) { return jet::columnKind(t).adoType; }
-
-QVariant toVariant(const jet::Value& v)
-{
-    using K = jet::Value::Kind;
-    switch (v.kind) {
-    case K::Null: return QVariant();
-    case K::Bool: return QVariant(v.b);
-    case K::Int:
-        if (v.i >= INT32_MIN && v.i <= INT32_MAX)
-            return QVariant(int(v.i));
-        return QVariant(qlonglong(v.i));
-    case K::Float: return QVariant(v.f);
-    case K::Double: return QVariant(v.d);
-    case K::Money: return QVariant(double(v.i) / 10000.0);
-    case K::Decimal: {
-        std::string s;
-        appendDecimalDigits(s, v, ".");
-        return QVariant(qs(s));
-    }
-    case K::Date:
-    case K::ExtDate: {
-        std::optional<DateSeconds> s;
-        int ms = 0;
-        if (v.kind == K::Date) {
-            s = dateToSeconds(v.d);
-        } else {
-            s = extDateSeconds(v);
-            ms = int(extDateFraction(v) / 10000);
-        }
-        if (!s)
-            return QVariant(v.d);
-        const CivilTime t = civilFromSeconds(*s);
-        return QVariant(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, ms), Qt::UTC));
-    }
-    case K::Text: return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
-    case K::Binary: return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
-    case K::Guid: {
-        if (v.bytes.size() != 16)
-            return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
-        const auto* u = reinterpret_cast<const unsigned char*>(v.bytes.data());
-        const uint l = uint(u[0]) | uint(u[1]) << 8 | uint(u[2]) << 16 | uint(u[3]) << 24;
-        const ushort w1 = ushort(u[4] | u[5] << 8), w2 = ushort(u[6] | u[7] << 8);
-        return QVariant(QUuid(l, w1, w2, u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15]));
-    }
-    case K::Items: return QVariant(ValueFormat::system().toQString(v));
-    }
-    return QVariant();
-}
 
 // ---- memory rows -------------------------------------------------------------------------------
 
@@ -368,7 +239,6 @@ struct RecordsetState {
 };
 
 const std::string& Field::Name() const { return info().name; }
-QString Field::name() const { return qs(info().name); }
 int Field::Type() const { return info().type; }
 const FieldInfo& Field::info() const
 {
@@ -382,15 +252,6 @@ const jet::Value& Field::raw() const
     if (index >= r.size())
         raise(err::ItemNotFound, err::itemNotFound());
     return r[index];
-}
-
-QVariant Field::Value() const
-{
-    const jet::Value& v = raw();
-    if (v.kind == jet::Value::Kind::Int &&
-        (info().column == jet::ColumnType::BigInt || info().column == jet::ColumnType::Complex))
-        return QVariant(qlonglong(v.i));
-    return toVariant(v);
 }
 
 int Fields::Count() const
@@ -777,291 +638,5 @@ std::shared_ptr<RowSource> Recordset::source() const { return open().src; }
 std::shared_ptr<jet::Table> Recordset::table() const { return open().src->table(); }
 void Recordset::setValueFormat(const ValueFormat* f) { st->fmt = f; }
 const ValueFormat& Recordset::valueFormat() const { return st->fmt ? *st->fmt : ValueFormat::system(); }
-
-// ---- connection texts --------------------------------------------------------------------------
-
-ConnectionText parseConnectionText(const std::string& text)
-{
-    ConnectionText ct;
-    const std::string_view s(text);
-    size_t i = 0;
-    bool first = true;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ';' || s[i] == ' ' || s[i] == '\t'))
-            ++i;
-        if (i >= s.size())
-            break;
-        size_t k = i;
-        while (k < s.size() && s[k] != '=' && s[k] != ';')
-            ++k;
-        const std::string key = lowerAscii(trimmedCopy(s.substr(i, k - i)));
-        if (k >= s.size() || s[k] == ';') {
-            if (first)
-                ct.provider = trimmedCopy(s.substr(i, k - i));
-            first = false;
-            i = k;
-            continue;
-        }
-        first = false;
-        i = k + 1;
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            ++i;
-        std::string value;
-        if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
-            const char q = s[i++];
-            while (i < s.size()) {
-                if (s[i] == q) {
-                    if (i + 1 < s.size() && s[i + 1] == q) {
-                        value.push_back(q);
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value.push_back(s[i++]);
-            }
-            while (i < s.size() && s[i] != ';')
-                ++i;
-        } else {
-            size_t e = i;
-            while (e < s.size() && s[e] != ';')
-                ++e;
-            value = trimmedCopy(s.substr(i, e - i));
-            i = e;
-        }
-        if (key == "provider")
-            ct.provider = value;
-        else if (key == "data source") {
-            ct.dataSource = value;
-            ct.hasDataSource = true;
-        } else if (key == "jet oledb:database password")
-            ct.password = value;
-    }
-    return ct;
-}
-
-std::string makeConnectionText(const std::string& path, bool withProviderKey)
-{
-    std::string out =
-        withProviderKey ? "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" : "Microsoft.Jet.OLEDB.4.0;Data Source=";
-    // Quoted when the text around it would change it: a separator, a quote, or blanks at either end,
-    // which an unquoted value loses.
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    const bool quote = path.find_first_of(";\"'") != std::string::npos ||
-        (!path.empty() && (blank(path.front()) || blank(path.back())));
-    if (quote) {
-        out.push_back('"');
-        for (char c : path) {
-            if (c == '"')
-                out.push_back('"');
-            out.push_back(c);
-        }
-        out.push_back('"');
-    } else {
-        out += path;
-    }
-    out += ";Persist Security Info=False";
-    return out;
-}
-
-// ---- connection --------------------------------------------------------------------------------
-
-// One engine database per file, shared by every connection to it; the database gives one Table
-// per table while it is in use, so the count query, the data control's recordset and every clone
-// use one row index.
-struct Connection::Shared {
-    std::shared_ptr<jet::Database> db;
-};
-
-namespace {
-std::mutex registryMutex;
-std::map<std::string, std::weak_ptr<void>>& registry()
-{
-    static std::map<std::string, std::weak_ptr<void>> r;
-    return r;
-}
-} // namespace
-
-Connection::Connection() = default;
-Connection::~Connection() = default;
-
-void Connection::SetProvider(const std::string& text) { provider = text; }
-const std::string& Connection::Provider() const { return provider; }
-void Connection::SetConnectionString(const std::string& text) { connectionString = text; }
-const std::string& Connection::ConnectionString() const { return connectionString; }
-
-void Connection::Open(const std::string& cs, const std::string&, const std::string&, long)
-{
-    if (shared)
-        raise(err::ObjectOpen, err::objectOpen());
-    const std::string& text = !cs.empty() ? cs : (!connectionString.empty() ? connectionString : provider);
-    const ConnectionText ct = parseConnectionText(text);
-    if (!ct.provider.empty()) {
-        const std::string p = lowerAscii(ct.provider);
-        if (p.rfind("microsoft.jet.oledb", 0) != 0 && p.rfind("microsoft.ace.oledb", 0) != 0)
-            raise(err::ProviderNotFound, err::providerNotFound());
-    }
-    if (!ct.hasDataSource || ct.dataSource.empty())
-        raise(err::Fail, jet::err::fileNotFound(ct.dataSource));
-
-    // The file is shared while it is the same file: same path, device, inode, size and modification
-    // time. A file replaced or rewritten since gets a database object of its own, so reopening it
-    // shows what it holds now even while rows of the old one are still on screen.
-    std::string key;
-    std::error_code ec;
-    const auto canon = std::filesystem::canonical(std::filesystem::path(ct.dataSource), ec);
-    struct stat st;
-    if (!ec && ::stat(canon.c_str(), &st) == 0) {
-        key = canon.string() + '\0' + ct.password + '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) +
-            ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
-            std::to_string(st.st_mtim.tv_nsec);
-    }
-
-    std::shared_ptr<Shared> sh;
-    if (!key.empty()) {
-        std::lock_guard<std::mutex> lock(registryMutex);
-        auto it = registry().find(key);
-        if (it != registry().end())
-            sh = std::static_pointer_cast<Shared>(it->second.lock());
-    }
-    if (!sh) {
-        auto db = jet::Database::open(ct.dataSource, ct.password);
-        sh = std::make_shared<Shared>();
-        sh->db = std::move(db);
-        if (!key.empty()) {
-            std::lock_guard<std::mutex> lock(registryMutex);
-            auto& slot = registry()[key];
-            if (auto existing = std::static_pointer_cast<Shared>(slot.lock()))
-                sh = existing;
-            else
-                slot = sh;
-            for (auto it = registry().begin(); it != registry().end();)
-                it = it->second.expired() ? registry().erase(it) : std::next(it);
-        }
-    }
-    shared = std::move(sh);
-    openedPath = ct.dataSource;
-}
-
-int Connection::State() const { return shared ? adStateOpen : adStateClosed; }
-
-void Connection::Close()
-{
-    if (!shared)
-        raise(err::ObjectClosed, err::objectClosed());
-    shared.reset();
-}
-
-const std::string& Connection::path() const { return openedPath; }
-
-std::shared_ptr<jet::Database> Connection::database() const
-{
-    if (!shared)
-        raise(err::ObjectClosed, err::objectClosed());
-    return shared->db;
-}
-
-std::shared_ptr<jet::Table> Connection::table(const std::string& name)
-{
-    if (!shared)
-        raise(err::ObjectClosed, err::objectClosed());
-    return shared->db->table(name);
-}
-
-Recordset Connection::OpenSchema(int schema)
-{
-    if (!shared)
-        raise(err::ObjectClosed, err::objectClosed());
-    if (schema != adSchemaTables)
-        raise(err::NotSupported, err::notSupported());
-    // By type, then by name in the provider's sort order: letters with accents beside the plain
-    // ones (Äpfel by apfel2, not after Zebra), case and accents only breaking ties of the letters,
-    // and the exact text last, so the order is total. The collation is fixed, not the user's.
-    struct Entry {
-        const jet::CatalogEntry* e;
-        QCollatorSortKey key;
-    };
-    QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(false);
-    collator.setIgnorePunctuation(false);
-    std::vector<Entry> sorted;
-    for (const jet::CatalogEntry& e : shared->db->catalog())
-        if (!e.type.empty() && !e.name.empty())
-            sorted.push_back({&e, collator.sortKey(qs(e.name))});
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
-        if (!equalNoCase(a.e->type, b.e->type))
-            return lessNoCase(a.e->type, b.e->type);
-        if (const int c = a.key.compare(b.key); c != 0)
-            return c < 0;
-        return a.e->name < b.e->name;
-    });
-    std::vector<jet::CatalogEntry> entries;
-    entries.reserve(sorted.size());
-    for (const Entry& s : sorted)
-        entries.push_back(*s.e);
-    std::vector<FieldInfo> f(4);
-    const char* names[] = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
-    for (int i = 0; i < 4; ++i) {
-        f[size_t(i)].name = names[i];
-        f[size_t(i)].type = type::VarWChar;
-        f[size_t(i)].column = jet::ColumnType::Text;
-    }
-    auto rows = std::make_shared<MemoryRows>(std::move(f));
-    for (const jet::CatalogEntry& e : entries)
-        rows->addRow({jet::Value{}, jet::Value{}, textValue(e.name), textValue(e.type)});
-    Recordset rs = Recordset::fromSource(std::move(rows));
-    rs.SetActiveConnection(this);
-    return rs;
-}
-
-Recordset Connection::OpenTable(const std::string& name)
-{
-    Recordset rs = Recordset::fromSource(std::make_shared<TableRows>(table(name)));
-    rs.SetActiveConnection(this);
-    return rs;
-}
-
-uint32_t Connection::RowCount(const std::string& name) { return table(name)->rowCount(); }
-
-// ---- what an export left out ---------------------------------------------------------------------
-
-LostData::LostData(const Recordset& rs) : table(rs.table())
-{
-    if (table)
-        valuesBefore = table->lostValues();
-}
-
-bool LostData::finish()
-{
-    if (!table)
-        return false;
-    damage = table->damage();
-    if (damage.empty())
-        return false;
-    rows = table->lostRows();
-    values = table->lostValues() - valuesBefore;
-    return true;
-}
-
-std::string LostData::summary() const
-{
-    const std::string of = " of the table '" + (table ? table->name() : std::string()) + "'";
-    if (rows == 0 && values == 0)
-        return "Rows or values" + of + " may be missing from the export.";
-    auto count = [](uint64_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    std::string s;
-    if (rows)
-        s = count(rows, "row", "rows");
-    if (values)
-        s += (s.empty() ? "" : " and ") + count(values, "value", "values");
-    return s + of + " could not be read and " + (rows + values == 1 ? "was" : "were") + " left out of the export" +
-        (values == 1  ? " (the value as an empty field)."
-             : values ? " (the values as empty fields)."
-                      : ".");
-}
 
 } // namespace ado

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The data-access layer the viewer talks to: a connection, the tables schema rowset, recordsets with
-// their fields, bookmarks, clones and Find, in the shape of ADO over the Jet provider, on top of the
-// read-only engine in jet/.
+// Recordsets of the data-access layer: fields, bookmarks, clones and Find over the rows of a table
+// or of memory, in the shape of ADO's.
 //
 // Every failure throws ado::Error (the engine's jet::Error) with a number and a description.
 //
@@ -12,11 +11,8 @@
 #pragma once
 
 #include "data/Errors.h"
-#include "text/LocaleText.h"
 
 #include "jet/Jet.h"
-
-#include <QVariant>
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +21,8 @@
 #include <vector>
 
 namespace ado {
+
+class ValueFormat;
 
 // ADO type codes.
 namespace type {
@@ -112,15 +110,10 @@ struct RecordsetState;
 class Field {
 public:
     const std::string& Name() const;
-    QString name() const;
     int Type() const;
     const FieldInfo& info() const;
-    // The value in the current row; a null QVariant for Null. Throws NoCurrentRecord at BOF or EOF.
-    // Yes/No: bool; Byte, Integer, Long: int; BigInt and complex ids: qlonglong; Single: float;
-    // Double and Currency: double; Decimal: QString of its exact digits with "."; dates: QDateTime
-    // (UTC, no zone meant); text: QString; Binary and OLE: QByteArray; GUID: QUuid.
-    QVariant Value() const;
-    // The engine's value in the current row (views valid until the recordset reads another row).
+    // The engine's value in the current row (views valid until the recordset reads another row);
+    // Throws NoCurrentRecord at BOF or EOF. The window's QVariant of it is FieldValue (FieldValue.h).
     const jet::Value& raw() const;
 
 private:
@@ -145,8 +138,6 @@ private:
     explicit Fields(RecordsetState* s) : st(s) {}
     RecordsetState* st;
 };
-
-QVariant toVariant(const jet::Value& v);
 
 class Connection;
 
@@ -219,89 +210,6 @@ public:
 private:
     RecordsetState& open() const; // throws ObjectClosed
     std::unique_ptr<RecordsetState> st;
-};
-
-class Connection {
-public:
-    Connection();
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    // The provider text: "Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False".
-    void SetProvider(const std::string& text);
-    const std::string& Provider() const;
-    // A full connection string: "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<path>;...".
-    void SetConnectionString(const std::string& text);
-    const std::string& ConnectionString() const;
-
-    // Opens the database that "Data Source=" names, read-only. An empty connection string uses the
-    // ConnectionString property, or else the Provider property. "Jet OLEDB:Database Password=" in the
-    // text, or the password argument, is the database password; the program passes none.
-    void Open(const std::string& connectionString = {}, const std::string& user = {}, const std::string& password = {},
-              long options = -1);
-    int State() const;
-    void Close();
-
-    // adSchemaTables: fields TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE (the catalog and
-    // schema Null), one row per table, ordered by type and then by name, without regard to case.
-    Recordset OpenSchema(int schema);
-    // The whole table in stored order, the first row current.
-    Recordset OpenTable(const std::string& name);
-    // The number of rows the table really holds, from its row index.
-    uint32_t RowCount(const std::string& name);
-
-    // The path that was opened.
-    const std::string& path() const;
-    std::shared_ptr<jet::Database> database() const; // throws ObjectClosed when closed
-    // One Table object per table for all recordsets and counts on this file while any of them holds it
-    // (names compared as jet::foldName does).
-    std::shared_ptr<jet::Table> table(const std::string& name);
-
-private:
-    struct Shared;
-    std::string provider, connectionString, openedPath;
-    std::shared_ptr<Shared> shared;
-};
-
-// The parts of a connection text ("key=value;key=value", values optionally in double or single quotes
-// with the quote doubled inside). A first part without "=" is the provider name.
-struct ConnectionText {
-    std::string provider;
-    std::string dataSource;
-    std::string password;
-    bool hasDataSource = false;
-};
-ConnectionText parseConnectionText(const std::string& text);
-// Builds "Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False" (withProviderKey
-// false, the Provider property's text) or the same with "Provider=" in front. A path that holds a ";",
-// a quote or leading or trailing blanks is put in double quotes, so it cannot be read as other keys.
-std::string makeConnectionText(const std::string& path, bool withProviderKey);
-
-// What reading every row of a damaged table once (an export) leaves out: the rows its row index
-// found unreadable, and the values read as Null because they were damaged. Made before the rows
-// are read and finished after them; a sound table leaves nothing out.
-//
-//     ado::LostData lost(rs);
-//     ... every row of rs read once ...
-//     if (lost.finish())
-//         warn(lost.summary(), lost.damage);
-class LostData {
-public:
-    explicit LostData(const Recordset& rs);
-    // After the rows were read: true when the table is damaged (rows, values and damage filled in).
-    bool finish();
-    // "3 rows and 2 values of the table 'Orders' could not be read and were left out of the export
-    // (the values as empty fields)."; for damage that cannot be counted, "Rows or values of the table
-    // 'Orders' may be missing from the export."
-    std::string summary() const;
-
-    uint32_t rows = 0;
-    uint64_t values = 0;
-    std::string damage; // the table's damage text
-private:
-    std::shared_ptr<jet::Table> table;
-    uint64_t valuesBefore = 0;
 };
 
 } // namespace ado
