@@ -6,6 +6,8 @@
 #include "jet/Internal.h"
 #include "jet/PageCipher.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -37,7 +39,10 @@ bool catalogPageFits(const FileImpl& f, const Format& fmt)
     return head[0] == kPageTdef && head[1] == 0x01;
 }
 
-void readHeader(FileImpl& f, const std::string& given)
+std::string storedPassword(const FileImpl& f, const std::vector<uint8_t>& hdr);
+
+// Reads the database definition page: the format, code page, sort order and protection.
+void readHeader(FileImpl& f)
 {
     const std::string& path = f.path;
     static const char jetMagic[] = "Standard Jet DB";
@@ -80,8 +85,34 @@ void readHeader(FileImpl& f, const std::string& given)
 
     f.codePage = rd16(&hdr[fmt.hdrCodePage]);
     f.sortOrder = rd16(&hdr[fmt.hdrSortOrder]);
+    if (fmt.hdrCreationDate)
+        std::memcpy(&f.created, &hdr[fmt.hdrCreationDate], 8);
+    f.charset.init(f.codePage);
+    // ACE: the Office encryption's description (a 16-bit length, then its bytes), and the key that
+    // the pages' block keys are made from. An Office-encrypted file keys nothing by the Jet password
+    // field, which then holds junk.
+    if (fmt.hdrCryptoHeader) {
+        const size_t len = rd16(&hdr[fmt.hdrCryptoHeader]);
+        if (len != 0) {
+            if (fmt.hdrCryptoHeader + 2 + len > fmt.pageSize)
+                err::raise(err::Fail,
+                           "The database file '" + path +
+                               "' is damaged: its encryption description runs past its first page.");
+            f.officeDescription.assign(reinterpret_cast<const char*>(&hdr[fmt.hdrCryptoHeader + 2]), len);
+            f.encodingKey = rd32(&hdr[fmt.hdrDatabaseKey]);
+        }
+    }
+    if (f.officeDescription.empty()) {
+        f.databaseKey = rd32(&hdr[fmt.hdrDatabaseKey]);
+        f.hasPassword = !storedPassword(f, hdr).empty();
+    }
+}
 
-    // Database password: non-zero bytes once the masks are removed.
+// The Jet database password as stored, up to its first NUL, once the masks are removed: UCS-2 or
+// code page text, as UTF-8. Empty when the file has none.
+std::string storedPassword(const FileImpl& f, const std::vector<uint8_t>& hdr)
+{
+    const Format& fmt = *f.fmt;
     std::vector<uint8_t> pwd(hdr.begin() + fmt.hdrPassword, hdr.begin() + fmt.hdrPassword + fmt.hdrPasswordLength);
     if (fmt.passwordDateMask) {
         double created;
@@ -94,13 +125,8 @@ void readHeader(FileImpl& f, const std::string& given)
         for (size_t i = 0; i < pwd.size(); ++i)
             pwd[i] ^= mask[i % 4];
     }
-    bool password = std::any_of(pwd.begin(), pwd.end(), [](uint8_t b) { return b != 0; });
-    f.hasPassword = password;
-    if (fmt.hdrCreationDate)
-        std::memcpy(&f.created, &hdr[fmt.hdrCreationDate], 8);
-    if (password) {
-        // The stored password, up to its first NUL: UCS-2 or code page text. Jet compares it exactly.
-        std::string stored;
+    std::string stored;
+    if (std::any_of(pwd.begin(), pwd.end(), [](uint8_t b) { return b != 0; })) {
         if (fmt.unicode) {
             size_t n = 0;
             while (n + 1 < pwd.size() && (pwd[n] | pwd[n + 1]) != 0)
@@ -108,20 +134,45 @@ void readHeader(FileImpl& f, const std::string& given)
             stored.assign(3 * n + 4, '\0');
             stored.resize(ucs2ToUtf8(pwd.data(), n, stored.data()));
         } else {
-            Charset cs;
-            cs.init(f.codePage);
             size_t n = 0;
             while (n < pwd.size() && pwd[n] != 0)
                 ++n;
-            stored = cs.decode(pwd.data(), n);
+            stored = f.charset.decode(pwd.data(), n);
         }
-        if (given.empty() || given != stored)
-            err::raise(err::BadPassword, err::badPassword());
+        if (stored.empty()) // bytes that give no text still make a password no text matches
+            stored.assign(1, '\0');
     }
-    if (fmt.hdrCryptoHeader && rd16(&hdr[fmt.hdrCryptoHeader]) != 0)
-        err::raise(err::BadPassword, err::badPassword()); // Office encryption, keyed by the password
-    f.charset.init(f.codePage);
-    f.databaseKey = rd32(&hdr[fmt.hdrDatabaseKey]);
+    wipe(pwd.data(), pwd.size());
+    return stored;
+}
+
+// Opens the protection with the password given: the Jet database password is compared exactly (as
+// Access does, case and all); an Office-encrypted file's verifier is checked and its key derived.
+// Throws BadPassword when it does not match.
+void unlock(FileImpl& f, const std::string& given)
+{
+    if (!f.officeDescription.empty()) {
+        f.decoder = unlockOffice(f.officeDescription, f.encodingKey, given, f.path);
+        return;
+    }
+    if (f.databaseKey != 0)
+        f.decoder = jetKeyDecoder(f.databaseKey);
+    if (!f.hasPassword)
+        return;
+    std::vector<uint8_t> hdr(f.data, f.data + f.fmt->pageSize);
+    rc4(kHeaderKey, 4, hdr.data() + f.fmt->hdrMaskStart, f.fmt->hdrMaskLength);
+    std::string stored = storedPassword(f, hdr);
+    bool match = !given.empty() && given.size() == stored.size();
+    if (match) {
+        unsigned char d = 0; // every byte looked at, whatever the first that differs
+        for (size_t i = 0; i < stored.size(); ++i)
+            d |= (unsigned char)(given[i] ^ stored[i]);
+        match = d == 0;
+    }
+    wipe(stored.data(), stored.size());
+    wipe(hdr.data(), hdr.size());
+    if (!match)
+        err::raise(err::BadPassword, err::badPassword());
 }
 
 std::atomic<uint64_t> nextSerial{1};
@@ -247,7 +298,10 @@ std::string foldName(std::string_view name)
     return r;
 }
 
-std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
+namespace {
+
+// The file mapped and its header read; nothing past the first page is looked at.
+std::shared_ptr<FileImpl> openFile(const std::string& path)
 {
     struct stat st;
     if (!path.empty() && ::stat(path.c_str(), &st) != 0 && errno == EACCES)
@@ -311,19 +365,35 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     if (!f->data)
         err::raise(err::Fail, err::unrecognized(path));
     try {
-        readHeader(*f, password);
+        readHeader(*f);
     } catch (const Error&) {
         f->checkChanged();
         throw;
     }
     f->checkChanged();
-    checkEncryption(*f);
+    return f;
+}
+
+} // namespace
+
+std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
+{
+    auto f = openFile(path);
+    try {
+        unlock(*f, password);
+    } catch (const Error&) {
+        f->checkChanged();
+        throw;
+    }
+    f->checkChanged();
     auto catalog = readCatalog(f);
     auto db = std::make_shared<Database>(f);
     db->d->catalog = std::move(catalog);
     db->d->indexObjects();
     return db;
 }
+
+Database::Protection Database::protection(const std::string& path) { return protectionOf(*openFile(path)); }
 
 Database::Database(std::shared_ptr<FileImpl> f) : d(std::make_unique<Private>()) { d->file = std::move(f); }
 Database::~Database() = default;
