@@ -194,6 +194,9 @@ std::string foldName(std::string_view name);
 // turns. At least 1.
 unsigned usableCores();
 
+// Overwrites a secret's bytes (a password) in a way the compiler keeps, and empties it.
+void wipe(std::string& secret);
+
 struct FileImpl;
 struct TableImpl;
 class Table;

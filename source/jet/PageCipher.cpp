@@ -144,4 +144,10 @@ void wipe(void* p, size_t n)
         ::explicit_bzero(p, n);
 }
 
+void wipe(std::string& secret)
+{
+    wipe(secret.data(), secret.size());
+    secret.clear();
+}
+
 } // namespace jet
