@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <exception>
 
@@ -415,6 +416,65 @@ jet::Value Query::value(int i) const
     default: break;
     }
     return v;
+}
+
+// ---- a query's rows through a sink ----------------------------------------------------------------
+
+namespace {
+
+// The column kind that says what a result column holds: from the declared type of a table's
+// column, else from the value SQLite gave.
+jet::ColumnType kindOf(const std::string& declared, const jet::Value& first)
+{
+    std::string t;
+    for (char c : declared)
+        t.push_back(char(std::toupper(static_cast<unsigned char>(c))));
+    if (t.find("INT") != std::string::npos)
+        return jet::ColumnType::BigInt;
+    if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
+        t.find("DOUB") != std::string::npos)
+        return jet::ColumnType::Double;
+    if (t.find("BLOB") != std::string::npos)
+        return jet::ColumnType::Ole;
+    if (!t.empty())
+        return jet::ColumnType::Memo;
+    switch (first.kind) {
+    case jet::Value::Kind::Int: return jet::ColumnType::BigInt;
+    case jet::Value::Kind::Double: return jet::ColumnType::Double;
+    case jet::Value::Kind::Binary: return jet::ColumnType::Ole;
+    default: return jet::ColumnType::Memo;
+    }
+}
+
+} // namespace
+
+void writeQuery(Query& query, TableSink& sink, const std::string& name)
+{
+    const int n = query.columnCount();
+    const bool any = query.step();
+    TableInfo info;
+    info.name = name;
+    for (int i = 0; i < n; ++i) {
+        FieldInfo f;
+        f.name = query.columnName(i);
+        f.column = kindOf(query.columnType(i), any ? query.value(i) : jet::Value{});
+        f.type = adoType(f.column);
+        info.fields.push_back(std::move(f));
+    }
+    sink.begin(info);
+    auto block = sink.newBlock();
+    std::vector<jet::Value> row(static_cast<size_t>(n));
+    constexpr size_t kPiece = 1 << 20;
+    for (bool more = any; more; more = query.step()) {
+        for (int i = 0; i < n; ++i)
+            row[size_t(i)] = query.value(i);
+        sink.add(*block, row);
+        if (block->bytes() >= kPiece)
+            sink.take(*block);
+    }
+    if (block->bytes())
+        sink.take(*block);
+    sink.finish();
 }
 
 } // namespace ado::sql

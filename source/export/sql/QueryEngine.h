@@ -14,6 +14,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "export/TableSink.h"
 
 #include <atomic>
 #include <memory>
@@ -79,5 +80,10 @@ private:
     std::unique_ptr<Shared> shared;
     std::vector<std::string> skipped;
 };
+
+// Writes the query's rows through a sink, as a table named name: the result columns with the kinds
+// their declared types give (an expression's from its first value), then one row a step, in
+// blocks. Throws what step() throws; the sink is not finished then.
+void writeQuery(Query& query, TableSink& sink, const std::string& name);
 
 } // namespace ado::sql

@@ -5,6 +5,7 @@
 #include "export/sql/QueryEngine.h"
 
 #include "data/Connection.h"
+#include "export/CsvSink.h"
 
 #include "support/JetWriter.h"
 
@@ -55,6 +56,7 @@ private slots:
     void refused_data();
     void refused();
     void damagedRowFailsTheStep();
+    void resultThroughCsvSink();
 
 private:
     QTemporaryDir dir;
@@ -177,6 +179,25 @@ void tst_queryengine::damagedRowFailsTheStep()
     cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + p);
     QueryEngine engine(cnn);
     QCOMPARE(rowsOf(engine, "SELECT length(Note) FROM T"), QStringList{"20000"});
+}
+
+void tst_queryengine::resultThroughCsvSink()
+{
+    // The result written as jetcat --csv writes a table: header, RFC 4180 quoting, exact numbers,
+    // binary in hex, an empty result still with its header.
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    QueryEngine engine(cnn);
+    auto csv = [&](const std::string& sql) {
+        std::string text;
+        ado::CsvSink sink(ado::CsvOptions{}, [&](std::string_view t) { text.append(t); });
+        auto q = engine.prepare(sql);
+        ado::sql::writeQuery(q, sink, "query");
+        return QString::fromStdString(text);
+    };
+    QCOMPARE(csv(R"(SELECT ID, Name AS "Who, really", 0.5 * ID, X'00ff' FROM Customers ORDER BY ID DESC LIMIT 2)"),
+             QStringLiteral("ID,\"Who, really\",0.5 * ID,X'00ff'\n3,,1.5,0x00ff\n2,O'Brien,1,0x00ff\n"));
+    QCOMPARE(csv("SELECT ID FROM Customers WHERE 0"), QStringLiteral("ID\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_queryengine)
