@@ -110,7 +110,7 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
     // Every constraint is SQLite's to check: the scan reads the rows in stored order.
     info->estimatedRows = complete ? sqlite3_int64(rows) : sqlite3_int64(rows) * 2 + 1000;
     info->estimatedCost = double(info->estimatedRows) * (1.0 + double(t->entry->def.columns.size()) / 16.0);
-    info->idxNum = std::popcount(uint64_t(info->colUsed)) > 1 ? 1 : 0;
+    info->idxNum = std::popcount(uint64_t(info->colUsed)) > 3 ? 1 : 0;
     return SQLITE_OK;
 }
 
