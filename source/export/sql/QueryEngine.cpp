@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "export/sql/QueryEngine.h"
 
+#include "export/sql/AccessSql.h"
 #include "export/sql/SqlSchema.h"
 #include "export/sql/SqliteValue.h"
 
@@ -319,6 +320,7 @@ QueryEngine::QueryEngine(Connection& connection) : shared(std::make_unique<Share
         }
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    registerAccessFunctions(db);
     sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(db, authorize, nullptr);
 }
@@ -344,6 +346,25 @@ Query QueryEngine::prepare(const std::string& sql)
     if (!sqlite3_stmt_readonly(stmt))
         throw Error(err::BadSql, "only reading statements can be run");
     return q;
+}
+
+void QueryEngine::defineView(const std::string& name, const std::string& sql)
+{
+    // The view's own text is checked as a statement first: only a reading one becomes a view.
+    {
+        Query check = prepare(sql);
+    }
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    const std::string create = "CREATE TEMP VIEW " + identifier(name, Dialect::Sqlite) + " AS " + sql;
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(db, authorize, nullptr);
+    if (rc != SQLITE_OK)
+        throw Error(err::BadSql, message);
 }
 
 void QueryEngine::interrupt() { sqlite3_interrupt(db); }
@@ -373,6 +394,14 @@ std::string Query::columnType(int i) const
 {
     const char* t = sqlite3_column_decltype(stmt, i);
     return t ? t : "";
+}
+
+void Query::bind(const std::string& name, const std::string& text)
+{
+    const int i = sqlite3_bind_parameter_index(stmt, name.c_str());
+    if (i == 0)
+        throw Error(err::BadSql, "the query has no parameter " + name);
+    sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 bool Query::step()

@@ -40,6 +40,9 @@ public:
     // The declared type of a result column taken straight from a table ("INTEGER", "TEXT"...), or
     // empty for an expression.
     std::string columnType(int i) const;
+    // Binds a parameter (":name", see AccessSql.h) to a text, which SQLite compares with a column
+    // by the column's type. Throws ado::Error (BadSql) when the statement has no such parameter.
+    void bind(const std::string& name, const std::string& text);
     // The next row; false after the last. Throws ado::Error (BadSql) with SQLite's message, or the
     // engine's error when a row of the file cannot be read.
     bool step();
@@ -66,6 +69,9 @@ public:
     // Prepares one reading statement. Throws ado::Error (BadSql) with SQLite's message for a
     // statement that is wrong, writes or is more than one statement.
     Query prepare(const std::string& sql);
+    // Makes name a view of the SQLite query sql, as a saved query is one the others can use.
+    // Throws ado::Error (BadSql) with SQLite's message.
+    void defineView(const std::string& name, const std::string& sql);
     // Stops the statement running now, from any thread: its step() fails with "interrupted".
     void interrupt();
     // The tables the engine could not show (a name SQLite keeps for itself), with the reason.
