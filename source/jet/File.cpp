@@ -394,6 +394,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
 }
 
 Database::Protection Database::protection(const std::string& path) { return protectionOf(*openFile(path)); }
+Database::Info Database::headerInfo(const std::string& path) { return fileInfo(*openFile(path), nullptr); }
 
 Database::Database(std::shared_ptr<FileImpl> f) : d(std::make_unique<Private>()) { d->file = std::move(f); }
 Database::~Database() = default;

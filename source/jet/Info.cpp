@@ -110,7 +110,7 @@ Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog
     i.codePage = f.codePage;
     i.sortOrder = f.sortOrder;
     const Database::Protection p = protectionOf(f);
-    i.encrypted = f.encrypted();
+    i.encrypted = !f.officeDescription.empty() || f.databaseKey != 0;
     i.hasPassword = p.needsPassword;
     i.protection = p.name;
     // The date in the header is that of this file, which compacting makes anew; Jet 3 keeps none.

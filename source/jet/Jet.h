@@ -249,6 +249,9 @@ public:
         std::optional<double> created; // a Date value (days since 1899-12-30), when stored
     };
     Info info() const;
+    // What info() tells from the first page alone (the format by its version code; no tables are
+    // read), for a file that cannot be opened without its password. Throws Error as open does.
+    static Info headerInfo(const std::string& path);
 
     explicit Database(std::shared_ptr<FileImpl>);
 private:
