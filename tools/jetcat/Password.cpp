@@ -92,9 +92,11 @@ std::string passwordFor(const Command& cmd)
         return std::string(env);
     if (::isatty(STDIN_FILENO))
         return fromTerminal(cmd.file);
-    throw Refused{"'" + cmd.file +
-                  "' needs a password: set the environment variable JETCAT_PASSWORD, or give --password-file FILE "
-                  "(its first line), or run jetcat from a terminal to be asked for it"};
+    // The engine's error, with its number as every failure to read the file has it.
+    throw jet::Error(jet::err::BadPassword,
+                     jet::err::badPassword() + " '" + cmd.file +
+                         "' needs a password: set the environment variable JETCAT_PASSWORD, or give --password-file "
+                         "FILE (its first line), or run jetcat from a terminal to be asked for it");
 }
 
 int writeLockedInfo(const std::string& path, Output& out)
