@@ -141,44 +141,6 @@ void RowReader::Private::findRow(unsigned slot)
     }
 }
 
-[[gnu::always_inline]] inline void RowReader::Private::locate(uint32_t row)
-{
-    rowNumber = row;
-    arena.reset();
-    if (row - runFirst >= runRows) [[unlikely]]
-        enterRun(row);
-    const unsigned slot = runSlots ? runSlots[row - runFirst] : row - runFirst;
-    // Most rows lie in place on their page: their bounds come straight from the slot table.
-    const uint8_t* at = nullptr;
-    unsigned len = 0;
-    if (slot < runTable.count) [[likely]] {
-        uint16_t raw;
-        unsigned s, e;
-        if (runTable.row(slot, raw, s, e) && !(raw & kRowOverflow)) {
-            at = runTable.page + s;
-            len = e - s;
-        }
-    }
-    if (!at) [[unlikely]] {
-        findRow(slot);
-        at = r;
-        len = n;
-        if (f->encrypted()) {
-            // A decrypted page lasts only a while: the values' views point into a copy of the row.
-            char* copy = arena.alloc(len);
-            std::memcpy(copy, at, len);
-            at = reinterpret_cast<const uint8_t*>(copy);
-        }
-    }
-    // The index checked the row's structure when it was built; the few bounds that keep every
-    // later read inside the row are checked again, as the file's bytes may differ by now.
-    if (const char* wrong = rowShape(*fmt, hasVariable, at, len, shape)) [[unlikely]]
-        damaged(wrong);
-    r = at;
-    n = len;
-    nullMask = at + len - shape.nullLen;
-}
-
 // A value that cannot be read (a bad offset, too few bytes, a broken long value): it reads as
 // Null, and the table's damage says so. The row and its other values stay readable. (Pages cut
 // off while open are no damage: that is the "changed" error.)
@@ -438,8 +400,7 @@ void RowReader::read(uint32_t row, size_t column, Value& out)
     if (column >= cols.size())
         err::raise(err::BadArgument, err::badArgument());
     try {
-        d->locate(row);
-        d->readOne(column, out);
+        d->readOne(row, column, out);
     } catch (const Error&) {
         d->f->checkChanged();
         throw;

@@ -218,6 +218,10 @@ void RowReader::Private::readAll(Value* out)
     }
 }
 
-void RowReader::Private::readOne(size_t column, Value& out) { take<false>(plan[column], view(), out); }
+void RowReader::Private::readOne(uint32_t row, size_t column, Value& out)
+{
+    locate(row);
+    take<false>(plan[column], view(), out);
+}
 
 } // namespace jet

@@ -170,7 +170,44 @@ struct alignas(64) RowReader::Private {
     {
         return {r, nullMask, shape.numCols, shape.fixedLimit, n, shape.varLen, shape.varPos, shape.varEnd, shape.jumps};
     }
-    void locate(uint32_t row);
+    // Finds row: its bytes, checked to hold their shape, and where its null mask lies.
+    [[gnu::always_inline]] void locate(uint32_t row)
+    {
+        rowNumber = row;
+        arena.reset();
+        if (row - runFirst >= runRows) [[unlikely]]
+            enterRun(row);
+        const unsigned slot = runSlots ? runSlots[row - runFirst] : row - runFirst;
+        // Most rows lie in place on their page: their bounds come straight from the slot table.
+        const uint8_t* at = nullptr;
+        unsigned len = 0;
+        if (slot < runTable.count) [[likely]] {
+            uint16_t raw;
+            unsigned s, e;
+            if (runTable.row(slot, raw, s, e) && !(raw & kRowOverflow)) {
+                at = runTable.page + s;
+                len = e - s;
+            }
+        }
+        if (!at) [[unlikely]] {
+            findRow(slot);
+            at = r;
+            len = n;
+            if (f->encrypted()) {
+                // A decrypted page lasts only a while: the values' views point into a copy of the row.
+                char* copy = arena.alloc(len);
+                std::memcpy(copy, at, len);
+                at = reinterpret_cast<const uint8_t*>(copy);
+            }
+        }
+        // The index checked the row's structure when it was built; the few bounds that keep every
+        // later read inside the row are checked again, as the file's bytes may differ by now.
+        if (const char* wrong = rowShape(*fmt, hasVariable, at, len, shape)) [[unlikely]]
+            damaged(wrong);
+        r = at;
+        n = len;
+        nullMask = at + len - shape.nullLen;
+    }
     void enterRun(uint32_t row);
     [[gnu::noinline]] void findRow(unsigned slot);
     [[noreturn, gnu::cold, gnu::noinline]] void damaged(const char* what) const;
@@ -199,7 +236,7 @@ struct alignas(64) RowReader::Private {
     // Every value of the row located last, into out (as many values as the table has columns);
     // one value of it.
     void readAll(Value* out);
-    void readOne(size_t column, Value& out);
+    void readOne(uint32_t row, size_t column, Value& out); // locates the row first
     template <bool Whole>
     void take(const Step& s, const RowView& at, Value& v);
     template <bool Memo>
