@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The row reader's state, and the bounds that every read of a value keeps to. The reader's units:
-//   Row.cpp        finding a row on its page, and the checked decode of any value
+// The row reader's state, the bounds that every read of a value keeps to, and locate(), which
+// finds a row in place on its page. The reader's units:
+//   Row.cpp        the row index's run of a row, rows not in place, the checked decode of any value
 //   RowPlan.cpp    the plan (how each column is taken, worked out once) and the values taken by it
 //   LongValue.cpp  memo and OLE values: inline, on one long value page, or along a chain of them
 //   RowText.cpp    stored text as UTF-8
