@@ -126,9 +126,10 @@ void RowReader::Private::enterRun(uint32_t row)
 void RowReader::Private::findRow(unsigned slot)
 {
     if (const uint8_t* pg = f->page(runPage)) {
+        const SlotTable slots(*fmt, pg);
+        uint16_t raw;
         unsigned s, e;
-        uint16_t flags;
-        if (rowSlot(*f, pg, slot, s, e, flags) && !(flags & kRowOverflow)) {
+        if (slot < slots.count && slots.row(slot, raw, s, e) && !(raw & kRowOverflow)) {
             r = pg + s;
             n = e - s;
             return;
