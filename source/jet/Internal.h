@@ -52,6 +52,38 @@ constexpr uint16_t kRowDeleted = 0x8000;
 constexpr uint16_t kRowOverflow = 0x4000;
 constexpr uint16_t kRowOffsetMask = 0x1FFF;
 
+// The slot table of a data page: after the page's header one entry of two bytes a slot, each giving
+// where the slot's row starts (and its flags). Rows are stored from the end of the page down, so a
+// row ends where the row of the slot before it starts, the row of slot 0 at the end of the page.
+// The row index, the readers and the long values all find their rows through it.
+struct SlotTable {
+    const uint8_t* page = nullptr;
+    const uint8_t* entries = nullptr;
+    unsigned count = 0; // slots; none when they would run past the page
+    unsigned end = 0;   // where the table ends: no row starts before it
+    unsigned pageSize = 0;
+
+    SlotTable() = default;
+    SlotTable(const Format& fmt, const uint8_t* pg)
+        : page(pg), entries(pg + fmt.dataRowTable), count(rd16(pg + fmt.dataNumRows)),
+          end(fmt.dataRowTable + 2 * count), pageSize(fmt.pageSize)
+    {
+        if (end > pageSize)
+            count = 0;
+    }
+    // False when the page's slot count puts the table past its end.
+    bool fits() const { return end <= pageSize; }
+    // The entry of slot (< count) and the bounds [s, e) of its row: true when they lie in the page,
+    // after the table.
+    bool row(unsigned slot, uint16_t& raw, unsigned& s, unsigned& e) const
+    {
+        raw = rd16(entries + 2 * slot);
+        s = raw & kRowOffsetMask;
+        e = slot == 0 ? pageSize : rd16(entries + 2 * (slot - 1)) & kRowOffsetMask;
+        return s >= end && s <= e && e <= pageSize;
+    }
+};
+
 // A row pointer, as moved rows, long values and usage maps store it: the page in the upper 24 bits,
 // the row's slot on it in the low 8.
 struct RowPtr {
@@ -515,10 +547,10 @@ struct TableImpl {
     void publish();                // adds the ranges done in page order; under indexMutex
     void scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const;
     // A slot of page p that scanPages does not find a sound row in place in (its offset table entry
-    // `raw`, its bounds [s, e)): true when it holds a row after all (moved), else what is wrong is
-    // noted (a deleted row is no damage).
-    [[gnu::noinline]] bool oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, unsigned s, unsigned e,
-                                   unsigned tableEnd, bool hasVar, IndexPart& out) const;
+    // `raw`, its bounds [s, e), inPage when they lie in the page): true when it holds a row after all
+    // (moved), else what is wrong is noted (a deleted row is no damage).
+    [[gnu::noinline]] bool oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, bool inPage, unsigned s,
+                                   unsigned e, bool hasVar, IndexPart& out) const;
     // Where the row in slot `slot` of page `page` lies, past any moved-row pointers; false when it
     // lies outside its page or a pointer leads nowhere.
     bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;
