@@ -29,7 +29,6 @@ constexpr int16_t kObjTable = 1;
 constexpr int16_t kObjLinkedOdbc = 4;
 constexpr int16_t kObjQuery = 5;
 constexpr int16_t kObjLinked = 6;
-constexpr uint32_t kFlagSystem = 0x80000002u; // either bit marks a system object
 constexpr uint32_t kFlagJetSystem = 0x00000002u;
 constexpr uint32_t kFlagAccessSystem = 0x80000000u;
 

@@ -301,7 +301,7 @@ std::optional<double> ValueFormat::parseNumber(std::string_view text) const
     if (dec != ".") {
         const size_t at = s.find(dec);
         if (at != std::string::npos)
-            s.replace(at, dec.size(), ".");
+            s.replace(at, dec.size(), 1, '.'); // a char, not "." (a false -Wrestrict in GCC 12 -O3)
     }
     size_t start = 0;
     if (s[0] == '+')

@@ -622,12 +622,10 @@ private slots:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("row");
+        const char* const rowNames[] = {"lowest", "highest", "smallest step"};
         for (const char* column : {"Byte", "Integer", "Long", "Currency", "Single", "Double", "Decimal", "Date"})
             for (int row = 0; row < 3; ++row)
-                QTest::addRow("%s, %s", column,
-                              row == 0       ? "lowest"
-                                  : row == 1 ? "highest"
-                                             : "smallest step")
+                QTest::newRow(QByteArray(column).append(", ").append(rowNames[row]).constData())
                     << QString::fromLatin1(column) << row;
     }
     void edgeValues()

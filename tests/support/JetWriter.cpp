@@ -811,13 +811,13 @@ private:
 std::vector<std::uint8_t> tdefBytes(const Layout& L, bool system, std::uint64_t rows, std::uint32_t usedMap,
                                     std::uint32_t freeMap)
 {
-    std::vector<std::uint8_t> t(63, 0);
+    const std::uint32_t numIdx = std::uint32_t(L.indexes.size());
+    // The 63 bytes of the header, then 12 for each real index.
+    std::vector<std::uint8_t> t(63 + 12 * std::size_t(numIdx), 0);
     t[0] = 0x02;
     t[1] = 0x01;
-    const std::uint32_t numIdx = std::uint32_t(L.indexes.size());
     put32(&t[47], numIdx);
     put32(&t[51], numIdx); // a real index for each
-    t.resize(t.size() + 12 * numIdx, 0);
     put32(&t[12], kTdefTag);
     put32(&t[16], std::uint32_t(std::min<std::uint64_t>(rows, 0xFFFFFFFFu)));
     t[24] = 0x01;
@@ -1807,8 +1807,10 @@ void addManyTables(Database& db, std::uint64_t n)
     const int digits = std::max<int>(6, int(std::to_string(n).size()));
     db.tables().reserve(db.tables().size() + n);
     for (std::uint64_t i = 1; i <= n; ++i) {
-        std::string name = std::to_string(i);
-        name = "T" + std::string(std::size_t(digits) - name.size(), '0') + name;
+        const std::string number = std::to_string(i);
+        // Appended piece by piece: GCC 12 at -O3 takes "T" + std::string&& for overlapping copies.
+        std::string name(1, 'T');
+        name.append(std::size_t(digits) - number.size(), '0').append(number);
         Table& t = db.tables().emplace_back(name); // names are new: no look-up of the ones before
         t.column("ID", Kind::Long).column("Name", Kind::Text, 20);
         t.row({1, name});

@@ -233,7 +233,11 @@ Value parseValue(Lexer& lx)
     }
     if (c == '{') {
         lx.expect('{');
-        return Value("{" + lx.until('}') + "}");
+        // Put together in place: GCC 12 at -O3 takes "{" + std::string&& for overlapping copies.
+        std::string guid = lx.until('}');
+        guid.insert(guid.begin(), '{');
+        guid.push_back('}');
+        return Value(guid);
     }
     if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) {
         std::string t = lx.number();
