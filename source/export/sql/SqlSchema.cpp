@@ -237,7 +237,8 @@ std::string uniqueName(const std::string& base, NameSet& used, size_t maxBytes)
     };
     std::string name = cut(base, maxBytes);
     for (int k = 2; used.count(name); ++k) {
-        const std::string suffix = "_" + std::to_string(k);
+        std::string suffix(1, '_'); // appended, not "_" + text: GCC 12 warns falsely (-Wrestrict) on that
+        suffix += std::to_string(k);
         name = cut(base, maxBytes ? maxBytes - suffix.size() : 0) + suffix;
     }
     used.insert(name);
