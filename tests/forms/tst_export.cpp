@@ -12,6 +12,8 @@
 #include "support/FilePatch.h"
 #include "mdlQuarvel.h"
 
+#include "platform/Errors.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -683,6 +686,52 @@ private slots:
         const QString good = f.path(QStringLiteral("good.txt"));
         f.run(good);
         QCOMPARE(f.messages().back(), f.done(good));
+    }
+
+    // The errors a file meets, by errno: the classic numbers, and a read-only file system named.
+    void fileErrors_data()
+    {
+        QTest::addColumn<int>("e");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("read-only file system") << EROFS << 70 << "The file system of '/media/x/out.txt' is read-only.";
+        QTest::newRow("no permission") << EACCES << 70 << "Permission denied";
+        QTest::newRow("not permitted") << EPERM << 70 << "Permission denied";
+        QTest::newRow("disk full") << ENOSPC << 61 << "Disk full";
+        QTest::newRow("too big") << EFBIG << 61 << "Disk full";
+        QTest::newRow("no such folder") << ENOENT << 76 << "Path not found";
+        QTest::newRow("a folder") << EISDIR << 75 << "Path/File access error";
+        QTest::newRow("too many files") << EMFILE << 67 << "Too many files";
+        QTest::newRow("anything else") << EIO << 57 << "Device I/O error";
+    }
+    void fileErrors()
+    {
+        QFETCH(int, e);
+        const platform::Error error = ExportFileError(e, QStringLiteral("/media/x/out.txt"));
+        QTEST(int(error.number()), "number");
+        QTEST(error.description(), "description");
+    }
+
+    // An SQLite file that cannot be written is refused before any statement, in words: no SQL.
+    void sqliteReadOnly()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes into a read-only file");
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+        Export f(QStringLiteral("Smiths"));
+        const QString path = f.path(QStringLiteral("ro.sqlite"));
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {path, QStringLiteral("CREATE TABLE Other (x);")});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = fileBytes(path);
+        f.run(path);
+        QCOMPARE(f.messages(),
+                 QStringList{QStringLiteral("Error #: 70\r\nDescription: The file '") + path +
+                             QStringLiteral("' cannot be written.")});
+        QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Critical);
+        QCOMPARE(fileBytes(path), before);
     }
 
     // A damaged table: after the closing message a warning says how many rows and values the
