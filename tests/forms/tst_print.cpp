@@ -25,6 +25,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <climits>
+#include <cstdio>
+
 namespace {
 
 using platform::testing::PrintOp;
@@ -49,6 +52,17 @@ const FixtureDatabase& files()
             row.push_back(i);
         }
         w.row(row);
+        // As many columns as a table takes: each line far wider than a page.
+        auto& widest = d.table("Widest");
+        std::vector<jetwriter::Value> values;
+        for (int i = 1; i <= 255; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "Column %03d", i);
+            widest.column(name, jetwriter::Kind::Long);
+            values.push_back(i);
+        }
+        widest.row(values);
+        widest.row(values);
         jetwriter::addOrders(d, 300);
         // Right-to-left words among numbers, dates and slashes.
         auto& r = d.table("Rtl");
@@ -305,6 +319,54 @@ private slots:
         QVERIFY(f.printer().TextWidth(texts[5]) > kWidth);
         QVERIFY(texts[5].startsWith(QStringLiteral("0").leftJustified(15) + QStringLiteral(" | ") +
                                     QStringLiteral("1").leftJustified(15) + QStringLiteral(" | ")));
+    }
+
+    // A line is built only as far as the page shows it: the columns that start past the printable
+    // edge (and a few cells more) are left out of the column line and of every data line alike.
+    void wideRowBounded_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("start"); // the data line's first cells
+        QTest::addColumn<int>("columns");   // the columns printed
+        // The recording printer: 90 cells from the left margin to the edge, and 8 more.
+        QTest::newRow("30 columns") << "Wide" << QStringLiteral("0").leftJustified(15) + QStringLiteral(" | ") << 6;
+        QTest::newRow("255 columns") << "Widest" << QStringLiteral("1").leftJustified(10) + QStringLiteral(" | ") << 8;
+    }
+    void wideRowBounded()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, start);
+        QFETCH(int, columns);
+        Print f(table);
+        PrintShownTable(f.menu->view());
+        const QStringList texts = f.printer().textsOnPage(1);
+        const QString columnLine = texts.value(2), dataLine = texts.value(5);
+        QVERIFY2(dataLine.startsWith(start), qPrintable(dataLine));
+        QCOMPARE(int(columnLine.count(QStringLiteral(" | "))), columns);
+        QCOMPARE(int(dataLine.count(QStringLiteral(" | "))), columns);
+        // Past the edge, but by less than one column more.
+        const float edge = kWidth - kLeft;
+        QVERIFY(f.printer().TextWidth(dataLine) > edge);
+        QVERIFY(f.printer().TextWidth(dataLine) < edge + 8 * 120 + f.printer().TextWidth(dataLine) / columns);
+        QCOMPARE(f.printer().TextWidth(columnLine), f.printer().TextWidth(dataLine));
+    }
+
+    // How far a line is built: to the edge and a few cells more; unbounded where the cell is unknown.
+    void cellsToEdge_data()
+    {
+        QTest::addColumn<float>("cell");
+        QTest::addColumn<float>("room");
+        QTest::addColumn<int>("cells");
+        QTest::newRow("the recording printer") << 120.f << 10800.f << 98;
+        QTest::newRow("a part of a cell") << 120.f << 10801.f << 99;
+        QTest::newRow("no cell width") << 0.f << 10800.f << INT_MAX;
+        QTest::newRow("no room") << 120.f << -5.f << 8;
+    }
+    void cellsToEdge()
+    {
+        QFETCH(float, cell);
+        QFETCH(float, room);
+        QTEST(cPrint::CellsToEdge(cell, room), "cells");
     }
 
     // A failure while printing ends the document with what was made, silently.
