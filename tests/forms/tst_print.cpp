@@ -75,6 +75,19 @@ const FixtureDatabase& files()
             .column("Tail", jetwriter::Kind::Text, 10);
         r.row({3, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "-2", "2/3/", "\xD7\xAA\xD7\x9C \xD7\x90",
                "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "True"});
+        // Words of several scripts, each in its cells: Latin, CJK, Hebrew, Arabic, Thai without
+        // marks, Thai with marks above and a vowel after.
+        auto& sc = d.table("Scripts");
+        sc.column("ID", jetwriter::Kind::Long)
+            .column("Words here", jetwriter::Kind::Text, 20)
+            .column("Tail", jetwriter::Kind::Text, 10);
+        sc.row({1, "abc def", "x"});
+        sc.row({2, "\xE6\xBC\xA2\xE5\xAD\x97 ok", "x"});
+        sc.row({3, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "x"});
+        sc.row({4, "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "x"});
+        sc.row({7, "\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2 7", "x"});
+        sc.row({8, "\xE0\xB8\x99\xE0\xB9\x89\xE0\xB8\xB3\xE0\xB9\x83\xE0\xB8\x88 ok", "x"});
+        sc.row({9, "\xE0\xB8\x97\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\x99\xE0\xB8\xB5\xE0\xB9\x88", "x"});
     });
     return f;
 }
@@ -625,6 +638,67 @@ private slots:
             QStringLiteral("-2    | 2/3/  | ") + QString::fromUtf8("\u05D0 \u05DC\u05EA  | ") +
             QString::fromUtf8("\u0627\u0628\u062D\u0631\u0645    | ") + QStringLiteral("True |");
         QCOMPARE(onPaper.trimmed(), want);
+    }
+
+    // Every script's row keeps the separators under the column line's: the cells are counted by
+    // what is drawn, so a character the print face lacks (Thai, drawn from another face) takes its
+    // cell and no more, beside Hebrew, Arabic and CJK.
+    void scriptsLineUp()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        Print f(QStringLiteral("Scripts"));
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("scripts.pdf"));
+        platform::QtPrinter& real = platform::Services::realPrinter();
+        real.setPdfOutput(file);
+        platform::Services::setPrinter(&real);
+        PrintShownTable(f.menu->view());
+        platform::Services::setPrinter(&f.fakes.printer);
+        const QString boxes = run(pdftotext, {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+        QVERIFY(!boxes.isEmpty());
+        // The separators' places on each line, and the first word of each line (its ID).
+        const QRegularExpression wordRe(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        struct Line {
+            double y;
+            QString first;
+            std::vector<double> bars;
+        };
+        std::vector<Line> lines;
+        double cell = 0;
+        for (auto m = wordRe.globalMatch(boxes); m.hasNext();) {
+            const auto w = m.next();
+            const double y = w.captured(2).toDouble();
+            // A word drawn from another face may stand a little higher: lines are 11 points apart.
+            if (lines.empty() || std::abs(lines.back().y - y) > 4)
+                lines.push_back({y, w.captured(4), {}});
+            if (w.captured(4) == QLatin1String("|"))
+                lines.back().bars.push_back(w.captured(1).toDouble());
+            if (w.captured(4) == QLatin1String("ID"))
+                cell = (w.captured(3).toDouble() - w.captured(1).toDouble()) / 2;
+        }
+        QVERIFY(cell > 0);
+        const auto head = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return l.first == "ID"; });
+        QVERIFY(head != lines.end());
+        QCOMPARE(head->bars.size(), size_t(3));
+        QStringList seen;
+        for (const Line& l : lines) {
+            if (l.bars.empty() || &l == &*head)
+                continue;
+            seen << l.first;
+            QCOMPARE(l.bars.size(), head->bars.size());
+            for (size_t i = 0; i < l.bars.size(); ++i)
+                QVERIFY2(std::abs(l.bars[i] - head->bars[i]) < cell / 4,
+                         qPrintable(QStringLiteral("row %1, separator %2: %3 against %4 (a cell is %5)")
+                                        .arg(l.first)
+                                        .arg(i + 1)
+                                        .arg(l.bars[i])
+                                        .arg(head->bars[i])
+                                        .arg(cell)));
+        }
+        QCOMPARE(seen, (QStringList{"1", "2", "3", "4", "7", "8", "9"}));
     }
 
     // The copies of the printer dialog go into the PDF file, collated: the whole listing, then
