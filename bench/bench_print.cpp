@@ -282,7 +282,7 @@ QString wideFile(long rows)
     jetwriter::Database d;
     for (const auto& [name, columns] : {std::pair{"Wide", 255}, std::pair{"Narrow", 8}}) {
         auto& t = d.table(name);
-        char column[16];
+        char column[24];
         for (int c = 0; c < columns; ++c) {
             std::snprintf(column, sizeof column, "Column %03d", c + 1);
             t.column(column, jetwriter::Kind::Long);

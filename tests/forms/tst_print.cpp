@@ -56,7 +56,7 @@ const FixtureDatabase& files()
         auto& widest = d.table("Widest");
         std::vector<jetwriter::Value> values;
         for (int i = 1; i <= 255; ++i) {
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "Column %03d", i);
             widest.column(name, jetwriter::Kind::Long);
             values.push_back(i);
