@@ -357,6 +357,9 @@ public:
             connect(button, &QPushButton::clicked, this, [this] { m_run.askToStop(false); });
             button->show();
             button->raise();
+            // The one control that answers meanwhile has the focus (a screen reader names it).
+            if (m_window && m_window->isActiveWindow())
+                button->setFocus(Qt::OtherFocusReason);
             m_cancel = button;
         }
         qApp->installEventFilter(this);
