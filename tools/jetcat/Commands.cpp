@@ -19,7 +19,7 @@
 #include "jetcat/CommandLine.h"
 #include "jetcat/Modes.h"
 
-#include <array>
+#include <QString>
 
 namespace jetcat {
 
@@ -30,25 +30,9 @@ std::string setDelimiter(Command& c, std::string_view d)
 {
     if (d == "\\t" || d == "tab")
         d = "\t";
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(d[i]); };
-    // The length of a UTF-8 sequence by its first byte, and its continuation bytes checked.
-    size_t length = 0;
-    if (!d.empty()) {
-        const unsigned char b = byte(0);
-        length = b < 0x80                     ? 1
-            : (b & 0xE0) == 0xC0 && b >= 0xC2 ? 2
-            : (b & 0xF0) == 0xE0              ? 3
-            : (b & 0xF8) == 0xF0 && b <= 0xF4 ? 4
-                                              : 0;
-    }
-    bool one = length != 0 && d.size() == length;
-    for (size_t i = 1; one && i < length; ++i)
-        one = (byte(i) & 0xC0) == 0x80;
-    // No overlong or surrogate forms, nothing past U+10FFFF.
-    if (one && length == 3)
-        one = !(byte(0) == 0xE0 && byte(1) < 0xA0) && !(byte(0) == 0xED && byte(1) >= 0xA0);
-    if (one && length == 4)
-        one = !(byte(0) == 0xF0 && byte(1) < 0x90) && !(byte(0) == 0xF4 && byte(1) >= 0x90);
+    // One code point that reads back to the same bytes: no invalid, overlong or partial sequence.
+    const QString text = QString::fromUtf8(d.data(), qsizetype(d.size()));
+    const bool one = text.toUcs4().size() == 1 && text.toUtf8() == QByteArrayView(d.data(), qsizetype(d.size()));
     if (!one || d == "\"" || d == "\r" || d == "\n")
         return "the delimiter is one character other than a double quote, CR or LF";
     c.csv.delimiter = std::string(d);
