@@ -193,12 +193,9 @@ Parsed parseArguments(const std::vector<std::string>& args)
         p.error = std::move(why);
         return p;
     };
-    struct Seen {
-        const ModeRow* mode;
-        const OptionRow* option;
-        std::string spelled;
-    };
-    std::vector<Seen> modes, options;
+    // The rows met, each with its name as the line spells it (for the messages).
+    std::vector<std::pair<const ModeRow*, std::string>> modes;
+    std::vector<std::pair<const OptionRow*, std::string>> options;
     std::vector<std::string> operands;
     bool endOfOptions = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -230,8 +227,8 @@ Parsed parseArguments(const std::vector<std::string>& args)
         if (attached && !takesValue)
             return refuse("'" + name + "' takes no value");
         if (mode) {
-            if (std::none_of(modes.begin(), modes.end(), [&](const Seen& s) { return s.mode == mode; }))
-                modes.push_back({mode, nullptr, name});
+            if (std::none_of(modes.begin(), modes.end(), [&](const auto& m) { return m.first == mode; }))
+                modes.emplace_back(mode, name);
             c.given.push_back(mode->option);
             continue;
         }
@@ -247,19 +244,19 @@ Parsed parseArguments(const std::vector<std::string>& args)
         if (std::string why = option->set(c, value); !why.empty())
             return refuse(std::move(why));
         c.given.push_back(option->name);
-        options.push_back({nullptr, option, name});
+        options.emplace_back(option, name);
     }
 
     // The mode: the one given, or the one that takes the other modes given as its options.
     const ModeRow* mode = nullptr;
-    for (const Seen& s : modes)
+    for (const auto& [m, spelled] : modes)
         if (std::all_of(modes.begin(), modes.end(),
-                        [&](const Seen& o) { return o.mode == s.mode || listed(s.mode->options, o.mode->option); })) {
-            mode = s.mode;
+                        [&](const auto& o) { return o.first == m || listed(m->options, o.first->option); })) {
+            mode = m;
             break;
         }
     if (!modes.empty() && !mode)
-        return refuse("'" + modes[1].spelled + "' goes with no other mode");
+        return refuse("'" + modes[1].second + "' goes with no other mode");
     // None given: the one its operands fit.
     if (!mode) {
         std::vector<const ModeRow*> byOperands;
@@ -276,9 +273,9 @@ Parsed parseArguments(const std::vector<std::string>& args)
         if (!mode)
             return refuse(operandCountError(byOperands, operands));
     }
-    for (const Seen& s : options)
-        if (!listed(mode->options, s.option->name))
-            return refuse("'" + s.spelled + "' goes with " + modesTaking(s.option->name));
+    for (const auto& [option, spelled] : options)
+        if (!listed(mode->options, option->name))
+            return refuse("'" + spelled + "' goes with " + modesTaking(option->name));
     const Operands o = operandsOf(*mode);
     if (operands.size() < o.required || operands.size() > o.names.size())
         return refuse(operandCountError({mode}, operands));
