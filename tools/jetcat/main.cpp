@@ -14,6 +14,8 @@
 #include "jetcat/Output.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +41,19 @@ int main(int argc, char** argv)
         return kWrongCommandLine;
     }
     const Command& cmd = *parsed.command;
-    return guarded([&] {
-        Output out(stdout);
-        Job job(cmd, out);
-        const bool complete = cmd.mode->run(job);
-        out.finish();
+    // The output and the open file outlive the work: see the end.
+    std::optional<Output> out;
+    std::optional<Job> job;
+    const int status = guarded([&] {
+        job.emplace(cmd, out.emplace(stdout));
+        const bool complete = cmd.mode->run(*job);
+        out->finish();
         return complete ? 0 : kWrittenWithDamage;
     });
+    // Everything is written (what a failure left in the stream is written now, as exit would). The
+    // process ends without closing the file, running the destructors of the libraries' statics or
+    // giving back its memory piece by piece: the system takes it all back at once, and a short list
+    // of tables takes less time than that freeing would.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
