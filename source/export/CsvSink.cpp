@@ -7,12 +7,17 @@ namespace ado {
 
 void CsvSink::appendField(std::string& out, std::string_view text) const
 {
+    // A delimiter of several bytes (a character beyond ASCII) is looked for as a whole.
+    const bool wide = opt.delimiter.size() > 1;
+    const char d = opt.delimiter.size() == 1 ? opt.delimiter[0] : '"';
     bool quote = text.empty();
     for (char c : text)
-        if (c == opt.delimiter || c == '"' || c == '\r' || c == '\n') {
+        if (c == d || c == '"' || c == '\r' || c == '\n') {
             quote = true;
             break;
         }
+    if (!quote && wide)
+        quote = text.find(opt.delimiter) != std::string_view::npos;
     if (!quote) {
         out.append(text);
         return;
@@ -31,14 +36,23 @@ void CsvSink::appendRow(std::string& out, const std::vector<jet::Value>& row) co
     thread_local std::string field;
     for (size_t i = 0; i < row.size(); ++i) {
         if (i)
-            out.push_back(opt.delimiter);
-        if (row[i].kind == jet::Value::Kind::Null) {
+            out += opt.delimiter;
+        const jet::Value& v = row[i];
+        const bool binary = v.kind == jet::Value::Kind::Binary;
+        if (v.kind == jet::Value::Kind::Null || (binary && opt.binary == CsvOptions::Binary::Strip)) {
             if (!opt.null.empty())
                 appendField(out, opt.null);
             continue;
         }
+        if (binary && opt.binary == CsvOptions::Binary::Raw) {
+            appendField(out, v.bytes);
+            continue;
+        }
         field.clear();
-        appendNeutralText(field, row[i], opt.hexPrefix);
+        if (!opt.dateFormat.empty() && (v.kind == jet::Value::Kind::Date || v.kind == jet::Value::Kind::ExtDate))
+            appendDateByPattern(field, v, opt.dateFormat);
+        else
+            appendNeutralText(field, v, opt.hexPrefix);
         appendField(out, field);
     }
     out += opt.crlf ? "\r\n" : "\n";
@@ -51,7 +65,7 @@ void CsvSink::begin(const TableInfo& table)
     std::string head;
     for (size_t i = 0; i < table.fields.size(); ++i) {
         if (i)
-            head.push_back(opt.delimiter);
+            head += opt.delimiter;
         appendField(head, table.fields[i].name);
     }
     head += opt.crlf ? "\r\n" : "\n";

@@ -4,7 +4,9 @@
 #include "jet/ColumnKinds.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
+#include <limits>
 
 namespace ado::sql {
 
@@ -122,6 +124,105 @@ bool leadsAnIndex(const TableDef& t, const ColumnDef& c)
     return std::any_of(t.indexes.begin(), t.indexes.end(), [&](const IndexDef& ix) {
         return !ix.columns.empty() && sameName(ix.columns.front().name, c.name);
     });
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number as SQL and Access both write it: an optional sign, digits with an optional
+// fraction, an optional exponent. Its parts, when it is one.
+struct Number {
+    bool negative = false;
+    std::string_view whole, fraction;
+    bool exponent = false;
+};
+std::optional<Number> number(std::string_view s)
+{
+    Number n;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        n.negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    size_t i = 0;
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    n.whole = s.substr(0, i);
+    if (i < s.size() && s[i] == '.') {
+        const size_t from = ++i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i;
+        n.fraction = s.substr(from, i - from);
+    }
+    if (n.whole.empty() && n.fraction.empty())
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        const size_t from = i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i;
+        if (i == from)
+            return std::nullopt;
+        n.exponent = true;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    return n;
+}
+
+// The text of a quoted Access string ("say ""hi""" or 'it''s'), when the expression is one string.
+std::optional<std::string> quotedText(std::string_view s)
+{
+    if (s.size() < 2 || (s.front() != '"' && s.front() != '\'') || s.back() != s.front())
+        return std::nullopt;
+    const char q = s.front();
+    std::string out;
+    for (size_t i = 1; i + 1 < s.size(); ++i) {
+        if (s[i] == q) {
+            if (i + 2 >= s.size() || s[i + 1] != q)
+                return std::nullopt; // the string ends before the expression does
+            ++i;
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+// The whole number of an expression, within [least, most].
+std::optional<int64_t> wholeNumber(std::string_view s, int64_t least, int64_t most)
+{
+    if (!s.empty() && s[0] == '+')
+        s.remove_prefix(1);
+    int64_t v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || v < least || v > most)
+        return std::nullopt;
+    return v;
+}
+
+// The exact decimal text SQLite gets for a Currency or Decimal value ("12.3400": all scale digits),
+// for a plain number of no more decimals than the scale.
+std::optional<std::string> scaledText(const Number& n, int scale)
+{
+    if (n.exponent || int(n.fraction.size()) > scale)
+        return std::nullopt;
+    std::string_view whole = n.whole;
+    while (whole.size() > 1 && whole.front() == '0')
+        whole.remove_prefix(1);
+    std::string digits = whole.empty() ? "0" : std::string(whole);
+    if (scale > 0)
+        digits += "." + std::string(n.fraction) + std::string(size_t(scale) - n.fraction.size(), '0');
+    const bool zero = std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0' || c == '.'; });
+    return (n.negative && !zero ? "-" : "") + digits;
 }
 
 } // namespace
@@ -289,6 +390,75 @@ std::string sqlType(const ColumnDef& c, Dialect d)
     return name(c.type);
 }
 
+std::string sqlDefault(const ColumnDef& c, Dialect d)
+{
+    if (c.autoNumber || c.defaultValue.empty())
+        return {};
+    std::string_view e = trimmed(c.defaultValue);
+    if (!e.empty() && e.front() == '=')
+        e = trimmed(e.substr(1)); // "=0" is the same expression as "0"
+    const auto whole = [&](int64_t least, int64_t most) -> std::string {
+        const std::optional<int64_t> v = wholeNumber(e, least, most);
+        return v ? std::to_string(*v) : std::string();
+    };
+    using jet::ColumnType;
+    switch (c.type) {
+    case ColumnType::Boolean: {
+        std::optional<bool> truth;
+        if (sameName(e, "true") || sameName(e, "yes"))
+            truth = true;
+        else if (sameName(e, "false") || sameName(e, "no"))
+            truth = false;
+        else if (const auto v =
+                     wholeNumber(e, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()))
+            truth = *v != 0; // Access's True is -1, and any number but 0 is true
+        if (!truth)
+            return {};
+        // SQLite keeps Yes/No as 1 and 0.
+        return d == Dialect::Sqlite ? (*truth ? "1" : "0") : (*truth ? "TRUE" : "FALSE");
+    }
+    case ColumnType::Byte: return whole(0, 255);
+    case ColumnType::Int: return whole(std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+    case ColumnType::Long: return whole(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    case ColumnType::BigInt: return whole(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    case ColumnType::Money:
+    case ColumnType::Numeric: {
+        const std::optional<Number> n = number(e);
+        if (!n)
+            return {};
+        if (d == Dialect::Sqlite) {
+            // A TEXT column of exact decimals: the default is the text a value of its own would be.
+            const int scale = c.type == ColumnType::Money ? 4 : std::clamp(c.scale, 0, 28);
+            const std::optional<std::string> text = scaledText(*n, scale);
+            return text ? literal(*text, d) : std::string();
+        }
+        return std::string(e.front() == '+' ? e.substr(1) : e);
+    }
+    case ColumnType::Float:
+    case ColumnType::Double:
+        if (!number(e))
+            return {};
+        return std::string(e.front() == '+' ? e.substr(1) : e);
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        const std::optional<std::string> text = quotedText(e);
+        if (!text)
+            return {};
+        // MySQL takes the default of a TEXT column only as an expression, in parentheses.
+        if (d == Dialect::Mysql && isTextLike(&c))
+            return "(" + literal(*text, d) + ")";
+        return literal(*text, d);
+    }
+    case ColumnType::DateTime:
+    case ColumnType::Binary:
+    case ColumnType::Ole:
+    case ColumnType::Guid:
+    case ColumnType::Complex:
+    case ColumnType::ExtDateTime: return {};
+    }
+    return {};
+}
+
 std::string createTable(const TableDef& t, Dialect d, NameSet& usedNames, bool withForeignKeys)
 {
     const IndexDef* pk = t.primaryKey();
@@ -319,6 +489,8 @@ std::string createTable(const TableDef& t, Dialect d, NameSet& usedNames, bool w
         }
         if (c.required || pkColumns.count(c.name))
             out += " NOT NULL";
+        if (const std::string value = sqlDefault(c, d); !value.empty())
+            out += " DEFAULT " + value;
         if (autoLong && d == Dialect::Mysql && autoStart == 0 && leadsAnIndex(t, c)) {
             out += " AUTO_INCREMENT";
             autoStart = c.nextAutoNumber;
@@ -372,17 +544,23 @@ std::vector<std::string> addForeignKeys(const TableDef& t, Dialect d, NameSet& u
     return out;
 }
 
-std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const std::vector<std::string>& notes)
+std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const std::vector<std::string>& notes,
+                         bool dropTables)
 {
     std::string out;
     for (const std::string& n : notes)
         out += comment(n);
+    const bool checksOff = dropTables && d == Dialect::Mysql && !tables.empty();
+    if (checksOff)
+        out += "SET FOREIGN_KEY_CHECKS = 0;\n";
     NameSet used;
     for (const TableDef& t : tables)
         used.insert(t.name);
     for (const TableDef& t : tables) {
         if (!out.empty())
             out.push_back('\n');
+        if (dropTables)
+            out += "DROP TABLE IF EXISTS " + identifier(t.name, d) + (d == Dialect::Postgres ? " CASCADE" : "") + ";\n";
         out += createTable(t, d, used, d == Dialect::Sqlite);
         for (const std::string& s : createIndexes(t, d, used))
             out += s;
@@ -395,6 +573,8 @@ std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const s
         if (!fks.empty())
             out += "\n" + fks;
     }
+    if (checksOff)
+        out += "\nSET FOREIGN_KEY_CHECKS = 1;\n";
     return out;
 }
 
@@ -416,6 +596,9 @@ TableDef tableDef(const jet::Table& t, int version)
         col.scale = c.scale;
         col.required = c.required;
         col.autoNumber = c.autoNumber;
+        if (const jet::Property* p = t.property(c.name, "DefaultValue");
+            p && (p->type == uint8_t(jet::ColumnType::Text) || p->type == uint8_t(jet::ColumnType::Memo)))
+            col.defaultValue = p->value;
         if (c.type == jet::ColumnType::Complex)
             complexColumns.insert(c.name);
         def.columns.push_back(std::move(col));

@@ -30,6 +30,12 @@
 // the table's primary key or a unique index; in PostgreSQL it is checked at the end of the
 // transaction that loads the data (DEFERRABLE INITIALLY DEFERRED), and the MySQL script turns the
 // checks off while it runs.
+//
+// A column's default value comes along where Access's default expression translates for sure: a
+// number for a number column (a whole number in the range of a whole-number kind), a quoted text
+// ("abc" or 'abc', quotes doubled inside) for a text column, True, False, Yes, No or a whole number
+// for a Yes/No column. Any other expression (Date(), Now(), "a" & "b", a date) is left out rather
+// than guessed at: the column then has no DEFAULT.
 #pragma once
 
 #include "jet/Jet.h"
@@ -66,6 +72,7 @@ struct ColumnDef {
     bool required = false;        // NOT NULL
     bool autoNumber = false;
     int64_t nextAutoNumber = 1; // the first value a new row would get
+    std::string defaultValue;   // Access's default expression (the "DefaultValue" property); empty: none
 };
 
 struct IndexDef {
@@ -109,6 +116,9 @@ std::string uniqueName(const std::string& base, NameSet& used, size_t maxBytes =
 
 // The type of a column in the dialect.
 std::string sqlType(const ColumnDef& c, Dialect d);
+// The column's default value as the dialect writes it after DEFAULT ("0", "TRUE", "'abc'"); empty
+// when the column has none or its expression does not translate for sure (see above).
+std::string sqlDefault(const ColumnDef& c, Dialect d);
 
 // CREATE TABLE with the columns, the primary key and, when withForeignKeys, the foreign keys.
 std::string createTable(const TableDef& t, Dialect d, NameSet& usedNames, bool withForeignKeys = true);
@@ -120,11 +130,17 @@ std::vector<std::string> addForeignKeys(const TableDef& t, Dialect d, NameSet& u
 // The whole script for the tables, as `jetcat --schema` writes it: the tables, their indexes, then
 // the foreign keys (SQLite keeps them in its CREATE TABLE). Every statement ends with ";" and a line
 // feed. notes are written first, as comments.
-std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const std::vector<std::string>& notes = {});
+//
+// dropTables puts DROP TABLE IF EXISTS before each CREATE TABLE, so that the script replaces the
+// tables of an earlier run: in PostgreSQL with CASCADE (the foreign keys of other tables that refer to
+// a dropped table go with it); the MySQL script turns the foreign key checks off while it runs, since
+// MySQL drops no table that another table's foreign key refers to.
+std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const std::vector<std::string>& notes = {},
+                         bool dropTables = false);
 
-// The definition of an Access table: its columns and its indexes, those on complex columns left out
-// (such a column holds the text of its items, which need not be unique). version: the file's
-// (Database::version()), for the length of text columns.
+// The definition of an Access table: its columns with their default expressions, and its indexes,
+// those on complex columns left out (such a column holds the text of its items, which need not be
+// unique). version: the file's (Database::version()), for the length of text columns.
 TableDef tableDef(const jet::Table& t, int version);
 // Foreign keys from the relationships between the tables: those Access enforces, whose columns are
 // all there and whose referenced columns are a unique key. Why a relationship is left out goes to

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The SQL definitions of tables: the type of each kind in each dialect, names that only quoting
-// keeps whole, keys, indexes and foreign keys, and the SQLite script run by SQLite itself.
+// The SQL definitions of tables: the type of each kind in each dialect, the defaults that translate
+// and those left out, names that only quoting keeps whole, keys, indexes and foreign keys, and the
+// SQLite script run by SQLite itself, again over its own tables when it drops them first.
 #include "export/sql/SqlSchema.h"
 
 #include <QtTest>
@@ -63,6 +64,10 @@ class tst_sqlschema : public QObject {
 private slots:
     void types_data();
     void types();
+    void defaults_data();
+    void defaults();
+    void defaultsInSqlite();
+    void dropTables();
     void quotedNamesSurvive_data();
     void quotedNamesSurvive();
     void keys_data();
@@ -120,6 +125,124 @@ void tst_sqlschema::types()
     QTEST(QString::fromStdString(sqlType(c, Dialect::Sqlite)), "sqlite");
     QTEST(QString::fromStdString(sqlType(c, Dialect::Postgres)), "postgres");
     QTEST(QString::fromStdString(sqlType(c, Dialect::Mysql)), "mysql");
+}
+
+// Access's default expressions: a DEFAULT where the translation is sure, none where it is not.
+void tst_sqlschema::defaults_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("sqlite"); // empty: no DEFAULT
+    QTest::addColumn<QString>("postgres");
+    QTest::addColumn<QString>("mysql");
+    const auto row = [](const char* tag, ColumnType t, const char* e, const char* a, const char* b, const char* c) {
+        QTest::newRow(tag) << int(t) << QString::fromUtf8(e) << a << b << c;
+    };
+    row("long zero", ColumnType::Long, "0", "0", "0", "0");
+    row("long with = and blanks", ColumnType::Long, " =-12 ", "-12", "-12", "-12");
+    row("long with a plus", ColumnType::Long, "+7", "7", "7", "7");
+    row("long out of range", ColumnType::Long, "3000000000", "", "", "");
+    row("long with a fraction", ColumnType::Long, "1.5", "", "", "");
+    row("byte below zero", ColumnType::Byte, "-1", "", "", "");
+    row("byte", ColumnType::Byte, "255", "255", "255", "255");
+    row("integer out of range", ColumnType::Int, "40000", "", "", "");
+    row("large number", ColumnType::BigInt, "-9223372036854775808", "-9223372036854775808", "-9223372036854775808",
+        "-9223372036854775808");
+    row("double", ColumnType::Double, "2.5e-3", "2.5e-3", "2.5e-3", "2.5e-3");
+    row("single, a leading point", ColumnType::Float, "-.5", "-.5", "-.5", "-.5");
+    row("double, not a number", ColumnType::Double, "1e", "", "", "");
+    row("currency", ColumnType::Money, "12.5", "'12.5000'", "12.5", "12.5");
+    row("currency, zero", ColumnType::Money, "-0", "'0.0000'", "-0", "-0");
+    row("currency, more decimals than it keeps", ColumnType::Money, "1.23456", "", "1.23456", "1.23456");
+    row("yes/no true", ColumnType::Boolean, "True", "1", "TRUE", "TRUE");
+    row("yes/no no", ColumnType::Boolean, "no", "0", "FALSE", "FALSE");
+    row("yes/no yes", ColumnType::Boolean, "YES", "1", "TRUE", "TRUE");
+    row("yes/no -1", ColumnType::Boolean, "-1", "1", "TRUE", "TRUE");
+    row("yes/no 0", ColumnType::Boolean, "0", "0", "FALSE", "FALSE");
+    row("yes/no on", ColumnType::Boolean, "On", "", "", "");
+    row("text", ColumnType::Text, "\"abc\"", "'abc'", "'abc'", "'abc'");
+    row("text, single quotes", ColumnType::Text, "'it''s'", "'it''s'", "'it''s'", "'it''s'");
+    row("text, doubled quotes", ColumnType::Text, "\"say \"\"hi\"\"\"", "'say \"hi\"'", "'say \"hi\"'", "'say \"hi\"'");
+    row("text, a backslash", ColumnType::Text, "\"a\\b\"", "'a\\b'", "'a\\b'", "'a\\\\b'");
+    row("text, empty", ColumnType::Text, "\"\"", "''", "''", "''");
+    row("text joined", ColumnType::Text, "\"a\" & \"b\"", "", "", "");
+    row("text, a quote within", ColumnType::Text, "\"a\"b\"", "", "", "");
+    row("text, no quotes", ColumnType::Text, "abc", "", "", "");
+    row("text, a number", ColumnType::Text, "0", "", "", "");
+    row("memo", ColumnType::Memo, "\"long\"", "'long'", "'long'", "('long')");
+    row("text, statement", ColumnType::Text, "\"x'); DROP TABLE t; --\"", "'x''); DROP TABLE t; --'",
+        "'x''); DROP TABLE t; --'", "'x''); DROP TABLE t; --'");
+    row("date", ColumnType::DateTime, "Date()", "", "", "");
+    row("date literal", ColumnType::DateTime, "#2001-01-01#", "", "", "");
+    row("number for a date", ColumnType::DateTime, "0", "", "", "");
+    row("replication id", ColumnType::Guid, "GenGUID()", "", "", "");
+    row("function of a number", ColumnType::Long, "Int(2.5)", "", "", "");
+}
+
+void tst_sqlschema::defaults()
+{
+    QFETCH(int, type);
+    QFETCH(QString, expression);
+    ColumnDef c = col("c", ColumnType(type));
+    c.length = c.type == ColumnType::Text ? 50 : 0; // a VARCHAR in MySQL; a memo is a LONGTEXT
+    c.defaultValue = expression.toStdString();
+    QTEST(QString::fromStdString(sqlDefault(c, Dialect::Sqlite)), "sqlite");
+    QTEST(QString::fromStdString(sqlDefault(c, Dialect::Postgres)), "postgres");
+    QTEST(QString::fromStdString(sqlDefault(c, Dialect::Mysql)), "mysql");
+    // An autonumber column takes no default.
+    c.autoNumber = true;
+    QCOMPARE(sqlDefault(c, Dialect::Postgres), std::string());
+}
+
+// The defaults as SQLite keeps them, and a row that leaves its columns out gets them.
+void tst_sqlschema::defaultsInSqlite()
+{
+    TableDef t;
+    t.name = "T";
+    t.columns = {col("id", ColumnType::Long),   col("n", ColumnType::Long), col("m", ColumnType::Money),
+                 col("b", ColumnType::Boolean), col("s", ColumnType::Text), col("d", ColumnType::DateTime)};
+    t.columns[1].defaultValue = "=42";
+    t.columns[2].defaultValue = "1.5";
+    t.columns[3].defaultValue = "Yes";
+    t.columns[4].defaultValue = "\"it's\"";
+    t.columns[5].defaultValue = "Now()";
+    Db db;
+    QCOMPARE(db.exec(schemaScript({t}, Dialect::Sqlite)), QString());
+    QCOMPARE(db.column("SELECT name || '=' || coalesce(dflt_value, '-') FROM pragma_table_info('T')"),
+             (QStringList{"id=-", "n=42", "m='1.5000'", "b=1", "s='it''s'", "d=-"}));
+    QCOMPARE(db.exec("INSERT INTO T (id) VALUES (1)"), QString());
+    QCOMPARE(db.column("SELECT n || '|' || m || '|' || b || '|' || s || '|' || coalesce(d, 'null') FROM T"),
+             QStringList{"42|1.5000|1|it's|null"});
+}
+
+// With dropTables the script replaces the tables an earlier run made; PostgreSQL drops the foreign
+// keys that refer to them too, MySQL runs it with the foreign key checks off.
+void tst_sqlschema::dropTables()
+{
+    TableDef parent, child;
+    parent.name = "P";
+    parent.columns = {col("id", ColumnType::Long)};
+    parent.indexes = {index("PrimaryKey", {{"id", true}}, true)};
+    child.name = "C";
+    child.columns = {col("p", ColumnType::Long)};
+    child.indexes = {index("p", {{"p", true}})};
+    child.foreignKeys = {{"rel", {"p"}, "P", {"id"}, false, false}};
+    Db db;
+    const std::string lite = schemaScript({parent, child}, Dialect::Sqlite, {}, true);
+    QCOMPARE(db.exec(lite), QString());
+    QCOMPARE(db.exec("INSERT INTO P VALUES (1); INSERT INTO C VALUES (1);"), QString());
+    QCOMPARE(db.exec(lite), QString()); // again, over its own tables
+    QCOMPARE(db.column("SELECT count(*) FROM P"), QStringList{"0"});
+    QVERIFY(!db.exec(schemaScript({parent, child}, Dialect::Sqlite)).isEmpty()); // without: they exist
+    QVERIFY(lite.starts_with("DROP TABLE IF EXISTS \"P\";\nCREATE TABLE \"P\" ("));
+
+    const std::string pg = schemaScript({parent, child}, Dialect::Postgres, {}, true);
+    QVERIFY(pg.starts_with("DROP TABLE IF EXISTS \"P\" CASCADE;\nCREATE TABLE \"P\" ("));
+    QVERIFY(pg.find("DROP TABLE IF EXISTS \"C\" CASCADE;\nCREATE TABLE \"C\" (") != std::string::npos);
+    const std::string my = schemaScript({parent, child}, Dialect::Mysql, {}, true);
+    QVERIFY(my.starts_with("SET FOREIGN_KEY_CHECKS = 0;\n\nDROP TABLE IF EXISTS `P`;\nCREATE TABLE `P` ("));
+    QVERIFY(my.ends_with("FOREIGN KEY (`p`) REFERENCES `P` (`id`);\n\nSET FOREIGN_KEY_CHECKS = 1;\n"));
+    QVERIFY(schemaScript({parent, child}, Dialect::Mysql).find("FOREIGN_KEY_CHECKS") == std::string::npos);
 }
 
 // A name from the file is outside input: whatever it holds, it names the column and does nothing else.
