@@ -528,8 +528,8 @@ void JetcatTest::commandLines_data()
     wrong("a short switch with more", {"-0x", "%P"}, "jetcat: unknown option '-0x'");
     wrong("a value missing", {"--csv", "%P", "People", "--null"}, "jetcat: '--null' needs a value");
     wrong("two modes", {"--json", "--csv", "%P", "People"}, "jetcat: '--csv' goes with no other mode");
-    wrong("--json with --csv's option", {"--json", "--crlf", "%P", "People"}, "jetcat: '--crlf' goes with --csv");
-    wrong("an option of --csv without it", {"--crlf", "%P", "People"}, "jetcat: '--crlf' goes with --csv");
+    wrong("--json with --csv's option", {"--json", "--crlf", "%P", "People"}, "jetcat: '--crlf' goes with --csv or --sql");
+    wrong("an option of --csv without it", {"--crlf", "%P", "People"}, "jetcat: '--crlf' goes with --csv or --sql");
     wrong("--system with a table", {"--system", "%P", "People"}, "jetcat: '--system' goes with --tables");
     wrong("-0 with --csv", {"--csv", "-0", "%P", "People"}, "jetcat: '-0' goes with --tables");
     wrong("--table without --schema", {"-T", "People", "%P"}, "jetcat: '-T' goes with --schema");
@@ -564,6 +564,22 @@ void JetcatTest::commandLines_data()
     answered("--columns", {"--columns", "%P", "People"}, "Name\tKind\tSize\tRequired\tAllow Zero Length\t");
     answered("--columns --json", {"--columns", "--json", "%P", "People"}, "{\"name\":\"ID\",\"kind\":\"Long Integer\"");
     answered("--json --columns", {"--json", "--columns", "%P", "People"}, "{\"name\":\"ID\",\"kind\":\"Long Integer\"");
+    // SQL over the file: written as --csv writes a table, parameters bound by name; only reading
+    // statements run, and an SQL error is said as one.
+    answered("--sql", {"--sql", "%P", "SELECT ID, upper(Name) AS who, Price * 2 FROM People WHERE Paid"},
+             "ID,who,Price * 2\n1,SMITH,5\n");
+    answered("--sql --param",
+             {"--sql", "--no-header", "--param", "n=smith", "%P", "SELECT count(*) FROM People WHERE Name LIKE :n"},
+             "1\n");
+    answered("--sql --json", {"--sql", "--json", "%P", "SELECT Name FROM People ORDER BY ID LIMIT 1"},
+             "{\"table\":\"query\"");
+    QTest::newRow("--sql that writes") << QStringList{"--sql", "%P", "DELETE FROM People"} << QString() << 1
+                                       << QByteArray()
+                                       << QByteArray("jetcat: SQL error: table People may not be modified") << false;
+    QTest::newRow("--sql that is wrong") << QStringList{"--sql", "%P", "SELEC 1"} << QString() << 1 << QByteArray()
+                                         << QByteArray("jetcat: SQL error: near \"SELEC\": syntax error") << false;
+    wrong("--param without =", {"--sql", "--param", "x", "%P", "SELECT 1"}, "jetcat: --param is NAME=VALUE");
+    wrong("--sql without its statement", {"--sql", "%P"}, "jetcat: SQL is missing: --sql takes FILE SQL");
 }
 
 void JetcatTest::commandLines()
@@ -596,7 +612,7 @@ void JetcatTest::usageListsEveryOption()
     const QByteArray use = ::usage();
     const qsizetype at = r.out.indexOf("\nOptions:\n");
     QVERIFY(at > 0);
-    static const QRegularExpression option(QStringLiteral(R"(^  (?:-\S, |    )(--[a-z0-9-]+)( [A-Z]+)?)"),
+    static const QRegularExpression option(QStringLiteral(R"(^  (?:-\S, |    )(--[a-z0-9-]+)( [A-Z=]+)?)"),
                                            QRegularExpression::MultilineOption);
     const QString options = QString::fromUtf8(r.out.mid(at, r.out.indexOf("\n\n", at + 1) - at));
     int seen = 0;

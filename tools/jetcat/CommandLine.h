@@ -64,16 +64,18 @@ struct Command {
     bool has(std::string_view option) const;
 
     std::string file, table;
-    std::string out;                                       // --sqlite: the SQLite file
-    ado::sql::Dialect dialect = ado::sql::Dialect::Sqlite; // --schema
-    std::optional<std::string> onlyTable;                  // --schema --table
-    bool dropTables = false;                               // --schema --drop-table
-    bool system = false;                                   // --tables --system
-    bool print0 = false;                                   // --tables --print0
-    bool force = false;                                    // --sqlite --force
-    ado::CsvOptions csv;                                   // --csv
-    unsigned threads = 0;                                  // JETCAT_THREADS; 0 for one a core
-    std::string passwordFile;                              // --password-file: its first line is the password
+    std::string out;                                         // --sqlite: the SQLite file
+    ado::sql::Dialect dialect = ado::sql::Dialect::Sqlite;   // --schema
+    std::optional<std::string> onlyTable;                    // --schema --table
+    bool dropTables = false;                                 // --schema --drop-table
+    bool system = false;                                     // --tables --system
+    bool print0 = false;                                     // --tables --print0
+    bool force = false;                                      // --sqlite --force
+    ado::CsvOptions csv;                                     // --csv
+    unsigned threads = 0;                                    // JETCAT_THREADS; 0 for one a core
+    std::string passwordFile;                                // --password-file: its first line is the password
+    std::string sql;                                         // --sql: the statement
+    std::vector<std::pair<std::string, std::string>> params; // --sql --param NAME=VALUE
 };
 
 // The command of the arguments (without the program's name), or why there is none: error for

@@ -87,6 +87,11 @@ constexpr ModeRow kModeRows[] = {
      "the SQL that makes the tables: sqlite (default), postgres or mysql"},
     {"--info", "", false, "FILE", "--password-file", writeInfo,
      "the file's format, code page, sort order, tables, encryption, creation"},
+    {"--sql", "", false, "FILE SQL",
+     "--json --crlf --delimiter --no-header --null --hex-prefix --binary --date-format --param --password-file",
+     writeSql,
+     "the rows of one reading SQL statement in SQLite's dialect over the\n"
+     "file's tables, written as --csv writes a table (--json: JSON lines)"},
     {"--count", "", false, "FILE TABLE", "--password-file", writeCount, "the number of rows of the table"},
     {"--scan", "", false, "FILE", "--password-file", scan,
      "reads every value of every table; prints the tables, rows, values read"},
@@ -124,6 +129,15 @@ constexpr OptionRow kOptionRows[] = {
      "that one table only, with its foreign keys"},
     {"--drop-table", "", "", [](Command& c, std::string_view) { return (c.dropTables = true), std::string(); },
      "DROP TABLE IF EXISTS before each CREATE TABLE"},
+    {"--param", "", "NAME=VALUE",
+     [](Command& c, std::string_view p) {
+         const size_t eq = p.find('=');
+         if (eq == 0 || eq == std::string_view::npos)
+             return std::string("--param is NAME=VALUE");
+         c.params.emplace_back(std::string(p.substr(0, eq)), std::string(p.substr(eq + 1)));
+         return std::string();
+     },
+     "binds the parameter :NAME of the statement to the text VALUE"},
     {"--password-file", "", "PWFILE",
      [](Command& c, std::string_view f) { return (c.passwordFile = f), std::string(); },
      "a protected file's password is the first line of PWFILE (else\n"
@@ -135,6 +149,7 @@ constexpr OperandRow kOperandRows[] = {
     {"TABLE", [](Command& c, std::string_view v) { return (c.table = v), std::string(); }},
     {"OUT", [](Command& c, std::string_view v) { return (c.out = v), std::string(); }},
     {"DIALECT", setDialect},
+    {"SQL", [](Command& c, std::string_view v) { return (c.sql = v), std::string(); }},
 };
 
 // ---- the rows checked against each other when this file is compiled --------------------------------

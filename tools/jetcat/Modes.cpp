@@ -3,6 +3,7 @@
 #include "jetcat/Password.h"
 
 #include "data/LostData.h"
+#include "export/sql/QueryEngine.h"
 
 #include "jetcat/Failures.h"
 
@@ -17,6 +18,8 @@
 #include "text/NeutralText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
@@ -134,6 +137,53 @@ bool writeJson(Job& job)
 {
     ado::JsonSink sink([&](std::string_view text) { job.out.write(text); });
     return writeTable(job, sink);
+}
+
+namespace {
+
+// Ctrl-C stops the statement that runs (SQLite checks the flag between its steps).
+std::atomic<ado::sql::QueryEngine*> runningQuery{nullptr};
+
+void interruptQuery(int)
+{
+    if (ado::sql::QueryEngine* e = runningQuery.load())
+        e->interrupt();
+}
+
+} // namespace
+
+bool writeSql(Job& job)
+{
+    ado::sql::QueryEngine engine(job.connection());
+    for (const std::string& note : engine.notes())
+        std::fprintf(stderr, "jetcat: %s\n", note.c_str());
+    runningQuery = &engine;
+    struct sigaction sa = {}, before = {};
+    sa.sa_handler = interruptQuery;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &before);
+    try {
+        auto q = engine.prepare(job.cmd.sql);
+        for (const auto& [name, value] : job.cmd.params)
+            q.bind(":" + name, value);
+        auto write = [&](std::string_view text) { job.out.write(text); };
+        if (job.cmd.has("--json")) {
+            ado::JsonSink sink(write);
+            ado::sql::writeQuery(q, sink, "query");
+        } else {
+            ado::CsvSink sink(job.cmd.csv, write);
+            ado::sql::writeQuery(q, sink, "query");
+        }
+    } catch (const jet::Error& e) {
+        runningQuery = nullptr;
+        sigaction(SIGINT, &before, nullptr);
+        if (e.number == ado::err::BadSql)
+            throw Refused{std::string("SQL error: ") + e.what()};
+        throw;
+    }
+    runningQuery = nullptr;
+    sigaction(SIGINT, &before, nullptr);
+    return true;
 }
 
 namespace {

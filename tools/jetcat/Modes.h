@@ -45,6 +45,7 @@ bool writeSqlite(Job&);
 bool writeSchema(Job&);
 bool writeInfo(Job&);
 bool writeCount(Job&);
+bool writeSql(Job&);
 bool scan(Job&);
 
 } // namespace jetcat
