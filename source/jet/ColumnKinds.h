@@ -26,8 +26,9 @@ struct ColumnKind {
     uint8_t fixedSize;  // bytes in the fixed part of a row; 0 for the other storages
     uint8_t leastBytes; // the fewest bytes a present value takes (a shorter one is damage)
     bool number;        // a number, compared and aligned as one
-    // The column type of a SQL table (ado/SqlSchema.h adds a length, a precision and scale where the
-    // type takes them). SQLite keeps Currency, Decimal and dates as TEXT: exact digits, ISO text.
+    // The column type of a SQL table (export/sql/SqlSchema.h adds a length, a precision and scale
+    // where the type takes them). SQLite's types say what the column is; the values are stored as
+    // export/sql/SqliteRows.h says.
     const char* sqlite;
     const char* postgres;
     const char* mysql;
@@ -35,23 +36,23 @@ struct ColumnKind {
 
 inline constexpr ColumnKind kColumnKinds[] = {
     // type, name, ado, storage, size, least, number, then the SQL types: sqlite, postgres, mysql
-    {ColumnType::Boolean, "Yes/No", 11, Storage::NullMask, 0, 0, false, "INTEGER", "boolean", "BOOLEAN"},
-    {ColumnType::Byte, "Byte", 17, Storage::Fixed, 1, 1, true, "INTEGER", "smallint", "TINYINT UNSIGNED"},
-    {ColumnType::Int, "Integer", 2, Storage::Fixed, 2, 2, true, "INTEGER", "smallint", "SMALLINT"},
+    {ColumnType::Boolean, "Yes/No", 11, Storage::NullMask, 0, 0, false, "BOOLEAN", "boolean", "BOOLEAN"},
+    {ColumnType::Byte, "Byte", 17, Storage::Fixed, 1, 1, true, "TINYINT", "smallint", "TINYINT UNSIGNED"},
+    {ColumnType::Int, "Integer", 2, Storage::Fixed, 2, 2, true, "SMALLINT", "smallint", "SMALLINT"},
     {ColumnType::Long, "Long Integer", 3, Storage::Fixed, 4, 4, true, "INTEGER", "integer", "INT"},
-    {ColumnType::Money, "Currency", 6, Storage::Fixed, 8, 8, true, "TEXT", "numeric(19,4)", "DECIMAL(19,4)"},
-    {ColumnType::Float, "Single", 4, Storage::Fixed, 4, 4, true, "REAL", "real", "FLOAT"},
-    {ColumnType::Double, "Double", 5, Storage::Fixed, 8, 8, true, "REAL", "double precision", "DOUBLE"},
-    {ColumnType::DateTime, "Date/Time", 7, Storage::Fixed, 8, 8, false, "TEXT", "timestamp", "DATETIME"},
+    {ColumnType::Money, "Currency", 6, Storage::Fixed, 8, 8, true, "DECIMAL(19,4)", "numeric(19,4)", "DECIMAL(19,4)"},
+    {ColumnType::Float, "Single", 4, Storage::Fixed, 4, 4, true, "FLOAT", "real", "FLOAT"},
+    {ColumnType::Double, "Double", 5, Storage::Fixed, 8, 8, true, "DOUBLE", "double precision", "DOUBLE"},
+    {ColumnType::DateTime, "Date/Time", 7, Storage::Fixed, 8, 8, false, "DATETIME", "timestamp", "DATETIME"},
     {ColumnType::Binary, "Binary", 204, Storage::Variable, 0, 0, false, "BLOB", "bytea", "VARBINARY"},
-    {ColumnType::Text, "Text", 202, Storage::Variable, 0, 0, false, "TEXT", "varchar", "VARCHAR"},
+    {ColumnType::Text, "Text", 202, Storage::Variable, 0, 0, false, "VARCHAR", "varchar", "VARCHAR"},
     {ColumnType::Ole, "OLE Object", 205, Storage::LongValue, 0, 0, false, "BLOB", "bytea", "LONGBLOB"},
     {ColumnType::Memo, "Memo", 203, Storage::LongValue, 0, 0, false, "TEXT", "text", "LONGTEXT"},
-    {ColumnType::Guid, "Replication ID", 72, Storage::Fixed, 16, 16, false, "TEXT", "uuid", "CHAR(38)"},
-    {ColumnType::Numeric, "Decimal", 131, Storage::Fixed, 17, 17, true, "TEXT", "numeric", "DECIMAL"},
+    {ColumnType::Guid, "Replication ID", 72, Storage::Fixed, 16, 16, false, "CHAR(38)", "uuid", "CHAR(38)"},
+    {ColumnType::Numeric, "Decimal", 131, Storage::Fixed, 17, 17, true, "DECIMAL", "numeric", "DECIMAL"},
     {ColumnType::Complex, "Attachment or multi-value", 136, Storage::Fixed, 4, 4, false, "TEXT", "text", "LONGTEXT"},
-    {ColumnType::BigInt, "Large Number", 20, Storage::Fixed, 8, 8, true, "INTEGER", "bigint", "BIGINT"},
-    {ColumnType::ExtDateTime, "Date/Time Extended", 135, Storage::Fixed, 42, 0, false, "TEXT", "timestamp(6)",
+    {ColumnType::BigInt, "Large Number", 20, Storage::Fixed, 8, 8, true, "BIGINT", "bigint", "BIGINT"},
+    {ColumnType::ExtDateTime, "Date/Time Extended", 135, Storage::Fixed, 42, 0, false, "DATETIME", "timestamp(6)",
      "DATETIME(6)"},
 };
 
