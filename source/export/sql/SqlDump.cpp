@@ -5,7 +5,7 @@
 #include "export/RowPipeline.h"
 #include "export/sql/SqlTables.h"
 #include "export/sql/SqliteFile.h"
-#include "export/sql/SqliteRows.h"
+#include "export/sql/SqliteValue.h"
 #include "text/LocaleText.h"
 #include "text/NeutralText.h"
 

@@ -1,75 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "export/sql/SqliteRows.h"
 
+#include "export/sql/SqliteValue.h"
+
 #include "text/NeutralText.h"
-#include "text/LocaleText.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace ado {
-
-namespace {
-constexpr int64_t kFifteenDigits = 1000000000000000; // 10^15
-}
-
-SqliteAmount sqliteAmount(std::string_view exact)
-{
-    SqliteAmount a;
-    const size_t point = exact.find('.');
-    std::string_view whole = exact.substr(0, point), fraction;
-    if (point != std::string_view::npos)
-        fraction = exact.substr(point + 1);
-    while (!fraction.empty() && fraction.back() == '0')
-        fraction.remove_suffix(1);
-    if (fraction.empty()) {
-        const auto r = std::from_chars(whole.data(), whole.data() + whole.size(), a.i);
-        if (r.ec == std::errc() && r.ptr == whole.data() + whole.size())
-            return a; // Integer
-    }
-    size_t significant = 0;
-    bool leading = true;
-    for (std::string_view part : {whole, fraction})
-        for (char c : part) {
-            if (c < '0' || c > '9')
-                continue;
-            if (c != '0')
-                leading = false;
-            if (!leading)
-                ++significant;
-        }
-    // Trailing zeros of a whole number beyond 64 bits are no digits of its own either.
-    if (fraction.empty())
-        for (size_t k = whole.size(); k > 0 && whole[k - 1] == '0' && significant > 1; --k)
-            --significant;
-    std::from_chars(exact.data(), exact.data() + exact.size(), a.d);
-    a.storage = significant <= 15 ? SqliteAmount::Storage::Real : SqliteAmount::Storage::Nearest;
-    return a;
-}
-
-SqliteAmount sqliteAmount(int64_t tenThousandths)
-{
-    SqliteAmount a;
-    if (tenThousandths % 10000 == 0) {
-        a.i = tenThousandths / 10000;
-        return a;
-    }
-    if (tenThousandths > -kFifteenDigits && tenThousandths < kFifteenDigits) {
-        // Below 2^53 the count is exact as a double, and one division rounds to the nearest.
-        a.storage = SqliteAmount::Storage::Real;
-        a.d = double(tenThousandths) / 10000.0;
-        return a;
-    }
-    jet::Value v;
-    v.kind = jet::Value::Kind::Money;
-    v.i = tenThousandths;
-    std::string text;
-    appendNeutralText(text, v);
-    return sqliteAmount(text);
-}
 
 void SqliteRows::appendText(std::string& out, const jet::Value& v) { appendNeutralText(out, v); }
 
@@ -84,55 +25,35 @@ void SqliteRows::addText(std::string_view s, Type t)
 
 void SqliteRows::add(const std::vector<jet::Value>& row)
 {
-    using K = jet::Value::Kind;
+    // Cells straight into the buffers: text and bytes are copied to data where they stand.
+    struct Cells {
+        SqliteRows& r;
+        void null() { r.cells.emplace_back(); }
+        void integer(int64_t i)
+        {
+            Cell& c = r.cells.emplace_back();
+            c.type = Type::Integer;
+            c.i = i;
+        }
+        void real(double d)
+        {
+            Cell& c = r.cells.emplace_back();
+            c.type = Type::Real;
+            c.d = d;
+        }
+        void text(std::string_view s) { r.addText(s, Type::Text); }
+        void blob(std::string_view s) { r.addText(s, Type::Blob); }
+        void exact(std::string_view digits)
+        {
+            r.exact.push_back({r.ends.size(), r.cells.size() - 1 - first, r.data.size(), digits.size()});
+            r.data.append(digits);
+        }
+        size_t first;
+    } out{*this, cells.size()};
     const size_t at = cells.size(), dataAt = data.size();
     try {
-        for (const jet::Value& v : row) {
-            switch (v.kind) {
-            case K::Null: cells.emplace_back(); break;
-            case K::Bool: {
-                Cell& c = cells.emplace_back();
-                c.type = Type::Integer;
-                c.i = v.b ? 1 : 0;
-                break;
-            }
-            case K::Int: {
-                Cell& c = cells.emplace_back();
-                c.type = Type::Integer;
-                c.i = v.i;
-                break;
-            }
-            case K::Float:
-            case K::Double: {
-                Cell& c = cells.emplace_back();
-                c.type = Type::Real;
-                c.d = v.kind == K::Float ? double(v.f) : v.d;
-                break;
-            }
-            case K::Money:
-            case K::Decimal: addAmount(v, cells.size() - at); break;
-            case K::Date:
-                if (!dateToSeconds(v.d)) {
-                    Cell& c = cells.emplace_back();
-                    c.type = Type::Real;
-                    c.d = v.d;
-                    break;
-                }
-                [[fallthrough]];
-            case K::ExtDate:
-            case K::Guid:
-            case K::Items: {
-                Cell& c = cells.emplace_back();
-                c.type = Type::Text;
-                c.offset = data.size();
-                appendText(data, v);
-                c.length = uint32_t(data.size() - c.offset);
-                break;
-            }
-            case K::Text: addText(v.bytes, Type::Text); break;
-            case K::Binary: addText(v.bytes, Type::Blob); break;
-            }
-        }
+        for (const jet::Value& v : row)
+            sql::toSqlite(v, out, scratch);
         ends.push_back(cells.size());
     } catch (...) {
         cells.resize(at);
@@ -140,35 +61,6 @@ void SqliteRows::add(const std::vector<jet::Value>& row)
         while (!exact.empty() && exact.back().row == ends.size())
             exact.pop_back();
         throw;
-    }
-}
-
-void SqliteRows::addAmount(const jet::Value& v, size_t column)
-{
-    thread_local std::string text;
-    SqliteAmount a;
-    if (v.kind == jet::Value::Kind::Money) {
-        a = sqliteAmount(v.i);
-    } else {
-        text.clear();
-        appendText(text, v);
-        a = sqliteAmount(text);
-    }
-    Cell& c = cells.emplace_back();
-    if (a.storage == SqliteAmount::Storage::Integer) {
-        c.type = Type::Integer;
-        c.i = a.i;
-        return;
-    }
-    c.type = Type::Real;
-    c.d = a.d;
-    if (a.storage == SqliteAmount::Storage::Nearest) {
-        if (v.kind == jet::Value::Kind::Money) {
-            text.clear();
-            appendText(text, v);
-        }
-        exact.push_back({ends.size(), column, data.size(), text.size()});
-        data.append(text);
     }
 }
 

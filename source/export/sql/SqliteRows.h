@@ -3,22 +3,7 @@
 // INTEGER, REAL, TEXT or BLOB), its text made and its bytes copied, so that worker threads do the
 // work and the thread that writes the database only binds and steps.
 //
-// What each kind becomes:
-//   Null                 NULL ("" stays an empty TEXT)
-//   Yes/No               INTEGER 1 or 0
-//   whole numbers        INTEGER
-//   Single, Double       REAL, bit for bit (a Single widened exactly)
-//   Currency, Decimal    a number, so that comparisons, ORDER BY, min() and max() answer as Access's
-//                        do (sqliteAmount below): INTEGER when the value is whole (and within 64
-//                        bits); REAL when it has at most 15 significant digits (SQLite shows it as
-//                        written: 12.34 for 12.3400); otherwise REAL, the nearest double, with the
-//                        exact digits in a row of _exact_numbers (SqliteFile::exactNumber)
-//   Date/Time            TEXT "1974-09-21 13:05:00"; a value that is no date (damage) as REAL days
-//   Date/Time Extended   TEXT "2021-06-14 22:45:12.3456789"
-//   Text, Memo           TEXT
-//   Binary, OLE          BLOB
-//   Replication ID       TEXT "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
-//   complex columns      TEXT, the items' texts joined by "; " (the items go to a child table)
+// What each kind becomes is the rule of SqliteValue.h.
 #pragma once
 
 #include "jet/Jet.h"
@@ -33,32 +18,6 @@ struct sqlite3_stmt;
 
 namespace ado {
 
-// How SQLite keeps a Currency or Decimal value.
-//
-// Why this keeps Access's order: a whole value is an exact INTEGER, and SQLite compares INTEGER and
-// REAL values exactly. A decimal of at most 15 significant digits becomes the double nearest to it;
-// two such decimals that differ have different nearest doubles (15 digits survive the way through a
-// double and back), and the nearest double never reverses an order, so they compare, sort and find
-// their minimum and maximum as the decimals do, and SQLite, which shows a REAL with 15 digits, shows
-// the decimal itself. Only a value of more digits (a Currency of 10^11 or more with a fraction, a
-// Decimal of 16 to 28 digits) can meet another at one double: it is the nearest double (ties with a
-// value that agrees in about 16 digits), and its exact digits are kept beside it. sum() and avg()
-// add doubles (whole amounts: integers), as SQLite does.
-struct SqliteAmount {
-    enum class Storage : uint8_t {
-        Integer, // i, exact
-        Real,    // d, the nearest double, which shows as the value
-        Nearest  // d, the nearest double; the exact digits are kept apart
-    };
-    Storage storage = Storage::Integer;
-    int64_t i = 0;
-    double d = 0;
-};
-// exact: the value's digits as appendNeutralText writes them ("-12.3400").
-SqliteAmount sqliteAmount(std::string_view exact);
-// A Currency value (ten-thousandths); the same as sqliteAmount of its text.
-SqliteAmount sqliteAmount(int64_t tenThousandths);
-
 class SqliteRows {
 public:
     // Adds a row; the values' views need to live only during the call.
@@ -69,8 +28,8 @@ public:
     int bind(sqlite3_stmt* stmt, size_t row, int first = 1) const;
     void clear();
     size_t bytes() const { return data.size() + cells.size() * sizeof(Cell) + exact.size() * sizeof(Exact); }
-    // The amounts of row i that are kept as their nearest double (SqliteAmount::Nearest): for each,
-    // its column in the row and its exact digits.
+    // The amounts of row i that are kept as their nearest double (SqliteValue.h): for each, its
+    // column in the row and its exact digits.
     void exactValues(size_t row, std::vector<std::pair<size_t, std::string_view>>& out) const;
     bool hasExactValues() const { return !exact.empty(); }
     // Gives back memory past keep bytes (while empty).
@@ -93,17 +52,14 @@ private:
         Cell() : i(0) {}
     };
     struct Exact {
-        size_t row;
-        size_t column;
-        size_t offset;
-        size_t length;
+        size_t row, column, offset, length;
     };
     void addText(std::string_view s, Type t);
-    void addAmount(const jet::Value& v, size_t column);
     std::vector<Cell> cells;
     std::vector<Exact> exact; // in row order
     std::vector<size_t> ends; // where each row's cells end
     std::string data;         // text and bytes of the cells
+    std::string scratch;      // a value's text while it is made
 };
 
 } // namespace ado
