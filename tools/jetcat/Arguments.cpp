@@ -9,6 +9,7 @@ const char* const kUsage =
     "usage: jetcat FILE | jetcat FILE TABLE | jetcat --json FILE TABLE | jetcat --scan FILE\n"
     "       jetcat --csv [--crlf] [--delimiter C] [--no-header] [--null TEXT] FILE TABLE\n"
     "       jetcat --sqlite [--force] FILE OUT.sqlite | jetcat --schema FILE [sqlite|postgres|mysql]\n"
+    "       jetcat --dump FILE postgres|mysql|sqlite\n"
     "       jetcat --info FILE | jetcat --count FILE TABLE | jetcat --tables [--system] FILE\n"
     "       jetcat --help | jetcat --version\n";
 
@@ -28,6 +29,9 @@ const char* const kHelp =
     "                              foreign keys; --force replaces an existing OUT\n"
     "  jetcat --schema FILE [DIALECT]\n"
     "                              the SQL that makes the tables: sqlite (default), postgres or mysql\n"
+    "  jetcat --dump FILE DIALECT  the tables and their rows as one SQL script for postgres (psql), mysql\n"
+    "                              (mysql or mariadb) or sqlite (sqlite3): keys, indexes and foreign keys\n"
+    "                              after the rows\n"
     "  jetcat --info FILE          the file's format, code page, sort order, tables, encryption, creation\n"
     "  jetcat --count FILE TABLE   the number of rows of the table\n"
     "  jetcat --scan FILE          reads every value of every table; prints the tables, rows and values read\n"
@@ -37,7 +41,8 @@ const char* const kHelp =
     "Examples:\n"
     "  jetcat --sqlite shop.mdb shop.sqlite && sqlite3 shop.sqlite .tables\n"
     "  jetcat --csv shop.mdb Orders > orders.csv\n"
-    "  jetcat --schema shop.mdb postgres | psql -v ON_ERROR_STOP=1 shop\n"
+    "  jetcat --dump shop.mdb postgres | psql -v ON_ERROR_STOP=1 shop\n"
+    "  jetcat --dump shop.mdb mysql | mysql shop\n"
     "  jetcat --csv --hex-prefix '\\x' shop.mdb Orders | psql shop -c '\\copy \"Orders\" from stdin csv header'\n"
     "\n"
     "JETCAT_THREADS=n sets the number of threads that format rows. On failure jetcat writes\n"
@@ -48,9 +53,9 @@ const char* const kHelp =
 Parsed parseArguments(const std::vector<std::string>& args)
 {
     static const std::map<std::string, Mode> modes = {
-        {"--help", Mode::Help}, {"-h", Mode::Help},       {"--version", Mode::Version}, {"--json", Mode::Json},
-        {"--scan", Mode::Scan}, {"--csv", Mode::Csv},     {"--sqlite", Mode::Sqlite},   {"--schema", Mode::Schema},
-        {"--info", Mode::Info}, {"--count", Mode::Count}, {"--tables", Mode::List},
+        {"--help", Mode::Help}, {"-h", Mode::Help},     {"--version", Mode::Version}, {"--json", Mode::Json},
+        {"--scan", Mode::Scan}, {"--csv", Mode::Csv},   {"--sqlite", Mode::Sqlite},   {"--schema", Mode::Schema},
+        {"--dump", Mode::Dump}, {"--info", Mode::Info}, {"--count", Mode::Count},     {"--tables", Mode::List},
     };
     Parsed p;
     Command c;
@@ -141,6 +146,7 @@ Parsed parseArguments(const std::vector<std::string>& args)
     case Mode::Scan:
     case Mode::Info: break;
     case Mode::Schema: most = 2; break;
+    case Mode::Dump: least = most = 2; break;
     case Mode::Export:
     case Mode::Json:
     case Mode::Csv:
@@ -154,7 +160,7 @@ Parsed parseArguments(const std::vector<std::string>& args)
     if (positional.size() > 1) {
         if (m == Mode::Sqlite)
             c.out = positional[1];
-        else if (m == Mode::Schema) {
+        else if (m == Mode::Schema || m == Mode::Dump) {
             auto d = ado::sql::dialectNamed(positional[1]);
             if (!d) {
                 p.error = "unknown SQL dialect '" + positional[1] + "' (sqlite, postgres or mysql)";

@@ -11,13 +11,13 @@
 
 namespace jetcat {
 
-enum class Mode { Help, Version, List, Export, Json, Scan, Csv, Sqlite, Schema, Info, Count };
+enum class Mode { Help, Version, List, Export, Json, Scan, Csv, Sqlite, Schema, Dump, Info, Count };
 
 struct Command {
     Mode mode = Mode::List;
     std::string file, table;
     std::string out;                                       // --sqlite: the SQLite file
-    ado::sql::Dialect dialect = ado::sql::Dialect::Sqlite; // --schema
+    ado::sql::Dialect dialect = ado::sql::Dialect::Sqlite; // --schema, --dump
     bool system = false;                                   // --tables --system
     bool force = false;                                    // --sqlite --force
     ado::CsvOptions csv;                                   // --csv

@@ -4,6 +4,7 @@
 // command line.
 #include "jetcat/DataModule.h"
 
+#include "jetcat/Dump.h"
 #include "jetcat/Failures.h"
 #include "jetcat/Listing.h"
 #include "jetcat/Modes.h"
@@ -42,6 +43,7 @@ int run(int argc, char** argv)
         case Mode::Csv: complete = writeDataCsv(cnn, cmd.table, cmd.csv, out); break;
         case Mode::Sqlite: complete = writeSqlite(cnn, cmd); break;
         case Mode::Schema: writeSchema(cnn, cmd.dialect, out); break;
+        case Mode::Dump: complete = writeDump(cnn, cmd.dialect, out) == 0; break;
         case Mode::Info: writeInfo(cnn, out); break;
         case Mode::Count: writeCount(*cnn.database(), cmd.table, out); break;
         }

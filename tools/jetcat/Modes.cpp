@@ -9,6 +9,7 @@
 #include "data/LostData.h"
 #include "export/RowPipeline.h"
 #include "export/sql/SqliteExport.h"
+#include "export/sql/SqlTables.h"
 #include "text/LocaleText.h"
 
 #include <algorithm>
@@ -205,31 +206,21 @@ bool writeSqlite(ado::Connection& cnn, const Command& cmd)
 void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out)
 {
     const std::shared_ptr<jet::Database> file = cnn.database();
-    std::vector<ado::sql::TableDef> defs;
+    ado::sql::SqlTablesOptions options;
+    options.highestAutoNumbers = true; // an identity or auto-increment column goes on after the rows
+    ado::sql::SqlTables tables = ado::sql::sqlTables(*file, listTables(cnn), dialect, options);
     std::vector<std::string> notes;
-    for (const std::string& name : listTables(cnn)) {
-        std::shared_ptr<jet::Table> t = file->table(name);
-        ado::sql::TableDef def = ado::sql::tableDef(*t, file->version());
-        // An identity or auto-increment column goes on after the highest stored value.
-        if (dialect != ado::sql::Dialect::Sqlite)
-            for (size_t c = 0; c < def.columns.size(); ++c) {
-                if (!def.columns[c].autoNumber)
-                    continue;
-                jet::RowReader reader(t);
-                jet::Value v;
-                int64_t highest = 0;
-                for (uint32_t r = 0, n = t->rowCount(); r < n; ++r) {
-                    reader.read(r, c, v);
-                    if (v.kind == jet::Value::Kind::Int)
-                        highest = std::max(highest, v.i);
-                }
-                def.columns[c].nextAutoNumber = highest + 1;
-            }
-        if (!t->damage().empty())
-            notes.push_back(name + ": " + t->damage());
-        defs.push_back(std::move(def));
-    }
-    ado::sql::addRelationships(defs, file->relationships(), &notes);
+    if (dialect == ado::sql::Dialect::Mysql)
+        notes.push_back(ado::sql::mysqlCollationNote());
+    for (const auto& [name, why] : tables.unreadable)
+        notes.push_back(name + ": " + why);
+    for (const ado::sql::SqlTable& t : tables.tables)
+        if (t.parent < 0 && !t.source->damage().empty())
+            notes.push_back(t.source->name() + ": " + t.source->damage());
+    notes.insert(notes.end(), tables.notes.begin(), tables.notes.end());
+    std::vector<ado::sql::TableDef> defs;
+    for (ado::sql::SqlTable& t : tables.tables)
+        defs.push_back(std::move(t.def));
     out.text() += ado::sql::schemaScript(defs, dialect, notes);
 }
 

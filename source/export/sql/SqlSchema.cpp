@@ -692,6 +692,11 @@ void fitNames(std::vector<TableDef>& tables, Dialect d, std::vector<std::string>
 size_t mysqlRowPageBytes(const TableDef& t)
 {
     size_t bytes = kInnodbRowOverhead + (t.columns.size() + 7) / 8; // the header and the null flags
+    // A primary key on a TEXT or BLOB keeps its prefix in the row as well.
+    if (const IndexDef* pk = t.primaryKey())
+        for (const KeyColumn& k : pk->columns)
+            if (isTextLike(t.column(k.name)))
+                bytes += mysqlKeyBytes(t.column(k.name)) + 2;
     for (const ColumnDef& c : t.columns) {
         const MysqlStorage m = mysqlStorage(c);
         if (m.blob || (m.variable && m.bytes > 255))
@@ -716,14 +721,23 @@ std::vector<std::string> fitMysqlRow(TableDef& t)
 {
     std::vector<std::string> changed;
     while (mysqlRowPageBytes(t) > kInnodbPageRow || mysqlRowBytes(t) > kMysqlRow) {
-        // The widest Text still bounded, the first of them in the table's order; then Binary.
+        // The widest Text still bounded, the first of them in the table's order; then Binary. The
+        // primary key's columns last: as TEXT, their prefix would be in the row twice.
+        NameSet key;
+        if (const IndexDef* pk = t.primaryKey())
+            for (const KeyColumn& k : pk->columns)
+                key.insert(k.name);
         ColumnDef* widest = nullptr;
-        for (jet::ColumnType kind : {jet::ColumnType::Text, jet::ColumnType::Binary}) {
-            for (ColumnDef& c : t.columns) {
-                if (c.type != kind || c.unbounded || mysqlStorage(c).blob)
-                    continue;
-                if (!widest || mysqlStorage(c).bytes > mysqlStorage(*widest).bytes)
-                    widest = &c;
+        for (bool keys : {false, true}) {
+            for (jet::ColumnType kind : {jet::ColumnType::Text, jet::ColumnType::Binary}) {
+                for (ColumnDef& c : t.columns) {
+                    if (c.type != kind || c.unbounded || mysqlStorage(c).blob || key.count(c.name) != keys)
+                        continue;
+                    if (!widest || mysqlStorage(c).bytes > mysqlStorage(*widest).bytes)
+                        widest = &c;
+                }
+                if (widest)
+                    break;
             }
             if (widest)
                 break;
