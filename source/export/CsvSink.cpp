@@ -5,14 +5,22 @@
 
 namespace ado {
 
+namespace {
+
+bool special(std::string_view text, char delimiter)
+{
+    for (char c : text)
+        if (c == delimiter || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CsvSink::appendField(std::string& out, std::string_view text) const
 {
-    bool quote = text.empty();
-    for (char c : text)
-        if (c == opt.delimiter || c == '"' || c == '\r' || c == '\n') {
-            quote = true;
-            break;
-        }
+    // A value whose text is the null text is quoted, so that a reader tells it from a Null.
+    const bool quote = text.empty() || (!opt.null.empty() && text == opt.null) || special(text, opt.delimiter);
     if (!quote) {
         out.append(text);
         return;
@@ -33,8 +41,11 @@ void CsvSink::appendRow(std::string& out, const std::vector<jet::Value>& row) co
         if (i)
             out.push_back(opt.delimiter);
         if (row[i].kind == jet::Value::Kind::Null) {
-            if (!opt.null.empty())
+            // As it is (the only field of that text without quotes), unless CSV wants it quoted.
+            if (special(opt.null, opt.delimiter))
                 appendField(out, opt.null);
+            else
+                out.append(opt.null);
             continue;
         }
         field.clear();

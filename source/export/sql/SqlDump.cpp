@@ -512,29 +512,31 @@ std::vector<std::string> SqlDumpSink::lost() const
         const std::string& column = def.columns[key.first].name;
         const std::string values = std::to_string(l.count) + (l.count == 1 ? " value" : " values") +
             " of the column '" + column + "' (the first in row " + std::to_string(l.firstRow) + ")";
+        const std::string are = l.count == 1 ? " is " : " are ", they = l.count == 1 ? "it is" : "they are";
         switch (key.second) {
         case Cause::Nul:
             out.push_back(values + " held U+0000, which " + server +
                           " cannot hold in a text: it is left out of the text.");
             break;
         case Cause::NotANumber:
-            out.push_back(values + " are NaN, which " + server + " cannot hold: they are Null.");
+            out.push_back(values + are + "NaN, which " + server + " cannot hold: " + they + " Null.");
             break;
         case Cause::Infinity:
-            out.push_back(values + " are infinite, which " + server + " cannot hold: they are Null.");
+            out.push_back(values + are + "infinite, which " + server + " cannot hold: " + they + " Null.");
             break;
-        case Cause::NotADate: out.push_back(values + " are no date (damage): they are Null."); break;
+        case Cause::NotADate: out.push_back(values + are + "no date (damage): " + they + " Null."); break;
         case Cause::Fraction:
-            out.push_back(values + " have a tenth of a microsecond, which " + server +
-                          " does not keep: it is left out.");
+            out.push_back(values + " with tenths of a microsecond, which " + server +
+                          " does not keep: they are left out.");
             break;
         case Cause::DecimalRange:
-            out.push_back(values + " have more digits than the column's precision: they are Null.");
+            out.push_back(values + " with more digits than the column's precision: " + they + " Null.");
             break;
         case Cause::DecimalScale:
-            out.push_back(values + " have more decimals than the column's scale: " + server + " rounds them.");
+            out.push_back(values + " with more decimals than the column's scale: " + server + " rounds " +
+                          (l.count == 1 ? "it." : "them."));
             break;
-        case Cause::BadGuid: out.push_back(values + " are no Replication ID (damage): they are Null."); break;
+        case Cause::BadGuid: out.push_back(values + are + "no Replication ID (damage): " + they + " Null."); break;
         }
     }
     return out;
