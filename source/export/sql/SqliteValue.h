@@ -39,8 +39,9 @@ namespace ado {
 // their minimum and maximum as the decimals do, and SQLite, which shows a REAL with 15 digits, shows
 // the decimal itself. Only a value of more digits (a Currency of 10^11 or more with a fraction, a
 // Decimal of 16 to 28 digits) can meet another at one double: it is the nearest double (ties with a
-// value that agrees in about 16 digits), and its exact digits are kept beside it. sum() and avg()
-// add doubles (whole amounts: integers), as SQLite does.
+// value that agrees in about 16 digits; SQLite keeps such a double, when it is a whole number within
+// 64 bits, as an INTEGER), and its exact digits are kept beside it. sum() and avg() add doubles
+// (whole amounts: integers), as SQLite does.
 struct SqliteAmount {
     enum class Storage : uint8_t {
         Integer, // i, exact
@@ -74,12 +75,6 @@ void toSqlite(const jet::Value& v, Out& out, std::string& scratch)
     case K::Int: out.integer(v.i); return;
     case K::Float: out.real(double(v.f)); return;
     case K::Double: out.real(v.d); return;
-    case K::Date:
-        if (!dateToSeconds(v.d)) {
-            out.real(v.d);
-            return;
-        }
-        [[fallthrough]];
     case K::Money:
     case K::Decimal: {
         scratch.clear();
@@ -100,6 +95,12 @@ void toSqlite(const jet::Value& v, Out& out, std::string& scratch)
         }
         return;
     }
+    case K::Date:
+        if (!dateToSeconds(v.d)) {
+            out.real(v.d);
+            return;
+        }
+        [[fallthrough]];
     case K::ExtDate:
     case K::Guid:
     case K::Items:
