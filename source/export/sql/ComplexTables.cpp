@@ -88,7 +88,6 @@ std::vector<ComplexChild> complexChildren(const TableDef& parent, const jet::Tab
             ColumnDef col;
             col.name = uniqueName(itemCols[i].name, columns, limit);
             col.type = itemCols[i].type;
-            col.length = itemCols[i].type == jet::ColumnType::Text ? itemCols[i].size / 2 : 0;
             col.precision = itemCols[i].precision;
             col.scale = itemCols[i].scale;
             if (child.items.kind == jet::ComplexItems::Kind::Attachment && itemCols[i].name == "FileData") {

@@ -425,7 +425,11 @@ void SqlDumpSink::add(SinkBlock& sinkBlock, const std::vector<jet::Value>& row) 
         }
     };
     if (!exact.empty()) {
-        // A row of its own, so that the exact digits can name its rowid.
+        // A row of its own, so that the exact digits can name its rowid: the row id's column when the
+        // table has one (INTEGER PRIMARY KEY), else the highest rowid, which a new row gets.
+        std::string rowid = "(SELECT max(rowid) FROM " + sql::identifier(def.name, d) + ")";
+        if (const int key = def.rowIdColumn(); key >= 0 && size_t(key) < row.size() && row[size_t(key)].kind == K::Int)
+            rowid = std::to_string(row[size_t(key)].i);
         close();
         block.append(insertPrefix);
         block.append(line);
@@ -441,7 +445,7 @@ void SqlDumpSink::add(SinkBlock& sinkBlock, const std::vector<jet::Value>& row) 
             appendSqliteText(text, def.name);
             text += ", ";
             appendSqliteText(text, def.columns[column].name);
-            text += ", last_insert_rowid(), '" + digits + "');\n";
+            text += ", " + rowid + ", '" + digits + "');\n";
             block.append(text);
         }
         ++block.rows;
@@ -609,6 +613,12 @@ SqlDumped dumpDatabase(Connection& cnn, const std::vector<std::string>& names, D
     };
 
     out(header(d, file->path()));
+    for (const jet::CatalogEntry& e : file->catalog())
+        if (e.type == "LINK") {
+            const std::string note = "A linked table: its rows are in another file and are not converted.";
+            lostNotes.emplace_back(e.name, note); // for the notes' table, not a loss
+            out(sql::comment(e.name + ": " + note));
+        }
     if (!file->damage().empty()) {
         lose({}, file->damage());
         out(sql::comment("MSysObjects: " + file->damage()));
