@@ -727,11 +727,15 @@ std::vector<std::string> fitMysqlRow(TableDef& t)
         if (const IndexDef* pk = t.primaryKey())
             for (const KeyColumn& k : pk->columns)
                 key.insert(k.name);
+        // Past the page's limit only a column kept in the page gains by it.
+        const bool page = mysqlRowPageBytes(t) > kInnodbPageRow;
         ColumnDef* widest = nullptr;
         for (bool keys : {false, true}) {
             for (jet::ColumnType kind : {jet::ColumnType::Text, jet::ColumnType::Binary}) {
                 for (ColumnDef& c : t.columns) {
                     if (c.type != kind || c.unbounded || mysqlStorage(c).blob || key.count(c.name) != keys)
+                        continue;
+                    if (page && mysqlStorage(c).bytes > 255)
                         continue;
                     if (!widest || mysqlStorage(c).bytes > mysqlStorage(*widest).bytes)
                         widest = &c;

@@ -175,8 +175,8 @@ std::string comment(std::string_view text);
 
 // MySQL (InnoDB) keeps a row of at most 8126 bytes in its page and takes at most 65,535 bytes of
 // columns that are not TEXT or BLOB: while the row would pass either, the widest Text column (the
-// first of the widest, in the table's order; then Binary columns; the primary key's last) becomes
-// unbounded (TEXT, BLOB).
+// first of the widest, in the table's order; then Binary columns; the primary key's last; for the
+// page's limit, of those kept in the page: up to 255 bytes) becomes unbounded (TEXT, BLOB).
 // The names of the columns changed, in the order they were changed.
 std::vector<std::string> fitMysqlRow(TableDef& t);
 // The bytes InnoDB may need for a row of the table in its page, and the bytes MySQL counts against

@@ -73,6 +73,12 @@ private slots:
     void relationships();
     void sqliteScriptRuns();
     void dialects();
+    void calculatedDecimals();
+    void namesFitEachServer_data();
+    void namesFitEachServer();
+    void mysqlRowsFit_data();
+    void mysqlRowsFit();
+    void mysqlLongKeys();
 };
 
 void tst_sqlschema::types_data()
@@ -315,6 +321,160 @@ void tst_sqlschema::dialects()
     QVERIFY(pg.find("ALTER TABLE \"C\" ADD CONSTRAINT \"C_rel\" FOREIGN KEY (\"p\") REFERENCES \"P\" (\"id\") "
                     "DEFERRABLE INITIALLY DEFERRED;") != std::string::npos);
     QVERIFY(pg.find("ALTER TABLE") > pg.find("CREATE TABLE \"P\""));
+}
+
+// A calculated Decimal's values carry their own scale: unconstrained where the server allows it, in
+// MySQL as wide as the widest values found (precision and scale then say those).
+void tst_sqlschema::calculatedDecimals()
+{
+    ColumnDef c = col("c", ColumnType::Numeric);
+    c.calculated = true;
+    c.precision = 39; // 11 digits before the point, 28 after
+    c.scale = 28;
+    QCOMPARE(sqlType(c, Dialect::Postgres), std::string("numeric"));
+    QCOMPARE(sqlType(c, Dialect::Sqlite), std::string("DECIMAL"));
+    QCOMPARE(sqlType(c, Dialect::Mysql), std::string("DECIMAL(39,28)"));
+    c.precision = c.scale = 0; // every value 0: one digit
+    QCOMPARE(sqlType(c, Dialect::Mysql), std::string("DECIMAL(1,0)"));
+}
+
+// Names longer than a server keeps are cut (at a character), still unique, and what refers to them
+// follows; the notes say each rename.
+void tst_sqlschema::namesFitEachServer_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("fittedTable");
+    QTest::addColumn<QString>("fittedColumn");
+    const QString a64(64, 'a'), e40 = QString("\u00e9").repeated(40);
+    QTest::newRow("postgres: 64 bytes") << int(Dialect::Postgres) << a64 << "ID" << QString(63, 'a') << "ID";
+    QTest::newRow("postgres: accents, at a character")
+        << int(Dialect::Postgres) << "T" << e40 << "T" << QString("\u00e9").repeated(31);
+    QTest::newRow("mysql: 64 characters of accents stay")
+        << int(Dialect::Mysql) << e40 + e40.left(24) << "ID" << e40 + e40.left(24) << "ID";
+    QTest::newRow("mysql: past 64 characters")
+        << int(Dialect::Mysql) << QString(70, 'b') << "ID" << QString(64, 'b') << "ID";
+    QTest::newRow("sqlite keeps every name")
+        << int(Dialect::Sqlite) << QString(200, 'c') << e40 << QString(200, 'c') << e40;
+}
+
+void tst_sqlschema::namesFitEachServer()
+{
+    QFETCH(int, dialect);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, fittedTable);
+    QFETCH(QString, fittedColumn);
+    // The table, a second one whose cut name would be the same, and a child referring to the first.
+    TableDef t, twin, child;
+    t.name = table.toStdString();
+    t.columns = {col(column.toStdString(), ColumnType::Long)};
+    t.indexes = {index("PrimaryKey", {{column.toStdString(), true}}, true)};
+    twin.name = t.name + "x";
+    twin.columns = {col("ID", ColumnType::Long)};
+    child.name = "Child";
+    child.columns = {col("Parent", ColumnType::Long)};
+    child.foreignKeys = {{"rel", {"Parent"}, t.name, {column.toStdString()}, false, false}};
+    std::vector<TableDef> tables{t, twin, child};
+    std::vector<std::string> notes;
+    fitNames(tables, Dialect(dialect), &notes);
+    QCOMPARE(QString::fromStdString(tables[0].name), fittedTable);
+    QCOMPARE(QString::fromStdString(tables[0].columns[0].name), fittedColumn);
+    QCOMPARE(QString::fromStdString(tables[0].indexes[0].columns[0].name), fittedColumn);
+    QCOMPARE(QString::fromStdString(child.foreignKeys[0].parentTable), table); // the copy is untouched
+    QCOMPARE(QString::fromStdString(tables[2].foreignKeys[0].parentTable), fittedTable);
+    QCOMPARE(QString::fromStdString(tables[2].foreignKeys[0].parentColumns[0]), fittedColumn);
+    const NameLimit limit = nameLimit(Dialect(dialect));
+    QVERIFY(fitsLimit(tables[1].name, limit));
+    QVERIFY2(NameSet({tables[0].name, tables[1].name}).size() == 2, "the cut names stay apart");
+    const size_t renamed =
+        size_t(fittedTable != table) + size_t(fittedColumn != column) + size_t(tables[1].name != twin.name);
+    QCOMPARE(notes.size(), renamed);
+}
+
+// InnoDB's limits: at most 8126 bytes of a row in its page, 65,535 bytes of its columns. Texts
+// become TEXT, the widest first (in the table's order), only as many as it takes; the server's own
+// check of these tables is in tests/jetcat/tst_jetcat_dump.cpp.
+void tst_sqlschema::mysqlRowsFit_data()
+{
+    QTest::addColumn<QList<int>>("lengths"); // Text lengths, in the table's order
+    QTest::addColumn<bool>("firstIsKey");
+    QTest::addColumn<QList<int>>("widened"); // the columns made TEXT, by place
+    const auto repeat = [](int n, int length) { return QList<int>(n, length); };
+    const auto range = [](int from, int n) {
+        QList<int> l;
+        for (int i = 0; i < n; ++i)
+            l << from + i;
+        return l;
+    };
+    QTest::newRow("40 x Text(50) fit") << repeat(40, 50) << false << QList<int>{};
+    QTest::newRow("41 x Text(50): one") << repeat(41, 50) << false << QList<int>{0};
+    QTest::newRow("89 x Text(50): 55") << repeat(89, 50) << false << range(0, 55);
+    QTest::newRow("70 x Text(255): 6") << repeat(70, 255) << false << range(0, 6);
+    QTest::newRow("the widest first") << repeat(40, 50) + QList<int>{60} << false << QList<int>{40};
+    QTest::newRow("in the page, a column kept off it gains nothing")
+        << repeat(3, 200) + repeat(41, 50) << false << QList<int>{3, 4};
+    QTest::newRow("the primary key's last") << repeat(41, 50) << true << QList<int>{1};
+}
+
+void tst_sqlschema::mysqlRowsFit()
+{
+    QFETCH(QList<int>, lengths);
+    QFETCH(bool, firstIsKey);
+    QFETCH(QList<int>, widened);
+    TableDef t;
+    t.name = "T";
+    for (int i = 0; i < lengths.size(); ++i) {
+        t.columns.push_back(col("c" + std::to_string(i), ColumnType::Text));
+        t.columns.back().length = lengths[i];
+    }
+    if (firstIsKey)
+        t.indexes = {index("PrimaryKey", {{"c0", true}}, true)};
+    const std::vector<std::string> changed = fitMysqlRow(t);
+    std::vector<std::string> want;
+    for (int i : widened)
+        want.push_back("c" + std::to_string(i));
+    auto sorted = changed;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a.substr(1)) < std::stoi(b.substr(1));
+    });
+    QCOMPARE(sorted, want);
+    QVERIFY(mysqlRowPageBytes(t) <= 8126);
+    QVERIFY(mysqlRowBytes(t) <= 65535);
+    for (const std::string& c : changed)
+        QCOMPARE(sqlType(*t.column(c), Dialect::Mysql), std::string("TEXT"));
+}
+
+// A key past InnoDB's 3072 bytes indexes its texts by prefixes; a unique one cannot stay unique on
+// prefixes, so it becomes plain, and a foreign key that needed it is left out; each is said.
+void tst_sqlschema::mysqlLongKeys()
+{
+    TableDef parent, child;
+    parent.name = "P";
+    for (const char* c : {"a", "b", "c", "d"}) {
+        parent.columns.push_back(col(c, ColumnType::Text));
+        parent.columns.back().length = 255;
+    }
+    parent.indexes = {index("Four", {{"a", true}, {"b", true}, {"c", true}, {"d", true}}, false, true),
+                      index("One", {{"a", true}}, false, true)};
+    child.name = "C";
+    child.columns = parent.columns;
+    child.foreignKeys = {{"rel", {"a", "b", "c", "d"}, "P", {"a", "b", "c", "d"}, false, false}};
+    std::vector<TableDef> tables{parent, child};
+    std::vector<std::string> notes;
+    fitMysqlKeys(tables, &notes);
+    QVERIFY(tables[0].indexes[0].prefixed && !tables[0].indexes[0].unique);
+    QVERIFY(!tables[0].indexes[1].prefixed && tables[0].indexes[1].unique);
+    QVERIFY(tables[1].foreignKeys.empty());
+    QCOMPARE(notes.size(), size_t(2));
+    NameSet used{"P", "C"};
+    const std::vector<std::string> made = createIndexes(tables[0], Dialect::Mysql, used);
+    QCOMPARE(made.size(), size_t(2));
+    QVERIFY2(
+        made[0].starts_with("CREATE INDEX `P_Four` ON `P` (`a`(192) ASC, `b`(192) ASC, `c`(192) ASC, `d`(192) ASC)"),
+        made[0].c_str());
+    QVERIFY2(made[1].starts_with("CREATE UNIQUE INDEX `P_One` ON `P` (`a` ASC)"), made[1].c_str());
 }
 
 QTEST_APPLESS_MAIN(tst_sqlschema)
