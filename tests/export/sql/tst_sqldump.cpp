@@ -21,6 +21,8 @@
 #include <cstring>
 #include <limits>
 
+Q_DECLARE_METATYPE(jet::Value)
+
 using jetcat_test::Run;
 using jetcat_test::run;
 using jetwriter::Kind;
@@ -96,6 +98,8 @@ class SqlDumpTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void valuesInEachDialect_data();
+    void valuesInEachDialect();
     void realsReadBackBitForBit_data();
     void realsReadBackBitForBit();
     void scriptMakesTheConversion_data();
@@ -145,6 +149,140 @@ void SqlDumpTest::initTestCase()
     db.relationship({"CustomersOrders", "Customers", {"ID"}, name, {"Customer"}, 0x1000});
     fixture = path("fixture.mdb");
     db.write(fixture.toStdString());
+}
+
+// A value as each dialect's script has it, and what could not go over as it is.
+void SqlDumpTest::valuesInEachDialect_data()
+{
+    QTest::addColumn<int>("dialect");
+    QTest::addColumn<int>("type"); // of the column
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<jet::Value>("value");
+    QTest::addColumn<QByteArray>("written"); // the row's text in the script
+    QTest::addColumn<QString>("lost");       // the start of the note's cause; empty: nothing lost
+    using K = jet::Value::Kind;
+    using T = jet::ColumnType;
+    const auto value = [](K k) {
+        jet::Value v;
+        v.kind = k;
+        return v;
+    };
+    const auto text = [&](const char* bytes, size_t n) {
+        jet::Value v = value(K::Text);
+        v.bytes = std::string_view(bytes, n);
+        return v;
+    };
+    const int pg = int(ado::sql::Dialect::Postgres), my = int(ado::sql::Dialect::Mysql),
+              lite = int(ado::sql::Dialect::Sqlite);
+    const auto row = [](const char* tag, int d, T t, int p, int sc, const jet::Value& v, const QByteArray& w,
+                        const char* lost = "") { QTest::newRow(tag) << d << int(t) << p << sc << v << w << lost; };
+    static const char escapes[] = "a\\b\tc\nd\re'f\x1a";
+    row("postgres: COPY's escapes", pg, T::Text, 0, 0, text(escapes, sizeof escapes - 1), "a\\\\b\\tc\\nd\\re'f\x1a\n");
+    row("postgres: U+0000 is left out", pg, T::Text, 0, 0, text("a\0b", 3), "ab\n", "held U+0000");
+    row("mysql: U+0000 goes over", my, T::Text, 0, 0, text("a\0b", 3), "('a\\0b')");
+    row("mysql: every escape", my, T::Text, 0, 0, text(escapes, sizeof escapes - 1), "('a\\\\b\tc\\nd\\re\\'f\\Z')");
+    row("sqlite: quotes doubled", lite, T::Text, 0, 0, text("it's", 4), "('it''s')");
+    row("sqlite: a CR goes as bytes", lite, T::Text, 0, 0, text("a\r\n", 3), "(CAST(X'610d0a' AS TEXT))");
+    jet::Value bytes = value(K::Binary);
+    bytes.bytes = std::string_view("\0\xff'", 3);
+    row("postgres: bytea", pg, T::Ole, 0, 0, bytes, "\\\\x00ff27\n");
+    row("mysql: binary", my, T::Ole, 0, 0, bytes, "(X'00ff27')");
+    row("sqlite: blob", lite, T::Ole, 0, 0, bytes, "(X'00ff27')");
+    jet::Value yes = value(K::Bool);
+    yes.b = true;
+    row("postgres: yes", pg, T::Boolean, 0, 0, yes, "t\n");
+    row("mysql: yes", my, T::Boolean, 0, 0, yes, "(1)");
+    jet::Value single = value(K::Float);
+    single.f = 0.1f;
+    row("postgres: a single's own digits", pg, T::Float, 0, 0, single, "0.1\n");
+    row("mysql: a single widened", my, T::Float, 0, 0, single, "(0.10000000149011612)");
+    jet::Value nan = value(K::Double);
+    nan.d = std::numeric_limits<double>::quiet_NaN();
+    row("postgres: NaN goes over", pg, T::Double, 0, 0, nan, "NaN\n");
+    row("mysql: NaN", my, T::Double, 0, 0, nan, "(NULL)", "is NaN");
+    row("sqlite: NaN", lite, T::Double, 0, 0, nan, "(NULL)", "is NaN");
+    jet::Value inf = value(K::Double);
+    inf.d = -std::numeric_limits<double>::infinity();
+    row("postgres: infinity goes over", pg, T::Double, 0, 0, inf, "-Infinity\n");
+    row("mysql: infinity", my, T::Double, 0, 0, inf, "(NULL)", "is infinite");
+    row("sqlite: infinity goes over", lite, T::Double, 0, 0, inf, "(-9e999)");
+    jet::Value ext = value(K::ExtDate);
+    ext.i = 637593075123456789; // 2021-06-14 22:45:12.3456789
+    row("postgres: microseconds", pg, T::ExtDateTime, 0, 0, ext, "2021-06-14 22:45:12.345678\n",
+        "with tenths of a microsecond");
+    row("mysql: microseconds", my, T::ExtDateTime, 0, 0, ext, "('2021-06-14 22:45:12.345678')",
+        "with tenths of a microsecond");
+    row("sqlite: all seven digits", lite, T::ExtDateTime, 0, 0, ext, "('2021-06-14 22:45:12.3456789')");
+    jet::Value whole = ext;
+    whole.i = 637593075123456780;
+    row("postgres: no tenth to lose", pg, T::ExtDateTime, 0, 0, whole, "2021-06-14 22:45:12.345678\n");
+    jet::Value noDate = value(K::Date);
+    noDate.d = 1e12;
+    row("postgres: no date", pg, T::DateTime, 0, 0, noDate, "\\N\n", "is no date");
+    row("sqlite: no date keeps its day number", lite, T::DateTime, 0, 0, noDate, "(1000000000000.0)");
+    jet::Value dec = value(K::Decimal);
+    dec.dec.scale = 2;
+    dec.dec.words[0] = 12345; // 123.45
+    row("postgres: past the precision", pg, T::Numeric, 4, 2, dec, "\\N\n", "with more digits");
+    row("mysql: within the precision", my, T::Numeric, 5, 2, dec, "(123.45)");
+    jet::Value scaled = value(K::Decimal);
+    scaled.dec.scale = 3;
+    scaled.dec.words[0] = 1234; // 1.234
+    row("mysql: past the scale", my, T::Numeric, 4, 2, scaled, "(1.234)", "with more decimals");
+    scaled.dec.words[0] = 1230; // 1.230
+    row("mysql: zeros past the scale", my, T::Numeric, 4, 2, scaled, "(1.230)");
+    jet::Value guid = value(K::Guid);
+    guid.bytes = std::string_view("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    row("postgres: no Replication ID", pg, T::Guid, 0, 0, guid, "\\N\n", "is no Replication ID");
+    jet::Value money = value(K::Money);
+    money.i = std::numeric_limits<int64_t>::max();
+    row("sqlite: an amount and its digits", lite, T::Money, 0, 0, money,
+        "(" +
+            QByteArray(std::string([] {
+                           std::string s;
+                           ado::appendSqliteReal(s, 922337203685477.5807);
+                           return s;
+                       }())
+                           .c_str()) +
+            ");\nCREATE TABLE IF NOT EXISTS \"_exact_numbers\"");
+}
+
+void SqlDumpTest::valuesInEachDialect()
+{
+    QFETCH(int, dialect);
+    QFETCH(int, type);
+    QFETCH(int, precision);
+    QFETCH(int, scale);
+    QFETCH(jet::Value, value);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, lost);
+    ado::sql::TableDef def;
+    def.name = "T";
+    ado::sql::ColumnDef c;
+    c.name = "v";
+    c.type = jet::ColumnType(type);
+    c.precision = precision;
+    c.scale = scale;
+    def.columns = {c};
+    QByteArray out;
+    ado::SqlDumpSink sink(ado::sql::Dialect(dialect), def,
+                          [&](std::string_view t) { out.append(t.data(), qsizetype(t.size())); });
+    sink.begin(ado::TableInfo{});
+    auto block = sink.newBlock();
+    sink.add(*block, {value});
+    sink.take(*block);
+    sink.finish();
+    QVERIFY2(out.contains(written), out.constData());
+    const std::vector<std::string> notes = sink.lost();
+    if (lost.isEmpty()) {
+        QCOMPARE(notes.size(), size_t(0));
+    } else {
+        QCOMPARE(notes.size(), size_t(1));
+        const QString note = QString::fromStdString(notes[0]);
+        QVERIFY2(note.startsWith("1 value of the column 'v' (the first in row 1) " + lost), qPrintable(note));
+        QVERIFY2(out.contains(("-- T: " + note).toUtf8()), out.constData()); // in the script's comments
+    }
 }
 
 // The text SQLite reads back to the very double: among them values whose shortest decimal text
