@@ -285,6 +285,9 @@ fi
 # The whole file into SQLite, against the mdbtools pipeline and SQLite's own floor.
 bash "$(dirname "$0")/sqlite.sh" "$BUILD"
 
+# The whole file as an SQL script for PostgreSQL, MySQL and SQLite, against --sqlite and mdb-export -I.
+bash "$(dirname "$0")/dump.sh" "$BUILD"
+
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
 # File > Export against jetcat with Find over the whole table, and printing to PDF.
 echo

@@ -5,19 +5,25 @@
 
 namespace ado {
 
+namespace {
+
+// Whether a field must be quoted: it holds the delimiter (any one character, its UTF-8 bytes), a
+// double quote, a CR or an LF.
+bool special(std::string_view text, const std::string& delimiter)
+{
+    for (char c : text)
+        if (c == '"' || c == '\r' || c == '\n' || (delimiter.size() == 1 && c == delimiter[0]))
+            return true;
+    return delimiter.size() > 1 && text.find(delimiter) != std::string_view::npos;
+}
+
+} // namespace
+
 void CsvSink::appendField(std::string& out, std::string_view text) const
 {
-    // A delimiter of several bytes (a character beyond ASCII) is looked for as a whole.
-    const bool wide = opt.delimiter.size() > 1;
-    const char d = opt.delimiter.size() == 1 ? opt.delimiter[0] : '"';
-    bool quote = text.empty();
-    for (char c : text)
-        if (c == d || c == '"' || c == '\r' || c == '\n') {
-            quote = true;
-            break;
-        }
-    if (!quote && wide)
-        quote = text.find(opt.delimiter) != std::string_view::npos;
+    // A delimiter of several bytes (a character beyond ASCII) is looked for as a whole. A value
+    // whose text is the null text is quoted, so that a reader tells it from a Null.
+    bool quote = text.empty() || (!opt.null.empty() && text == opt.null) || special(text, opt.delimiter);
     if (!quote) {
         out.append(text);
         return;
@@ -40,8 +46,11 @@ void CsvSink::appendRow(std::string& out, const std::vector<jet::Value>& row) co
         const jet::Value& v = row[i];
         const bool binary = v.kind == jet::Value::Kind::Binary;
         if (v.kind == jet::Value::Kind::Null || (binary && opt.binary == CsvOptions::Binary::Strip)) {
-            if (!opt.null.empty())
+            // As it is (the only field of that text without quotes), unless CSV wants it quoted.
+            if (special(opt.null, opt.delimiter))
                 appendField(out, opt.null);
+            else
+                out.append(opt.null);
             continue;
         }
         if (binary && opt.binary == CsvOptions::Binary::Raw) {

@@ -17,6 +17,7 @@
 // the handler needs one. A new operand (a name in a mode's operands) is a row of kOperands.
 // The checks at the end of this file refuse, when it is compiled, a name no row defines.
 #include "jetcat/CommandLine.h"
+#include "jetcat/Dump.h"
 #include "jetcat/Modes.h"
 
 #include <QList>
@@ -85,6 +86,9 @@ constexpr ModeRow kModeRows[] = {
      "foreign keys"},
     {"--schema", "", false, "FILE [DIALECT]", "--table --drop-table --password-file", writeSchema,
      "the SQL that makes the tables: sqlite (default), postgres or mysql"},
+    {"--dump", "", false, "FILE DIALECT", "--password-file", writeDump,
+     "the tables and their rows as one SQL script that the database's own\n"
+     "client runs: psql (postgres), mysql or sqlite3"},
     {"--info", "", false, "FILE", "--password-file", writeInfo,
      "the file's format, code page, sort order, tables, encryption, creation"},
     {"--sql", "", false, "FILE SQL",

@@ -13,6 +13,7 @@
 #include "export/LocaleCsvSink.h"
 #include "export/RowPipeline.h"
 #include "export/sql/SqliteExport.h"
+#include "export/sql/SqlTables.h"
 #include "jet/ColumnKinds.h"
 #include "text/LocaleText.h"
 #include "text/NeutralText.h"
@@ -419,47 +420,66 @@ bool writeSchema(Job& job)
     const Command& cmd = job.cmd;
     ado::Connection& cnn = job.connection();
     const std::shared_ptr<jet::Database> file = cnn.database();
-    std::vector<ado::sql::TableDef> defs;
     std::vector<std::string> notes;
-    // A table written out; the others (with --table) only say which keys the foreign keys may refer to.
-    const auto define = [&](const std::shared_ptr<jet::Table>& t, bool written) {
-        ado::sql::TableDef def = ado::sql::tableDef(*t, file->version());
-        // An identity or auto-increment column goes on after the highest stored value.
-        if (written && cmd.dialect != ado::sql::Dialect::Sqlite)
-            for (size_t c = 0; c < def.columns.size(); ++c) {
-                if (!def.columns[c].autoNumber)
-                    continue;
-                jet::RowReader reader(t);
-                jet::Value v;
-                int64_t highest = 0;
-                for (uint32_t r = 0, n = t->rowCount(); r < n; ++r) {
-                    reader.read(r, c, v);
-                    if (v.kind == jet::Value::Kind::Int)
-                        highest = std::max(highest, v.i);
+    if (cmd.onlyTable) {
+        // One table (with its foreign keys to the others): its definition alone.
+        std::vector<ado::sql::TableDef> defs;
+        // A table written out; the others (with --table) only say which keys the foreign keys may refer to.
+        const auto define = [&](const std::shared_ptr<jet::Table>& t, bool written) {
+            ado::sql::TableDef def = ado::sql::tableDef(*t, file->version());
+            // An identity or auto-increment column goes on after the highest stored value.
+            if (written && cmd.dialect != ado::sql::Dialect::Sqlite)
+                for (size_t c = 0; c < def.columns.size(); ++c) {
+                    if (!def.columns[c].autoNumber)
+                        continue;
+                    jet::RowReader reader(t);
+                    jet::Value v;
+                    int64_t highest = 0;
+                    for (uint32_t r = 0, n = t->rowCount(); r < n; ++r) {
+                        reader.read(r, c, v);
+                        if (v.kind == jet::Value::Kind::Int)
+                            highest = std::max(highest, v.i);
+                    }
+                    def.columns[c].nextAutoNumber = highest + 1;
                 }
-                def.columns[c].nextAutoNumber = highest + 1;
-            }
-        if (written && !t->damage().empty())
-            notes.push_back(t->name() + ": " + t->damage());
-        defs.push_back(std::move(def));
-    };
-    std::vector<jet::Relationship> relationships = file->relationships();
-    if (!cmd.onlyTable) {
-        for (const std::string& name : listTables(cnn))
-            define(file->table(name), true);
-    } else {
-        // The table first, then the others; its relationships to them become its foreign keys.
-        const std::shared_ptr<jet::Table> chosen = file->table(*cmd.onlyTable);
-        const std::string key = jet::foldName(chosen->name());
-        define(chosen, true);
-        for (const std::string& name : listTables(cnn))
-            if (jet::foldName(name) != key)
-                define(file->table(name), false);
-        std::erase_if(relationships, [&](const jet::Relationship& r) { return jet::foldName(r.toTable) != key; });
+            if (written && !t->damage().empty())
+                notes.push_back(t->name() + ": " + t->damage());
+            defs.push_back(std::move(def));
+        };
+        std::vector<jet::Relationship> relationships = file->relationships();
+        if (!cmd.onlyTable) {
+            for (const std::string& name : listTables(cnn))
+                define(file->table(name), true);
+        } else {
+            // The table first, then the others; its relationships to them become its foreign keys.
+            const std::shared_ptr<jet::Table> chosen = file->table(*cmd.onlyTable);
+            const std::string key = jet::foldName(chosen->name());
+            define(chosen, true);
+            for (const std::string& name : listTables(cnn))
+                if (jet::foldName(name) != key)
+                    define(file->table(name), false);
+            std::erase_if(relationships, [&](const jet::Relationship& r) { return jet::foldName(r.toTable) != key; });
+        }
+        ado::sql::addRelationships(defs, relationships, &notes);
+        if (cmd.onlyTable)
+            defs.resize(1);
+        job.out.text() += ado::sql::schemaScript(defs, cmd.dialect, notes, cmd.dropTables);
+        return true;
     }
-    ado::sql::addRelationships(defs, relationships, &notes);
-    if (cmd.onlyTable)
-        defs.resize(1);
+    ado::sql::SqlTablesOptions options;
+    options.highestAutoNumbers = true; // an identity or auto-increment column goes on after the rows
+    ado::sql::SqlTables tables = ado::sql::sqlTables(*file, listTables(cnn), cmd.dialect, options);
+    if (cmd.dialect == ado::sql::Dialect::Mysql)
+        notes.push_back(ado::sql::mysqlCollationNote());
+    for (const auto& [name, why] : tables.unreadable)
+        notes.push_back(name + ": " + why);
+    for (const ado::sql::SqlTable& t : tables.tables)
+        if (t.parent < 0 && !t.source->damage().empty())
+            notes.push_back(t.source->name() + ": " + t.source->damage());
+    notes.insert(notes.end(), tables.notes.begin(), tables.notes.end());
+    std::vector<ado::sql::TableDef> defs;
+    for (ado::sql::SqlTable& t : tables.tables)
+        defs.push_back(std::move(t.def));
     job.out.text() += ado::sql::schemaScript(defs, cmd.dialect, notes, cmd.dropTables);
     return true;
 }

@@ -117,12 +117,23 @@ void SqliteSink::take(SinkBlock& block)
                         sqlite3_errstr(rc) + ").");
             continue;
         }
-        if (insertRow(db.handle(), stmt, why))
+        if (insertRow(db.handle(), stmt, why)) {
             ++written;
-        else
+            if (rows.hasExactValues())
+                keepExactValues(rows, i, def, 0);
+        } else
             db.note(def.name, "Row " + std::to_string(seen) + " was left out: " + why + ".");
     }
     rows.clear();
+}
+
+void SqliteSink::keepExactValues(const SqliteRows& rows, size_t row, const sql::TableDef& table, size_t firstColumn)
+{
+    thread_local std::vector<std::pair<size_t, std::string_view>> exact;
+    rows.exactValues(row, exact);
+    const int64_t rowid = sqlite3_last_insert_rowid(db.handle());
+    for (const auto& [column, digits] : exact)
+        db.exactNumber(table.name, table.columns[firstColumn + column].name, rowid, digits);
 }
 
 void SqliteSink::finish()
@@ -305,6 +316,8 @@ void SqliteSink::writeComplexColumns()
                 values.bind(ins.get(), 0, int(keyColumns.size()) + 1);
                 if (!insertRow(db.handle(), ins.get(), why))
                     db.note(child.name, "Item " + std::to_string(r + 1) + " was left out: " + why + ".");
+                else if (values.hasExactValues())
+                    keepExactValues(values, 0, child, keyColumns.size());
             }
         } catch (const jet::Error& e) {
             db.note(child.name, std::string("The items are converted as far as they read: ") + e.what());
@@ -378,8 +391,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     for (const sql::TableDef& d : defs)
         out.names().insert(d.name);
     out.names().insert(kConversionNotes);
+    out.names().insert(kExactNumbers);
     for (sql::TableDef& d : defs) {
-        if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes))
+        if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes) &&
+            !startsWithNoCase(d.name, kExactNumbers))
             continue;
         const std::string was = d.name;
         d.name = sql::uniqueName("_" + was, out.names());
