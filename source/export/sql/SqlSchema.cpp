@@ -573,6 +573,11 @@ std::string sqlDefault(const ColumnDef& c, Dialect d)
         const std::optional<Number> n = number(e);
         if (!n)
             return {};
+        // SQLite keeps what it is given: a default of more decimals than the column keeps would
+        // not be the value Access stores, so it is left out there.
+        const size_t scale = c.type == ColumnType::Money ? 4 : size_t(std::clamp(c.scale, 0, 28));
+        if (d == Dialect::Sqlite && (n->exponent || n->fraction.size() > scale))
+            return {};
         return std::string(e.front() == '+' ? e.substr(1) : e);
     }
     case ColumnType::Float:

@@ -395,10 +395,12 @@ void SqlDumpTest::commandLine_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no dialect") << QStringList{"--dump", "%F"} << 2 << "usage: jetcat";
+    QTest::newRow("no dialect") << QStringList{"--dump", "%F"} << 2
+                                << "jetcat: DIALECT is missing: --dump takes FILE DIALECT\n";
     QTest::newRow("unknown dialect") << QStringList{"--dump", "%F", "oracle"} << 2
                                      << "jetcat: unknown SQL dialect 'oracle' (sqlite, postgres or mysql)\n";
-    QTest::newRow("a table too") << QStringList{"--dump", "%F", "mysql", "T"} << 2 << "usage: jetcat";
+    QTest::newRow("a table too") << QStringList{"--dump", "%F", "mysql", "T"} << 2
+                                 << "jetcat: 'T' is one operand too many: --dump takes FILE DIALECT\n";
     QTest::newRow("no such file") << QStringList{"--dump", "%F.gone", "postgres"} << 1 << "jetcat: ";
     QTest::newRow("--force is --sqlite's")
         << QStringList{"--dump", "--force", "%F", "postgres"} << 2 << "jetcat: '--force' goes with --sqlite\n";

@@ -158,8 +158,8 @@ void tst_sqlschema::defaults_data()
     row("double", ColumnType::Double, "2.5e-3", "2.5e-3", "2.5e-3", "2.5e-3");
     row("single, a leading point", ColumnType::Float, "-.5", "-.5", "-.5", "-.5");
     row("double, not a number", ColumnType::Double, "1e", "", "", "");
-    row("currency", ColumnType::Money, "12.5", "'12.5000'", "12.5", "12.5");
-    row("currency, zero", ColumnType::Money, "-0", "'0.0000'", "-0", "-0");
+    row("currency", ColumnType::Money, "12.5", "12.5", "12.5", "12.5");
+    row("currency, zero", ColumnType::Money, "-0", "-0", "-0", "-0");
     row("currency, more decimals than it keeps", ColumnType::Money, "1.23456", "", "1.23456", "1.23456");
     row("yes/no true", ColumnType::Boolean, "True", "1", "TRUE", "TRUE");
     row("yes/no no", ColumnType::Boolean, "no", "0", "FALSE", "FALSE");
@@ -216,10 +216,10 @@ void tst_sqlschema::defaultsInSqlite()
     Db db;
     QCOMPARE(db.exec(schemaScript({t}, Dialect::Sqlite)), QString());
     QCOMPARE(db.column("SELECT name || '=' || coalesce(dflt_value, '-') FROM pragma_table_info('T')"),
-             (QStringList{"id=-", "n=42", "m='1.5000'", "b=1", "s='it''s'", "d=-"}));
+             (QStringList{"id=-", "n=42", "m=1.5", "b=1", "s='it''s'", "d=-"}));
     QCOMPARE(db.exec("INSERT INTO T (id) VALUES (1)"), QString());
     QCOMPARE(db.column("SELECT n || '|' || m || '|' || b || '|' || s || '|' || coalesce(d, 'null') FROM T"),
-             QStringList{"42|1.5000|1|it's|null"});
+             QStringList{"42|1.5|1|it's|null"});
 }
 
 // With dropTables the script replaces the tables an earlier run made; PostgreSQL drops the foreign
