@@ -274,6 +274,9 @@ void SaveTableAsTxt(TableView& m)
                              QString::fromStdString(lost.summary()) + QStringLiteral("\r\n") +
                                  QString::fromStdString(lost.damage),
                              platform::MsgButtons::OK, platform::MsgIcon::Warning, AppTitle());
+        else if (!lost.countNote.empty()) // fewer rows than the table's definition counts
+            platform::MsgBox(m.window(), QString::fromStdString(lost.countNote), platform::MsgButtons::OK,
+                             platform::MsgIcon::Warning, AppTitle());
     } catch (const std::exception& e) {
         // What was formatted so far stays in the file, as far as it can be written.
         sink.reset();

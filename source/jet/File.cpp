@@ -574,7 +574,10 @@ static std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
         f->objects.push_back(std::move(o));
     }
     f->checkChanged();
+    // Rows of the catalog that could not be read are objects the file no longer lists.
     f->catalogDamage = names.damage();
+    if (const std::string& lost = table->damage(); !lost.empty())
+        f->catalogDamage += (f->catalogDamage.empty() ? "" : " ") + lost;
     return table;
 }
 
@@ -928,8 +931,12 @@ const std::string& Table::damage()
 uint32_t Table::lostRows()
 {
     rowCount();
-    std::lock_guard lock(t->damageMutex);
-    return uint32_t(t->indexBadRows);
+    return t->lostRowCount();
+}
+const std::string& Table::rowCountNote()
+{
+    rowCount();
+    return t->countNote();
 }
 uint64_t Table::lostValues() const { return t->lostValues.load(std::memory_order_relaxed); }
 

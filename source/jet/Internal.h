@@ -456,6 +456,7 @@ struct TableImpl {
     std::mutex damageMutex;
     std::vector<std::string> indexNotes;
     size_t indexMoreNotes = 0, indexBadRows = 0;
+    uint64_t indexedRows = 0;            // the rows of the whole index
     std::vector<std::string> valueNotes; // at most kValueNotes
     bool valueMoreNotes = false;
     bool damageStale = true;
@@ -464,6 +465,14 @@ struct TableImpl {
     static constexpr size_t kIndexNotes = 5;
 
     const std::string& damageText();
+    // The rows found short of the count the definition keeps, as a sentence (empty when they are
+    // not, or while the index is built); countNote() keeps it. Under damageMutex.
+    std::string countText() const;
+    const std::string& countNote();
+    std::string countNoteText;
+    // The rows the index left out: those it found unreadable, or, when it found pages lost, as many
+    // as the definition counts beyond those found.
+    uint32_t lostRowCount();
     void noteValue(std::string what);    // a damaged value that reads as Null
     std::atomic<uint64_t> lostValues{0}; // reads of damaged values, every read counted
 

@@ -44,7 +44,8 @@ void writeCount(jet::Database& db, const std::string& table, Output& out)
 {
     const std::shared_ptr<jet::Table> t = db.table(table);
     out.text() += std::to_string(t->rowCount()) + "\n";
-    if (const std::string& d = t->damage(); !d.empty())
+    // Its damage, or else fewer rows than its definition counts (a fact, not damage).
+    if (const std::string& d = t->damage().empty() ? t->rowCountNote() : t->damage(); !d.empty())
         std::fprintf(stderr, "jetcat: %s: %s\n", t->name().c_str(), d.c_str());
 }
 

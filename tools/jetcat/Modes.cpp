@@ -22,10 +22,11 @@ namespace jetcat {
 
 namespace {
 
+// The table's damage, or else fewer rows than its definition counts (a fact, not damage).
 void reportDamage(const ado::Recordset& rs)
 {
     if (auto t = rs.table()) {
-        const std::string& d = t->damage();
+        const std::string& d = t->damage().empty() ? t->rowCountNote() : t->damage();
         if (!d.empty())
             std::fprintf(stderr, "jetcat: %s: %s\n", t->name().c_str(), d.c_str());
     }
@@ -44,8 +45,10 @@ bool writeTable(ado::Connection& cnn, const std::string& table, ado::TableSink& 
     ado::Recordset rs = cnn.OpenTable(table);
     ado::LostData lost(rs);
     ado::writeTable(rs, sink, ado::tableInfo(rs, table), formatThreads());
-    if (!lost.finish())
+    if (!lost.finish()) {
+        reportDamage(rs); // a short count, if any
         return true;
+    }
     std::fprintf(stderr, "jetcat: %s: %s\n", rs.table()->name().c_str(), lost.summary().c_str());
     reportDamage(rs);
     return false;
@@ -227,6 +230,8 @@ void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out)
             }
         if (!t->damage().empty())
             notes.push_back(name + ": " + t->damage());
+        else if (!t->rowCountNote().empty())
+            notes.push_back(name + ": " + t->rowCountNote());
         defs.push_back(std::move(def));
     }
     ado::sql::addRelationships(defs, file->relationships(), &notes);

@@ -428,6 +428,8 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
             damage(name, readFailure);
         if (!tables[i]->damage().empty())
             damage(name, tables[i]->damage());
+        else if (!tables[i]->rowCountNote().empty())
+            note(name, tables[i]->rowCountNote()); // a fact of the file, not damage
         ++result.tables;
     }
     return result;
