@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// Damage that could hide, through jetcat: pages of a table's usage map that hold none of its rows
+// (zeros, another kind of page), a table definition whose row count the rows fall short of, and
+// rows lost from the catalog itself. Each is said on standard error and in _conversion_notes, with
+// the exit status of a table written without its lost rows; a short count alone is said as a fact.
+#include "jet/Internal.h" // before Qt's headers, whose "slots" it uses as a name
+#include "jet/Jet.h"
+
+#include "support/FilePatch.h"
+#include "support/JetcatRun.h"
+#include "support/JetWriter.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+using filepatch::kFormat;
+using filepatch::kPage;
+using filepatch::put32;
+using filepatch::u16;
+using filepatch::u32;
+using jetcat_test::Run;
+using jetcat_test::run;
+
+// One-column queries on an SQLite file, read-only.
+QStringList sqliteColumn(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QStringList out;
+    if (sqlite3_open_v2(QFile::encodeName(path), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(st, 0);
+                out << (t ? QString::fromUtf8(reinterpret_cast<const char*>(t)) : QStringLiteral("<null>"));
+            }
+        else
+            out << "error: " + QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The data pages of the file's tables (long value pages left out), by definition page, ascending.
+std::map<uint32_t, std::vector<qsizetype>> dataPages(QByteArray data)
+{
+    std::map<uint32_t, std::vector<qsizetype>> pages;
+    filepatch::patchDataPages(
+        data, [](uint32_t) { return true; },
+        [&](qsizetype pg, unsigned) {
+            pages[u32(data, pg + kFormat.dataTdefPage)].push_back(pg / kPage);
+            return false;
+        });
+    return pages;
+}
+
+enum Damage {
+    ZeroPage,       // the table's second data page made zeros
+    ZeroPages,      // its pages 2 to 4 made zeros
+    RetypedPage,    // its second data page's type byte made 5 (a usage map page)
+    CountAbove,     // its definition counts 25 rows more than it holds
+    CountBelow,     // its definition counts one row less (as Access leaves a count now and then)
+    ZeroCatalogPage // the catalog's first data page made zeros
+};
+
+} // namespace
+
+class JetcatDamageTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString sound; // "Orders" (1500 rows on some pages) and "Other" (3 rows)
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase();
+    void lostRowsAreSaid_data();
+    void lostRowsAreSaid();
+};
+
+void JetcatDamageTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    sound = path("sound.mdb");
+    jetwriter::Database db;
+    jetwriter::addOrders(db, 1500);
+    auto& other = db.table("Other");
+    other.column("ID", jetwriter::Kind::Long);
+    for (int i = 1; i <= 3; ++i)
+        other.row({i});
+    db.write(sound.toStdString());
+}
+
+void JetcatDamageTest::lostRowsAreSaid_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<int>("exitCode"); // of --csv and --sqlite
+    QTest::addColumn<QString>("said"); // on standard error, %1.. the pages changed; empty: nothing
+    QTest::newRow("a page of zeros") << int(ZeroPage) << 3 << "page %1 in the usage map holds only zeros";
+    QTest::newRow("three pages of zeros")
+        << int(ZeroPages) << 3 << "3 pages in the usage map hold only zeros: %1, %2, %3";
+    QTest::newRow("a page of another type")
+        << int(RetypedPage) << 3 << "page %1 in the usage map is not a data page of this table";
+    QTest::newRow("a count above the rows")
+        << int(CountAbove) << 0 << "The definition of the table 'Orders' counts 1525 rows; 1500 were found.";
+    QTest::newRow("a count below the rows") << int(CountBelow) << 0 << QString();
+    QTest::newRow("a page of the catalog made zeros")
+        << int(ZeroCatalogPage) << 3 << "The table 'MSysObjects' is damaged: page %1 in the usage map holds only zeros";
+}
+
+void JetcatDamageTest::lostRowsAreSaid()
+{
+    QFETCH(int, damage);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+
+    QByteArray data = filepatch::readAll(sound);
+    const auto db = jet::Database::open(sound.toStdString());
+    const uint32_t tdef = db->table("Orders")->impl().tdefPage;
+    const auto pages = dataPages(data);
+    const std::vector<qsizetype>& orders = pages.at(tdef);
+    QVERIFY(orders.size() >= 5);
+    // The rows the pages changed held, as the sound file has them.
+    auto rowsOn = [&](qsizetype pg) { return int(u16(data, pg * kPage + kFormat.dataNumRows)); };
+    int lost = 0;
+    switch (Damage(damage)) {
+    case ZeroPage:
+    case ZeroPages:
+        for (size_t k = 1; k <= (damage == ZeroPage ? 1u : 3u); ++k) {
+            lost += rowsOn(orders[k]);
+            data.replace(orders[k] * kPage, kPage, QByteArray(kPage, '\0'));
+            said = said.arg(orders[k]);
+        }
+        break;
+    case RetypedPage:
+        lost = rowsOn(orders[1]);
+        data[orders[1] * kPage] = 0x05;
+        said = said.arg(orders[1]);
+        break;
+    case CountAbove:
+    case CountBelow: {
+        const qsizetype count = qsizetype(tdef) * kPage + kFormat.tdefNumRows;
+        QCOMPARE(u32(data, count), 1500u);
+        put32(data, count, damage == CountAbove ? 1525 : 1499);
+        break;
+    }
+    case ZeroCatalogPage: {
+        const qsizetype first = pages.at(2).front();
+        said = said.arg(first);
+        data.replace(first * kPage, kPage, QByteArray(kPage, '\0'));
+        break;
+    }
+    }
+    const QString file = path("damaged.mdb"), out = path("damaged.sqlite");
+    QVERIFY(filepatch::writeAll(file, data));
+    QFile::remove(out);
+
+    if (damage != ZeroCatalogPage) {
+        // The count names what it found and why; the export says what it left out.
+        const Run count = run({"--count", file, "Orders"});
+        QCOMPARE(count.out, QByteArray::number(1500 - lost) + "\n");
+        const Run csv = run({"--csv", file, "Orders"});
+        QCOMPARE(csv.exitCode, exitCode);
+        QCOMPARE(csv.out.count('\n'), 1 + 1500 - lost);
+        if (said.isEmpty()) {
+            QCOMPARE(count.err, QByteArray());
+            QCOMPARE(csv.err, QByteArray());
+        } else {
+            QVERIFY2(count.err.startsWith("jetcat: Orders: ") && count.err.contains(said.toUtf8()),
+                     count.err.constData());
+            QVERIFY2(csv.err.contains(said.toUtf8()), csv.err.constData());
+        }
+        if (lost) {
+            const QByteArray summary = QByteArray::number(lost) +
+                " rows of the table 'Orders' could not be read and were left out of the export.";
+            QVERIFY2(csv.err.contains(summary), csv.err.constData());
+            QVERIFY2(csv.err.contains("The definition of the table 'Orders' counts 1500 rows; " +
+                                      QByteArray::number(1500 - lost) + " were found."),
+                     csv.err.constData());
+        }
+    }
+
+    const Run sqlite = run({"--sqlite", file, out});
+    QCOMPARE(sqlite.exitCode, exitCode);
+    const QStringList notes = sqliteColumn(out, "SELECT \"table\" || ': ' || note FROM _conversion_notes");
+    if (said.isEmpty()) {
+        QCOMPARE(sqlite.err, QByteArray());
+        QCOMPARE(notes, QStringList{"error: no such table: _conversion_notes"});
+    } else {
+        QVERIFY2(sqlite.err.contains(said.toUtf8()), sqlite.err.constData());
+        QCOMPARE(notes.filter(said).size(), 1);
+    }
+    if (damage != ZeroCatalogPage)
+        QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM Orders"), QStringList{QString::number(1500 - lost)});
+}
+
+QTEST_GUILESS_MAIN(JetcatDamageTest)
+#include "tst_jetcat_damage.moc"
