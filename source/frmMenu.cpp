@@ -844,8 +844,9 @@ void frmMenu::GetTables(const QString& path)
             const bool hadDatabase = tvTreeView->NodesCount() > 0 || dat->Recordset() != nullptr;
             if (!OpenDB(path)) {
                 // The earlier connection is closed by now: nothing of that file may stay
-                // reachable from the window.
-                if (hadDatabase) {
+                // reachable from the window. (A password box cancelled closed nothing: the window
+                // keeps what it showed.)
+                if (hadDatabase && cnnDatabase->State() != ado::adStateOpen) {
                     tvTreeView->NodesClear();
                     dat->setRecordset(nullptr);
                     ResetTableView();
@@ -906,10 +907,18 @@ void frmMenu::OpenFromCommandLine(const QStringList& arguments)
 bool frmMenu::OpenDB(const QString& MDBName)
 {
     try {
-        if (cnnDatabase->State() == ado::adStateOpen)
-            cnnDatabase->Close();
         // The path goes in as one value: a ";" or a quote in it cannot add keys of its own.
         const std::string path = MDBName.toStdString();
+        bool protectedFile = false;
+        try {
+            protectedFile = jet::Database::protection(path).needsPassword;
+        } catch (const jet::Error&) {
+            // The open below reports what is wrong with the file.
+        }
+        if (protectedFile)
+            return OpenProtected(path);
+        if (cnnDatabase->State() == ado::adStateOpen)
+            cnnDatabase->Close();
         cnnDatabase->SetProvider(ado::makeConnectionText(path, false));
         cnnDatabase->Open(std::string(), std::string(), std::string(), -1);
         dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true)));
@@ -917,6 +926,50 @@ bool frmMenu::OpenDB(const QString& MDBName)
     } catch (const std::exception& e) {
         ReportFailure(e);
         return false;
+    }
+}
+
+// A file that needs a password: the "Password Required" box asks for it, as often as it is wrong
+// ("Not a valid password." each time). The file is opened on a connection of its own, and only once
+// it is open does it take the place of the one before, so Cancel leaves the window, its tree, status
+// bar and data control, and the database open before, as they were. The password goes to the engine
+// and is wiped; it is kept nowhere.
+bool frmMenu::OpenProtected(const std::string& path)
+{
+    platform::IScreen& screen = platform::Services::screen();
+    for (;;) {
+        QString typed;
+        screen.setMousePointer(platform::MousePointer::Default);
+        const bool ok = platform::Services::passwordPrompt().ask(this, typed);
+        screen.setMousePointer(platform::MousePointer::Hourglass);
+        if (!ok) {
+            platform::wipe(typed);
+            return false;
+        }
+        QByteArray utf8 = typed.toUtf8();
+        platform::wipe(typed);
+        std::string password(utf8.constData(), size_t(utf8.size()));
+        utf8.fill('\0');
+        auto candidate = std::make_shared<ado::Connection>();
+        try {
+            candidate->SetProvider(ado::makeConnectionText(path, false));
+            candidate->Open(std::string(), std::string(), password, -1);
+            platform::wipe(password);
+        } catch (const jet::Error& e) {
+            platform::wipe(password);
+            if (e.number != jet::err::BadPassword)
+                throw;
+            ReportFailure(e); // "Not a valid password.", then the box again
+            continue;
+        } catch (...) {
+            platform::wipe(password);
+            throw;
+        }
+        if (cnnDatabase->State() == ado::adStateOpen)
+            cnnDatabase->Close();
+        cnnDatabase->Adopt(*candidate);
+        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true)));
+        return true;
     }
 }
 

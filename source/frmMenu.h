@@ -114,6 +114,7 @@ public:
     // file are not read.
     void OpenFromCommandLine(const QStringList& arguments);
     bool OpenDB(const QString& MDBName);
+    bool OpenProtected(const std::string& path);
 
     Commands& commands() { return m_commands; }
 

@@ -186,12 +186,18 @@ const std::string& Connection::Provider() const { return provider; }
 void Connection::SetConnectionString(const std::string& text) { connectionString = text; }
 const std::string& Connection::ConnectionString() const { return connectionString; }
 
-void Connection::Open(const std::string& cs, const std::string&, const std::string&, long)
+void Connection::Open(const std::string& cs, const std::string&, const std::string& password, long)
 {
     if (shared)
         raise(err::ObjectOpen, err::objectOpen());
     const std::string& text = !cs.empty() ? cs : (!connectionString.empty() ? connectionString : provider);
-    const ConnectionText ct = parseConnectionText(text);
+    ConnectionText ct = parseConnectionText(text);
+    // The password: the argument, or else the text's; the connection keeps neither.
+    struct Wiped {
+        std::string& s;
+        ~Wiped() { jet::wipe(s); }
+    } wiped{ct.password};
+    const std::string& secret = !password.empty() ? password : ct.password;
     if (!ct.provider.empty()) {
         const std::string p = lowerAscii(ct.provider);
         if (p.rfind("microsoft.jet.oledb", 0) != 0 && p.rfind("microsoft.ace.oledb", 0) != 0)
@@ -208,20 +214,23 @@ void Connection::Open(const std::string& cs, const std::string&, const std::stri
     const auto canon = std::filesystem::canonical(std::filesystem::path(ct.dataSource), ec);
     struct stat st;
     if (!ec && ::stat(canon.c_str(), &st) == 0) {
-        key = canon.string() + '\0' + ct.password + '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) +
-            ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+        key = canon.string() + '\0' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+            std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
             std::to_string(st.st_mtim.tv_nsec);
     }
 
+    // A file opened with a password is shared with the connections of this program that open it
+    // after (the data control's, which passes none) while it stays open; a password given is
+    // always checked against the file.
     std::shared_ptr<Shared> sh;
-    if (!key.empty()) {
+    if (!key.empty() && secret.empty()) {
         std::lock_guard<std::mutex> lock(registryMutex);
         auto it = registry().find(key);
         if (it != registry().end())
             sh = std::static_pointer_cast<Shared>(it->second.lock());
     }
     if (!sh) {
-        auto db = jet::Database::open(ct.dataSource, ct.password);
+        auto db = jet::Database::open(ct.dataSource, secret);
         sh = std::make_shared<Shared>();
         sh->db = std::move(db);
         if (!key.empty()) {
@@ -240,6 +249,15 @@ void Connection::Open(const std::string& cs, const std::string&, const std::stri
 }
 
 int Connection::State() const { return shared ? adStateOpen : adStateClosed; }
+
+void Connection::Adopt(Connection& other)
+{
+    shared = std::move(other.shared);
+    other.shared.reset();
+    provider = other.provider;
+    connectionString = other.connectionString;
+    openedPath = other.openedPath;
+}
 
 void Connection::Close()
 {

@@ -23,6 +23,8 @@ struct stat;
 
 namespace jet {
 
+class PageDecoder;
+
 // The file's numbers are little endian, as this machine's are: they are read as they stand.
 static_assert(std::endian::native == std::endian::little, "a little-endian machine");
 inline uint16_t rd16(const uint8_t* p)
@@ -278,8 +280,11 @@ struct FileImpl {
     int codePage = 0;
     int sortOrder = 0;
     Charset charset;
-    uint32_t databaseKey = 0;                        // non-zero: pages after the first are RC4-encrypted
-    bool hasPassword = false;                        // the header holds a database password
+    uint32_t databaseKey = 0;                        // Jet 3 and 4: non-zero, pages after the first are RC4-encrypted
+    bool hasPassword = false;                        // the header holds a Jet database password
+    std::string officeDescription;                   // ACE: the Office encryption's description, or empty
+    uint32_t encodingKey = 0;                        // ACE: the 4 bytes at 0x3E that key each page
+    std::unique_ptr<PageDecoder> decoder;            // decrypts the pages after the first; null: plain
     double created = 0;                              // the header's creation date, as stored (0: none)
     std::unique_ptr<uint8_t[]> owned;                // the file read into memory, in place of the map
     uint64_t serial = 0;                             // tells this file's pages apart in the page cache
@@ -309,21 +314,26 @@ struct FileImpl {
     }
     // A page of the file, or null past its end. Pages of an encrypted file are decrypted when read,
     // into a small cache of this thread's own: such a page stays valid until this thread has read
-    // kPlainPages - 1 other pages, so code that holds views of a page past that copies its bytes.
+    // kPlainPages - 1 other pages. Code that looks at a page while it reads others holds it
+    // (HeldPage), or copies the bytes it keeps.
     const uint8_t* page(uint32_t n) const
     {
         if (n >= pageCount)
             return nullptr;
-        if (databaseKey != 0 && n != 0) [[unlikely]]
+        if (decoder && n != 0) [[unlikely]]
             return plainPage(n);
         return data + size_t(n) * fmt->pageSize;
     }
-    bool encrypted() const { return databaseKey != 0; }
+    bool encrypted() const { return decoder != nullptr; }
     // Maps the pages (ascending) ahead of a pass over them, a stretch of neighbours per call (a hint
     // only).
     void prefault(const uint32_t* pages, size_t count) const;
     static constexpr unsigned kPlainPages = 32;
-    const uint8_t* plainPage(uint32_t n) const;
+    // A decrypted page from this thread's cache; with `pin`, the slot is held (it is not reused
+    // until unpin) and null means every slot is held.
+    const uint8_t* plainPage(uint32_t n, int* pin = nullptr) const;
+    static void unpin(int slot);
+    void decryptInto(uint32_t n, uint8_t* out) const; // page n (after the first), decrypted into out
 
     // The data pages of every table, found in one pass over the file when a table's usage map cannot
     // be read; shared by all such tables. Each entry is (definition page << 32 | data page), sorted.
@@ -346,24 +356,37 @@ struct FileImpl {
     std::vector<uint32_t> pagesOwnedBy(uint32_t tdefPage);
 };
 
-// A page held for as long as the holder lives: a view of the map, or for an encrypted file a
-// decrypted copy of its own (a page from FileImpl::page lasts only while the thread reads a few
-// others). For code that reads many other pages while it looks at one.
+// A page held for as long as the holder lives: a view of the map, or for an encrypted file its
+// decrypted page, kept in this thread's cache until the holder ends (a page from FileImpl::page
+// lasts only while the thread reads a few others). For code that reads many other pages while it
+// looks at one. Lives on the thread that made it.
 class HeldPage {
 public:
-    HeldPage(const FileImpl& f, uint32_t n) : p(f.page(n))
+    HeldPage(const FileImpl& f, uint32_t n)
     {
-        if (p && f.encrypted()) {
-            std::memcpy(copy, p, f.fmt->pageSize);
-            p = copy;
+        if (!f.encrypted() || n == 0 || n >= f.pageCount) {
+            p = f.page(n);
+            return;
         }
+        p = f.plainPage(n, &slot);
+        if (!p) { // every slot of the cache is held: a copy of its own
+            copy = std::make_unique<uint8_t[]>(f.fmt->pageSize);
+            f.decryptInto(n, copy.get());
+            p = copy.get();
+        }
+    }
+    ~HeldPage()
+    {
+        if (slot >= 0)
+            FileImpl::unpin(slot);
     }
     HeldPage(const HeldPage&) = delete;
     HeldPage& operator=(const HeldPage&) = delete;
     const uint8_t* get() const { return p; }
 private:
-    const uint8_t* p;
-    alignas(8) uint8_t copy[4096];
+    const uint8_t* p = nullptr;
+    int slot = -1;
+    std::unique_ptr<uint8_t[]> copy;
 };
 
 // The row index: the table's rows in page order, as one run of rows for each data page that holds
@@ -513,6 +536,8 @@ struct TableImpl {
 
 // What Database::info() tells of the file; `catalog` (MSysObjects) holds the database's own properties.
 Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog);
+// What protects the file, from its header.
+Database::Protection protectionOf(const FileImpl& f);
 
 // Locates a row slot on a page: bounds of the row's bytes and its flags. False when out of range.
 bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags);
