@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace ado {
@@ -16,6 +17,9 @@ namespace {
 
 using sql::Dialect;
 using sql::identifier;
+
+// Below this many bytes of the Access file a table, the SQLite file gets pages of 4 KB.
+constexpr uint64_t kSmallTables = 256 * 1024;
 
 struct SqliteBlock : SinkBlock {
     SqliteRows rows;
@@ -348,9 +352,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     if (!file->damage().empty())
         damage("MSysObjects", file->damage());
 
-    // The definitions first: foreign keys need both sides.
+    // The definitions first: foreign keys need both sides. The tables themselves are opened again
+    // one at a time, so that a file of many tables does not hold them all.
     std::vector<sql::TableDef> defs;
-    std::vector<std::shared_ptr<jet::Table>> tables;
+    std::vector<std::string> sources; // the tables' names in the file
     for (const jet::CatalogEntry& e : file->catalog()) {
         if (e.type == "LINK") {
             note(e.name, "A linked table: its rows are in another file and are not converted.");
@@ -361,7 +366,7 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
         try {
             std::shared_ptr<jet::Table> t = file->table(e.name);
             defs.push_back(sql::tableDef(*t, file->version()));
-            tables.push_back(std::move(t));
+            sources.push_back(t->name());
         } catch (const jet::Error& err) {
             if (err.what() == jet::err::fileChanged(file->path()))
                 throw;
@@ -389,10 +394,28 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
                     fk.parentTable = d.name;
     }
 
+    // Every table and index takes a page of its own: small tables on small pages.
+    struct stat st {};
+    if (!defs.empty() && ::stat(file->path().c_str(), &st) == 0 && uint64_t(st.st_size) / defs.size() < kSmallTables)
+        out.setPageSize(4096);
+
     for (size_t i = 0; i < defs.size(); ++i) {
+        // What SQLite does for a new table grows with the tables it knows: those written are set
+        // aside now and then.
+        if (how.setAsideEvery && i && i % how.setAsideEvery == 0)
+            out.setSchemaAside();
         const std::string name = defs[i].name;
-        SqliteSink sink(out, defs[i], tables[i]);
-        Recordset rs = cnn.OpenTable(tables[i]->name());
+        std::shared_ptr<jet::Table> table;
+        try {
+            table = file->table(sources[i]);
+        } catch (const jet::Error& err) {
+            if (err.what() == jet::err::fileChanged(file->path()))
+                throw;
+            damage(name, std::string("The table is not converted: ") + err.what());
+            continue;
+        }
+        SqliteSink sink(out, defs[i], table);
+        Recordset rs = cnn.OpenTable(sources[i]);
         TableInfo info = tableInfo(rs, name);
         try {
             sink.begin(info);
@@ -426,10 +449,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
         }
         if (!readFailure.empty())
             damage(name, readFailure);
-        if (!tables[i]->damage().empty())
-            damage(name, tables[i]->damage());
-        else if (!tables[i]->rowCountNote().empty())
-            note(name, tables[i]->rowCountNote()); // a fact of the file, not damage
+        if (!table->damage().empty())
+            damage(name, table->damage());
+        else if (!table->rowCountNote().empty())
+            note(name, table->rowCountNote()); // a fact of the file, not damage
         ++result.tables;
     }
     return result;

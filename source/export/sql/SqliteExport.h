@@ -60,6 +60,9 @@ sql::TableDef sqliteTableDef(const Recordset& rs, int version, const std::string
 
 struct SqliteConversion {
     unsigned threads = 0; // 0: one per core, at most 8
+    // The tables converted between two calls of SqliteFile::setSchemaAside (0: none), which keeps
+    // the work of a new table from growing with the tables before it.
+    size_t setAsideEvery = 256;
     // Called now and then while a table is written: its name, the rows done and its row count.
     std::function<void(const std::string& table, uint64_t done, uint64_t total)> progress;
     // Damage and what was left out, as it is noted (the notes go to _conversion_notes as well).

@@ -223,10 +223,91 @@ void SqliteFile::dropTable(const std::string& name)
             used.insert(reinterpret_cast<const char*>(n));
 }
 
+void SqliteFile::setPageSize(unsigned bytes)
+{
+    if (!temp.empty())
+        exec("PRAGMA page_size=" + std::to_string(bytes));
+}
+
+std::vector<SqliteFile::SchemaRow> SqliteFile::readSchema()
+{
+    std::vector<SchemaRow> rows;
+    SqliteStatement q(db, "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_master ORDER BY rowid");
+    const auto text = [&](int column) {
+        const unsigned char* t = sqlite3_column_text(q.get(), column);
+        return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(q.get(), column)))
+                 : std::string();
+    };
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        SchemaRow r;
+        r.type = text(0);
+        r.name = text(1);
+        r.table = text(2);
+        r.rootPage = sqlite3_column_int64(q.get(), 3);
+        r.hasSql = sqlite3_column_type(q.get(), 4) != SQLITE_NULL; // an automatic index has none
+        r.sql = text(4);
+        rows.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE)
+        fail(db, "Could not read the schema of '" + target + "'");
+    return rows;
+}
+
+void SqliteFile::setSchemaAside()
+{
+    if (temp.empty() || asideRefused || committed)
+        return;
+    std::vector<SchemaRow> rows = readSchema();
+    if (rows.empty())
+        return;
+    exec("PRAGMA writable_schema=ON");
+    std::unique_ptr<SqliteStatement> clear;
+    try {
+        clear = std::make_unique<SqliteStatement>(db, "DELETE FROM sqlite_master");
+    } catch (const SqliteError&) {
+        // A build of SQLite that keeps sqlite_master to itself: the tables stay where they are.
+        asideRefused = true;
+        exec("PRAGMA writable_schema=OFF");
+        return;
+    }
+    clear->run();
+    clear.reset();
+    exec("PRAGMA writable_schema=RESET"); // off, and the connection forgets the tables
+    aside.insert(aside.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+}
+
+void SqliteFile::putSchemaBack()
+{
+    // The rows set aside, then those written since, in the order they were made: a table before
+    // its indexes. The connection keeps what it knows of the last ones, which is still true.
+    std::vector<SchemaRow> rows = readSchema();
+    exec("PRAGMA writable_schema=ON");
+    exec("DELETE FROM sqlite_master");
+    SqliteStatement ins(db,
+                        "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (const std::vector<SchemaRow>* list : {&aside, &rows})
+        for (const SchemaRow& r : *list) {
+            sqlite3_bind_text(ins.get(), 1, r.type.data(), int(r.type.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins.get(), 2, r.name.data(), int(r.name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins.get(), 3, r.table.data(), int(r.table.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(ins.get(), 4, r.rootPage);
+            if (r.hasSql)
+                sqlite3_bind_text(ins.get(), 5, r.sql.data(), int(r.sql.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_null(ins.get(), 5);
+            ins.run();
+        }
+    exec("PRAGMA writable_schema=OFF");
+    std::vector<SchemaRow>().swap(aside);
+}
+
 void SqliteFile::note(const std::string& table, const std::string& text) { noted.emplace_back(table, text); }
 
 void SqliteFile::commit()
 {
+    if (!aside.empty())
+        putSchemaBack();
     if (!noted.empty()) {
         exec(std::string("CREATE TABLE IF NOT EXISTS \"") + kConversionNotes + "\" (\"table\" TEXT, \"note\" TEXT)");
         SqliteStatement ins(db, std::string("INSERT INTO \"") + kConversionNotes + "\" VALUES (?1, ?2)");

@@ -68,6 +68,18 @@ public:
     // The names in use (tables and indexes), to make new ones unique.
     sql::NameSet& names() { return used; }
 
+    // The page size of a new file (bytes, a power of two from 512 to 65536), before its first
+    // table; later it changes nothing. A new file has pages of 16 KB.
+    void setPageSize(unsigned bytes);
+
+    // For a new file (createNew) of many tables: takes the tables written so far out of SQLite's
+    // schema, the rows of sqlite_master and the connection's own, until commit() puts them back.
+    // Each CREATE makes SQLite read sqlite_master through and walk every table it knows, so that n
+    // tables cost n x n; with the written ones set aside now and then, they cost n. The tables set
+    // aside are written already and no statement names them again before commit(). Does nothing for
+    // an existing file, or where SQLite refuses to change sqlite_master.
+    void setSchemaAside();
+
     // A line of _conversion_notes (table, note); the table is made by commit() when there is one.
     void note(const std::string& table, const std::string& text);
     const std::vector<std::pair<std::string, std::string>>& notes() const { return noted; }
@@ -83,8 +95,19 @@ private:
     SqliteFile() = default;
     void open(const std::string& file);
 
+    void putSchemaBack();
+    // A row of sqlite_master set aside, as it was.
+    struct SchemaRow {
+        std::string type, name, table, sql;
+        int64_t rootPage = 0;
+        bool hasSql = false;
+    };
+    std::vector<SchemaRow> readSchema();
+
     sqlite3* db = nullptr;
     std::string target, temp; // temp: the file written, when not target
+    std::vector<SchemaRow> aside;
+    bool asideRefused = false;
     sql::NameSet used;
     std::vector<std::pair<std::string, std::string>> noted;
     bool committed = false;
