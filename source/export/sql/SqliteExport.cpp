@@ -414,7 +414,7 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
             damage(name, std::string("The table is not converted: ") + err.what());
             continue;
         }
-        SqliteSink sink(out, defs[i], table);
+        SqliteSink sink(out, std::move(defs[i]), table); // the definition is needed no more
         Recordset rs = cnn.OpenTable(sources[i]);
         TableInfo info = tableInfo(rs, name);
         try {
