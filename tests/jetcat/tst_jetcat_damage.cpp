@@ -82,6 +82,8 @@ private slots:
     void initTestCase();
     void lostRowsAreSaid_data();
     void lostRowsAreSaid();
+    void refusedRowsSaidOnce_data();
+    void refusedRowsSaidOnce();
 };
 
 void JetcatDamageTest::initTestCase()
@@ -198,6 +200,55 @@ void JetcatDamageTest::lostRowsAreSaid()
     }
     if (damage != ZeroCatalogPage)
         QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM Orders"), QStringList{QString::number(1500 - lost)});
+}
+
+void JetcatDamageTest::refusedRowsSaidOnce_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("textKey"); // the primary key is Name, not ID
+    QTest::addColumn<QString>("note"); // the one note of the table
+    QTest::newRow("one key twice") << 3 << false << "Row 3 (ID 1) was left out: UNIQUE constraint failed: Dup.ID.";
+    QTest::newRow("a key 1998 times more")
+        << 2000 << false
+        << "1998 rows were left out: UNIQUE constraint failed: Dup.ID; the first: row 3 (ID 1), row 4 (ID 1), "
+           "row 5 (ID 1), row 6 (ID 1), row 7 (ID 1) and 1993 more.";
+    // At most 40 bytes of a text, not cut inside a character, its control characters escaped.
+    const QString key = "Name 'it''s a key\\x0aof more than forty bytes, Ä'...";
+    QTest::newRow("a long text key with a quote and a line feed")
+        << 5 << true
+        << "2 rows were left out: UNIQUE constraint failed: Dup.Name; the first: row 4 (" + key + "), row 5 (" + key +
+            ").";
+}
+
+void JetcatDamageTest::refusedRowsSaidOnce()
+{
+    // A primary key whose values the rows repeat (damage: Access keeps them unique): SQLite refuses
+    // the rows, and each cause is said once, with how many rows and the first ones with their keys,
+    // on standard error and in _conversion_notes.
+    QFETCH(int, rows);
+    QFETCH(bool, textKey);
+    QFETCH(QString, note);
+    const QString file = path("duplicates.mdb"), out = path("duplicates.sqlite");
+    {
+        jetwriter::Database db;
+        auto& t = db.table("Dup");
+        t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 100);
+        jetwriter::Index pk;
+        pk.name = "PrimaryKey";
+        pk.primary = pk.unique = pk.required = true;
+        pk.columns = {{textKey ? "Name" : "ID", true}};
+        t.index(pk);
+        const std::string longKey = "it's a key\nof more than forty bytes, ÄÖÜ and more";
+        for (int r = 0; r < rows; ++r)
+            t.row({r < 2 ? r : 1, r < 2 ? "key " + std::to_string(r) : longKey});
+        db.write(file.toStdString());
+    }
+    QFile::remove(out);
+    const Run r = run({"--sqlite", file, out});
+    QCOMPARE(r.exitCode, 3);
+    QCOMPARE(QString::fromUtf8(r.err), "jetcat: Dup: " + note + "\n");
+    QCOMPARE(sqliteColumn(out, "SELECT \"table\" || ': ' || note FROM _conversion_notes"), QStringList{"Dup: " + note});
+    QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM Dup"), QStringList{textKey ? "3" : "2"});
 }
 
 QTEST_GUILESS_MAIN(JetcatDamageTest)

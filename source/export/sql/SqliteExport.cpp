@@ -27,6 +27,14 @@ struct SqliteBlock : SinkBlock {
     void shrink(size_t keep) override { rows.shrink(keep); }
 };
 
+// A message to quote inside a note: without its closing full stop.
+std::string withoutStop(std::string s)
+{
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
     if (s.size() < prefix.size())
@@ -95,6 +103,12 @@ void SqliteSink::begin(const TableInfo&)
     for (const sql::ColumnDef& c : def.columns)
         names.push_back(c.name);
     insert = std::make_unique<SqliteStatement>(db.handle(), insertStatement(def.name, names, explicitRowId));
+    // A row refused is named by its primary key, when the table has one.
+    if (const sql::IndexDef* pk = def.primaryKey())
+        for (const sql::KeyColumn& k : pk->columns)
+            for (size_t c = 0; c < def.columns.size(); ++c)
+                if (def.columns[c].name == k.name)
+                    keyColumns.emplace_back(k.name, c);
 }
 
 std::unique_ptr<SinkBlock> SqliteSink::newBlock() const { return std::make_unique<SqliteBlock>(); }
@@ -115,17 +129,67 @@ void SqliteSink::take(SinkBlock& block)
             sqlite3_bind_int64(stmt, 1, int64_t(seen));
         const int rc = rows.bind(stmt, i, explicitRowId ? 2 : 1);
         if (rc != SQLITE_OK) {
-            db.note(def.name,
-                    "Row " + std::to_string(seen) + " was left out: a value is too big for SQLite (" +
-                        sqlite3_errstr(rc) + ").");
+            refused.add(std::string("a value is too big for SQLite (") + sqlite3_errstr(rc) + ")", seen,
+                        keyOf(rows, i));
             continue;
         }
         if (insertRow(db.handle(), stmt, why))
             ++written;
         else
-            db.note(def.name, "Row " + std::to_string(seen) + " was left out: " + why + ".");
+            refused.add(why, seen, keyOf(rows, i));
     }
     rows.clear();
+}
+
+std::string SqliteSink::keyOf(const SqliteRows& rows, size_t row) const
+{
+    std::string key;
+    for (const auto& [name, column] : keyColumns) {
+        key += (key.empty() ? "" : ", ") + name + " ";
+        rows.appendCell(key, row, column);
+    }
+    return key;
+}
+
+void SqliteSink::Refusals::add(const std::string& cause, uint64_t row, std::string key)
+{
+    auto at = std::find_if(causes.begin(), causes.end(), [&](const Cause& c) { return c.text == cause; });
+    if (at == causes.end()) {
+        if (causes.size() == kCauses) {
+            ++otherCauses;
+            return;
+        }
+        at = causes.insert(causes.end(), Cause{cause, 0, {}});
+    }
+    ++at->count;
+    if (at->first.size() < kShown)
+        at->first.emplace_back(row, std::move(key));
+}
+
+void SqliteSink::Refusals::said(SqliteFile& db, const std::string& table, const char* what, const char* done)
+{
+    const auto one = [](const std::pair<uint64_t, std::string>& r) {
+        return std::to_string(r.first) + (r.second.empty() ? "" : " (" + r.second + ")");
+    };
+    const std::string What = std::string(1, char(what[0] - 'a' + 'A')) + (what + 1);
+    for (const Cause& c : causes) {
+        if (c.count == 1) {
+            db.note(table, What + " " + one(c.first[0]) + " was " + done + ": " + c.text + ".");
+            continue;
+        }
+        std::string s = std::to_string(c.count) + " " + what + "s were " + done + ": " + c.text + "; the first: ";
+        for (size_t k = 0; k < c.first.size(); ++k)
+            s += (k ? ", " : "") + std::string(what) + " " + one(c.first[k]);
+        if (c.count > c.first.size())
+            s += " and " + std::to_string(c.count - c.first.size()) + " more";
+        db.note(table, s + ".");
+    }
+    if (otherCauses)
+        db.note(table,
+                std::to_string(otherCauses) + " more " + what + (otherCauses == 1 ? " was " : "s were ") + done +
+                    " for other causes.");
+    causes.clear();
+    otherCauses = 0;
 }
 
 void SqliteSink::finish()
@@ -134,6 +198,7 @@ void SqliteSink::finish()
         return;
     finished = true;
     insert.reset();
+    refused.said(db, def.name, "row");
     for (const std::string& s : sql::createIndexes(def, Dialect::Sqlite, db.names())) {
         try {
             db.exec(s);
@@ -280,6 +345,7 @@ void SqliteSink::writeComplexColumns()
         jet::RowReader items_(items.table);
         std::vector<jet::Value> item;
         SqliteRows values;
+        Refusals damaged, left; // attachments whose bytes are damaged, items SQLite refused
         std::vector<jet::Value> out(itemSource.size());
         std::string bytes, why;
         try {
@@ -297,7 +363,7 @@ void SqliteSink::writeComplexColumns()
                             bytes = jet::attachmentBytes(out[k].bytes);
                             out[k].bytes = bytes;
                         } catch (const jet::Error& e) {
-                            db.note(child.name, "Item " + std::to_string(r + 1) + ": " + e.what());
+                            damaged.add(withoutStop(e.what()), r + 1, {});
                             out[k] = jet::Value{};
                         }
                     }
@@ -307,11 +373,13 @@ void SqliteSink::writeComplexColumns()
                 keys.bind(ins.get(), parent->second, 1);
                 values.bind(ins.get(), 0, int(keyColumns.size()) + 1);
                 if (!insertRow(db.handle(), ins.get(), why))
-                    db.note(child.name, "Item " + std::to_string(r + 1) + " was left out: " + why + ".");
+                    left.add(why, r + 1, {});
             }
         } catch (const jet::Error& e) {
             db.note(child.name, std::string("The items are converted as far as they read: ") + e.what());
         }
+        damaged.said(db, child.name, "item", "kept without the file's bytes");
+        left.said(db, child.name, "item");
         for (const std::string& s : sql::createIndexes(child, Dialect::Sqlite, db.names()))
             db.exec(s);
     }
