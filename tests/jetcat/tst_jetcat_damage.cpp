@@ -10,10 +10,16 @@
 #include "support/JetcatRun.h"
 #include "support/JetWriter.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <map>
 #include <vector>
@@ -84,6 +90,10 @@ private slots:
     void lostRowsAreSaid();
     void refusedRowsSaidOnce_data();
     void refusedRowsSaidOnce();
+    void leftoverTemporaries_data();
+    void leftoverTemporaries();
+    void interruptedRuns_data();
+    void interruptedRuns();
 };
 
 void JetcatDamageTest::initTestCase()
@@ -249,6 +259,123 @@ void JetcatDamageTest::refusedRowsSaidOnce()
     QCOMPARE(QString::fromUtf8(r.err), "jetcat: Dup: " + note + "\n");
     QCOMPARE(sqliteColumn(out, "SELECT \"table\" || ': ' || note FROM _conversion_notes"), QStringList{"Dup: " + note});
     QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM Dup"), QStringList{textKey ? "3" : "2"});
+}
+
+void JetcatDamageTest::leftoverTemporaries_data()
+{
+    QTest::addColumn<QString>("name");   // a file in OUT's folder, OUT being out.sqlite
+    QTest::addColumn<QString>("holder"); // "": none; "run": a run's lock; "sqlite": an SQLite connection
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("left by a killed run") << ".out.sqlite.Ab3xYz"
+                                          << "" << true;
+    QTest::newRow("of a run still writing") << ".out.sqlite.Ab3xYz"
+                                            << "run" << false;
+    QTest::newRow("open in SQLite") << ".out.sqlite.Ab3xYz"
+                                    << "sqlite" << false;
+    QTest::newRow("for another file") << ".other.sqlite.Ab3xYz"
+                                      << "" << false;
+    QTest::newRow("not such a name") << ".out.sqlite.Ab3xY!"
+                                     << "" << false;
+    QTest::newRow("a name of another length") << ".out.sqlite.Ab3xYzz"
+                                              << "" << false;
+}
+
+void JetcatDamageTest::leftoverTemporaries()
+{
+    // A temporary file that a run killed before its end left beside OUT is removed by the next run
+    // for OUT; one that a program holds, and any other file, stays.
+    QFETCH(QString, name);
+    QFETCH(QString, holder);
+    QFETCH(bool, removed);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString leftover = folder.filePath(name), out = folder.filePath("out.sqlite");
+    {
+        QFile f(leftover);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 * 4096, 'x'));
+    }
+    int fd = -1;
+    sqlite3* db = nullptr;
+    if (holder == "run") {
+        // The lock a run holds on its temporary file: one byte at 1 TB, of its open file.
+        fd = ::open(QFile::encodeName(leftover).constData(), O_RDWR | O_CLOEXEC);
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = off_t(1) << 40;
+        l.l_len = 1;
+        QVERIFY(fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &l) == 0);
+    } else if (holder == "sqlite") {
+        QVERIFY(QFile::remove(leftover));
+        QCOMPARE(sqlite3_open(QFile::encodeName(leftover).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t (x); BEGIN EXCLUSIVE", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+    }
+    const Run r = run({"--sqlite", sound, out});
+    if (fd >= 0)
+        ::close(fd);
+    sqlite3_close(db);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QFile::exists(leftover), !removed);
+    // Nothing else of the run stays beside OUT.
+    QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(name);
+    QCOMPARE(left, QStringList{"out.sqlite"});
+}
+
+void JetcatDamageTest::interruptedRuns_data()
+{
+    QTest::addColumn<bool>("kill");   // killed by SIGKILL, then run again
+    QTest::addColumn<bool>("rename"); // OUT's folder renamed while it is written
+    QTest::newRow("killed, then run again") << true << false;
+    QTest::newRow("folder renamed while written") << false << true;
+}
+
+void JetcatDamageTest::interruptedRuns()
+{
+    // jetcat --sqlite is stopped once its temporary file is there. Killed, it leaves the file, and
+    // the next run removes it; with the folder renamed meanwhile, the database appears in the
+    // folder as renamed and nothing is left behind.
+    QFETCH(bool, kill);
+    QFETCH(bool, rename);
+    const QString big = path("big.mdb");
+    if (!QFile::exists(big)) {
+        jetwriter::Database db;
+        jetwriter::addOrders(db, 300000);
+        db.write(big.toStdString());
+    }
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString folder = top.filePath("out"), moved = top.filePath("moved");
+    QVERIFY(QDir().mkpath(folder));
+    const auto temporaries = [](const QString& in) {
+        return QDir(in).entryList({".out.sqlite.*"}, QDir::Files | QDir::Hidden);
+    };
+    QProcess p;
+    p.start(jetcat_test::jetcat, {"--sqlite", big, folder + "/out.sqlite"});
+    QVERIFY(p.waitForStarted());
+    while (temporaries(folder).isEmpty() && p.state() == QProcess::Running)
+        QThread::usleep(200);
+    QVERIFY(::kill(pid_t(p.processId()), SIGSTOP) == 0);
+    QCOMPARE(temporaries(folder).size(), 1); // stopped while it writes
+    if (rename)
+        QVERIFY(QDir().rename(folder, moved));
+    ::kill(pid_t(p.processId()), kill ? SIGKILL : SIGCONT);
+    QVERIFY(p.waitForFinished(60000));
+    if (kill) {
+        QCOMPARE(temporaries(folder).size(), 1);
+        const Run again = run({"--sqlite", big, folder + "/out.sqlite"});
+        QCOMPARE(again.exitCode, 0);
+    } else {
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+    const QString result = rename ? moved : folder;
+    QCOMPARE(QDir(result).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sqlite"});
+    QCOMPARE(sqliteColumn(result + "/out.sqlite", "SELECT count(*) FROM Orders"), QStringList{"300000"});
+    QVERIFY(!QFile::exists(folder) || !rename);
 }
 
 QTEST_GUILESS_MAIN(JetcatDamageTest)

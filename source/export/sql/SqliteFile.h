@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // An SQLite database being written: the whole conversion is one transaction, and a new file is
-// written under a temporary name beside its destination and renamed onto it by commit(), so a
-// failed or interrupted run leaves no half database behind.
+// written under a temporary name beside its destination (".OUT.xxxxxx") and renamed onto it by
+// commit(), so a failed or interrupted run leaves no half database behind. The folder is held by
+// a handle, so a rename of it while the file is written changes nothing; a temporary file that a
+// killed run left is removed by the next run for the same destination, once no program holds it.
 //
 //     auto db = ado::SqliteFile::createNew("out.sqlite", false);   // refuses an existing file
 //     db->exec("CREATE TABLE ...");
@@ -93,7 +95,8 @@ public:
 
 private:
     SqliteFile() = default;
-    void open(const std::string& file);
+    // throughLink: the path leads through a link (the folder's handle), the file itself none.
+    void open(const std::string& file, bool throughLink = false);
 
     void putSchemaBack();
     // A row of sqlite_master set aside, as it was.
@@ -105,7 +108,10 @@ private:
     std::vector<SchemaRow> readSchema();
 
     sqlite3* db = nullptr;
-    std::string target, temp; // temp: the file written, when not target
+    std::string target, temp; // temp: the file written (the path SQLite opened), when not target
+    int folder = -1;          // a new file's folder, and the temporary file in it, held open
+    int held = -1;
+    std::string tempName;
     std::vector<SchemaRow> aside;
     bool asideRefused = false;
     sql::NameSet used;
