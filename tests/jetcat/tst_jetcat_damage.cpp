@@ -94,6 +94,8 @@ private slots:
     void leftoverTemporaries();
     void interruptedRuns_data();
     void interruptedRuns();
+    void namesForSql_data();
+    void namesForSql();
 };
 
 void JetcatDamageTest::initTestCase()
@@ -376,6 +378,73 @@ void JetcatDamageTest::interruptedRuns()
     QCOMPARE(QDir(result).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sqlite"});
     QCOMPARE(sqliteColumn(result + "/out.sqlite", "SELECT count(*) FROM Orders"), QStringList{"300000"});
     QVERIFY(!QFile::exists(folder) || !rename);
+}
+
+void JetcatDamageTest::namesForSql_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QStringList>("columns"); // the first table's, as the script names them
+    QTest::addColumn<bool>("twinRenamed");    // "val" after "VAL"
+    QTest::newRow("sqlite") << "sqlite" << QStringList{"\"A_B\" INTEGER", "\"VAL\" INTEGER", "\"val_2\" TEXT"} << true;
+    QTest::newRow("postgres") << "postgres" << QStringList{"\"A_B\" integer", "\"VAL\" integer", "\"val\" varchar(20)"}
+                              << false;
+    QTest::newRow("mysql") << "mysql" << QStringList{"`A_B` INT", "`VAL` INT", "`val_2` VARCHAR(20)"} << true;
+}
+
+void JetcatDamageTest::namesForSql()
+{
+    // A table and a column whose names hold control characters (a NUL, a line feed, an escape), and
+    // two columns whose names differ in case only (damage: Access tells names apart without regard
+    // to case). The script holds no control character, each change is said in a comment, the case
+    // twins stay apart where the dialect keeps them apart, and the table after them is whole.
+    QFETCH(QString, dialect);
+    QFETCH(QStringList, columns);
+    QFETCH(bool, twinRenamed);
+    const QString file = path("names.mdb");
+    if (!QFile::exists(file)) {
+        jetwriter::Database db;
+        auto& t = db.table("Bad\nNa\x1bme");
+        t.column(std::string("A\0B", 3), jetwriter::Kind::Long)
+            .column("VAL", jetwriter::Kind::Long)
+            .column("val", jetwriter::Kind::Text, 20);
+        t.row({1, 2, "x"});
+        db.table("Next").column("ID", jetwriter::Kind::Long).row({7});
+        db.write(file.toStdString());
+    }
+    const Run r = run({"--schema", file, dialect});
+    QCOMPARE(r.exitCode, 0);
+    for (char c : r.out)
+        QVERIFY2(uint8_t(c) >= 0x20 || c == '\n', qPrintable(QString("byte %1 in the script").arg(int(uint8_t(c)))));
+    const QString script = QString::fromUtf8(r.out);
+    const QString q = dialect == "mysql" ? "`" : "\"";
+    QVERIFY2(script.contains("CREATE TABLE " + q + "Bad_Na_me" + q + " (\n  " + columns.join(",\n  ") + "\n)"),
+             qPrintable(script));
+    QVERIFY2(script.contains("CREATE TABLE " + q + "Next" + q), qPrintable(script));
+    QVERIFY(script.contains(
+        "-- Bad_Na_me: The table 'Bad\\x0aNa\\x1bme' is named 'Bad_Na_me': its name holds control characters.\n"));
+    QVERIFY(script.contains("-- Bad_Na_me: The column 'A\\x00B' is named 'A_B': its name holds control characters.\n"));
+    QCOMPARE(script.contains("The column 'val' is named 'val_2': the table has a column 'VAL' before it, which"),
+             twinRenamed);
+    if (dialect != "sqlite")
+        return;
+    // The script runs in SQLite; so does the conversion, with the same names and notes.
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, r.out.constData(), nullptr, nullptr, &error);
+    const QString why = error ? QString::fromUtf8(error) : QString();
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+    const QString out = path("names.sqlite");
+    QFile::remove(out);
+    const Run lite = run({"--sqlite", file, out});
+    QCOMPARE(lite.exitCode, 0);
+    QCOMPARE(sqliteColumn(out, "SELECT \"A_B\" || VAL || val_2 FROM Bad_Na_me"), QStringList{"12x"});
+    QCOMPARE(sqliteColumn(out, "SELECT ID FROM Next"), QStringList{"7"});
+    QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM _conversion_notes WHERE \"table\" = 'Bad_Na_me'"),
+             QStringList{"3"});
+    QCOMPARE(lite.err.count('\n'), 3);
 }
 
 QTEST_GUILESS_MAIN(JetcatDamageTest)

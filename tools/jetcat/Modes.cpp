@@ -212,7 +212,9 @@ void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out)
     std::vector<std::string> notes;
     for (const std::string& name : listTables(cnn)) {
         std::shared_ptr<jet::Table> t = file->table(name);
-        ado::sql::TableDef def = ado::sql::tableDef(*t, file->version());
+        ado::sql::TableDef def = ado::sql::tableDef(*t, file->version(), dialect);
+        for (const std::string& n : def.notes)
+            notes.push_back(def.name + ": " + n); // names changed for the dialect
         // An identity or auto-increment column goes on after the highest stored value.
         if (dialect != ado::sql::Dialect::Sqlite)
             for (size_t c = 0; c < def.columns.size(); ++c) {

@@ -239,8 +239,9 @@ void SqliteSink::writeComplexColumns()
             keyColumns.push_back(*def.column(k.name));
             keyColumns.back().autoNumber = false;
             const auto& cols = source->columns();
+            const sql::ColumnDef& key = keyColumns.back();
             for (size_t i = 0; i < cols.size(); ++i)
-                if (cols[i].name == keyColumns.back().name)
+                if (cols[i].name == (key.source.empty() ? key.name : key.source))
                     keySource.push_back(i);
         }
         if (keySource.size() != keyColumns.size())
@@ -310,7 +311,7 @@ void SqliteSink::writeComplexColumns()
             if (int(i) == items.ownerColumn)
                 continue;
             sql::ColumnDef col;
-            col.name = sql::uniqueName(itemCols[i].name, childColumns);
+            col.name = sql::uniqueName(sql::withoutControls(itemCols[i].name), childColumns);
             col.type = itemCols[i].type;
             if (items.kind == jet::ComplexItems::Kind::Attachment && itemCols[i].name == "FileData") {
                 col.type = jet::ColumnType::Ole;
@@ -319,10 +320,12 @@ void SqliteSink::writeComplexColumns()
             child.columns.push_back(col);
             itemSource.push_back(i);
         }
-        child.name = sql::uniqueName(def.name + "_" + c.name, db.names());
+        const sql::ColumnDef* inDef = def.fileColumn(c.name); // null for a hidden column
+        const std::string columnName = inDef ? inDef->name : sql::withoutControls(c.name);
+        child.name = sql::uniqueName(def.name + "_" + columnName, db.names());
         if (pk) {
             sql::ForeignKeyDef fk;
-            fk.name = c.name;
+            fk.name = columnName;
             fk.parentTable = def.name;
             for (const sql::KeyColumn& k : pk->columns) {
                 fk.columns.push_back(k.name);
@@ -435,6 +438,8 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
             std::shared_ptr<jet::Table> t = file->table(e.name);
             defs.push_back(sql::tableDef(*t, file->version()));
             sources.push_back(t->name());
+            for (const std::string& n : defs.back().notes)
+                note(defs.back().name, n); // names that SQLite could not take as they are
         } catch (const jet::Error& err) {
             if (err.what() == jet::err::fileChanged(file->path()))
                 throw;
