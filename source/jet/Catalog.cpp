@@ -173,11 +173,15 @@ std::shared_ptr<Table> Database::Private::open(const CatalogObject& o, bool with
     ti->tdefPage = uint32_t(o.id) & 0x00FFFFFFu;
     if (ti->tdefPage == kCatalogPage && lower(o.name) != "msysobjects")
         ti->fail("its definition page " + std::to_string(kCatalogPage) + " is the catalog's own");
-    if (const int lvProp = catalog ? columnIndex(catalog->columns(), "LvProp") : -1; lvProp >= 0) {
-        RowReader reader(catalog);
+    // Found once for a file of many tables, not for each.
+    if (catalog && lvProp == -2)
+        lvProp = columnIndex(catalog->columns(), "LvProp");
+    if (catalog && lvProp >= 0) {
+        if (!catalogRows)
+            catalogRows = std::make_unique<RowReader>(catalog);
         Value v;
         try {
-            reader.read(o.row, size_t(lvProp), v);
+            catalogRows->read(o.row, size_t(lvProp), v);
         } catch (const Error&) {
             file->checkChanged();
             v.kind = Value::Kind::Null;

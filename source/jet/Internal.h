@@ -454,7 +454,8 @@ struct TableImpl {
 
     // The row index, built on other threads from the first use on (startIndex); its first pages
     // are indexed before startIndex returns.
-    std::once_flag indexStarted;
+    std::atomic<bool> indexStarted{false};
+    std::mutex indexStartMutex;
     RowIndex index;
     unsigned indexSlices = 0; // page ranges the index is read in; 0: by the table's size
     struct IndexBuild;
@@ -469,6 +470,7 @@ struct TableImpl {
     TableImpl();
     ~TableImpl();
     void startIndex();
+    void beginIndex(); // what startIndex does, once
     // Waits until the index holds `rows` rows or is complete; returns the rows it holds.
     uint32_t waitRows(uint32_t rows);
     // Waits for the whole index; throws when the file changed while it was read.

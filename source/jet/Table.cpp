@@ -263,7 +263,7 @@ struct TableImpl::IndexPart {
     std::vector<Run> runs;
     std::vector<uint16_t> slots;
     uint64_t rows = 0;
-    std::vector<uint16_t> live; // room for the slots of one page
+    std::unique_ptr<uint16_t[]> live; // room for the slots of one page, made for the first page
     std::vector<std::string> notes;
     size_t moreNotes = 0, badRows = 0;
     // Pages of the usage map that hold none of the table's rows: zeros, and any other page.
@@ -342,7 +342,9 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         return !rowShape(fmt, hasVar, r, n, shape) && shape.numCols != 0;
     };
 
-    std::vector<uint16_t>& live = out.live; // the slots of one page's rows
+    if (!out.live && count)
+        out.live.reset(new uint16_t[(pageSize - fmt.dataRowTable) / 2 + 1]); // a page holds no more
+    uint16_t* live = out.live.get();                                         // the slots of one page's rows
     for (size_t k = 0; k < count; ++k) {
         const uint32_t p = pages[k];
         // Every row of a page is looked at: while this page is read, the next one is fetched whole.
@@ -388,7 +390,7 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         IndexPart::Run run{p, uint32_t(out.rows), IndexPart::kEverySlot};
         if (!inOrder) {
             run.slots = uint32_t(out.slots.size());
-            out.slots.insert(out.slots.end(), live.begin(), live.begin() + used);
+            out.slots.insert(out.slots.end(), live, live + used);
         }
         out.runs.push_back(run);
         out.rows += used;
@@ -515,97 +517,105 @@ constexpr size_t kFirstPages = 16, kRangePages = 1024, kMaxWorkers = 4;
 
 void TableImpl::startIndex()
 {
-    std::call_once(indexStarted, [this] {
-        const FileImpl& f = *file;
-        const Format& fmt = *f.fmt;
-        auto b = std::make_unique<IndexBuild>();
-        IndexPart& found = b->found;
-        std::vector<uint32_t>& pages = b->pages;
+    // Once, as std::call_once would, but without its system call each time (a file of many tables
+    // opens as many).
+    if (indexStarted.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(indexStartMutex);
+    if (indexStarted.load(std::memory_order_relaxed))
+        return;
+    beginIndex(); // when it throws, the next call tries again
+    indexStarted.store(true, std::memory_order_release);
+}
 
-        // The pages the usage map gives to the table, in page order.
-        bool mapOk = false;
-        const HeldPage map(f, usedPagesPtr.page()); // read while its bitmap pages are
-        if (const uint8_t* mp = map.get()) {
-            unsigned s, e;
-            uint16_t fl;
-            if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr.slot(), s, e, fl) && e - s >= 1) {
-                const uint8_t* m = mp + s;
-                unsigned len = e - s;
-                if (m[0] == 0 && len >= 5) {
-                    // Inline map: a start page and a bitmap.
-                    addMappedPages(m + 5, len - 5, rd32(m + 1), f.pageCount, pages, b->pastEnd);
-                    mapOk = true;
-                } else if (m[0] == 1) {
-                    // Reference map: pointers to bitmap pages.
-                    mapOk = true;
-                    const uint64_t perPage = uint64_t(fmt.pageSize - 4) * 8;
-                    std::unordered_set<uint32_t> seen;
-                    for (unsigned j = 0; 1 + 4 * j + 4 <= len; ++j) {
-                        uint32_t ref = rd32(m + 1 + 4 * j);
-                        if (ref == 0)
-                            continue;
-                        const uint8_t* bp = f.page(ref);
-                        if (!bp || bp[0] != kPageUsageMap || !seen.insert(ref).second) {
-                            found.note([&] { return "usage map page " + std::to_string(ref) + " is bad"; });
-                            continue;
-                        }
-                        addMappedPages(bp + 4, fmt.pageSize - 4, j * perPage, f.pageCount, pages, b->pastEnd);
+void TableImpl::beginIndex()
+{
+    const FileImpl& f = *file;
+    const Format& fmt = *f.fmt;
+    auto b = std::make_unique<IndexBuild>();
+    IndexPart& found = b->found;
+    std::vector<uint32_t>& pages = b->pages;
+
+    // The pages the usage map gives to the table, in page order.
+    bool mapOk = false;
+    const HeldPage map(f, usedPagesPtr.page()); // read while its bitmap pages are
+    if (const uint8_t* mp = map.get()) {
+        unsigned s, e;
+        uint16_t fl;
+        if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr.slot(), s, e, fl) && e - s >= 1) {
+            const uint8_t* m = mp + s;
+            unsigned len = e - s;
+            if (m[0] == 0 && len >= 5) {
+                // Inline map: a start page and a bitmap.
+                addMappedPages(m + 5, len - 5, rd32(m + 1), f.pageCount, pages, b->pastEnd);
+                mapOk = true;
+            } else if (m[0] == 1) {
+                // Reference map: pointers to bitmap pages.
+                mapOk = true;
+                const uint64_t perPage = uint64_t(fmt.pageSize - 4) * 8;
+                std::unordered_set<uint32_t> seen;
+                for (unsigned j = 0; 1 + 4 * j + 4 <= len; ++j) {
+                    uint32_t ref = rd32(m + 1 + 4 * j);
+                    if (ref == 0)
+                        continue;
+                    const uint8_t* bp = f.page(ref);
+                    if (!bp || bp[0] != kPageUsageMap || !seen.insert(ref).second) {
+                        found.note([&] { return "usage map page " + std::to_string(ref) + " is bad"; });
+                        continue;
                     }
+                    addMappedPages(bp + 4, fmt.pageSize - 4, j * perPage, f.pageCount, pages, b->pastEnd);
                 }
             }
         }
-        if (!mapOk) {
-            found.note([] { return std::string("its usage map is unreadable, so every page was searched"); });
-            pages = file->pagesOwnedBy(tdefPage);
-        }
-        if (!std::is_sorted(pages.begin(), pages.end()))
-            std::sort(pages.begin(), pages.end());
-        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-        b->mapOk = mapOk;
+    }
+    if (!mapOk) {
+        found.note([] { return std::string("its usage map is unreadable, so every page was searched"); });
+        pages = file->pagesOwnedBy(tdefPage);
+    }
+    if (!std::is_sorted(pages.begin(), pages.end()))
+        std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    b->mapOk = mapOk;
 
-        // The ranges: as many as asked for, else a short first one and then ranges of kRangePages.
-        b->bounds.push_back(0);
-        if (indexSlices != 0) {
-            const size_t n = std::clamp<size_t>(indexSlices, 1, std::max<size_t>(pages.size(), 1));
-            for (size_t k = 1; k <= n; ++k)
-                b->bounds.push_back(pages.size() * k / n);
-        } else {
-            for (size_t at = std::min(pages.size(), kFirstPages); at < pages.size(); at += kRangePages)
-                b->bounds.push_back(at);
-            b->bounds.push_back(pages.size());
-        }
-        const size_t ranges = b->ranges();
-        b->parts.resize(ranges);
-        b->done.assign(ranges, 0);
-        const size_t slotRoom = (fmt.pageSize - fmt.dataRowTable) / 2 + 1;
-        for (auto& part : b->parts)
-            part.live.resize(slotRoom);
-        index.room = pages.size();
-        index.runs.reset(new RowIndex::Run[std::max<size_t>(pages.size(), 1)]);
-        index.slotStore.resize(ranges);
-        build = std::move(b);
+    // The ranges: as many as asked for, else a short first one and then ranges of kRangePages.
+    b->bounds.push_back(0);
+    if (indexSlices != 0) {
+        const size_t n = std::clamp<size_t>(indexSlices, 1, std::max<size_t>(pages.size(), 1));
+        for (size_t k = 1; k <= n; ++k)
+            b->bounds.push_back(pages.size() * k / n);
+    } else {
+        for (size_t at = std::min(pages.size(), kFirstPages); at < pages.size(); at += kRangePages)
+            b->bounds.push_back(at);
+        b->bounds.push_back(pages.size());
+    }
+    const size_t ranges = b->ranges();
+    b->parts.resize(ranges);
+    b->done.assign(ranges, 0);
+    index.room = pages.size();
+    index.runs.reset(new RowIndex::Run[std::max<size_t>(pages.size(), 1)]);
+    index.slotStore.resize(ranges);
+    build = std::move(b);
 
-        indexRange(0);
-        if (ranges == 1)
-            return;
-        // Mapping the pages in costs more than reading them; the faults of several threads are
-        // served side by side, but past a few threads they wait on each other (and on the thread
-        // that shows the first rows) more than they gain.
-        auto work = [this] {
-            for (size_t k; !indexCancel.load(std::memory_order_relaxed) &&
-                 (k = build->next.fetch_add(1, std::memory_order_relaxed)) < build->ranges();)
-                indexRange(k);
-        };
-        const size_t workers = std::min<size_t>({usableCores(), ranges - 1, kMaxWorkers});
-        std::lock_guard lock(workersMutex);
-        try {
-            for (size_t k = 0; k < workers; ++k)
-                indexWorkers.emplace_back(work);
-        } catch (const std::system_error&) {
-            if (indexWorkers.empty())
-                work(); // no threads to be had: the ranges are read here
-        }
-    });
+    indexRange(0);
+    if (ranges == 1)
+        return;
+    // Mapping the pages in costs more than reading them; the faults of several threads are
+    // served side by side, but past a few threads they wait on each other (and on the thread
+    // that shows the first rows) more than they gain.
+    auto work = [this] {
+        for (size_t k; !indexCancel.load(std::memory_order_relaxed) &&
+             (k = build->next.fetch_add(1, std::memory_order_relaxed)) < build->ranges();)
+            indexRange(k);
+    };
+    const size_t workers = std::min<size_t>({usableCores(), ranges - 1, kMaxWorkers});
+    std::lock_guard lock(workersMutex);
+    try {
+        for (size_t k = 0; k < workers; ++k)
+            indexWorkers.emplace_back(work);
+    } catch (const std::system_error&) {
+        if (indexWorkers.empty())
+            work(); // no threads to be had: the ranges are read here
+    }
 }
 
 void TableImpl::indexRange(size_t k)
@@ -649,7 +659,7 @@ void TableImpl::publish()
         }
         b.total += part.rows;
         part.runs = {};
-        part.live = {};
+        part.live.reset();
         for (auto& n : part.notes)
             b.found.note([&] { return std::move(n); });
         b.found.moreNotes += part.moreNotes;
