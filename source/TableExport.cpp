@@ -504,7 +504,7 @@ void SaveTableAsTxt(TableView& m)
         ExportRun run(m.window(), m.prgsBar);
         std::exception_ptr failure;
         bool incomplete = false;
-        std::string lostSummary, lostDamage;
+        std::string lostSummary, lostDamage, countNote;
         m.prgsBar->setValue(0);
         m.prgsBar->setVisible(true);
         {
@@ -540,6 +540,7 @@ void SaveTableAsTxt(TableView& m)
                         lostSummary = lost.summary();
                         lostDamage = lost.damage;
                     }
+                    countNote = lost.countNote;
 
                     // 9. The last chance to stop, before the output is complete.
                     run.checkpoint();
@@ -595,6 +596,9 @@ void SaveTableAsTxt(TableView& m)
                                  QString::fromStdString(lostSummary) + QStringLiteral("\r\n") +
                                      QString::fromStdString(lostDamage),
                                  platform::MsgButtons::OK, platform::MsgIcon::Warning, AppTitle());
+            else if (!countNote.empty()) // fewer rows than the table's definition counts
+                platform::MsgBox(m.window(), QString::fromStdString(countNote), platform::MsgButtons::OK,
+                                 platform::MsgIcon::Warning, AppTitle());
         }
         // Closing the window asked to stop the export; now it closes.
         if (run.closeAfter() && m.window())

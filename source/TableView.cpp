@@ -87,6 +87,12 @@ QString AdoRows::Damage() const
     return table ? QString::fromStdString(table->damage()) : QString();
 }
 
+QString AdoRows::CountNote() const
+{
+    const auto table = m_rs.table();
+    return table ? QString::fromStdString(table->rowCountNote()) : QString();
+}
+
 int AdoRows::FieldCount() const { return int(m_rs.fieldInfo().size()); }
 
 QString AdoRows::FieldName(int field) const

@@ -53,6 +53,8 @@ public:
     const ado::Recordset& Recordset() const { return m_rs; }
     // What could not be read of the table (empty when all of it was read cleanly).
     QString Damage() const;
+    // Fewer rows than the table's definition counts, as a sentence (empty when not).
+    QString CountNote() const;
 
     int FieldCount() const override;
     QString FieldName(int field) const override;

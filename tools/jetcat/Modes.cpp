@@ -30,12 +30,16 @@ namespace jetcat {
 
 namespace {
 
-// Names what the engine found damaged in a table; false when it found nothing.
+// Names what the engine found damaged in a table; false when it found nothing. Fewer rows than the
+// table's definition counts is said too, as a fact, not as damage.
 bool reportDamage(jet::Table& t)
 {
     const std::string& d = t.damage();
-    if (d.empty())
+    if (d.empty()) {
+        if (const std::string& note = t.rowCountNote(); !note.empty())
+            std::fprintf(stderr, "jetcat: %s: %s\n", t.name().c_str(), note.c_str());
         return false;
+    }
     std::fprintf(stderr, "jetcat: %s: %s\n", t.name().c_str(), d.c_str());
     return true;
 }
@@ -46,8 +50,10 @@ bool writeTable(Job& job, ado::TableSink& sink)
     ado::Recordset rs = job.connection().OpenTable(job.cmd.table);
     ado::LostData lost(rs);
     ado::writeTable(rs, sink, ado::tableInfo(rs, job.cmd.table), job.cmd.threads);
-    if (!lost.finish())
+    if (!lost.finish()) {
+        reportDamage(*rs.table()); // a short count, if any
         return true;
+    }
     std::fprintf(stderr, "jetcat: %s: %s\n", rs.table()->name().c_str(), lost.summary().c_str());
     reportDamage(*rs.table());
     return false;
@@ -426,7 +432,9 @@ bool writeSchema(Job& job)
         std::vector<ado::sql::TableDef> defs;
         // A table written out; the others (with --table) only say which keys the foreign keys may refer to.
         const auto define = [&](const std::shared_ptr<jet::Table>& t, bool written) {
-            ado::sql::TableDef def = ado::sql::tableDef(*t, file->version());
+            ado::sql::TableDef def = ado::sql::tableDef(*t, file->version(), cmd.dialect);
+            for (const std::string& n : def.notes)
+                notes.push_back(def.name + ": " + n); // names changed for the dialect
             // An identity or auto-increment column goes on after the highest stored value.
             if (written && cmd.dialect != ado::sql::Dialect::Sqlite)
                 for (size_t c = 0; c < def.columns.size(); ++c) {
@@ -444,6 +452,8 @@ bool writeSchema(Job& job)
                 }
             if (written && !t->damage().empty())
                 notes.push_back(t->name() + ": " + t->damage());
+            else if (written && !t->rowCountNote().empty())
+                notes.push_back(t->name() + ": " + t->rowCountNote());
             defs.push_back(std::move(def));
         };
         std::vector<jet::Relationship> relationships = file->relationships();
@@ -473,9 +483,14 @@ bool writeSchema(Job& job)
         notes.push_back(ado::sql::mysqlCollationNote());
     for (const auto& [name, why] : tables.unreadable)
         notes.push_back(name + ": " + why);
-    for (const ado::sql::SqlTable& t : tables.tables)
+    for (const ado::sql::SqlTable& t : tables.tables) {
+        for (const std::string& n : t.def.notes)
+            notes.push_back(t.def.name + ": " + n); // names changed for the dialect
         if (t.parent < 0 && !t.source->damage().empty())
             notes.push_back(t.source->name() + ": " + t.source->damage());
+        else if (t.parent < 0 && !t.source->rowCountNote().empty())
+            notes.push_back(t.source->name() + ": " + t.source->rowCountNote());
+    }
     notes.insert(notes.end(), tables.notes.begin(), tables.notes.end());
     std::vector<ado::sql::TableDef> defs;
     for (ado::sql::SqlTable& t : tables.tables)

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <iterator>
 #include <limits>
+#include <set>
 
 namespace ado::sql {
 
@@ -240,9 +241,8 @@ std::string foreignKeyClause(const ForeignKeyDef& fk, Dialect d)
 // MySQL makes an AUTO_INCREMENT column only of a column that leads an index.
 bool leadsAnIndex(const TableDef& t, const ColumnDef& c)
 {
-    return std::any_of(t.indexes.begin(), t.indexes.end(), [&](const IndexDef& ix) {
-        return !ix.columns.empty() && sameName(ix.columns.front().name, c.name);
-    });
+    return std::any_of(t.indexes.begin(), t.indexes.end(),
+                       [&](const IndexDef& ix) { return !ix.columns.empty() && ix.columns.front().name == c.name; });
 }
 
 std::string_view trimmed(std::string_view s)
@@ -396,7 +396,22 @@ const IndexDef* TableDef::primaryKey() const
 const ColumnDef* TableDef::column(std::string_view n) const
 {
     for (const ColumnDef& c : columns)
+        if (c.name == n)
+            return &c;
+    for (const ColumnDef& c : columns)
         if (sameName(c.name, n))
+            return &c;
+    return nullptr;
+}
+
+const ColumnDef* TableDef::fileColumn(std::string_view n) const
+{
+    const auto inFile = [](const ColumnDef& c) -> const std::string& { return c.source.empty() ? c.name : c.source; };
+    for (const ColumnDef& c : columns)
+        if (inFile(c) == n)
+            return &c;
+    for (const ColumnDef& c : columns)
+        if (sameName(inFile(c), n))
             return &c;
     return nullptr;
 }
@@ -406,15 +421,14 @@ int TableDef::rowIdColumn() const
     const IndexDef* pk = primaryKey();
     if (!pk || pk->columns.size() != 1 || !pk->columns[0].ascending)
         return -1;
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (sameName(columns[i].name, pk->columns[0].name))
-            return columns[i].autoNumber && columns[i].type == jet::ColumnType::Long ? int(i) : -1;
-    return -1;
+    const ColumnDef* c = column(pk->columns[0].name);
+    return c && c->autoNumber && c->type == jet::ColumnType::Long ? int(c - columns.data()) : -1;
 }
 
 bool TableDef::isUniqueKey(const std::vector<std::string>& cols) const
 {
-    NameSet wanted(cols.begin(), cols.end());
+    // The names of the definition's own columns: compared as they are.
+    std::set<std::string> wanted(cols.begin(), cols.end());
     if (wanted.size() != cols.size() || cols.empty())
         return false;
     for (const IndexDef& ix : indexes) {
@@ -609,7 +623,7 @@ std::string createTable(const TableDef& t, Dialect d, NameSet& usedNames, bool w
 {
     const IndexDef* pk = withPrimaryKey ? t.primaryKey() : nullptr;
     const int rowId = d == Dialect::Sqlite ? t.rowIdColumn() : -1;
-    NameSet pkColumns;
+    std::set<std::string> pkColumns;
     if (pk)
         for (const KeyColumn& k : pk->columns)
             pkColumns.insert(k.name);
@@ -746,15 +760,84 @@ std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const s
     return out;
 }
 
-TableDef tableDef(const jet::Table& t, int version)
+std::string withoutControls(std::string_view name, bool* changed)
+{
+    std::string out(name);
+    bool any = false;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '_';
+            any = true;
+        }
+    if (changed)
+        *changed = any;
+    return out;
+}
+
+namespace {
+
+// A name for a note: its control characters as \xNN.
+std::string shown(std::string_view name)
+{
+    std::string out;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[static_cast<unsigned char>(c) >> 4];
+            out += hex[c & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+const char* dialectName(Dialect d)
+{
+    return d == Dialect::Sqlite ? "SQLite" : d == Dialect::Postgres ? "PostgreSQL" : "MySQL";
+}
+
+} // namespace
+
+TableDef tableDef(const jet::Table& t, int version, Dialect d)
 {
     TableDef def;
-    def.name = t.name();
-    NameSet complexColumns, names;
+    bool controls = false;
+    def.name = withoutControls(t.name(), &controls);
+    if (controls) {
+        def.source = t.name();
+        def.notes.push_back("The table '" + shown(t.name()) + "' is named '" + def.name +
+                            "': its name holds control characters.");
+    }
+    // Two columns that the dialect does not tell apart would make no table: the later gets a
+    // number. (Access itself keeps names apart without regard to case: such a pair is damage.)
+    const bool caseApart = d == Dialect::Postgres;
+    NameSet folded;
+    std::set<std::string> exact;
+    NameSet complexColumns;
     for (const jet::Column& c : t.columns()) {
         ColumnDef col;
-        // Two columns of one name (damage) would make no table: the second gets a number.
-        col.name = uniqueName(c.name, names);
+        const std::string base = withoutControls(c.name, &controls);
+        col.name = base;
+        for (int k = 2; caseApart ? exact.count(col.name) != 0 : folded.count(col.name) != 0; ++k)
+            col.name = base + "_" + std::to_string(k);
+        if (col.name != c.name) {
+            col.source = c.name;
+            std::string why = "its name holds control characters";
+            if (col.name != base) {
+                const ColumnDef* other = def.column(base);
+                const std::string earlier = other ? other->name : base;
+                why = earlier == base ? "the table has a column of that name before it"
+                                      : "the table has a column '" + earlier + "' before it, which " + dialectName(d) +
+                        " does not tell apart from it";
+                if (controls)
+                    why = "its name holds control characters, and " + why;
+            }
+            def.notes.push_back("The column '" + shown(c.name) + "' is named '" + col.name + "': " + why + ".");
+        }
+        exact.insert(col.name);
+        folded.insert(col.name);
         col.type = c.type;
         if (c.type == jet::ColumnType::Text)
             col.length = version >= 4 ? c.size / 2 : c.size;
@@ -774,12 +857,12 @@ TableDef tableDef(const jet::Table& t, int version)
     }
     for (const jet::Index& ix : t.indexes()) {
         IndexDef out;
-        out.name = ix.name;
+        out.name = withoutControls(ix.name);
         out.primary = ix.primary;
         out.unique = ix.unique || ix.primary;
         bool usable = !ix.columns.empty();
         for (const jet::IndexColumn& k : ix.columns) {
-            const ColumnDef* c = def.column(k.name);
+            const ColumnDef* c = def.fileColumn(k.name);
             if (!c || complexColumns.count(k.name)) {
                 usable = false;
                 break;
@@ -791,7 +874,7 @@ TableDef tableDef(const jet::Table& t, int version)
         if (ix.required || ix.primary)
             for (KeyColumn& k : out.columns)
                 for (ColumnDef& c : def.columns)
-                    if (sameName(c.name, k.name))
+                    if (c.name == k.name)
                         c.required = true;
         if (out.primary && def.primaryKey())
             out.primary = false; // one primary key; a second one stays a unique index
@@ -805,7 +888,7 @@ void addRelationships(std::vector<TableDef>& tables, const std::vector<jet::Rela
 {
     const auto find = [&](const std::string& name) -> TableDef* {
         for (TableDef& t : tables)
-            if (sameName(t.name, name))
+            if (sameName(t.source.empty() ? t.name : t.source, name))
                 return &t;
         return nullptr;
     };
@@ -828,14 +911,14 @@ void addRelationships(std::vector<TableDef>& tables, const std::vector<jet::Rela
             continue;
         }
         ForeignKeyDef fk;
-        fk.name = r.name;
+        fk.name = withoutControls(r.name);
         fk.parentTable = parent->name;
         fk.cascadeUpdate = r.cascadeUpdate;
         fk.cascadeDelete = r.cascadeDelete;
         bool known = true;
         for (size_t i = 0; i < r.toColumns.size() && known; ++i) {
-            const ColumnDef* c = child->column(r.toColumns[i]);
-            const ColumnDef* p = parent->column(r.fromColumns[i]);
+            const ColumnDef* c = child->fileColumn(r.toColumns[i]);
+            const ColumnDef* p = parent->fileColumn(r.fromColumns[i]);
             known = c && p && c->type != jet::ColumnType::Complex && p->type != jet::ColumnType::Complex;
             if (known) {
                 fk.columns.push_back(c->name);

@@ -86,6 +86,7 @@ struct ColumnDef {
     // first stored row), filled in by the server as the rows are loaded in order. A table without
     // a primary key gets one in PostgreSQL and MySQL when child tables refer to its rows.
     bool rowNumber = false;
+    std::string source = {}; // the column's name in the file, where tableDef changed it; else empty
 };
 
 struct IndexDef {
@@ -110,8 +111,15 @@ struct TableDef {
     std::vector<IndexDef> indexes; // the primary key among them
     std::vector<ForeignKeyDef> foreignKeys;
 
+    // Where tableDef changed the file's names: the table's name in the file (else empty), and what
+    // it changed and why, to be said as notes.
+    std::string source;
+    std::vector<std::string> notes;
+
     const IndexDef* primaryKey() const;
-    const ColumnDef* column(std::string_view name) const; // case-insensitive
+    const ColumnDef* column(std::string_view name) const; // the one of that name, else without regard to case
+    // The column of that name in the file (its source), else without regard to case.
+    const ColumnDef* fileColumn(std::string_view name) const;
     // The column that becomes the row id (INTEGER PRIMARY KEY in SQLite): an ascending primary key of
     // one autonumber Long column. -1 when there is none.
     int rowIdColumn() const;
@@ -176,10 +184,17 @@ std::vector<std::string> addForeignKeys(const TableDef& t, Dialect d, NameSet& u
 std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const std::vector<std::string>& notes = {},
                          bool dropTables = false);
 
+// A name with its control characters (U+0000 to U+001F, U+007F), which no SQL client takes, each
+// made "_"; changed (when given) tells whether there were any.
+std::string withoutControls(std::string_view name, bool* changed = nullptr);
+
 // The definition of an Access table: its columns with their default expressions, and its indexes,
-// those on complex columns left out (such a column holds the text of its items, which need not be
-// unique). version: the file's (Database::version()), for the length of text columns.
-TableDef tableDef(const jet::Table& t, int version);
+// those on complex columns left out (such a column holds the text of its items, which need not be unique). version: the file's
+// (Database::version()), for the length of text columns. A name with control characters is written
+// without them (withoutControls), and a column whose name the dialect does not tell apart from an
+// earlier one's gets a number: SQLite and MySQL compare names without regard to case, PostgreSQL
+// keeps a quoted name's case. Each change is in the definition's notes.
+TableDef tableDef(const jet::Table& t, int version, Dialect d = Dialect::Sqlite);
 // Foreign keys from the relationships between the tables: those Access enforces, whose columns are
 // all there and whose referenced columns are a unique key. Why a relationship is left out goes to
 // notes (when given).

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "export/sql/SqliteRows.h"
 #include "export/sql/SqlSchema.h"
 #include "export/sql/SqliteFile.h"
 #include "export/TableSink.h"
@@ -48,11 +49,32 @@ public:
     uint64_t rowsTaken() const { return seen; } // written or left out
     const sql::TableDef& definition() const { return def; }
 
+    // Rows (or items) SQLite refused, by cause: how many, and the first few with their keys. Said
+    // once for each cause, by said().
+    class Refusals {
+    public:
+        void add(const std::string& cause, uint64_t row, std::string key);
+        // The notes for `table`, one a cause ("Row 12 was left out: ... (ID 5)." or "3 rows were
+        // left out: ...; the first: row 2 (ID 1), ..."); what: "row" or "item"; done: what befell
+        // them. Starts afresh.
+        void said(SqliteFile& db, const std::string& table, const char* what, const char* done = "left out");
+    private:
+        static constexpr size_t kShown = 5, kCauses = 16;
+        struct Cause {
+            std::string text;
+            uint64_t count = 0;
+            std::vector<std::pair<uint64_t, std::string>> first;
+        };
+        std::vector<Cause> causes; // in the order first met
+        uint64_t otherCauses = 0;  // rows refused for causes past kCauses
+    };
+
 private:
     void writeComplexColumns();
     // The exact digits of row's amounts that SQLite keeps as their nearest double, for the row just
     // inserted into table (its values from column firstColumn on).
     void keepExactValues(const SqliteRows& rows, size_t row, const sql::TableDef& table, size_t firstColumn);
+    std::string keyOf(const SqliteRows& rows, size_t row) const;
     SqliteFile& db;
     sql::TableDef def;
     std::shared_ptr<jet::Table> source;
@@ -60,6 +82,8 @@ private:
     bool explicitRowId = false; // rows get their ordinal as row id (the key of complex items)
     bool finished = false;
     uint64_t written = 0, seen = 0;
+    Refusals refused;
+    std::vector<std::pair<std::string, size_t>> keyColumns; // the primary key's, by name and position
 };
 
 // The definition of a recordset's table for the sink (the columns of fieldInfo when the recordset is
@@ -68,6 +92,9 @@ sql::TableDef sqliteTableDef(const Recordset& rs, int version, const std::string
 
 struct SqliteConversion {
     unsigned threads = 0; // 0: one per core, at most 8
+    // The tables converted between two calls of SqliteFile::setSchemaAside (0: none), which keeps
+    // the work of a new table from growing with the tables before it.
+    size_t setAsideEvery = 256;
     // Called now and then while a table is written: its name, the rows done and its row count.
     std::function<void(const std::string& table, uint64_t done, uint64_t total)> progress;
     // Damage and what was left out, as it is noted (the notes go to _conversion_notes as well).

@@ -35,6 +35,10 @@ public:
     // Gives back memory past keep bytes (while empty).
     void shrink(size_t keep);
 
+    // Value `column` of row `row` as a note names it: a number as it is, a text quoted ('it''s'),
+    // at most 40 bytes of it; a BLOB as x'0a1b...'; NULL.
+    void appendCell(std::string& out, size_t row, size_t column) const;
+
     // The text SQLite gets for a date, a Currency or Decimal value, a GUID (for tests and callers
     // that write one value).
     static void appendText(std::string& out, const jet::Value& v);

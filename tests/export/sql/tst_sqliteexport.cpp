@@ -65,14 +65,32 @@ struct Lite {
     }
 };
 
-void convert(const QString& mdb, const QString& out)
+void convert(const QString& mdb, const QString& out, const ado::SqliteConversion& how = {})
 {
     ado::Connection cnn;
     cnn.SetProvider(ado::makeConnectionText(mdb.toStdString(), false));
     cnn.Open({}, {}, {}, -1);
     auto db = ado::SqliteFile::createNew(out.toStdString(), true);
-    ado::convertDatabase(cnn, *db);
+    ado::convertDatabase(cnn, *db, how);
     db->commit();
+}
+
+// Everything an SQLite file holds, as lines: its schema in order, then every table's rows, each
+// value as quote() gives it.
+QStringList contents(const QString& path)
+{
+    const Lite lite(path);
+    QStringList out = lite.column("SELECT type || ' ' || name || ' ' || tbl_name || ' ' || coalesce(sql, '-') "
+                                  "FROM sqlite_master ORDER BY rowid");
+    for (const QString& table : lite.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")) {
+        const QString values = lite.one("SELECT group_concat('quote(\"' || replace(name, '\"', '\"\"') || '\")', "
+                                        "' || '','' || ') FROM pragma_table_info('" +
+                                        QString(table).replace("'", "''") + "')");
+        const QString quoted = "\"" + QString(table).replace("\"", "\"\"") + "\"";
+        for (const QString& row : lite.column("SELECT " + values + " FROM " + quoted + " ORDER BY rowid"))
+            out << table + ": " + row;
+    }
+    return out;
 }
 
 } // namespace
@@ -94,6 +112,8 @@ private slots:
     void damagedTableIsConvertedAsFarAsItReads();
     void corpusKeysAndIndexes();
     void corpusComplexColumns();
+    void schemaSetAside_data();
+    void schemaSetAside();
     void refusals_data();
     void refusals();
     void forceReplacesAndLeavesNoTemporaryFile();
@@ -583,6 +603,65 @@ void SqliteExportTest::corpusComplexColumns()
                           "row2 test_data2.txt txt this is some more test data for attachment.",
                           "row4 test_data2.txt txt this is some more test data for attachment."}));
     QCOMPARE(lite.one("SELECT typeof(FileData) FROM \"Table1_attach-data\" LIMIT 1"), QStringLiteral("blob"));
+}
+
+void SqliteExportTest::schemaSetAside_data()
+{
+    QTest::addColumn<QString>("source"); // a corpus file, or a file of this many small tables
+    QTest::addColumn<int>("pageSize");   // of the SQLite file; 0: not looked at
+    QTest::newRow("keys, indexes and relationships") << corpus + "/indexTestV2000.mdb" << 0;
+    QTest::newRow("complex columns and their child tables") << corpus + "/complexDataTestV2007.accdb" << 0;
+    QTest::newRow("every common kind") << corpus + "/testV2000.mdb" << 0;
+    QTest::newRow("600 small tables, one damaged") << "600" << 4096;
+}
+
+void SqliteExportTest::schemaSetAside()
+{
+    // The tables written are taken out of SQLite's schema now and then and put back at the end:
+    // the file holds the same schema, in the same order, and the same rows as one written without,
+    // and SQLite finds nothing wrong with it.
+    QFETCH(QString, source);
+    QFETCH(int, pageSize);
+    QString mdb = source;
+    if (source.toInt() > 0) {
+        mdb = path("small-tables.mdb");
+        jetwriter::Database db;
+        for (int i = 0; i < source.toInt(); ++i) {
+            auto& t = db.table("T" + std::to_string(i));
+            t.column("ID", Kind::Long).column("Name", Kind::Text, 200);
+            for (int r = 0; r < (i == 300 ? 40 : 2); ++r)
+                t.row({r, std::string(i == 300 ? 150 : 5, char('a' + i % 26))});
+        }
+        db.write(mdb.toStdString());
+        QByteArray data = filepatch::readAll(mdb);
+        const qsizetype big = data.indexOf(QByteArray(150, char('a' + 300 % 26)));
+        QVERIFY(big > 0);
+        const uint32_t tdef = filepatch::u32(data, big / filepatch::kPage * filepatch::kPage + 4);
+        QVERIFY(filepatch::pointFirstRowsPastPage(data, [&](uint32_t owner) { return owner == tdef; }) > 0);
+        QVERIFY(filepatch::writeAll(mdb, data));
+    } else if (!QFile::exists(mdb)) {
+        QSKIP("the corpus is not there");
+    }
+    const QString whole = path("whole.sqlite");
+    ado::SqliteConversion never;
+    never.setAsideEvery = 0;
+    convert(mdb, whole, never);
+    const QStringList expected = contents(whole);
+    QVERIFY(expected.size() > 2);
+    for (size_t every : {size_t(1), size_t(7), size_t(256)}) {
+        const QString out = path(QString("aside-%1.sqlite").arg(every));
+        ado::SqliteConversion how;
+        how.setAsideEvery = every;
+        convert(mdb, out, how);
+        const Lite lite(out);
+        QCOMPARE(lite.one("PRAGMA integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(lite.column("PRAGMA foreign_key_check"), QStringList());
+        if (pageSize)
+            QCOMPARE(lite.one("PRAGMA page_size"), QString::number(pageSize));
+        QCOMPARE(contents(out), expected);
+    }
+    if (source.toInt() > 0)
+        QCOMPARE(Lite(whole).column("SELECT DISTINCT \"table\" FROM _conversion_notes"), QStringList{"T300"});
 }
 
 void SqliteExportTest::refusals_data()
