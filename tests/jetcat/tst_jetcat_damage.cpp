@@ -385,10 +385,14 @@ void JetcatDamageTest::namesForSql_data()
     QTest::addColumn<QString>("dialect");
     QTest::addColumn<QStringList>("columns"); // the first table's, as the script names them
     QTest::addColumn<bool>("twinRenamed");    // "val" after "VAL"
-    QTest::newRow("sqlite") << "sqlite" << QStringList{"\"A_B\" INTEGER", "\"VAL\" INTEGER", "\"val_2\" TEXT"} << true;
+    QTest::newRow("sqlite") << "sqlite" << QStringList{"\"A_B\" INTEGER", "\"VAL\" INTEGER", "\"val_2\" VARCHAR(20)"}
+                            << true;
     QTest::newRow("postgres") << "postgres" << QStringList{"\"A_B\" integer", "\"VAL\" integer", "\"val\" varchar(20)"}
                               << false;
-    QTest::newRow("mysql") << "mysql" << QStringList{"`A_B` INT", "`VAL` INT", "`val_2` VARCHAR(20)"} << true;
+    QTest::newRow("mysql") << "mysql"
+                           << QStringList{"`A_B` INT", "`VAL` INT",
+                                          "`val_2` VARCHAR(20) /*M!101000 COLLATE utf8mb4_uca1400_nopad_as_ci */"}
+                           << true;
 }
 
 void JetcatDamageTest::namesForSql()

@@ -99,7 +99,7 @@ SqlTables sqlTables(jet::Database& file, const std::vector<std::string>& names, 
     for (const std::string& name : names) {
         try {
             std::shared_ptr<jet::Table> t = file.table(name);
-            TableDef def = tableDef(*t, file.version());
+            TableDef def = tableDef(*t, file.version(), d);
             if (options.highestAutoNumbers && d != Dialect::Sqlite)
                 setNextAutoNumbers(def, t);
             if (d == Dialect::Mysql)
