@@ -21,7 +21,8 @@
 # pages of a second table between those of Orders, pages partly filled, some deleted rows), so the
 # figures are not the fixture writer's best case; BENCH_LAYOUT=packed makes the packed files instead;
 # then, on a file of 100,000 small tables (BENCH_TABLES sets the number): jetcat --scan, the scan in
-# process with its memory, and File > Open, the tree and a table shown in the window;
+# process with its memory, jetcat --sqlite and its memory, and File > Open, the tree and a table
+# shown in the window;
 # and at the end one line a size: first click, later click, memory beyond the map, the export against
 # mdb-export, start-up.
 # The files are made in BUILD/bench and kept for the next run.
@@ -45,7 +46,7 @@ mkdir -p "$DATA"
 export LC_ALL=C.UTF-8 TZ=UTC QT_QPA_PLATFORM=offscreen
 
 missing=
-for t in mkjet jetcat bench_engine bench_browse bench_run; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
+for t in mkjet jetcat bench_engine bench_browse bench_run bench_sqlite; do [ -x "$BIN/$t" ] || missing="$missing $t"; done
 if [ -n "$missing" ]; then echo "bench: not built:$missing (run make build first)"; exit 1; fi
 have_mdb=1
 command -v mdb-export >/dev/null && command -v mdb-tables >/dev/null || have_mdb=0
@@ -80,7 +81,7 @@ row() { printf '  %-28s %15s %12s %9s   %s\n' "$@"; }
 # faults to map. The files are let go from the cache and read back once, as a user's file would be.
 settle() { dd if="$1" iflag=nocache count=0 status=none 2>/dev/null; cat "$1" >/dev/null; }
 
-declare -A FIND2_MS COUNT_MS COUNT2_MS EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
+declare -A LIST_MS FIND2_MS COUNT_MS COUNT2_MS EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export XDG_CONFIG_HOME=$(mktemp -d)
 echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
@@ -104,6 +105,7 @@ for n in $SIZES; do
     # A few milliseconds: timed by bench_run itself (the shell's own start of a command costs as
     # much), the best of 50 runs.
     a=$(field wall_ms "$("$BIN/bench_run" 50 "$BIN/jetcat" "$f")")
+    LIST_MS[$n]=$a
     b=-; [ $have_mdb = 1 ] && b=$(field wall_ms "$("$BIN/bench_run" 50 mdb-tables "$f")")
     row "tables listed, process (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/bench_run 50 \$BIN/jetcat \$F  vs  bench_run 50 mdb-tables \$F"
     o=$("$BIN/bench_engine" tables "$f" 5)
@@ -214,6 +216,16 @@ SCAN_BEYOND_MB=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f",
 row "jetcat --scan (ms)" "$SCAN_MS" "" "" "\$BIN/jetcat --scan \$F   (best of 3)"
 row "scan in process (ms)" "$(field scan_ms "$o")" "" "" "\$BIN/bench_engine scan \$F   (of which row reads $SCAN_ROWS_MS ms; $(field rows "$o") rows)"
 row "scan memory beyond file (MB)" "$SCAN_BEYOND_MB" "" "" "\$BIN/bench_engine scan \$F   (peak RSS $(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB less the file)"
+# Every table into SQLite (a file of its own, replaced each run), against the scan that reads the
+# same rows; then in process with the memory beyond the file.
+ot=$DATA/tables-$nt.sqlite
+SQLITE_T_MS=$(best_ms 2 "$BIN/jetcat" --sqlite --force "$ft" "$ot")
+row "into SQLite, process (ms)" "$SQLITE_T_MS" "" "" "\$BIN/jetcat --sqlite --force \$F \$F.sqlite   (best of 2; $(ratio "$SCAN_MS" "$SQLITE_T_MS") the $SCAN_MS ms of jetcat --scan \$F)"
+o=$("$BIN/bench_sqlite" convert "$ft" "$ot")
+SQLITE_T_BEYOND_MB=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+row "into SQLite, in process (ms)" "$(field convert_ms "$o")" "" "" "\$BIN/bench_sqlite convert \$F \$F.sqlite   ($(field tables "$o") tables; SQLite file $(awk -v k="$(field out_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
+row "into SQLite, memory (MB)" "$SQLITE_T_BEYOND_MB" "" "" "\$BIN/bench_sqlite convert \$F \$F.sqlite   (peak RSS $(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB less the file)"
+rm -f "$ot"
 mid=$(printf 'T%06d' $(( nt / 2 )))
 o=$("$BIN/bench_browse" "$ft" "$mid" 1 2>/dev/null)
 WIN_OPEN_MS=$(field open_ms "$o"); WIN_CLICK_MS=$(field first_click_ms "$o")
@@ -257,6 +269,9 @@ echo "== targets (set for 1,000,000 rows), at $big rows"
 check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x + 0 < t + 0) || (op == ">=" && x + 0 >= t + 0)) }'; then echo "  met     $1: $2 (target $4 $3)"; else echo "  MISSED  $1: $2 (target $4 $3)"; fi; }
 [ "${MDB_MS[$big]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$big]}" -v b="${MDB_MS[$big]}" 'BEGIN { printf "%.1f", b / a }')" 20 ">="
 check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
+# jetcat FILE starts as a shell's tools do: the process, the libraries it links and the list.
+small=${SIZES%% *}
+check "jetcat FILE, process, at $small rows, ms" "${LIST_MS[$small]}" 10 "<"
 check "full Find, ms" "${FIND_MS[$big]}" 200 "<"
 check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
 echo "== targets at any size, at $largest rows"
@@ -267,6 +282,9 @@ echo "== targets for $nt tables"
 check "window: open, list and show, ms" "$(awk -v a="$WIN_OPEN_MS" -v b="$WIN_CLICK_MS" 'BEGIN { printf "%.1f", a + b }')" 2000 "<"
 check "jetcat --scan less its row reads, ms" "$(awk -v a="$SCAN_MS" -v b="$SCAN_ROWS_MS" 'BEGIN { printf "%.1f", a - b }')" 2000 "<"
 check "scan memory beyond the file, MB" "$SCAN_BEYOND_MB" 256 "<"
+# Into SQLite: 10 s for 32,000 tables and 60 s for 100,000, 0.6 ms a table beyond that.
+check "jetcat --sqlite, ms" "$SQLITE_T_MS" "$(( nt <= 32000 ? 10000 : nt <= 100000 ? 60000 : nt * 6 / 10 ))" "<"
+check "--sqlite memory beyond the file, MB" "$SQLITE_T_BEYOND_MB" 256 "<"
 check "window: peak memory, MB" "$WIN_PEAK_MB" "$(awk -v b="$ft_mb" 'BEGIN { printf "%.1f", 256 + b }')" "<"
 if [ "$largest" -ge 10000000 ]; then
     echo "== targets set for 10,000,000 rows, at $largest rows"
@@ -280,6 +298,9 @@ fi
 
 # The whole file into SQLite, against the mdbtools pipeline and SQLite's own floor.
 bash "$(dirname "$0")/sqlite.sh" "$BUILD"
+
+# The whole file as an SQL script for PostgreSQL, MySQL and SQLite, against --sqlite and mdb-export -I.
+bash "$(dirname "$0")/dump.sh" "$BUILD"
 
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
 # File > Export against jetcat with Find over the whole table, and printing to PDF.

@@ -53,6 +53,8 @@ public:
     const ado::Recordset& Recordset() const { return m_rs; }
     // What could not be read of the table (empty when all of it was read cleanly).
     QString Damage() const;
+    // Fewer rows than the table's definition counts, as a sentence (empty when not).
+    QString CountNote() const;
 
     int FieldCount() const override;
     QString FieldName(int field) const override;
@@ -103,6 +105,8 @@ extern QVariant vntBookmark;
 // The table's row count from "SELECT COUNT(*) FROM [table]" on rsWork over the connection,
 // with rsWork closed again (and closed first when an earlier failure left it open).
 QVariant CountRows(ado::Connection* connection, const QString& table);
+// The same on a recordset of the caller's (closed again afterwards), for a thread of its own.
+QVariant CountRows(ado::Recordset& rs, ado::Connection* connection, const QString& table);
 
 // platform::err::ObjectNotSet ("Object variable or With block variable not set"): what a command meets
 // when the object it works on (a window, a table, a selected node) is not there.

@@ -28,11 +28,14 @@ void ShowCountAndDamage(TableView& m, const QString& table)
     try {
         m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + CountRows(m.cnnDatabase.get(), table).toString());
 
-        // A table with damaged pages shows the rows that could be read; say what was lost.
+        // A table with damaged pages shows the rows that could be read; say what was lost. Fewer
+        // rows than the table's definition counts, in a table without damage, are told as a fact.
         if (AdoRows* rows = m.rows()) {
             const QString damage = rows->Damage();
             if (!damage.isEmpty())
                 ShowErrorMessage(jet::err::Fail, damage);
+            else if (const QString count = rows->CountNote(); !count.isEmpty())
+                platform::MsgBox(m.window(), count, platform::MsgButtons::OK, platform::MsgIcon::Warning, AppTitle());
         }
     } catch (const std::exception& e) {
         if (rsWork.State() == ado::adStateOpen)

@@ -819,9 +819,10 @@ void frmMenu::GetTables()
         std::unique_ptr<platform::IFileDialog> dialog = platform::Services::fileDialogs().createOpenDialog();
         dialog->setOwner(this);
         dialog->setTitle(QStringLiteral("Open file"));
-        dialog->setFilterPattern(QStringLiteral("*.mdb"));
-        dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
-        // The Access 2007 and later files, which the engine reads too.
+        // The first filter, the default, shows both kinds of file the engine reads; the Access
+        // 2007 and later files alone are the second choice.
+        dialog->setFilterPattern(QStringLiteral("*.mdb *.accdb"));
+        dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb *.accdb)"));
         dialog->addFilter(QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)"));
         dialog->show();
         path = dialog->fileName();

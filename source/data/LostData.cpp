@@ -16,6 +16,7 @@ bool LostData::finish()
     if (!table)
         return false;
     damage = table->damage();
+    countNote = table->rowCountNote();
     if (damage.empty())
         return false;
     rows = table->lostRows();

@@ -21,6 +21,7 @@ class LostData {
 public:
     explicit LostData(const Recordset& rs);
     // After the rows were read: true when the table is damaged (rows, values and damage filled in).
+    // countNote is filled in either way.
     bool finish();
     // "3 rows and 2 values of the table 'Orders' could not be read and were left out of the export
     // (the values as empty fields)."; for damage that cannot be counted, "Rows or values of the table
@@ -30,6 +31,9 @@ public:
     uint32_t rows = 0;
     uint64_t values = 0;
     std::string damage; // the table's damage text
+    // Fewer rows found than the table definition counts, said as a fact (Table::rowCountNote); in
+    // a damaged table's damage text as well.
+    std::string countNote;
 private:
     std::shared_ptr<jet::Table> table;
     uint64_t valuesBefore = 0;

@@ -142,7 +142,10 @@ std::shared_ptr<Table> readCatalog(const std::shared_ptr<FileImpl>& f)
         f->objects.push_back(std::move(o));
     }
     f->checkChanged();
+    // Rows of the catalog that could not be read are objects the file no longer lists.
     f->catalogDamage = names.damage();
+    if (const std::string& lost = table->damage(); !lost.empty())
+        f->catalogDamage += (f->catalogDamage.empty() ? "" : " ") + lost;
     return table;
 }
 
@@ -169,11 +172,15 @@ std::shared_ptr<Table> Database::Private::open(const CatalogObject& o, bool with
     ti->tdefPage = uint32_t(o.id) & 0x00FFFFFFu;
     if (ti->tdefPage == kCatalogPage && lower(o.name) != "msysobjects")
         ti->fail("its definition page " + std::to_string(kCatalogPage) + " is the catalog's own");
-    if (const int lvProp = catalog ? columnIndex(catalog->columns(), "LvProp") : -1; lvProp >= 0) {
-        RowReader reader(catalog);
+    // Found once for a file of many tables, not for each.
+    if (catalog && lvProp == -2)
+        lvProp = columnIndex(catalog->columns(), "LvProp");
+    if (catalog && lvProp >= 0) {
+        if (!catalogRows)
+            catalogRows = std::make_unique<RowReader>(catalog);
         Value v;
         try {
-            reader.read(o.row, size_t(lvProp), v);
+            catalogRows->read(o.row, size_t(lvProp), v);
         } catch (const Error&) {
             file->checkChanged();
             v.kind = Value::Kind::Null;

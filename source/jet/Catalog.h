@@ -24,6 +24,10 @@ struct Database::Private {
     std::shared_ptr<FileImpl> file;
     std::shared_ptr<Table> catalog; // MSysObjects
     std::mutex mutex;
+    // The catalog's LvProp column (-1: none; -2: not looked for yet) and a reader of its rows, for
+    // the property blobs of the tables opened (under mutex, as every open is).
+    int lvProp = -2;
+    std::unique_ptr<RowReader> catalogRows;
     std::unordered_map<std::string, size_t> byName; // folded name: place in file->objects
     std::unordered_map<int32_t, size_t> byId;
     std::unordered_map<std::string, std::weak_ptr<Table>> tables; // folded name: the table opened

@@ -433,8 +433,12 @@ const std::string& Table::damage()
 uint32_t Table::lostRows()
 {
     rowCount();
-    std::lock_guard lock(t->damageMutex);
-    return uint32_t(t->indexBadRows);
+    return t->lostRowCount();
+}
+const std::string& Table::rowCountNote()
+{
+    rowCount();
+    return t->countNote();
 }
 uint64_t Table::lostValues() const { return t->lostValues.load(std::memory_order_relaxed); }
 

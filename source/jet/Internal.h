@@ -506,7 +506,8 @@ struct TableImpl {
 
     // The row index, built on other threads from the first use on (startIndex); its first pages
     // are indexed before startIndex returns.
-    std::once_flag indexStarted;
+    std::atomic<bool> indexStarted{false};
+    std::mutex indexStartMutex;
     RowIndex index;
     unsigned indexSlices = 0; // page ranges the index is read in; 0: by the table's size
     struct IndexBuild;
@@ -521,6 +522,7 @@ struct TableImpl {
     TableImpl();
     ~TableImpl();
     void startIndex();
+    void beginIndex(); // what startIndex does, once
     // Waits until the index holds `rows` rows or is complete; returns the rows it holds.
     uint32_t waitRows(uint32_t rows);
     // Waits for the whole index; throws when the file changed while it was read.
@@ -531,6 +533,7 @@ struct TableImpl {
     std::mutex damageMutex;
     std::vector<std::string> indexNotes;
     size_t indexMoreNotes = 0, indexBadRows = 0;
+    uint64_t indexedRows = 0;            // the rows of the whole index
     std::vector<std::string> valueNotes; // at most kValueNotes
     bool valueMoreNotes = false;
     bool damageStale = true;
@@ -539,6 +542,14 @@ struct TableImpl {
     static constexpr size_t kIndexNotes = 5;
 
     const std::string& damageText();
+    // The rows found short of the count the definition keeps, as a sentence (empty when they are
+    // not, or while the index is built); countNote() keeps it. Under damageMutex.
+    std::string countText() const;
+    const std::string& countNote();
+    std::string countNoteText;
+    // The rows the index left out: those it found unreadable, or, when it found pages lost, as many
+    // as the definition counts beyond those found.
+    uint32_t lostRowCount();
     void noteValue(std::string what);    // a damaged value that reads as Null
     std::atomic<uint64_t> lostValues{0}; // reads of damaged values, every read counted
 

@@ -280,6 +280,10 @@ public:
     // takes the difference of lostValues() before and after.
     uint32_t lostRows();
     uint64_t lostValues() const;
+    // When fewer rows are found than the table definition counts: a sentence with both numbers,
+    // which damage() ends with as well. Empty otherwise. Said as a fact, not as damage: Access does
+    // not always keep that count up to date. Waits for the whole index.
+    const std::string& rowCountNote();
     // The table's properties (its catalog row's property blob), read when the table is opened: the
     // table's own map first (name empty), then one map per column that has properties.
     const std::vector<PropertyMap>& properties() const;

@@ -32,6 +32,42 @@ void TableImpl::fail(const std::string& what) const
     err::raise(err::Fail, "The table '" + name + "' is damaged: " + what + ".");
 }
 
+// Pages a usage map gives the table that hold none of its rows, of one kind: how many, and the
+// first few in page order.
+struct StrayPages {
+    static constexpr size_t kShown = 5;
+    uint64_t count = 0;
+    uint64_t first[kShown] = {};
+    void add(uint64_t page)
+    {
+        if (count < kShown)
+            first[count] = page;
+        ++count;
+    }
+    // Those of a later stretch of pages.
+    void add(const StrayPages& later)
+    {
+        for (size_t k = 0; k < later.count && k < kShown; ++k)
+            if (count + k < kShown)
+                first[count + k] = later.first[k];
+        count += later.count;
+    }
+    // "page 196 in the usage map <one>" or "3 pages in the usage map <many>: 196, 197, 198", the
+    // pages after the first few counted.
+    std::string text(const char* one, const char* many) const
+    {
+        if (count == 1)
+            return "page " + std::to_string(first[0]) + " in the usage map " + one;
+        std::string s = std::to_string(count) + " pages in the usage map " + many + ": ";
+        const size_t shown = size_t(std::min<uint64_t>(count, kShown));
+        for (size_t k = 0; k < shown; ++k)
+            s += (k ? ", " : "") + std::to_string(first[k]);
+        if (count > shown)
+            s += " and " + std::to_string(count - shown) + " more";
+        return s;
+    }
+};
+
 namespace {
 
 // Fixed long binary (0x11) and anything unknown are shown as bytes.
@@ -51,15 +87,20 @@ unsigned fixedSize(ColumnType t, unsigned stored)
 }
 
 // Adds the pages of a usage map's bitmap [bits, bits + len): bit i of it stands for page first + i.
-// Pages past the file's end are left out.
-void addMappedPages(const uint8_t* bits, size_t len, uint64_t first, uint32_t pageCount, std::vector<uint32_t>& pages)
+// Pages past the file's end are left out, and counted in pastEnd.
+void addMappedPages(const uint8_t* bits, size_t len, uint64_t first, uint32_t pageCount, std::vector<uint32_t>& pages,
+                    StrayPages& pastEnd)
 {
     for (size_t byte = 0; byte < len; ++byte) {
         uint8_t b = bits[byte];
         for (unsigned bit = 0; b && bit < 8; ++bit, b >>= 1) {
             const uint64_t p = first + uint64_t(byte) * 8 + bit;
-            if ((b & 1) && p < pageCount)
+            if (!(b & 1))
+                continue;
+            if (p < pageCount)
                 pages.push_back(uint32_t(p));
+            else
+                pastEnd.add(p);
         }
     }
 }
@@ -67,8 +108,14 @@ void addMappedPages(const uint8_t* bits, size_t len, uint64_t first, uint32_t pa
 // Extended column flags: a complex column that holds a memo's version history.
 constexpr uint8_t kColumnHistory = 0x20;
 
-// A page of type 0 holds nothing: it was never used, or it was freed.
-bool freePage(const uint8_t* pg) { return pg[0] == 0; }
+// A page of zeros: written over, a hole of a sparse copy, or never written at all.
+bool zeroPage(const uint8_t* pg, unsigned size)
+{
+    for (unsigned at = 0; at < size; at += 8)
+        if (rd64(pg + at) != 0)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -213,10 +260,11 @@ struct TableImpl::IndexPart {
     std::vector<Run> runs;
     std::vector<uint16_t> slots;
     uint64_t rows = 0;
-    std::vector<uint16_t> live; // room for the slots of one page
+    std::unique_ptr<uint16_t[]> live; // room for the slots of one page, made for the first page
     std::vector<std::string> notes;
     size_t moreNotes = 0, badRows = 0;
-    size_t blankPages = 0; // pages of the usage map that hold nothing (stale bits, or zeros written since)
+    // Pages of the usage map that hold none of the table's rows: zeros, and any other page.
+    StrayPages zeros, foreign;
 
     // The text is made only while there is room for it.
     template <class Text>
@@ -294,7 +342,9 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         return !rowShape(fmt, hasVar, r, n, shape) && shape.numCols != 0;
     };
 
-    std::vector<uint16_t>& live = out.live; // the slots of one page's rows
+    if (!out.live && count)
+        out.live.reset(new uint16_t[(pageSize - fmt.dataRowTable) / 2 + 1]); // a page holds no more
+    uint16_t* live = out.live.get();                                         // the slots of one page's rows
     for (size_t k = 0; k < count; ++k) {
         const uint32_t p = pages[k];
         // Every row of a page is looked at: while this page is read, the next one is fetched whole.
@@ -304,16 +354,11 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
                     __builtin_prefetch(next + at);
         const HeldPage held(f, p); // its row offsets are read while moved rows are followed
         const uint8_t* pg = held.get();
-        if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) {
-            // A page the usage map gives the table that holds none of its rows. Maps keep stale bits
-            // for pages that were freed (blank pages); any other page means rows may be missing.
-            if (!fromMap)
-                continue;
-            if (freePage(pg))
-                ++out.blankPages;
-            else
-                out.note(
-                    [&] { return "page " + std::to_string(p) + " in the usage map is not a data page of this table"; });
+        if (pg[0] != kPageData || rd32(pg + fmt.dataTdefPage) != tdefPage) [[unlikely]] {
+            // A page the usage map gives the table that holds none of its rows: the rows it held
+            // are lost. Zeros are told apart, the commonest damage (a crashed copy, a sparse hole).
+            if (fromMap)
+                (zeroPage(pg, pageSize) ? out.zeros : out.foreign).add(p);
             continue;
         }
         const SlotTable slots(fmt, pg);
@@ -341,7 +386,7 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
         IndexPart::Run run{p, uint32_t(out.rows), IndexPart::kEverySlot};
         if (!inOrder) {
             run.slots = uint32_t(out.slots.size());
-            out.slots.insert(out.slots.end(), live.begin(), live.begin() + used);
+            out.slots.insert(out.slots.end(), live, live + used);
         }
         out.runs.push_back(run);
         out.rows += used;
@@ -430,8 +475,9 @@ struct TableImpl::IndexBuild {
     std::vector<char> done; // under indexMutex
     size_t added = 0;       // ranges added to the index, under indexMutex
     uint64_t total = 0;     // rows in them
-    size_t badRows = 0, blankPages = 0;
-    std::atomic<size_t> next{1}; // the next range a worker takes (range 0 is read by startIndex)
+    size_t badRows = 0;
+    StrayPages zeros, foreign, pastEnd; // pages of the usage map that hold none of the table's rows
+    std::atomic<size_t> next{1};        // the next range a worker takes (range 0 is read by startIndex)
     size_t ranges() const { return bounds.size() - 1; }
 };
 
@@ -467,97 +513,105 @@ constexpr size_t kFirstPages = 16, kRangePages = 1024, kMaxWorkers = 4;
 
 void TableImpl::startIndex()
 {
-    std::call_once(indexStarted, [this] {
-        const FileImpl& f = *file;
-        const Format& fmt = *f.fmt;
-        auto b = std::make_unique<IndexBuild>();
-        IndexPart& found = b->found;
-        std::vector<uint32_t>& pages = b->pages;
+    // Once, as std::call_once would, but without its system call each time (a file of many tables
+    // opens as many).
+    if (indexStarted.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(indexStartMutex);
+    if (indexStarted.load(std::memory_order_relaxed))
+        return;
+    beginIndex(); // when it throws, the next call tries again
+    indexStarted.store(true, std::memory_order_release);
+}
 
-        // The pages the usage map gives to the table, in page order.
-        bool mapOk = false;
-        const HeldPage map(f, usedPagesPtr.page()); // read while its bitmap pages are
-        if (const uint8_t* mp = map.get()) {
-            unsigned s, e;
-            uint16_t fl;
-            if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr.slot(), s, e, fl) && e - s >= 1) {
-                const uint8_t* m = mp + s;
-                unsigned len = e - s;
-                if (m[0] == 0 && len >= 5) {
-                    // Inline map: a start page and a bitmap.
-                    addMappedPages(m + 5, len - 5, rd32(m + 1), f.pageCount, pages);
-                    mapOk = true;
-                } else if (m[0] == 1) {
-                    // Reference map: pointers to bitmap pages.
-                    mapOk = true;
-                    const uint64_t perPage = uint64_t(fmt.pageSize - 4) * 8;
-                    std::unordered_set<uint32_t> seen;
-                    for (unsigned j = 0; 1 + 4 * j + 4 <= len; ++j) {
-                        uint32_t ref = rd32(m + 1 + 4 * j);
-                        if (ref == 0)
-                            continue;
-                        const uint8_t* bp = f.page(ref);
-                        if (!bp || bp[0] != kPageUsageMap || !seen.insert(ref).second) {
-                            found.note([&] { return "usage map page " + std::to_string(ref) + " is bad"; });
-                            continue;
-                        }
-                        addMappedPages(bp + 4, fmt.pageSize - 4, j * perPage, f.pageCount, pages);
+void TableImpl::beginIndex()
+{
+    const FileImpl& f = *file;
+    const Format& fmt = *f.fmt;
+    auto b = std::make_unique<IndexBuild>();
+    IndexPart& found = b->found;
+    std::vector<uint32_t>& pages = b->pages;
+
+    // The pages the usage map gives to the table, in page order.
+    bool mapOk = false;
+    const HeldPage map(f, usedPagesPtr.page()); // read while its bitmap pages are
+    if (const uint8_t* mp = map.get()) {
+        unsigned s, e;
+        uint16_t fl;
+        if (mp[0] == kPageData && rowSlot(f, mp, usedPagesPtr.slot(), s, e, fl) && e - s >= 1) {
+            const uint8_t* m = mp + s;
+            unsigned len = e - s;
+            if (m[0] == 0 && len >= 5) {
+                // Inline map: a start page and a bitmap.
+                addMappedPages(m + 5, len - 5, rd32(m + 1), f.pageCount, pages, b->pastEnd);
+                mapOk = true;
+            } else if (m[0] == 1) {
+                // Reference map: pointers to bitmap pages.
+                mapOk = true;
+                const uint64_t perPage = uint64_t(fmt.pageSize - 4) * 8;
+                std::unordered_set<uint32_t> seen;
+                for (unsigned j = 0; 1 + 4 * j + 4 <= len; ++j) {
+                    uint32_t ref = rd32(m + 1 + 4 * j);
+                    if (ref == 0)
+                        continue;
+                    const uint8_t* bp = f.page(ref);
+                    if (!bp || bp[0] != kPageUsageMap || !seen.insert(ref).second) {
+                        found.note([&] { return "usage map page " + std::to_string(ref) + " is bad"; });
+                        continue;
                     }
+                    addMappedPages(bp + 4, fmt.pageSize - 4, j * perPage, f.pageCount, pages, b->pastEnd);
                 }
             }
         }
-        if (!mapOk) {
-            found.note([] { return std::string("its usage map is unreadable, so every page was searched"); });
-            pages = file->pagesOwnedBy(tdefPage);
-        }
-        if (!std::is_sorted(pages.begin(), pages.end()))
-            std::sort(pages.begin(), pages.end());
-        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-        b->mapOk = mapOk;
+    }
+    if (!mapOk) {
+        found.note([] { return std::string("its usage map is unreadable, so every page was searched"); });
+        pages = file->pagesOwnedBy(tdefPage);
+    }
+    if (!std::is_sorted(pages.begin(), pages.end()))
+        std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    b->mapOk = mapOk;
 
-        // The ranges: as many as asked for, else a short first one and then ranges of kRangePages.
-        b->bounds.push_back(0);
-        if (indexSlices != 0) {
-            const size_t n = std::clamp<size_t>(indexSlices, 1, std::max<size_t>(pages.size(), 1));
-            for (size_t k = 1; k <= n; ++k)
-                b->bounds.push_back(pages.size() * k / n);
-        } else {
-            for (size_t at = std::min(pages.size(), kFirstPages); at < pages.size(); at += kRangePages)
-                b->bounds.push_back(at);
-            b->bounds.push_back(pages.size());
-        }
-        const size_t ranges = b->ranges();
-        b->parts.resize(ranges);
-        b->done.assign(ranges, 0);
-        const size_t slotRoom = (fmt.pageSize - fmt.dataRowTable) / 2 + 1;
-        for (auto& part : b->parts)
-            part.live.resize(slotRoom);
-        index.room = pages.size();
-        index.runs.reset(new RowIndex::Run[std::max<size_t>(pages.size(), 1)]);
-        index.slotStore.resize(ranges);
-        build = std::move(b);
+    // The ranges: as many as asked for, else a short first one and then ranges of kRangePages.
+    b->bounds.push_back(0);
+    if (indexSlices != 0) {
+        const size_t n = std::clamp<size_t>(indexSlices, 1, std::max<size_t>(pages.size(), 1));
+        for (size_t k = 1; k <= n; ++k)
+            b->bounds.push_back(pages.size() * k / n);
+    } else {
+        for (size_t at = std::min(pages.size(), kFirstPages); at < pages.size(); at += kRangePages)
+            b->bounds.push_back(at);
+        b->bounds.push_back(pages.size());
+    }
+    const size_t ranges = b->ranges();
+    b->parts.resize(ranges);
+    b->done.assign(ranges, 0);
+    index.room = pages.size();
+    index.runs.reset(new RowIndex::Run[std::max<size_t>(pages.size(), 1)]);
+    index.slotStore.resize(ranges);
+    build = std::move(b);
 
-        indexRange(0);
-        if (ranges == 1)
-            return;
-        // Mapping the pages in costs more than reading them; the faults of several threads are
-        // served side by side, but past a few threads they wait on each other (and on the thread
-        // that shows the first rows) more than they gain.
-        auto work = [this] {
-            for (size_t k; !indexCancel.load(std::memory_order_relaxed) &&
-                 (k = build->next.fetch_add(1, std::memory_order_relaxed)) < build->ranges();)
-                indexRange(k);
-        };
-        const size_t workers = std::min<size_t>({usableCores(), ranges - 1, kMaxWorkers});
-        std::lock_guard lock(workersMutex);
-        try {
-            for (size_t k = 0; k < workers; ++k)
-                indexWorkers.emplace_back(work);
-        } catch (const std::system_error&) {
-            if (indexWorkers.empty())
-                work(); // no threads to be had: the ranges are read here
-        }
-    });
+    indexRange(0);
+    if (ranges == 1)
+        return;
+    // Mapping the pages in costs more than reading them; the faults of several threads are
+    // served side by side, but past a few threads they wait on each other (and on the thread
+    // that shows the first rows) more than they gain.
+    auto work = [this] {
+        for (size_t k; !indexCancel.load(std::memory_order_relaxed) &&
+             (k = build->next.fetch_add(1, std::memory_order_relaxed)) < build->ranges();)
+            indexRange(k);
+    };
+    const size_t workers = std::min<size_t>({usableCores(), ranges - 1, kMaxWorkers});
+    std::lock_guard lock(workersMutex);
+    try {
+        for (size_t k = 0; k < workers; ++k)
+            indexWorkers.emplace_back(work);
+    } catch (const std::system_error&) {
+        if (indexWorkers.empty())
+            work(); // no threads to be had: the ranges are read here
+    }
 }
 
 void TableImpl::indexRange(size_t k)
@@ -601,12 +655,13 @@ void TableImpl::publish()
         }
         b.total += part.rows;
         part.runs = {};
-        part.live = {};
+        part.live.reset();
         for (auto& n : part.notes)
             b.found.note([&] { return std::move(n); });
         b.found.moreNotes += part.moreNotes;
         b.badRows += part.badRows;
-        b.blankPages += part.blankPages;
+        b.zeros.add(part.zeros);
+        b.foreign.add(part.foreign);
     }
     if (b.added == before)
         return;
@@ -618,13 +673,22 @@ void TableImpl::publish()
                 return "it holds more rows than can be numbered; " + std::to_string(b.total - kMaxRows) +
                     " were left out";
             });
-        if (!b.found.notes.empty() || b.badRows || b.blankPages)
+        // Each kind of stray page is said once, however many pages it is.
+        std::vector<std::string> notes = std::move(b.found.notes);
+        if (b.zeros.count)
+            notes.push_back(b.zeros.text("holds only zeros", "hold only zeros"));
+        if (b.foreign.count)
+            notes.push_back(b.foreign.text("is not a data page of this table", "are not data pages of this table"));
+        if (b.pastEnd.count)
+            notes.push_back(b.pastEnd.text("lies past the end of the file", "lie past the end of the file"));
+        if (!notes.empty() || b.badRows || b.total < headerRowCount)
             file->noticeCut(); // bytes written under us are no damage of the table
         {
             std::lock_guard damage(damageMutex);
-            indexNotes = std::move(b.found.notes);
+            indexNotes = std::move(notes);
             indexMoreNotes = b.found.moreNotes;
             indexBadRows = b.badRows;
+            indexedRows = std::min(b.total, kMaxRows);
             damageStale = true;
         }
         std::vector<uint32_t>().swap(b.pages);
@@ -686,6 +750,31 @@ void TableImpl::noteValue(std::string what)
     }
 }
 
+std::string TableImpl::countText() const
+{
+    if (!index.complete.load(std::memory_order_acquire) || indexedRows >= headerRowCount)
+        return {};
+    return "The definition of the table '" + name + "' counts " + std::to_string(headerRowCount) + " rows; " +
+        std::to_string(indexedRows) + (indexedRows == 1 ? " was" : " were") + " found.";
+}
+
+uint32_t TableImpl::lostRowCount()
+{
+    std::lock_guard lock(damageMutex);
+    // Rows of pages that were lost whole leave no trace but the count the definition keeps.
+    if ((indexNotes.empty() && !indexBadRows) || indexedRows >= headerRowCount)
+        return uint32_t(indexBadRows);
+    return uint32_t(std::max<uint64_t>(indexBadRows, headerRowCount - indexedRows));
+}
+
+const std::string& TableImpl::countNote()
+{
+    std::lock_guard lock(damageMutex);
+    if (countNoteText.empty())
+        countNoteText = countText();
+    return countNoteText;
+}
+
 const std::string& TableImpl::damageText()
 {
     std::lock_guard lock(damageMutex);
@@ -714,6 +803,8 @@ const std::string& TableImpl::damageText()
             if (indexBadRows)
                 d += ". " + std::to_string(indexBadRows) + " rows could not be read";
             d += ".";
+            if (const std::string count = countText(); !count.empty())
+                d += " " + count;
         }
         // Earlier texts stay valid for whoever holds them; a table has only a few.
         if (damageTexts.empty() || damageTexts.back() != d)

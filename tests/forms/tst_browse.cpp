@@ -37,6 +37,8 @@ private slots:
     void noUserTables();
     void pathWithSeparators();
     void damagedTable();
+    void shortCount_data();
+    void shortCount();
     void encryptedHugeFile();
     void manyTables();
     void corpusCatalogue_data();
@@ -59,9 +61,10 @@ void BrowseTest::dialogSetUp()
         QCOMPARE(d->kind, platform::testing::FileDialogRecord::Open);
         QCOMPARE(d->owner, static_cast<QWidget*>(f.menu.get()));
         QCOMPARE(d->title, QStringLiteral("Open file"));
-        QCOMPARE(d->filterPattern, QStringLiteral("*.mdb"));
-        QCOMPARE(d->filterDescription, QStringLiteral("Microsoft Access databases (*.mdb)"));
-        // The Access 2007 and later files as a second choice; the first stays the default.
+        // The default filter shows .mdb and .accdb files alike.
+        QCOMPARE(d->filterPattern, QStringLiteral("*.mdb *.accdb"));
+        QCOMPARE(d->filterDescription, QStringLiteral("Microsoft Access databases (*.mdb *.accdb)"));
+        // The Access 2007 and later files alone as a second choice; the first stays the default.
         QCOMPARE(d->moreFilters,
                  (QList<QPair<QString, QString>>{
                      {QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)")}}));
@@ -356,6 +359,47 @@ void BrowseTest::manyTables()
         QCOMPARE(FieldValue(f.rows()->Recordset().Fields().Item("Name")).toString(), QString(name));
     }
     QVERIFY(f.messages().isEmpty());
+}
+
+void BrowseTest::shortCount_data()
+{
+    QTest::addColumn<int>("counted"); // the rows the definition of "Other" (3 rows) is made to count
+    QTest::addColumn<QString>("told");
+    QTest::newRow("more than it holds") << 5 << "The definition of the table 'Other' counts 5 rows; 3 were found.";
+    QTest::newRow("fewer than it holds") << 2 << QString();
+}
+
+void BrowseTest::shortCount()
+{
+    using filepatch::kFormat;
+    // Rows short of the count a table's definition keeps: told once, with both numbers, as a
+    // warning, not as an error; a count below the rows (Access leaves one now and then) is not.
+    QFETCH(int, counted);
+    QFETCH(QString, told);
+    QByteArray data = fileBytes(files().other);
+    const qsizetype tdef = [&] {
+        for (qsizetype pg = 3 * kPage; pg + kPage <= data.size(); pg += kPage)
+            if (const qsizetype owner = qsizetype(u32(data, pg + kFormat.dataTdefPage)) * kPage; data[pg] == 0x01 &&
+                owner > 2 * kPage && filepatch::u16(data, pg + kFormat.dataNumRows) == 3 &&
+                u32(data, owner + kFormat.tdefNumRows) == 3)
+                return owner;
+        return qsizetype(-1);
+    }();
+    QVERIFY(tdef > 0); // the definition page of the table of three rows
+    filepatch::put32(data, tdef + kFormat.tdefNumRows, uint32_t(counted));
+    const QString file = files().path(QStringLiteral("count-%1.mdb").arg(counted));
+    QVERIFY(writeAll(file, data));
+    BrowseFixture f;
+    f.open(file);
+    f.click("Other");
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 3"));
+    if (told.isEmpty()) {
+        QVERIFY(f.messages().isEmpty());
+        return;
+    }
+    QCOMPARE(f.messages(), QStringList{told});
+    QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Warning);
+    QCOMPARE(f.commandStates(), kTableShown);
 }
 
 void BrowseTest::encryptedHugeFile()

@@ -338,21 +338,23 @@ void FailureTest::longValueDamage()
 
 void FailureTest::usageMapStrayPage_data()
 {
-    QTest::addColumn<int>("pageType"); // what the first data page of one table becomes
-    QTest::addColumn<bool>("reported");
-    QTest::newRow("a data page of the other table") << 0x01 << true;
-    QTest::newRow("an index page") << 0x04 << true;
-    QTest::newRow("a table definition page") << 0x02 << true;
-    QTest::newRow("a blank page (a stale bit)") << 0x00 << false;
+    QTest::addColumn<int>("pageType"); // what the first data page of one table becomes; -1: zeros
+    QTest::addColumn<QString>("note");
+    const QString foreign = "page %1 in the usage map is not a data page of this table";
+    QTest::newRow("a data page of the other table") << 0x01 << foreign;
+    QTest::newRow("an index page") << 0x04 << foreign;
+    QTest::newRow("a table definition page") << 0x02 << foreign;
+    QTest::newRow("a page of type 0") << 0x00 << foreign;
+    QTest::newRow("a page of zeros") << -1 << "page %1 in the usage map holds only zeros";
 }
 
 void FailureTest::usageMapStrayPage()
 {
     // A page that a table's usage map lists but that holds none of the table's rows: its rows are
-    // lost, and the table's damage says so, unless the page is blank (maps keep stale bits for
-    // freed pages). The other table is not affected.
+    // lost, and the table's damage says so, with the rows the definition counts and those found.
+    // The other table is not affected.
     QFETCH(int, pageType);
-    QFETCH(bool, reported);
+    QFETCH(QString, note);
     jetwriter::Database db;
     for (const char* name : {"First", "Second"}) {
         auto& t = db.table(name);
@@ -378,6 +380,8 @@ void FailureTest::usageMapStrayPage()
     const qsizetype page = byTable[victim].front();
     if (pageType == 0x01)
         put32(data, page * kPage + 4, other);
+    else if (pageType < 0)
+        data.replace(page * kPage, kPage, QByteArray(kPage, '\0'));
     else
         data[page * kPage] = char(pageType);
     QVERIFY(writeAll(file, data));
@@ -389,14 +393,14 @@ void FailureTest::usageMapStrayPage()
     auto hit = firstHit ? first : second, spared = firstHit ? second : first;
     QCOMPARE(spared->rowCount(), 600u);
     QCOMPARE(QString::fromStdString(spared->damage()), QString());
-    const QString note = QString("page %1 in the usage map is not a data page of this table").arg(page);
-    if (reported) {
-        QVERIFY2(QString::fromStdString(hit->damage())
-                     .contains("The table '" + QString::fromStdString(hit->name()) + "' is damaged: " + note),
-                 hit->damage().c_str());
-    } else {
-        QCOMPARE(QString::fromStdString(hit->damage()), QString());
-    }
+    const QString name = QString::fromStdString(hit->name());
+    const QString count =
+        QString("The definition of the table '%1' counts 600 rows; %2 were found.").arg(name).arg(hit->rowCount());
+    QCOMPARE(QString::fromStdString(hit->damage()),
+             "The table '" + name + "' is damaged: " + note.arg(page) + ". " + count);
+    QCOMPARE(QString::fromStdString(hit->rowCountNote()), count);
+    // The rows of the page are counted as lost: the definition's count less those found.
+    QCOMPARE(hit->lostRows(), 600u - hit->rowCount());
 }
 
 void FailureTest::overflowPointerLoops()

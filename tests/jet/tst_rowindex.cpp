@@ -253,7 +253,10 @@ void RowIndexTest::everyPageClaimsEverySlot()
         QCOMPARE(text.count(QStringLiteral("lies outside its page")), 5);
         // Slots whose entry (now read from row bytes) carries the deleted flag are no rows at all.
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("; and (\\d+) more\\. (\\d+) rows could not be read\\.$")).match(text);
+            QRegularExpression(
+                QStringLiteral("; and (\\d+) more\\. (\\d+) rows could not be read\\. "
+                               "The definition of the table 'Numbers' counts \\d+ rows; 0 were found\\.$"))
+                .match(text);
         QVERIFY2(m.hasMatch(), qPrintable(text));
         const qint64 bad = m.captured(2).toLongLong();
         QCOMPARE(m.captured(1).toLongLong(), bad - 5);

@@ -5,7 +5,7 @@
 // open without one.
 #pragma once
 
-#include "jetcat/Arguments.h"
+#include "jetcat/CommandLine.h"
 #include "jetcat/Output.h"
 
 #include <string>

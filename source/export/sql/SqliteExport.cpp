@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace ado {
@@ -17,11 +18,22 @@ namespace {
 using sql::Dialect;
 using sql::identifier;
 
+// Below this many bytes of the Access file a table, the SQLite file gets pages of 4 KB.
+constexpr uint64_t kSmallTables = 256 * 1024;
+
 struct SqliteBlock : SinkBlock {
     SqliteRows rows;
     size_t bytes() const override { return rows.bytes(); }
     void shrink(size_t keep) override { rows.shrink(keep); }
 };
+
+// A message to quote inside a note: without its closing full stop.
+std::string withoutStop(std::string s)
+{
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s;
+}
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
@@ -92,6 +104,12 @@ void SqliteSink::begin(const TableInfo&)
     for (const sql::ColumnDef& c : def.columns)
         names.push_back(c.name);
     insert = std::make_unique<SqliteStatement>(db.handle(), insertStatement(def.name, names, explicitRowId));
+    // A row refused is named by its primary key, when the table has one.
+    if (const sql::IndexDef* pk = def.primaryKey())
+        for (const sql::KeyColumn& k : pk->columns)
+            for (size_t c = 0; c < def.columns.size(); ++c)
+                if (def.columns[c].name == k.name)
+                    keyColumns.emplace_back(k.name, c);
 }
 
 std::unique_ptr<SinkBlock> SqliteSink::newBlock() const { return std::make_unique<SqliteBlock>(); }
@@ -112,17 +130,78 @@ void SqliteSink::take(SinkBlock& block)
             sqlite3_bind_int64(stmt, 1, int64_t(seen));
         const int rc = rows.bind(stmt, i, explicitRowId ? 2 : 1);
         if (rc != SQLITE_OK) {
-            db.note(def.name,
-                    "Row " + std::to_string(seen) + " was left out: a value is too big for SQLite (" +
-                        sqlite3_errstr(rc) + ").");
+            refused.add(std::string("a value is too big for SQLite (") + sqlite3_errstr(rc) + ")", seen,
+                        keyOf(rows, i));
             continue;
         }
-        if (insertRow(db.handle(), stmt, why))
+        if (insertRow(db.handle(), stmt, why)) {
             ++written;
-        else
-            db.note(def.name, "Row " + std::to_string(seen) + " was left out: " + why + ".");
+            if (rows.hasExactValues())
+                keepExactValues(rows, i, def, 0);
+        } else
+            refused.add(why, seen, keyOf(rows, i));
     }
     rows.clear();
+}
+
+void SqliteSink::keepExactValues(const SqliteRows& rows, size_t row, const sql::TableDef& table, size_t firstColumn)
+{
+    thread_local std::vector<std::pair<size_t, std::string_view>> exact;
+    rows.exactValues(row, exact);
+    const int64_t rowid = sqlite3_last_insert_rowid(db.handle());
+    for (const auto& [column, digits] : exact)
+        db.exactNumber(table.name, table.columns[firstColumn + column].name, rowid, digits);
+}
+
+std::string SqliteSink::keyOf(const SqliteRows& rows, size_t row) const
+{
+    std::string key;
+    for (const auto& [name, column] : keyColumns) {
+        key += (key.empty() ? "" : ", ") + name + " ";
+        rows.appendCell(key, row, column);
+    }
+    return key;
+}
+
+void SqliteSink::Refusals::add(const std::string& cause, uint64_t row, std::string key)
+{
+    auto at = std::find_if(causes.begin(), causes.end(), [&](const Cause& c) { return c.text == cause; });
+    if (at == causes.end()) {
+        if (causes.size() == kCauses) {
+            ++otherCauses;
+            return;
+        }
+        at = causes.insert(causes.end(), Cause{cause, 0, {}});
+    }
+    ++at->count;
+    if (at->first.size() < kShown)
+        at->first.emplace_back(row, std::move(key));
+}
+
+void SqliteSink::Refusals::said(SqliteFile& db, const std::string& table, const char* what, const char* done)
+{
+    const auto one = [](const std::pair<uint64_t, std::string>& r) {
+        return std::to_string(r.first) + (r.second.empty() ? "" : " (" + r.second + ")");
+    };
+    const std::string What = std::string(1, char(what[0] - 'a' + 'A')) + (what + 1);
+    for (const Cause& c : causes) {
+        if (c.count == 1) {
+            db.note(table, What + " " + one(c.first[0]) + " was " + done + ": " + c.text + ".");
+            continue;
+        }
+        std::string s = std::to_string(c.count) + " " + what + "s were " + done + ": " + c.text + "; the first: ";
+        for (size_t k = 0; k < c.first.size(); ++k)
+            s += (k ? ", " : "") + std::string(what) + " " + one(c.first[k]);
+        if (c.count > c.first.size())
+            s += " and " + std::to_string(c.count - c.first.size()) + " more";
+        db.note(table, s + ".");
+    }
+    if (otherCauses)
+        db.note(table,
+                std::to_string(otherCauses) + " more " + what + (otherCauses == 1 ? " was " : "s were ") + done +
+                    " for other causes.");
+    causes.clear();
+    otherCauses = 0;
 }
 
 void SqliteSink::finish()
@@ -131,6 +210,7 @@ void SqliteSink::finish()
         return;
     finished = true;
     insert.reset();
+    refused.said(db, def.name, "row");
     for (const std::string& s : sql::createIndexes(def, Dialect::Sqlite, db.names())) {
         try {
             db.exec(s);
@@ -171,8 +251,9 @@ void SqliteSink::writeComplexColumns()
             keyColumns.push_back(*def.column(k.name));
             keyColumns.back().autoNumber = false;
             const auto& cols = source->columns();
+            const sql::ColumnDef& key = keyColumns.back();
             for (size_t i = 0; i < cols.size(); ++i)
-                if (cols[i].name == keyColumns.back().name)
+                if (cols[i].name == (key.source.empty() ? key.name : key.source))
                     keySource.push_back(i);
         }
         if (keySource.size() != keyColumns.size())
@@ -242,7 +323,7 @@ void SqliteSink::writeComplexColumns()
             if (int(i) == items.ownerColumn)
                 continue;
             sql::ColumnDef col;
-            col.name = sql::uniqueName(itemCols[i].name, childColumns);
+            col.name = sql::uniqueName(sql::withoutControls(itemCols[i].name), childColumns);
             col.type = itemCols[i].type;
             if (items.kind == jet::ComplexItems::Kind::Attachment && itemCols[i].name == "FileData") {
                 col.type = jet::ColumnType::Ole;
@@ -251,10 +332,12 @@ void SqliteSink::writeComplexColumns()
             child.columns.push_back(col);
             itemSource.push_back(i);
         }
-        child.name = sql::uniqueName(def.name + "_" + c.name, db.names());
+        const sql::ColumnDef* inDef = def.fileColumn(c.name); // null for a hidden column
+        const std::string columnName = inDef ? inDef->name : sql::withoutControls(c.name);
+        child.name = sql::uniqueName(def.name + "_" + columnName, db.names());
         if (pk) {
             sql::ForeignKeyDef fk;
-            fk.name = c.name;
+            fk.name = columnName;
             fk.parentTable = def.name;
             for (const sql::KeyColumn& k : pk->columns) {
                 fk.columns.push_back(k.name);
@@ -277,6 +360,7 @@ void SqliteSink::writeComplexColumns()
         jet::RowReader items_(items.table);
         std::vector<jet::Value> item;
         SqliteRows values;
+        Refusals damaged, left; // attachments whose bytes are damaged, items SQLite refused
         std::vector<jet::Value> out(itemSource.size());
         std::string bytes, why;
         try {
@@ -294,7 +378,7 @@ void SqliteSink::writeComplexColumns()
                             bytes = jet::attachmentBytes(out[k].bytes);
                             out[k].bytes = bytes;
                         } catch (const jet::Error& e) {
-                            db.note(child.name, "Item " + std::to_string(r + 1) + ": " + e.what());
+                            damaged.add(withoutStop(e.what()), r + 1, {});
                             out[k] = jet::Value{};
                         }
                     }
@@ -304,11 +388,15 @@ void SqliteSink::writeComplexColumns()
                 keys.bind(ins.get(), parent->second, 1);
                 values.bind(ins.get(), 0, int(keyColumns.size()) + 1);
                 if (!insertRow(db.handle(), ins.get(), why))
-                    db.note(child.name, "Item " + std::to_string(r + 1) + " was left out: " + why + ".");
+                    left.add(why, r + 1, {});
+                else if (values.hasExactValues())
+                    keepExactValues(values, 0, child, keyColumns.size());
             }
         } catch (const jet::Error& e) {
             db.note(child.name, std::string("The items are converted as far as they read: ") + e.what());
         }
+        damaged.said(db, child.name, "item", "kept without the file's bytes");
+        left.said(db, child.name, "item");
         for (const std::string& s : sql::createIndexes(child, Dialect::Sqlite, db.names()))
             db.exec(s);
     }
@@ -349,9 +437,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     if (!file->damage().empty())
         damage("MSysObjects", file->damage());
 
-    // The definitions first: foreign keys need both sides.
+    // The definitions first: foreign keys need both sides. The tables themselves are opened again
+    // one at a time, so that a file of many tables does not hold them all.
     std::vector<sql::TableDef> defs;
-    std::vector<std::shared_ptr<jet::Table>> tables;
+    std::vector<std::string> sources; // the tables' names in the file
     for (const jet::CatalogEntry& e : file->catalog()) {
         if (e.type == "LINK") {
             note(e.name, "A linked table: its rows are in another file and are not converted.");
@@ -362,7 +451,9 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
         try {
             std::shared_ptr<jet::Table> t = file->table(e.name);
             defs.push_back(sql::tableDef(*t, file->version()));
-            tables.push_back(std::move(t));
+            sources.push_back(t->name());
+            for (const std::string& n : defs.back().notes)
+                note(defs.back().name, n); // names that SQLite could not take as they are
         } catch (const jet::Error& err) {
             if (err.what() == jet::err::fileChanged(file->path()))
                 throw;
@@ -378,8 +469,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     for (const sql::TableDef& d : defs)
         out.names().insert(d.name);
     out.names().insert(kConversionNotes);
+    out.names().insert(kExactNumbers);
     for (sql::TableDef& d : defs) {
-        if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes))
+        if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes) &&
+            !startsWithNoCase(d.name, kExactNumbers))
             continue;
         const std::string was = d.name;
         d.name = sql::uniqueName("_" + was, out.names());
@@ -390,10 +483,28 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
                     fk.parentTable = d.name;
     }
 
+    // Every table and index takes a page of its own: small tables on small pages.
+    struct stat st {};
+    if (!defs.empty() && ::stat(file->path().c_str(), &st) == 0 && uint64_t(st.st_size) / defs.size() < kSmallTables)
+        out.setPageSize(4096);
+
     for (size_t i = 0; i < defs.size(); ++i) {
+        // What SQLite does for a new table grows with the tables it knows: those written are set
+        // aside now and then.
+        if (how.setAsideEvery && i && i % how.setAsideEvery == 0)
+            out.setSchemaAside();
         const std::string name = defs[i].name;
-        SqliteSink sink(out, defs[i], tables[i]);
-        Recordset rs = cnn.OpenTable(tables[i]->name());
+        std::shared_ptr<jet::Table> table;
+        try {
+            table = file->table(sources[i]);
+        } catch (const jet::Error& err) {
+            if (err.what() == jet::err::fileChanged(file->path()))
+                throw;
+            damage(name, std::string("The table is not converted: ") + err.what());
+            continue;
+        }
+        SqliteSink sink(out, std::move(defs[i]), table); // the definition is needed no more
+        Recordset rs = cnn.OpenTable(sources[i]);
         TableInfo info = tableInfo(rs, name);
         try {
             sink.begin(info);
@@ -427,8 +538,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
         }
         if (!readFailure.empty())
             damage(name, readFailure);
-        if (!tables[i]->damage().empty())
-            damage(name, tables[i]->damage());
+        if (!table->damage().empty())
+            damage(name, table->damage());
+        else if (!table->rowCountNote().empty())
+            note(name, table->rowCountNote()); // a fact of the file, not damage
         ++result.tables;
     }
     return result;

@@ -8,12 +8,16 @@
 // columns: "value" for a multi-value column; FileName, FileType, FileData (the file's bytes) and
 // the rest of an attachment's fields.
 //
+// Currency and Decimal values are numbers (SqliteRows.h); the exact digits of those SQLite can keep
+// only as their nearest double go to _exact_numbers.
+//
 // A row SQLite refuses (a key met twice, a Null in a required column: damage in the file) is left
 // out and named in the notes; so is a unique index whose rows are not unique (it is made as a plain
 // index), and a table that cannot be read to its end (the rows read before are kept).
 #pragma once
 
 #include "data/Connection.h"
+#include "export/sql/SqliteRows.h"
 #include "export/sql/SqlSchema.h"
 #include "export/sql/SqliteFile.h"
 #include "export/TableSink.h"
@@ -23,6 +27,8 @@
 #include <string>
 
 namespace ado {
+
+class SqliteRows;
 
 class SqliteSink : public TableSink {
 public:
@@ -43,8 +49,32 @@ public:
     uint64_t rowsTaken() const { return seen; } // written or left out
     const sql::TableDef& definition() const { return def; }
 
+    // Rows (or items) SQLite refused, by cause: how many, and the first few with their keys. Said
+    // once for each cause, by said().
+    class Refusals {
+    public:
+        void add(const std::string& cause, uint64_t row, std::string key);
+        // The notes for `table`, one a cause ("Row 12 was left out: ... (ID 5)." or "3 rows were
+        // left out: ...; the first: row 2 (ID 1), ..."); what: "row" or "item"; done: what befell
+        // them. Starts afresh.
+        void said(SqliteFile& db, const std::string& table, const char* what, const char* done = "left out");
+    private:
+        static constexpr size_t kShown = 5, kCauses = 16;
+        struct Cause {
+            std::string text;
+            uint64_t count = 0;
+            std::vector<std::pair<uint64_t, std::string>> first;
+        };
+        std::vector<Cause> causes; // in the order first met
+        uint64_t otherCauses = 0;  // rows refused for causes past kCauses
+    };
+
 private:
     void writeComplexColumns();
+    // The exact digits of row's amounts that SQLite keeps as their nearest double, for the row just
+    // inserted into table (its values from column firstColumn on).
+    void keepExactValues(const SqliteRows& rows, size_t row, const sql::TableDef& table, size_t firstColumn);
+    std::string keyOf(const SqliteRows& rows, size_t row) const;
     SqliteFile& db;
     sql::TableDef def;
     std::shared_ptr<jet::Table> source;
@@ -52,6 +82,8 @@ private:
     bool explicitRowId = false; // rows get their ordinal as row id (the key of complex items)
     bool finished = false;
     uint64_t written = 0, seen = 0;
+    Refusals refused;
+    std::vector<std::pair<std::string, size_t>> keyColumns; // the primary key's, by name and position
 };
 
 // The definition of a recordset's table for the sink (the columns of fieldInfo when the recordset is
@@ -60,6 +92,9 @@ sql::TableDef sqliteTableDef(const Recordset& rs, int version, const std::string
 
 struct SqliteConversion {
     unsigned threads = 0; // 0: one per core, at most 8
+    // The tables converted between two calls of SqliteFile::setSchemaAside (0: none), which keeps
+    // the work of a new table from growing with the tables before it.
+    size_t setAsideEvery = 256;
     // Called now and then while a table is written: its name, the rows done and its row count.
     std::function<void(const std::string& table, uint64_t done, uint64_t total)> progress;
     // Damage and what was left out, as it is noted (the notes go to _conversion_notes as well).

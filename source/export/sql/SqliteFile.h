@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // An SQLite database being written: the whole conversion is one transaction, and a new file is
-// written under a temporary name beside its destination and renamed onto it by commit(), so a
-// failed or interrupted run leaves no half database behind.
+// written under a temporary name beside its destination (".OUT.xxxxxx") and renamed onto it by
+// commit(), so a failed or interrupted run leaves no half database behind. The folder is held by
+// a handle, so a rename of it while the file is written changes nothing; a temporary file that a
+// killed run left is removed by the next run for the same destination, once no program holds it.
 //
 //     auto db = ado::SqliteFile::createNew("out.sqlite", false);   // refuses an existing file
 //     db->exec("CREATE TABLE ...");
@@ -68,8 +70,23 @@ public:
     // The names in use (tables and indexes), to make new ones unique.
     sql::NameSet& names() { return used; }
 
+    // The page size of a new file (bytes, a power of two from 512 to 65536), before its first
+    // table; later it changes nothing. A new file has pages of 16 KB.
+    void setPageSize(unsigned bytes);
+
+    // For a new file (createNew) of many tables: takes the tables written so far out of SQLite's
+    // schema, the rows of sqlite_master and the connection's own, until commit() puts them back.
+    // Each CREATE makes SQLite read sqlite_master through and walk every table it knows, so that n
+    // tables cost n x n; with the written ones set aside now and then, they cost n. The tables set
+    // aside are written already and no statement names them again before commit(). Does nothing for
+    // an existing file, or where SQLite refuses to change sqlite_master.
+    void setSchemaAside();
+
     // A line of _conversion_notes (table, note); the table is made by commit() when there is one.
     void note(const std::string& table, const std::string& text);
+    // The exact digits of an amount SQLite keeps as its nearest double (SqliteRows.h): a row of
+    // _exact_numbers (table, column, row: the row's rowid, value: the digits), made at the first.
+    void exactNumber(const std::string& table, const std::string& column, int64_t rowid, std::string_view digits);
     const std::vector<std::pair<std::string, std::string>>& notes() const { return noted; }
 
     // Ends the transaction and, for a new file, puts it in place. Throws SqliteError.
@@ -81,16 +98,34 @@ public:
 
 private:
     SqliteFile() = default;
-    void open(const std::string& file);
+    // throughLink: the path leads through a link (the folder's handle), the file itself none.
+    void open(const std::string& file, bool throughLink = false);
+
+    void putSchemaBack();
+    // A row of sqlite_master set aside, as it was.
+    struct SchemaRow {
+        std::string type, name, table, sql;
+        int64_t rootPage = 0;
+        bool hasSql = false;
+    };
+    std::vector<SchemaRow> readSchema();
 
     sqlite3* db = nullptr;
-    std::string target, temp; // temp: the file written, when not target
+    std::string target, temp; // temp: the file written (the path SQLite opened), when not target
+    int folder = -1;          // a new file's folder, and the temporary file in it, held open
+    int held = -1;
+    std::string tempName;
+    std::vector<SchemaRow> aside;
+    bool asideRefused = false;
     sql::NameSet used;
     std::vector<std::pair<std::string, std::string>> noted;
+    std::unique_ptr<SqliteStatement> exactInsert;
     bool committed = false;
 };
 
 // The name of the table of notes.
 inline constexpr const char* kConversionNotes = "_conversion_notes";
+// The name of the table of the exact digits of amounts SQLite's numbers cannot hold (SqliteRows.h).
+inline constexpr const char* kExactNumbers = "_exact_numbers";
 
 } // namespace ado

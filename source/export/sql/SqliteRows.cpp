@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ado {
@@ -42,7 +43,13 @@ void SqliteRows::add(const std::vector<jet::Value>& row)
         }
         void text(std::string_view s) { r.addText(s, Type::Text); }
         void blob(std::string_view s) { r.addText(s, Type::Blob); }
-    } out{*this};
+        void exact(std::string_view digits)
+        {
+            r.exact.push_back({r.ends.size(), r.cells.size() - 1 - first, r.data.size(), digits.size()});
+            r.data.append(digits);
+        }
+        size_t first;
+    } out{*this, cells.size()};
     const size_t at = cells.size(), dataAt = data.size();
     try {
         for (const jet::Value& v : row)
@@ -51,8 +58,18 @@ void SqliteRows::add(const std::vector<jet::Value>& row)
     } catch (...) {
         cells.resize(at);
         data.resize(dataAt);
+        while (!exact.empty() && exact.back().row == ends.size())
+            exact.pop_back();
         throw;
     }
+}
+
+void SqliteRows::exactValues(size_t row, std::vector<std::pair<size_t, std::string_view>>& out) const
+{
+    out.clear();
+    auto e = std::lower_bound(exact.begin(), exact.end(), row, [](const Exact& x, size_t r) { return x.row < r; });
+    for (; e != exact.end() && e->row == row; ++e)
+        out.emplace_back(e->column, std::string_view(data.data() + e->offset, e->length));
 }
 
 int SqliteRows::bind(sqlite3_stmt* stmt, size_t row, int first) const
@@ -78,8 +95,61 @@ int SqliteRows::bind(sqlite3_stmt* stmt, size_t row, int first) const
     return failed;
 }
 
+void SqliteRows::appendCell(std::string& out, size_t row, size_t column) const
+{
+    const size_t begin = row ? ends[row - 1] : 0;
+    if (begin + column >= ends[row]) {
+        out += "?";
+        return;
+    }
+    const Cell& c = cells[begin + column];
+    constexpr uint32_t kShown = 40;
+    const bool hasBytes = c.type == Type::Text || c.type == Type::Blob;
+    const char* at = data.data() + (hasBytes ? c.offset : 0);
+    uint32_t shown = hasBytes ? std::min(c.length, kShown) : 0;
+    while (c.type == Type::Text && shown > 0 && shown < c.length && (uint8_t(at[shown]) & 0xC0) == 0x80)
+        --shown; // not inside a character
+    const std::string_view bytes(at, shown);
+    switch (c.type) {
+    case Type::Null: out += "NULL"; break;
+    case Type::Integer: out += std::to_string(c.i); break;
+    case Type::Real: {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.17g", c.d);
+        out += buf;
+        break;
+    }
+    case Type::Text:
+        out += '\'';
+        for (char ch : bytes) {
+            if (uint8_t(ch) < 0x20 || ch == 0x7F) { // a line of its own, a terminal's command
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\x%02x", unsigned(uint8_t(ch)));
+                out += esc;
+                continue;
+            }
+            out += ch;
+            if (ch == '\'')
+                out += ch;
+        }
+        out += c.length > kShown ? "'..." : "'";
+        break;
+    case Type::Blob: {
+        static const char hex[] = "0123456789abcdef";
+        out += "x'";
+        for (unsigned char b : bytes) {
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+        out += c.length > kShown ? "'..." : "'";
+        break;
+    }
+    }
+}
+
 void SqliteRows::clear()
 {
+    exact.clear();
     cells.clear();
     ends.clear();
     data.clear();

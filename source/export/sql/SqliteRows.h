@@ -27,9 +27,17 @@ public:
     // (a value too big for SQLite: its parameter is then NULL).
     int bind(sqlite3_stmt* stmt, size_t row, int first = 1) const;
     void clear();
-    size_t bytes() const { return data.size() + cells.size() * sizeof(Cell); }
+    size_t bytes() const { return data.size() + cells.size() * sizeof(Cell) + exact.size() * sizeof(Exact); }
+    // The amounts of row i that are kept as their nearest double (SqliteValue.h): for each, its
+    // column in the row and its exact digits.
+    void exactValues(size_t row, std::vector<std::pair<size_t, std::string_view>>& out) const;
+    bool hasExactValues() const { return !exact.empty(); }
     // Gives back memory past keep bytes (while empty).
     void shrink(size_t keep);
+
+    // Value `column` of row `row` as a note names it: a number as it is, a text quoted ('it''s'),
+    // at most 40 bytes of it; a BLOB as x'0a1b...'; NULL.
+    void appendCell(std::string& out, size_t row, size_t column) const;
 
     // The text SQLite gets for a date, a Currency or Decimal value, a GUID (for tests and callers
     // that write one value).
@@ -47,8 +55,12 @@ private:
         };
         Cell() : i(0) {}
     };
+    struct Exact {
+        size_t row, column, offset, length;
+    };
     void addText(std::string_view s, Type t);
     std::vector<Cell> cells;
+    std::vector<Exact> exact; // in row order
     std::vector<size_t> ends; // where each row's cells end
     std::string data;         // text and bytes of the cells
     std::string scratch;      // a value's text while it is made

@@ -1,0 +1,451 @@
+// SPDX-License-Identifier: MIT
+// Damage that could hide, through jetcat: pages of a table's usage map that hold none of its rows
+// (zeros, another kind of page), a table definition whose row count the rows fall short of, and
+// rows lost from the catalog itself. Each is said on standard error and in _conversion_notes, with
+// the exit status of a table written without its lost rows; a short count alone is said as a fact.
+#include "jet/Internal.h" // before Qt's headers, whose "slots" it uses as a name
+#include "jet/Jet.h"
+
+#include "support/FilePatch.h"
+#include "support/JetcatRun.h"
+#include "support/JetWriter.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+using filepatch::kFormat;
+using filepatch::kPage;
+using filepatch::put32;
+using filepatch::u16;
+using filepatch::u32;
+using jetcat_test::Run;
+using jetcat_test::run;
+
+// One-column queries on an SQLite file, read-only.
+QStringList sqliteColumn(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QStringList out;
+    if (sqlite3_open_v2(QFile::encodeName(path), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(st, 0);
+                out << (t ? QString::fromUtf8(reinterpret_cast<const char*>(t)) : QStringLiteral("<null>"));
+            }
+        else
+            out << "error: " + QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The data pages of the file's tables (long value pages left out), by definition page, ascending.
+std::map<uint32_t, std::vector<qsizetype>> dataPages(QByteArray data)
+{
+    std::map<uint32_t, std::vector<qsizetype>> pages;
+    filepatch::patchDataPages(
+        data, [](uint32_t) { return true; },
+        [&](qsizetype pg, unsigned) {
+            pages[u32(data, pg + kFormat.dataTdefPage)].push_back(pg / kPage);
+            return false;
+        });
+    return pages;
+}
+
+enum Damage {
+    ZeroPage,       // the table's second data page made zeros
+    ZeroPages,      // its pages 2 to 4 made zeros
+    RetypedPage,    // its second data page's type byte made 5 (a usage map page)
+    CountAbove,     // its definition counts 25 rows more than it holds
+    CountBelow,     // its definition counts one row less (as Access leaves a count now and then)
+    ZeroCatalogPage // the catalog's first data page made zeros
+};
+
+} // namespace
+
+class JetcatDamageTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString sound; // "Orders" (1500 rows on some pages) and "Other" (3 rows)
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase();
+    void lostRowsAreSaid_data();
+    void lostRowsAreSaid();
+    void refusedRowsSaidOnce_data();
+    void refusedRowsSaidOnce();
+    void leftoverTemporaries_data();
+    void leftoverTemporaries();
+    void interruptedRuns_data();
+    void interruptedRuns();
+    void namesForSql_data();
+    void namesForSql();
+};
+
+void JetcatDamageTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    sound = path("sound.mdb");
+    jetwriter::Database db;
+    jetwriter::addOrders(db, 1500);
+    auto& other = db.table("Other");
+    other.column("ID", jetwriter::Kind::Long);
+    for (int i = 1; i <= 3; ++i)
+        other.row({i});
+    db.write(sound.toStdString());
+}
+
+void JetcatDamageTest::lostRowsAreSaid_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<int>("exitCode"); // of --csv and --sqlite
+    QTest::addColumn<QString>("said"); // on standard error, %1.. the pages changed; empty: nothing
+    QTest::newRow("a page of zeros") << int(ZeroPage) << 3 << "page %1 in the usage map holds only zeros";
+    QTest::newRow("three pages of zeros")
+        << int(ZeroPages) << 3 << "3 pages in the usage map hold only zeros: %1, %2, %3";
+    QTest::newRow("a page of another type")
+        << int(RetypedPage) << 3 << "page %1 in the usage map is not a data page of this table";
+    QTest::newRow("a count above the rows")
+        << int(CountAbove) << 0 << "The definition of the table 'Orders' counts 1525 rows; 1500 were found.";
+    QTest::newRow("a count below the rows") << int(CountBelow) << 0 << QString();
+    QTest::newRow("a page of the catalog made zeros")
+        << int(ZeroCatalogPage) << 3 << "The table 'MSysObjects' is damaged: page %1 in the usage map holds only zeros";
+}
+
+void JetcatDamageTest::lostRowsAreSaid()
+{
+    QFETCH(int, damage);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+
+    QByteArray data = filepatch::readAll(sound);
+    const auto db = jet::Database::open(sound.toStdString());
+    const uint32_t tdef = db->table("Orders")->impl().tdefPage;
+    const auto pages = dataPages(data);
+    const std::vector<qsizetype>& orders = pages.at(tdef);
+    QVERIFY(orders.size() >= 5);
+    // The rows the pages changed held, as the sound file has them.
+    auto rowsOn = [&](qsizetype pg) { return int(u16(data, pg * kPage + kFormat.dataNumRows)); };
+    int lost = 0;
+    switch (Damage(damage)) {
+    case ZeroPage:
+    case ZeroPages:
+        for (size_t k = 1; k <= (damage == ZeroPage ? 1u : 3u); ++k) {
+            lost += rowsOn(orders[k]);
+            data.replace(orders[k] * kPage, kPage, QByteArray(kPage, '\0'));
+            said = said.arg(orders[k]);
+        }
+        break;
+    case RetypedPage:
+        lost = rowsOn(orders[1]);
+        data[orders[1] * kPage] = 0x05;
+        said = said.arg(orders[1]);
+        break;
+    case CountAbove:
+    case CountBelow: {
+        const qsizetype count = qsizetype(tdef) * kPage + kFormat.tdefNumRows;
+        QCOMPARE(u32(data, count), 1500u);
+        put32(data, count, damage == CountAbove ? 1525 : 1499);
+        break;
+    }
+    case ZeroCatalogPage: {
+        const qsizetype first = pages.at(2).front();
+        said = said.arg(first);
+        data.replace(first * kPage, kPage, QByteArray(kPage, '\0'));
+        break;
+    }
+    }
+    const QString file = path("damaged.mdb"), out = path("damaged.sqlite");
+    QVERIFY(filepatch::writeAll(file, data));
+    QFile::remove(out);
+
+    if (damage != ZeroCatalogPage) {
+        // The count names what it found and why; the export says what it left out.
+        const Run count = run({"--count", file, "Orders"});
+        QCOMPARE(count.out, QByteArray::number(1500 - lost) + "\n");
+        const Run csv = run({"--csv", file, "Orders"});
+        QCOMPARE(csv.exitCode, exitCode);
+        QCOMPARE(csv.out.count('\n'), 1 + 1500 - lost);
+        if (said.isEmpty()) {
+            QCOMPARE(count.err, QByteArray());
+            QCOMPARE(csv.err, QByteArray());
+        } else {
+            QVERIFY2(count.err.startsWith("jetcat: Orders: ") && count.err.contains(said.toUtf8()),
+                     count.err.constData());
+            QVERIFY2(csv.err.contains(said.toUtf8()), csv.err.constData());
+        }
+        if (lost) {
+            const QByteArray summary = QByteArray::number(lost) +
+                " rows of the table 'Orders' could not be read and were left out of the export.";
+            QVERIFY2(csv.err.contains(summary), csv.err.constData());
+            QVERIFY2(csv.err.contains("The definition of the table 'Orders' counts 1500 rows; " +
+                                      QByteArray::number(1500 - lost) + " were found."),
+                     csv.err.constData());
+        }
+    }
+
+    const Run sqlite = run({"--sqlite", file, out});
+    QCOMPARE(sqlite.exitCode, exitCode);
+    const QStringList notes = sqliteColumn(out, "SELECT \"table\" || ': ' || note FROM _conversion_notes");
+    if (said.isEmpty()) {
+        QCOMPARE(sqlite.err, QByteArray());
+        QCOMPARE(notes, QStringList{"error: no such table: _conversion_notes"});
+    } else {
+        QVERIFY2(sqlite.err.contains(said.toUtf8()), sqlite.err.constData());
+        QCOMPARE(notes.filter(said).size(), 1);
+    }
+    if (damage != ZeroCatalogPage)
+        QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM Orders"), QStringList{QString::number(1500 - lost)});
+}
+
+void JetcatDamageTest::refusedRowsSaidOnce_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("textKey"); // the primary key is Name, not ID
+    QTest::addColumn<QString>("note"); // the one note of the table
+    QTest::newRow("one key twice") << 3 << false << "Row 3 (ID 1) was left out: UNIQUE constraint failed: Dup.ID.";
+    QTest::newRow("a key 1998 times more")
+        << 2000 << false
+        << "1998 rows were left out: UNIQUE constraint failed: Dup.ID; the first: row 3 (ID 1), row 4 (ID 1), "
+           "row 5 (ID 1), row 6 (ID 1), row 7 (ID 1) and 1993 more.";
+    // At most 40 bytes of a text, not cut inside a character, its control characters escaped.
+    const QString key = "Name 'it''s a key\\x0aof more than forty bytes, Ä'...";
+    QTest::newRow("a long text key with a quote and a line feed")
+        << 5 << true
+        << "2 rows were left out: UNIQUE constraint failed: Dup.Name; the first: row 4 (" + key + "), row 5 (" + key +
+            ").";
+}
+
+void JetcatDamageTest::refusedRowsSaidOnce()
+{
+    // A primary key whose values the rows repeat (damage: Access keeps them unique): SQLite refuses
+    // the rows, and each cause is said once, with how many rows and the first ones with their keys,
+    // on standard error and in _conversion_notes.
+    QFETCH(int, rows);
+    QFETCH(bool, textKey);
+    QFETCH(QString, note);
+    const QString file = path("duplicates.mdb"), out = path("duplicates.sqlite");
+    {
+        jetwriter::Database db;
+        auto& t = db.table("Dup");
+        t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 100);
+        jetwriter::Index pk;
+        pk.name = "PrimaryKey";
+        pk.primary = pk.unique = pk.required = true;
+        pk.columns = {{textKey ? "Name" : "ID", true}};
+        t.index(pk);
+        const std::string longKey = "it's a key\nof more than forty bytes, ÄÖÜ and more";
+        for (int r = 0; r < rows; ++r)
+            t.row({r < 2 ? r : 1, r < 2 ? "key " + std::to_string(r) : longKey});
+        db.write(file.toStdString());
+    }
+    QFile::remove(out);
+    const Run r = run({"--sqlite", file, out});
+    QCOMPARE(r.exitCode, 3);
+    QCOMPARE(QString::fromUtf8(r.err), "jetcat: Dup: " + note + "\n");
+    QCOMPARE(sqliteColumn(out, "SELECT \"table\" || ': ' || note FROM _conversion_notes"), QStringList{"Dup: " + note});
+    QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM Dup"), QStringList{textKey ? "3" : "2"});
+}
+
+void JetcatDamageTest::leftoverTemporaries_data()
+{
+    QTest::addColumn<QString>("name");   // a file in OUT's folder, OUT being out.sqlite
+    QTest::addColumn<QString>("holder"); // "": none; "run": a run's lock; "sqlite": an SQLite connection
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("left by a killed run") << ".out.sqlite.Ab3xYz"
+                                          << "" << true;
+    QTest::newRow("of a run still writing") << ".out.sqlite.Ab3xYz"
+                                            << "run" << false;
+    QTest::newRow("open in SQLite") << ".out.sqlite.Ab3xYz"
+                                    << "sqlite" << false;
+    QTest::newRow("for another file") << ".other.sqlite.Ab3xYz"
+                                      << "" << false;
+    QTest::newRow("not such a name") << ".out.sqlite.Ab3xY!"
+                                     << "" << false;
+    QTest::newRow("a name of another length") << ".out.sqlite.Ab3xYzz"
+                                              << "" << false;
+}
+
+void JetcatDamageTest::leftoverTemporaries()
+{
+    // A temporary file that a run killed before its end left beside OUT is removed by the next run
+    // for OUT; one that a program holds, and any other file, stays.
+    QFETCH(QString, name);
+    QFETCH(QString, holder);
+    QFETCH(bool, removed);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString leftover = folder.filePath(name), out = folder.filePath("out.sqlite");
+    {
+        QFile f(leftover);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 * 4096, 'x'));
+    }
+    int fd = -1;
+    sqlite3* db = nullptr;
+    if (holder == "run") {
+        // The lock a run holds on its temporary file: one byte at 1 TB, of its open file.
+        fd = ::open(QFile::encodeName(leftover).constData(), O_RDWR | O_CLOEXEC);
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = off_t(1) << 40;
+        l.l_len = 1;
+        QVERIFY(fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &l) == 0);
+    } else if (holder == "sqlite") {
+        QVERIFY(QFile::remove(leftover));
+        QCOMPARE(sqlite3_open(QFile::encodeName(leftover).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t (x); BEGIN EXCLUSIVE", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+    }
+    const Run r = run({"--sqlite", sound, out});
+    if (fd >= 0)
+        ::close(fd);
+    sqlite3_close(db);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QFile::exists(leftover), !removed);
+    // Nothing else of the run stays beside OUT.
+    QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(name);
+    QCOMPARE(left, QStringList{"out.sqlite"});
+}
+
+void JetcatDamageTest::interruptedRuns_data()
+{
+    QTest::addColumn<bool>("kill");   // killed by SIGKILL, then run again
+    QTest::addColumn<bool>("rename"); // OUT's folder renamed while it is written
+    QTest::newRow("killed, then run again") << true << false;
+    QTest::newRow("folder renamed while written") << false << true;
+}
+
+void JetcatDamageTest::interruptedRuns()
+{
+    // jetcat --sqlite is stopped once its temporary file is there. Killed, it leaves the file, and
+    // the next run removes it; with the folder renamed meanwhile, the database appears in the
+    // folder as renamed and nothing is left behind.
+    QFETCH(bool, kill);
+    QFETCH(bool, rename);
+    const QString big = path("big.mdb");
+    if (!QFile::exists(big)) {
+        jetwriter::Database db;
+        jetwriter::addOrders(db, 300000);
+        db.write(big.toStdString());
+    }
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString folder = top.filePath("out"), moved = top.filePath("moved");
+    QVERIFY(QDir().mkpath(folder));
+    const auto temporaries = [](const QString& in) {
+        return QDir(in).entryList({".out.sqlite.*"}, QDir::Files | QDir::Hidden);
+    };
+    QProcess p;
+    p.start(jetcat_test::jetcat, {"--sqlite", big, folder + "/out.sqlite"});
+    QVERIFY(p.waitForStarted());
+    while (temporaries(folder).isEmpty() && p.state() == QProcess::Running)
+        QThread::usleep(200);
+    QVERIFY(::kill(pid_t(p.processId()), SIGSTOP) == 0);
+    QCOMPARE(temporaries(folder).size(), 1); // stopped while it writes
+    if (rename)
+        QVERIFY(QDir().rename(folder, moved));
+    ::kill(pid_t(p.processId()), kill ? SIGKILL : SIGCONT);
+    QVERIFY(p.waitForFinished(60000));
+    if (kill) {
+        QCOMPARE(temporaries(folder).size(), 1);
+        const Run again = run({"--sqlite", big, folder + "/out.sqlite"});
+        QCOMPARE(again.exitCode, 0);
+    } else {
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+    const QString result = rename ? moved : folder;
+    QCOMPARE(QDir(result).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sqlite"});
+    QCOMPARE(sqliteColumn(result + "/out.sqlite", "SELECT count(*) FROM Orders"), QStringList{"300000"});
+    QVERIFY(!QFile::exists(folder) || !rename);
+}
+
+void JetcatDamageTest::namesForSql_data()
+{
+    QTest::addColumn<QString>("dialect");
+    QTest::addColumn<QStringList>("columns"); // the first table's, as the script names them
+    QTest::addColumn<bool>("twinRenamed");    // "val" after "VAL"
+    QTest::newRow("sqlite") << "sqlite" << QStringList{"\"A_B\" INTEGER", "\"VAL\" INTEGER", "\"val_2\" TEXT"} << true;
+    QTest::newRow("postgres") << "postgres" << QStringList{"\"A_B\" integer", "\"VAL\" integer", "\"val\" varchar(20)"}
+                              << false;
+    QTest::newRow("mysql") << "mysql" << QStringList{"`A_B` INT", "`VAL` INT", "`val_2` VARCHAR(20)"} << true;
+}
+
+void JetcatDamageTest::namesForSql()
+{
+    // A table and a column whose names hold control characters (a NUL, a line feed, an escape), and
+    // two columns whose names differ in case only (damage: Access tells names apart without regard
+    // to case). The script holds no control character, each change is said in a comment, the case
+    // twins stay apart where the dialect keeps them apart, and the table after them is whole.
+    QFETCH(QString, dialect);
+    QFETCH(QStringList, columns);
+    QFETCH(bool, twinRenamed);
+    const QString file = path("names.mdb");
+    if (!QFile::exists(file)) {
+        jetwriter::Database db;
+        auto& t = db.table("Bad\nNa\x1bme");
+        t.column(std::string("A\0B", 3), jetwriter::Kind::Long)
+            .column("VAL", jetwriter::Kind::Long)
+            .column("val", jetwriter::Kind::Text, 20);
+        t.row({1, 2, "x"});
+        db.table("Next").column("ID", jetwriter::Kind::Long).row({7});
+        db.write(file.toStdString());
+    }
+    const Run r = run({"--schema", file, dialect});
+    QCOMPARE(r.exitCode, 0);
+    for (char c : r.out)
+        QVERIFY2(uint8_t(c) >= 0x20 || c == '\n', qPrintable(QString("byte %1 in the script").arg(int(uint8_t(c)))));
+    const QString script = QString::fromUtf8(r.out);
+    const QString q = dialect == "mysql" ? "`" : "\"";
+    QVERIFY2(script.contains("CREATE TABLE " + q + "Bad_Na_me" + q + " (\n  " + columns.join(",\n  ") + "\n)"),
+             qPrintable(script));
+    QVERIFY2(script.contains("CREATE TABLE " + q + "Next" + q), qPrintable(script));
+    QVERIFY(script.contains(
+        "-- Bad_Na_me: The table 'Bad\\x0aNa\\x1bme' is named 'Bad_Na_me': its name holds control characters.\n"));
+    QVERIFY(script.contains("-- Bad_Na_me: The column 'A\\x00B' is named 'A_B': its name holds control characters.\n"));
+    QCOMPARE(script.contains("The column 'val' is named 'val_2': the table has a column 'VAL' before it, which"),
+             twinRenamed);
+    if (dialect != "sqlite")
+        return;
+    // The script runs in SQLite; so does the conversion, with the same names and notes.
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, r.out.constData(), nullptr, nullptr, &error);
+    const QString why = error ? QString::fromUtf8(error) : QString();
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+    const QString out = path("names.sqlite");
+    QFile::remove(out);
+    const Run lite = run({"--sqlite", file, out});
+    QCOMPARE(lite.exitCode, 0);
+    QCOMPARE(sqliteColumn(out, "SELECT \"A_B\" || VAL || val_2 FROM Bad_Na_me"), QStringList{"12x"});
+    QCOMPARE(sqliteColumn(out, "SELECT ID FROM Next"), QStringList{"7"});
+    QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM _conversion_notes WHERE \"table\" = 'Bad_Na_me'"),
+             QStringList{"3"});
+    QCOMPARE(lite.err.count('\n'), 3);
+}
+
+QTEST_GUILESS_MAIN(JetcatDamageTest)
+#include "tst_jetcat_damage.moc"
