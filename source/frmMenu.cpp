@@ -947,6 +947,12 @@ bool frmMenu::OpenProtected(const std::string& path)
             platform::wipe(typed);
             return false;
         }
+        if (typed.isEmpty()) {
+            // No file that asks for a password opens without one. (A connection given none shares
+            // the file with one that gave it: the same file still open here must not open so.)
+            ReportFailure(jet::Error(jet::err::BadPassword, jet::err::badPassword()));
+            continue;
+        }
         QByteArray utf8 = typed.toUtf8();
         platform::wipe(typed);
         std::string password(utf8.constData(), size_t(utf8.size()));

@@ -24,6 +24,7 @@ struct stat;
 namespace jet {
 
 class PageDecoder;
+struct PlainPageCache;
 
 // The file's numbers are little endian, as this machine's are: they are read as they stand.
 static_assert(std::endian::native == std::endian::little, "a little-endian machine");
@@ -345,8 +346,8 @@ struct FileImpl {
             err::raise(err::Fail, err::fileChanged(path));
     }
     // A page of the file, or null past its end. Pages of an encrypted file are decrypted when read,
-    // into a small cache of this thread's own: such a page stays valid until this thread has read
-    // kPlainPages - 1 other pages. Code that looks at a page while it reads others holds it
+    // into a small cache of this thread's own, and last only while the thread reads no other page:
+    // code that looks at such a page while it reads others, or keeps views into it, holds it
     // (HeldPage), or copies the bytes it keeps.
     const uint8_t* page(uint32_t n) const
     {
@@ -361,10 +362,12 @@ struct FileImpl {
     // only).
     void prefault(const uint32_t* pages, size_t count) const;
     static constexpr unsigned kPlainPages = 32;
-    // A decrypted page from this thread's cache; with `pin`, the slot is held (it is not reused
-    // until unpin) and null means every slot is held.
-    const uint8_t* plainPage(uint32_t n, int* pin = nullptr) const;
-    static void unpin(int slot);
+    // A decrypted page from this thread's cache (for page()).
+    const uint8_t* plainPage(uint32_t n) const;
+    // The same, its slot held (not reused until unpinned) in the cache `cache` is set to: null when
+    // every slot is held.
+    const uint8_t* pinPage(uint32_t n, int& slot, std::shared_ptr<PlainPageCache>& cache) const;
+    static void unpin(PlainPageCache& cache, int slot);
     void decryptInto(uint32_t n, uint8_t* out) const; // page n (after the first), decrypted into out
 
     // The data pages of every table, found in one pass over the file when a table's usage map cannot
@@ -388,37 +391,54 @@ struct FileImpl {
     std::vector<uint32_t> pagesOwnedBy(uint32_t tdefPage);
 };
 
-// A page held for as long as the holder lives: a view of the map, or for an encrypted file its
-// decrypted page, kept in this thread's cache until the holder ends (a page from FileImpl::page
-// lasts only while the thread reads a few others). For code that reads many other pages while it
-// looks at one. Lives on the thread that made it.
+// A page held for as long as the holder holds it: a view of the map, or for an encrypted file its
+// decrypted page, kept in the cache of the thread that read it until the holder lets it go (a page
+// from FileImpl::page lasts only while the thread reads a few others). Whatever points into a page
+// of an encrypted file gets it from a holder that outlives the pointer. A holder may be handed to
+// another thread (a row reader made on one and used on another): it lets its page go in the cache
+// it was held in, which stays while it is held.
 class HeldPage {
 public:
-    HeldPage(const FileImpl& f, uint32_t n)
+    HeldPage() = default;
+    HeldPage(const FileImpl& f, uint32_t n) { hold(f, n); }
+    ~HeldPage() { release(); }
+    HeldPage(const HeldPage&) = delete;
+    HeldPage& operator=(const HeldPage&) = delete;
+
+    // Holds page n of f (null past its end) in place of the page held before; nothing to do when
+    // that was the same page.
+    void hold(const FileImpl& f, uint32_t n)
     {
-        if (!f.encrypted() || n == 0 || n >= f.pageCount) {
+        if (p && serial == f.serial && number == n)
+            return;
+        if (slot >= 0)
+            letGo();
+        serial = f.serial;
+        number = n;
+        if (!f.encrypted() || n == 0 || n >= f.pageCount) [[likely]] {
             p = f.page(n);
             return;
         }
-        p = f.plainPage(n, &slot);
-        if (!p) { // every slot of the cache is held: a copy of its own
-            copy = std::make_unique<uint8_t[]>(f.fmt->pageSize);
-            f.decryptInto(n, copy.get());
-            p = copy.get();
-        }
+        holdDecrypted(f, n);
     }
-    ~HeldPage()
+    void release()
     {
         if (slot >= 0)
-            FileImpl::unpin(slot);
+            letGo();
+        p = nullptr;
     }
-    HeldPage(const HeldPage&) = delete;
-    HeldPage& operator=(const HeldPage&) = delete;
     const uint8_t* get() const { return p; }
+
 private:
+    [[gnu::noinline]] void holdDecrypted(const FileImpl& f, uint32_t n);
+    [[gnu::noinline]] void letGo();
     const uint8_t* p = nullptr;
-    int slot = -1;
-    std::unique_ptr<uint8_t[]> copy;
+    uint64_t serial = 0; // FileImpl::serial of the page held
+    uint32_t number = 0;
+    int slot = -1;                         // its slot in `cache`, or -1
+    std::shared_ptr<PlainPageCache> cache; // the cache it is held in
+    std::unique_ptr<uint8_t[]> copy;       // where every slot of the cache was held: a page of its own
+    size_t copySize = 0;
 };
 
 // The row index: the table's rows in page order, as one run of rows for each data page that holds
@@ -562,9 +582,9 @@ struct TableImpl {
     // (moved), else what is wrong is noted (a deleted row is no damage).
     [[gnu::noinline]] bool oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, bool inPage, unsigned s,
                                    unsigned e, bool hasVar, IndexPart& out) const;
-    // Where the row in slot `slot` of page `page` lies, past any moved-row pointers; false when it
-    // lies outside its page or a pointer leads nowhere.
-    bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;
+    // Where the row in slot `slot` of page `page` lies, past any moved-row pointers: [r, r + n) on
+    // the page `at` holds then. False when it lies outside its page or a pointer leads nowhere.
+    bool rowBytes(uint32_t page, unsigned slot, HeldPage& at, const uint8_t*& r, unsigned& n) const;
     [[noreturn]] void fail(const std::string& what) const;
 };
 

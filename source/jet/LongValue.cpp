@@ -34,10 +34,11 @@ std::atomic<uint8_t>* TableImpl::seenBlock(uint32_t row)
     return block;
 }
 
-// A row of a long value page.
-bool RowReader::Private::lvalRow(RowPtr ptr, const uint8_t*& p, unsigned& len)
+// A row of a long value page, which `at` holds then.
+bool RowReader::Private::lvalRow(RowPtr ptr, HeldPage& at, const uint8_t*& p, unsigned& len)
 {
-    const uint8_t* pg = f->page(ptr.page());
+    at.hold(*f, ptr.page());
+    const uint8_t* pg = at.get();
     if (!pg || pg[0] != kPageData || std::memcmp(pg + fmt->dataTdefPage, "LVAL", 4) != 0)
         return false;
     unsigned s, e;
@@ -97,14 +98,16 @@ bool RowReader::Private::longValue(const Column& c, const uint8_t* p, unsigned l
         return lost(c, "has an unknown long value kind");
     if (!claim(c, total))
         return lost(c, "has a long value beyond what the file holds (rows share long values)");
+    HeldPage held; // the long value page read, while its bytes are taken
     if (kind == kLongValueOnePage) {
         const uint8_t* lp;
         unsigned ll;
-        if (!lvalRow(ptr, lp, ll))
+        if (!lvalRow(ptr, held, lp, ll))
             return lost(c, "points to a missing long value page (" + std::to_string(ptr.page()) + ")");
         if (total > ll)
             return lost(c, "has a long value longer than its page");
         if (f->encrypted()) {
+            // The page is let go on return: the value's view points into a copy.
             char* copy = arena.alloc(total);
             std::memcpy(copy, lp, total);
             lp = reinterpret_cast<const uint8_t*>(copy);
@@ -122,7 +125,7 @@ bool RowReader::Private::longValue(const Column& c, const uint8_t* p, unsigned l
             return lost(c, "has a long value chain that loops");
         const uint8_t* lp;
         unsigned ll;
-        if (!lvalRow(ptr, lp, ll) || ll < fmt->lvalChunkHeader)
+        if (!lvalRow(ptr, held, lp, ll) || ll < fmt->lvalChunkHeader)
             return lost(c, "points to a missing long value page (" + std::to_string(ptr.page()) + ")");
         uint32_t next = rd32(lp);
         size_t piece = std::min<size_t>(ll - fmt->lvalChunkHeader, total - got);

@@ -56,26 +56,72 @@ private:
     uint32_t databaseKey;
 };
 
-// The pages of encrypted files this thread decrypted last; the least recently used one that no
-// HeldPage holds makes room.
+} // namespace
+
+// The pages of encrypted files a thread decrypted last; the least recently used one that no
+// HeldPage holds makes room. Only its thread reads pages into it; a holder on another thread (a
+// reader handed over) lets its slot go with an atomic count, and keeps the cache while it holds one.
 struct PlainPageCache {
     static constexpr unsigned kSlots = FileImpl::kPlainPages;
     static constexpr size_t kSlotSize = 4096; // the largest page size
     uint64_t owner[kSlots] = {};              // FileImpl::serial; 0 = empty
     uint32_t number[kSlots] = {};
     uint64_t used[kSlots] = {};
-    uint32_t pins[kSlots] = {}; // HeldPages holding the slot
+    std::atomic<uint32_t> pins[kSlots] = {}; // HeldPages holding the slot
     uint64_t clock = 0;
-    std::unique_ptr<uint8_t[]> pages{new uint8_t[(kSlots + 1) * kSlotSize]}; // and one past them, see plainPage
+    std::unique_ptr<uint8_t[]> pages{new uint8_t[(kSlots + 1) * kSlotSize]}; // and one past them, see page()
     ThreadCipher cipher;
+
+    // Page n of f, decrypted: from its slot, or into the least recently used free one. With `pin`,
+    // the slot is held and null means every slot is held; without, a page finds room past the slots
+    // when none is free (valid until the next such page).
+    const uint8_t* page(const FileImpl& f, uint32_t n, int* pin)
+    {
+        int victim = -1;
+        for (unsigned i = 0; i < kSlots; ++i) {
+            if (owner[i] == f.serial && number[i] == n) {
+                used[i] = ++clock;
+                if (pin) {
+                    pins[i].fetch_add(1, std::memory_order_relaxed);
+                    *pin = int(i);
+                }
+                return pages.get() + i * kSlotSize;
+            }
+            // A slot let go on another thread is free once this one sees it so, after that thread's
+            // last look at its bytes.
+            if (pins[i].load(std::memory_order_acquire) == 0 && (victim < 0 || used[i] < used[victim]))
+                victim = int(i);
+        }
+        const size_t ps = f.fmt->pageSize;
+        if (victim < 0) {
+            if (pin)
+                return nullptr;
+            uint8_t* out = pages.get() + size_t(kSlots) * kSlotSize;
+            f.decoder->decrypt(n, f.data + size_t(n) * ps, out, ps, f.serial, cipher);
+            return out;
+        }
+        uint8_t* out = pages.get() + size_t(victim) * kSlotSize;
+        owner[victim] = 0; // while it is being written
+        f.decoder->decrypt(n, f.data + size_t(n) * ps, out, ps, f.serial, cipher);
+        owner[victim] = f.serial;
+        number[victim] = n;
+        used[victim] = ++clock;
+        if (pin) {
+            pins[victim].fetch_add(1, std::memory_order_relaxed);
+            *pin = victim;
+        }
+        return out;
+    }
 };
 
-PlainPageCache& threadCache()
+namespace {
+
+std::shared_ptr<PlainPageCache>& threadCache()
 {
-    thread_local std::unique_ptr<PlainPageCache> cache;
+    thread_local std::shared_ptr<PlainPageCache> cache;
     if (!cache)
-        cache = std::make_unique<PlainPageCache>();
-    return *cache;
+        cache = std::make_shared<PlainPageCache>();
+    return cache;
 }
 
 } // namespace
@@ -85,57 +131,49 @@ std::unique_ptr<PageDecoder> jetKeyDecoder(uint32_t databaseKey)
     return std::make_unique<JetKeyDecoder>(databaseKey);
 }
 
-const uint8_t* FileImpl::plainPage(uint32_t n, int* pin) const
+const uint8_t* FileImpl::plainPage(uint32_t n) const { return threadCache()->page(*this, n, nullptr); }
+
+const uint8_t* FileImpl::pinPage(uint32_t n, int& slot, std::shared_ptr<PlainPageCache>& cache) const
 {
-    PlainPageCache& c = threadCache();
-    int victim = -1;
-    for (unsigned i = 0; i < PlainPageCache::kSlots; ++i) {
-        if (c.owner[i] == serial && c.number[i] == n) {
-            c.used[i] = ++c.clock;
-            if (pin) {
-                ++c.pins[i];
-                *pin = int(i);
-            }
-            return c.pages.get() + i * PlainPageCache::kSlotSize;
-        }
-        if (c.pins[i] == 0 && (victim < 0 || c.used[i] < c.used[victim]))
-            victim = int(i);
-    }
-    const size_t ps = fmt->pageSize;
-    if (victim < 0) {
-        // Every slot is held: a page to hold is copied by its holder; one only looked at goes to
-        // the room past the slots, valid until the next such page.
-        if (pin)
-            return nullptr;
-        uint8_t* out = c.pages.get() + size_t(PlainPageCache::kSlots) * PlainPageCache::kSlotSize;
-        decoder->decrypt(n, data + size_t(n) * ps, out, ps, serial, c.cipher);
-        return out;
-    }
-    uint8_t* out = c.pages.get() + size_t(victim) * PlainPageCache::kSlotSize;
-    c.owner[victim] = 0; // while it is being written
-    decoder->decrypt(n, data + size_t(n) * ps, out, ps, serial, c.cipher);
-    c.owner[victim] = serial;
-    c.number[victim] = n;
-    c.used[victim] = ++c.clock;
-    if (pin) {
-        ++c.pins[victim];
-        *pin = victim;
-    }
-    return out;
+    const std::shared_ptr<PlainPageCache>& mine = threadCache();
+    const uint8_t* p = mine->page(*this, n, &slot);
+    if (p)
+        cache = mine;
+    return p;
 }
 
-void FileImpl::unpin(int slot)
+void FileImpl::unpin(PlainPageCache& cache, int slot)
 {
-    PlainPageCache& c = threadCache();
-    if (slot >= 0 && unsigned(slot) < PlainPageCache::kSlots && c.pins[slot] > 0)
-        --c.pins[slot];
+    if (slot >= 0 && unsigned(slot) < PlainPageCache::kSlots)
+        cache.pins[slot].fetch_sub(1, std::memory_order_release);
 }
 
 void FileImpl::decryptInto(uint32_t n, uint8_t* out) const
 {
-    PlainPageCache& c = threadCache();
-    const size_t ps = fmt->pageSize;
-    decoder->decrypt(n, data + size_t(n) * ps, out, ps, serial, c.cipher);
+    decoder->decrypt(n, data + size_t(n) * fmt->pageSize, out, fmt->pageSize, serial, threadCache()->cipher);
+}
+
+void HeldPage::holdDecrypted(const FileImpl& f, uint32_t n)
+{
+    p = f.pinPage(n, slot, cache);
+    if (p)
+        return;
+    slot = -1;
+    // Every slot of this thread's cache is held: a page of its own.
+    const size_t ps = f.fmt->pageSize;
+    if (copySize < ps) {
+        copy = std::make_unique<uint8_t[]>(ps);
+        copySize = ps;
+    }
+    f.decryptInto(n, copy.get());
+    p = copy.get();
+}
+
+void HeldPage::letGo()
+{
+    FileImpl::unpin(*cache, slot);
+    slot = -1;
+    cache.reset();
 }
 
 void wipe(void* p, size_t n)

@@ -19,7 +19,7 @@ constexpr uint8_t kHeaderKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t n);
 
 // A cipher of the calling thread's own, kept with its decrypted pages (a cipher handle is used by
-// one thread at a time). Opened by a decoder on its first page, closed with the thread.
+// one thread at a time). Opened by a decoder on its first page, closed with the thread's pages.
 struct ThreadCipher {
     uint64_t owner = 0;     // FileImpl::serial of the decoder that opened it; 0: none
     void* handle = nullptr; // the library's cipher handle

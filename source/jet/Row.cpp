@@ -109,33 +109,25 @@ void RowReader::Private::enterRun(uint32_t row)
         runRows = ix.count.load(std::memory_order_acquire) - in.first;
     else
         runRows = 0;
+    runHeld.hold(*f, runPage);
+    rowHeld.release();
     runTable = {};
-    if (!f->encrypted())
-        if (const uint8_t* pg = f->page(runPage))
-            runTable = SlotTable(*fmt, pg);
-    // Scans go row after row: on coming to a page, ask for the next one's header and first row.
-    if (run != was && run + 1 < runs) {
+    if (const uint8_t* pg = runHeld.get())
+        runTable = SlotTable(*fmt, pg);
+    // Scans go row after row: on coming to a page, ask for the next one's header and first row (of
+    // the map: a page of an encrypted file is decrypted when it is come to).
+    if (run != was && run + 1 < runs && !f->encrypted()) {
         const uint8_t* q = f->page(ix.runs[run + 1].page);
         __builtin_prefetch(q + fmt->dataRowTable);
         __builtin_prefetch(q + fmt->pageSize - 1);
     }
 }
 
-// Where the row in slot `slot` of the run's page lies: in place on the page (from a page read
-// now, so for an encrypted file too), or moved; the row's damage when it lies nowhere.
+// Where the row in slot `slot` of the run's page lies when it is not in place: moved, on the page
+// rowHeld then holds; the row's damage when it lies nowhere.
 void RowReader::Private::findRow(unsigned slot)
 {
-    if (const uint8_t* pg = f->page(runPage)) {
-        const SlotTable slots(*fmt, pg);
-        uint16_t raw;
-        unsigned s, e;
-        if (slot < slots.count && slots.row(slot, raw, s, e) && !(raw & kRowOverflow)) {
-            r = pg + s;
-            n = e - s;
-            return;
-        }
-    }
-    if (!t->rowBytes(runPage, slot, r, n)) {
+    if (!t->rowBytes(runPage, slot, rowHeld, r, n)) {
         f->noticeCut(); // a row the index found sound: the file may have been cut short
         f->checkChanged();
         damaged("lies outside its page");

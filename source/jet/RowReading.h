@@ -156,9 +156,14 @@ struct alignas(64) RowReader::Private {
     // That run's rows [runFirst, runFirst + runRows) (0 rows: none known yet), its page and slots.
     uint32_t runFirst = 0, runRows = 0, runPage = 0;
     const uint16_t* runSlots = nullptr;
-    // Its page's slot table, for a file read as it stands (no page for an encrypted one, whose
-    // pages are fetched for each row).
+    // Its page, held while the reader is on it (a decrypted page of an encrypted file lasts as long
+    // as it is held), and the page's slot table. The rows in place and the values' views into them
+    // point into it: they last until a read goes on to another page.
+    HeldPage runHeld;
     SlotTable runTable;
+    // The page of the row located last when it is not in place (moved), held until a read goes on
+    // to another page.
+    HeldPage rowHeld;
 
     // The row being decoded.
     uint32_t rowNumber = 0;
@@ -194,12 +199,6 @@ struct alignas(64) RowReader::Private {
             findRow(slot);
             at = r;
             len = n;
-            if (f->encrypted()) {
-                // A decrypted page lasts only a while: the values' views point into a copy of the row.
-                char* copy = arena.alloc(len);
-                std::memcpy(copy, at, len);
-                at = reinterpret_cast<const uint8_t*>(copy);
-            }
         }
         // The index checked the row's structure when it was built; the few bounds that keep every
         // later read inside the row are checked again, as the file's bytes may differ by now.
@@ -253,7 +252,7 @@ struct alignas(64) RowReader::Private {
 
     // Long values (LongValue.cpp).
     static void countLongValues(TableImpl& t);
-    bool lvalRow(RowPtr ptr, const uint8_t*& p, unsigned& len);
+    bool lvalRow(RowPtr ptr, HeldPage& at, const uint8_t*& p, unsigned& len); // on the page `at` holds then
     bool claim(const Column& c, size_t total);
     bool longValue(const Column& c, const uint8_t* p, unsigned len, std::string_view& out);
     [[gnu::noinline]] void longText(const Column& c, const uint8_t* p, unsigned len, Value& v);

@@ -277,10 +277,11 @@ struct TableImpl::IndexPart {
     }
 };
 
-bool TableImpl::rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const
+bool TableImpl::rowBytes(uint32_t page, unsigned slot, HeldPage& at, const uint8_t*& r, unsigned& n) const
 {
     const FileImpl& f = *file;
-    const uint8_t* pg = f.page(page);
+    at.hold(f, page);
+    const uint8_t* pg = at.get();
     unsigned s, e;
     uint16_t fl;
     if (!pg || !rowSlot(f, pg, slot, s, e, fl))
@@ -293,7 +294,8 @@ bool TableImpl::rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsign
         const RowPtr ptr{rd32(pg + s)};
         if (!chain.take(ptr.raw))
             return false;
-        pg = f.page(ptr.page());
+        at.hold(f, ptr.page());
+        pg = at.get();
         if (!pg || pg[0] != kPageData || !rowSlot(f, pg, ptr.slot(), s, e, fl))
             return false;
     }
@@ -315,7 +317,8 @@ bool TableImpl::oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t r
     }
     const uint8_t* r = pg + s;
     unsigned n = e - s;
-    if ((raw & kRowOverflow) && !rowBytes(p, slot, r, n))
+    HeldPage moved; // where a moved row lies, while its shape is looked at
+    if ((raw & kRowOverflow) && !rowBytes(p, slot, moved, r, n))
         n = 0;
     RowShape shape;
     if (rowShape(*file->fmt, hasVar, r, n, shape) || shape.numCols == 0) {

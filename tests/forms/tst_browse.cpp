@@ -171,11 +171,11 @@ void BrowseTest::badFile_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("description");
-    const int fail = jet::err::Fail, pwd = jet::err::BadPassword;
+    // A file that needs a password asks for it first (tst_password).
+    const int fail = jet::err::Fail;
     QTest::newRow("not a database") << files().notDb << fail << "Unrecognized database format";
     QTest::newRow("truncated to its header") << files().truncated << fail << "truncated";
     QTest::newRow("truncated inside a page") << files().halfPage << fail << "truncated";
-    QTest::newRow("password") << files().password << pwd << "Not a valid password.";
     QTest::newRow("missing file") << files().missing << fail << "Could not find file";
     QTest::newRow("a folder") << files().folder << fail << "";
     QTest::newRow("empty file") << files().path("zero.mdb") << fail << "";
@@ -185,12 +185,6 @@ void BrowseTest::badFile_data()
         const QByteArray data = fileBytes(corpus(name));
         if (data.isEmpty())
             continue;
-        QByteArray locked = data;
-        locked[0x42] = char(locked[0x42] ^ 0x01);
-        const QString pwdFile = files().path(QStringLiteral("password-") + name);
-        writeAll(pwdFile, locked);
-        QTest::newRow(qPrintable(QStringLiteral("password, corpus ") + name))
-            << pwdFile << pwd << "Not a valid password.";
         const QString cut = files().path(QStringLiteral("cut-") + name);
         writeAll(cut, data.left(data.size() / 2 + 100));
         QTest::newRow(qPrintable(QStringLiteral("truncated, corpus ") + name)) << cut << fail << "truncated";

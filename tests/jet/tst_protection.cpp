@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 using namespace jet;
 using Kind = jetwriter::Database::Protection::Kind;
 
@@ -72,6 +74,8 @@ private slots:
     void written();
     void damagedDescription_data();
     void damagedDescription();
+    void viewsOutlastOtherReads_data();
+    void viewsOutlastOtherReads();
 };
 
 void ProtectionTest::corpusFiles_data()
@@ -237,6 +241,92 @@ void ProtectionTest::damagedDescription()
         QCOMPARE(e.number, err::Fail);
         QVERIFY2(QString::fromStdString(e.what()).contains(said), e.what());
     }
+}
+
+void ProtectionTest::viewsOutlastOtherReads_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("handedOver");
+    for (const auto& [name, kind] :
+         {std::pair{"plain", Kind::None}, std::pair{"RC4 CryptoAPI", Kind::Rc4CryptoApi},
+          std::pair{"standard AES-128", Kind::Standard}, std::pair{"agile AES-256", Kind::Agile}}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, one thread").arg(name))) << kind << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, handed between threads").arg(name))) << kind << true;
+    }
+}
+
+// A value's views last until the next read through its reader, whatever else reads the file: 48
+// readers at once, each on a page of its own (more pages than a thread keeps decrypted), keep their
+// last row's values while the others read; and readers made on one thread, read on threads that
+// then end, go on reading on the first one.
+void ProtectionTest::viewsOutlastOtherReads()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, handedOver);
+    jetwriter::Database w;
+    jetwriter::addOrders(w, 20000);
+    w.table("Notes").column("ID", jetwriter::Kind::Long).column("Text", jetwriter::Kind::Memo);
+    for (int i = 0; i < 48; ++i)
+        w.table("Notes").row({i, jetwriter::Value::repeat("memo " + std::to_string(i) + " ", 900 + 50 * i)});
+    w.protection.kind = kind;
+    w.protection.password = "pw";
+    w.protection.spinCount = 10;
+    const QString path = tmp.filePath(QStringLiteral("views-%1.accdb").arg(int(kind)));
+    w.write(path.toStdString());
+    auto db = Database::open(path.toStdString(), kind == Kind::None ? std::string() : std::string("pw"));
+    auto orders = db->table("Orders"), notes = db->table("Notes");
+    QCOMPARE(orders->rowCount(), 20000u);
+
+    // Reader k reads row k * 400 (a page of its own) of Orders, one in four the memo of row k of
+    // Notes instead (along pages of its own).
+    constexpr int kReaders = 48;
+    auto memoReader = [](int k) { return k % 4 == 3; };
+    auto rowOf = [&](int k, uint32_t shift) { return memoReader(k) ? uint32_t(k) : uint32_t(k * 400) + shift; };
+    // The ID, City and Note cells the writer wrote, or the ID and the memo.
+    auto expected = [&](int k, uint32_t shift) {
+        const uint32_t row = rowOf(k, shift);
+        if (memoReader(k)) {
+            std::string memo;
+            for (int i = 0; i < 900 + 50 * k; ++i)
+                memo += "memo " + std::to_string(k) + " ";
+            return QStringList{QString::number(k), QString::fromStdString(memo)};
+        }
+        jetwriter::Row r;
+        jetwriter::ordersRow(row, r);
+        const auto text = [](const jetwriter::Value& v) {
+            return v.tag == jetwriter::Value::Tag::Null ? QStringLiteral("<null>") : QString::fromStdString(v.s);
+        };
+        return QStringList{QString::number(r[0].i), text(r[2]), text(r[7])};
+    };
+    auto got = [&](const std::vector<Value>& v) {
+        if (v.size() == 2)
+            return QStringList{cell(v[0]), cell(v[1])};
+        return v.size() == 8 ? QStringList{cell(v[0]), cell(v[2]), cell(v[7])} : QStringList{};
+    };
+    std::vector<std::unique_ptr<RowReader>> readers;
+    std::vector<std::vector<Value>> values(kReaders);
+    for (int k = 0; k < kReaders; ++k)
+        readers.push_back(std::make_unique<RowReader>(memoReader(k) ? notes : orders));
+    auto readSome = [&](int from, int to, uint32_t shift) {
+        for (int k = from; k < to; ++k)
+            readers[k]->read(rowOf(k, shift), values[k]);
+    };
+    if (handedOver) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back(readSome, t * kReaders / 4, (t + 1) * kReaders / 4, 0u);
+        for (auto& t : threads)
+            t.join(); // they have ended: what they read is still there
+    } else {
+        readSome(0, kReaders, 0);
+    }
+    for (int k = 0; k < kReaders; ++k)
+        QCOMPARE(got(values[k]), expected(k, 0));
+    // Every reader reads on, here, one row further: the views are those of the new rows.
+    readSome(0, kReaders, 1);
+    for (int k = 0; k < kReaders; ++k)
+        QCOMPARE(got(values[k]), expected(k, 1));
+    readers.clear();
 }
 
 QTEST_GUILESS_MAIN(ProtectionTest)

@@ -48,7 +48,8 @@ std::pair<qsizetype, unsigned> rowIn(jet::Table& t, uint32_t r)
     const size_t run = ix.find(r, 0);
     const uint8_t* row = nullptr;
     unsigned n = 0;
-    if (r >= ix.count || !ti.rowBytes(ix.runs[run].page, ix.slot(run, r), row, n))
+    jet::HeldPage at;
+    if (r >= ix.count || !ti.rowBytes(ix.runs[run].page, ix.slot(run, r), at, row, n))
         return {-1, 0};
     return {qsizetype(row - ti.file->data), n};
 }
