@@ -297,7 +297,7 @@ void readHeader(FileImpl& f, const std::string& given)
             stored.resize(ucs2ToUtf8(pwd.data(), n, stored.data()));
         } else {
             Charset cs;
-            cs.init(f.codePage);
+            cs.init(f.textCodePage ? f.textCodePage : f.codePage);
             size_t n = 0;
             while (n < pwd.size() && pwd[n] != 0)
                 ++n;
@@ -308,7 +308,11 @@ void readHeader(FileImpl& f, const std::string& given)
     }
     if (fmt.hdrCryptoHeader && rd16(&hdr[fmt.hdrCryptoHeader]) != 0)
         err::raise(err::BadPassword, err::badPassword()); // Office encryption, keyed by the password
-    f.charset.init(f.codePage);
+    // A Jet 3 file stores text in the code page of the system that wrote it, which its header may
+    // not tell; Jet 4 and ACE text is Unicode.
+    if (f.version != 3 || f.textCodePage == 0)
+        f.textCodePage = f.codePage;
+    f.charset.init(f.textCodePage);
     f.databaseKey = rd32(&hdr[fmt.hdrDatabaseKey]);
 }
 
@@ -791,8 +795,10 @@ void Database::Private::attachComplex(TableImpl& t, const CatalogObject& owner)
         t.hiddenComplex[i] = sourceOf(t.hidden[i]);
 }
 
-std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
+std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password, int codePage)
 {
+    if (codePage != 0 && !knownCodePage(codePage))
+        err::raise(err::BadArgument, err::unknownCodePage(codePage));
     struct stat st;
     if (!path.empty() && ::stat(path.c_str(), &st) != 0 && errno == EACCES)
         err::raise(err::Fail, err::cannotOpen(path)); // a folder on the way may not be searched
@@ -810,6 +816,7 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     }
     auto f = std::make_shared<FileImpl>();
     f->path = path;
+    f->textCodePage = codePage;
     f->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
     f->size = size_t(st.st_size);
     f->device = uint64_t(st.st_dev);

@@ -88,6 +88,7 @@ Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog
     default: i.formatName = "Access"; break;
     }
     i.codePage = f.codePage;
+    i.textCodePage = f.textCodePage;
     i.sortOrder = f.sortOrder;
     i.encrypted = f.encrypted();
     i.hasPassword = f.hasPassword;

@@ -184,6 +184,9 @@ CivilTime dateParts(double days);
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
 std::string decimalToString(const Value&);
 
+// The Windows code pages a Jet 3 file's text may be read in: 874, 932, 936, 949, 950, 1250 to 1258.
+bool knownCodePage(int codePage);
+
 // Access compares the names of tables and columns without regard to case: the letters A to Z
 // match a to z. foldName gives the form names are compared in.
 constexpr char foldNameChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -203,7 +206,10 @@ public:
     // Opens read-only (mmap), never writes, creates no lock file. Throws Error.
     // password: empty = what the program uses; a protected file then throws BadPassword. A Jet 3
     // or Jet 4 file opens with its own password, compared exactly.
-    static std::shared_ptr<Database> open(const std::string& path, const std::string& password = {});
+    // codePage: a Windows code page (knownCodePage) to read a Jet 3 file's text in, for a file
+    // whose header names another than the one it was written in; 0 for the header's. Jet 4 and
+    // ACE files store text as Unicode and take no notice of it. Another number throws BadArgument.
+    static std::shared_ptr<Database> open(const std::string& path, const std::string& password = {}, int codePage = 0);
     ~Database();
 
     int version() const; // 3 = Jet 3, 4 = Jet 4, 5+ = ACE (12 = 2007, 14 = 2010, ...)
@@ -225,7 +231,8 @@ public:
         // "Access 97", "Access 2000", "Access 2002-2003", "Access 2007", "Access 2010",
         // "Access 2013-2016", "Access 2019", as far as the file tells
         std::string formatName;
-        int codePage = 0;
+        int codePage = 0;     // as the header says
+        int textCodePage = 0; // the code page the text is read in (a Jet 3 file's may be another)
         int sortOrder = 0;
         bool encrypted = false;
         bool hasPassword = false;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Text conversions: Jet 3 code page text, Jet 4 UCS-2 and compressed Unicode, all to UTF-8;
-// and the exact digits of a Decimal.
+// Text conversions: Jet 3 code page text (through ICU's converters), Jet 4 UCS-2 and compressed
+// Unicode, all to UTF-8; and the exact digits of a Decimal.
 #include "jet/CivilDate.h"
 #include "jet/Internal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iconv.h>
+#include <memory>
+#include <unicode/ucnv.h>
 
 namespace jet {
 
@@ -33,77 +34,86 @@ inline char* putUtf8(char* o, uint32_t c)
     return o;
 }
 
-bool isMultiByteCodePage(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361; }
+bool isMultiByteCodePage(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950; }
 
-// Converts with iconv into out; false when the converter is unavailable or fails.
-bool iconvConvert(const std::string& from, const char* in, size_t n, std::string& out)
+// ICU's name of a Windows code page.
+std::string converterName(int codePage) { return "windows-" + std::to_string(codePage); }
+
+struct ConverterClose {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+Converter openConverter(const std::string& name)
 {
-    iconv_t cd = iconv_open("UTF-8", from.c_str());
-    if (cd == iconv_t(-1))
-        return false;
-    out.assign(n * 4 + 8, '\0');
-    char* src = const_cast<char*>(in);
-    size_t srcLeft = n;
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    bool ok = true;
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
-            if (dstLeft < 3) {
-                ok = false;
-                break;
-            }
-            // An unmappable or incomplete sequence: show a replacement character and go on.
-            *dst++ = char(0xEF);
-            *dst++ = char(0xBF);
-            *dst++ = char(0xBD);
-            dstLeft -= 3;
-            ++src;
-            --srcLeft;
-        }
+    UErrorCode status = U_ZERO_ERROR;
+    Converter c(ucnv_open(name.c_str(), &status));
+    if (U_FAILURE(status))
+        c.reset();
+    return c;
+}
+
+// The converter of this thread for a multi-byte code page: a converter keeps state while it
+// converts, so threads do not share one.
+UConverter* threadConverter(const std::string& name)
+{
+    thread_local std::string openName;
+    thread_local Converter converter;
+    if (!converter || openName != name) {
+        converter = openConverter(name);
+        openName = name;
     }
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return ok;
+    if (converter)
+        ucnv_reset(converter.get());
+    return converter.get();
 }
 
 } // namespace
+
+bool knownCodePage(int codePage)
+{
+    return codePage == 874 || isMultiByteCodePage(codePage) || (codePage >= 1250 && codePage <= 1258);
+}
 
 void Charset::init(int codePage)
 {
     if (codePage <= 0)
         codePage = 1252;
-    iconvName = "CP" + std::to_string(codePage);
+    converter = converterName(codePage);
+    Converter c = openConverter(converter);
+    if (!c) {
+        // A code page ICU does not know: read as the header's usual one.
+        converter = converterName(1252);
+        c = openConverter(converter);
+        codePage = 1252;
+    }
     single = !isMultiByteCodePage(codePage);
     if (!single)
         return;
-    iconv_t cd = iconv_open("UTF-8", iconvName.c_str());
-    if (cd == iconv_t(-1)) {
-        iconvName = "CP1252";
-        cd = iconv_open("UTF-8", iconvName.c_str());
+    if (c) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     }
     for (int b = 0x80; b < 0x100; ++b) {
-        char in = char(b);
-        char buf[8];
-        char* src = &in;
-        size_t srcLeft = 1;
-        char* dst = buf;
-        size_t dstLeft = sizeof buf;
-        size_t len = 0;
-        if (cd != iconv_t(-1) && iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0)
-            len = sizeof buf - dstLeft;
-        if (len == 0 || len > 4) {
-            // Unmapped in this code page: Latin-1 is the best guess.
-            char* o = putUtf8(buf, uint32_t(b));
-            len = size_t(o - buf);
+        const char in = char(b);
+        UChar unit[4];
+        int32_t units = 0;
+        if (c) {
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_reset(c.get());
+            units = ucnv_toUChars(c.get(), unit, 4, &in, 1, &status);
+            // A byte the code page leaves unmapped gives an error, or the substitute character.
+            if (U_FAILURE(status) || units != 1 || unit[0] == 0x1A || unit[0] == 0xFFFD)
+                units = 0;
         }
+        // Unmapped in this code page: Latin-1 is the best guess.
+        const uint32_t cp = units == 1 ? uint32_t(unit[0]) : uint32_t(b);
+        char buf[8];
+        char* o = putUtf8(buf, cp);
+        const size_t len = size_t(o - buf);
         std::memcpy(table[b - 0x80], buf, len);
         tableLen[b - 0x80] = uint8_t(len);
-        if (cd != iconv_t(-1))
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    if (cd != iconv_t(-1))
-        iconv_close(cd);
 }
 
 size_t Charset::toUtf8(const uint8_t* p, size_t n, char* out) const
@@ -136,9 +146,18 @@ std::string Charset::decode(const uint8_t* p, size_t n) const
         s.resize(toUtf8(p, n, s.data()));
         return s;
     }
-    std::string out;
-    if (!iconvConvert(iconvName, reinterpret_cast<const char*>(p), n, out))
-        out.assign(reinterpret_cast<const char*>(p), n);
+    UConverter* c = threadConverter(converter);
+    if (!c || n > size_t(INT32_MAX / 2))
+        return std::string(reinterpret_cast<const char*>(p), n);
+    // A byte sequence the code page does not map reads as U+FFFD.
+    std::u16string units(n + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t k = ucnv_toUChars(c, reinterpret_cast<UChar*>(units.data()), int32_t(units.size()),
+                                    reinterpret_cast<const char*>(p), int32_t(n), &status);
+    if (U_FAILURE(status))
+        return std::string(reinterpret_cast<const char*>(p), n);
+    std::string out(3 * size_t(k) + 4, '\0');
+    out.resize(ucs2ToUtf8(reinterpret_cast<const uint8_t*>(units.data()), 2 * size_t(k), out.data()));
     return out;
 }
 
