@@ -251,6 +251,9 @@ class Table {
 public:
     ~Table();
     const std::string& name() const;
+    // The version of the file the table is in (Database::version), which for a table read through
+    // a link is that of the file the link leads to.
+    int fileVersion() const;
     const std::vector<Column>& columns() const; // in column order (deleted-column gaps skipped)
     // Row index: built once, from the first use on, in one pass over the table's pages without
     // decoding values (about 16 bytes a data page). The first pages are indexed at once, the others

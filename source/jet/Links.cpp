@@ -80,6 +80,8 @@ std::vector<LinkedTable> readLinks(Database& db)
     return out;
 }
 
+int Table::fileVersion() const { return t->file->version; }
+
 std::string connectPassword(std::string_view connect)
 {
     size_t i = 0;

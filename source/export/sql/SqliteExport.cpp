@@ -2,6 +2,7 @@
 #include "export/sql/SqliteExport.h"
 
 #include "export/RowPipeline.h"
+#include "export/sql/SqliteQueries.h"
 #include "export/sql/SqliteRows.h"
 
 #include <sqlite3.h>
@@ -351,9 +352,25 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     // The definitions first: foreign keys need both sides.
     std::vector<sql::TableDef> defs;
     std::vector<std::shared_ptr<jet::Table>> tables;
+    std::vector<std::string> sources; // the names the tables are opened by
     for (const jet::CatalogEntry& e : file->catalog()) {
         if (e.type == "LINK") {
-            note(e.name, "A linked table: its rows are in another file and are not converted.");
+            // A linked table whose file is found is converted as a table of this file, by its name
+            // here; one that cannot be followed is only noted.
+            try {
+                std::shared_ptr<jet::Table> t = cnn.table(e.name);
+                defs.push_back(sql::tableDef(*t, t->fileVersion()));
+                defs.back().name = e.name;
+                note(e.name,
+                     "A linked table: its rows are converted from the table '" + t->name() +
+                         "' of the file it is linked to.");
+                tables.push_back(std::move(t));
+                sources.push_back(e.name);
+            } catch (const jet::Error& err) {
+                if (err.what() == jet::err::fileChanged(file->path()))
+                    throw;
+                note(e.name, std::string("A linked table that is not converted: ") + err.what());
+            }
             continue;
         }
         if (e.type != "TABLE")
@@ -362,6 +379,7 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
             std::shared_ptr<jet::Table> t = file->table(e.name);
             defs.push_back(sql::tableDef(*t, file->version()));
             tables.push_back(std::move(t));
+            sources.push_back(e.name);
         } catch (const jet::Error& err) {
             if (err.what() == jet::err::fileChanged(file->path()))
                 throw;
@@ -377,8 +395,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     for (const sql::TableDef& d : defs)
         out.names().insert(d.name);
     out.names().insert(kConversionNotes);
+    out.names().insert(kAccessQueries);
     for (sql::TableDef& d : defs) {
-        if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes))
+        if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes) &&
+            !startsWithNoCase(d.name, kAccessQueries))
             continue;
         const std::string was = d.name;
         d.name = sql::uniqueName("_" + was, out.names());
@@ -392,7 +412,7 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     for (size_t i = 0; i < defs.size(); ++i) {
         const std::string name = defs[i].name;
         SqliteSink sink(out, defs[i], tables[i]);
-        Recordset rs = cnn.OpenTable(tables[i]->name());
+        Recordset rs = cnn.OpenTable(sources[i]);
         TableInfo info = tableInfo(rs, name);
         try {
             sink.begin(info);
@@ -430,6 +450,7 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
             damage(name, tables[i]->damage());
         ++result.tables;
     }
+    writeAccessQueries(*file, out, note);
     return result;
 }
 

@@ -72,7 +72,8 @@ struct SqliteConverted {
 };
 
 // Every user table of the connection's file into out (not committed: the caller commits), with the
-// relationships Access enforces as foreign keys.
+// relationships Access enforces as foreign keys; a linked table whose file is found as one of them
+// (noted), and the saved queries in _access_queries (SqliteQueries.h).
 SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how = {});
 
 } // namespace ado
