@@ -234,7 +234,7 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent), m_view(this)
     setProperty("HelpContextID", 10);
     cmnDialog.setOwner(this);
 
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= controls::kQuarvelPictures; ++i)
         imlIcons.Add(controls::quarvelPicture(i), controls::quarvelPicture(i, 2));
 
     buildMenus();
@@ -865,14 +865,24 @@ void frmMenu::GetTables(const QString& path)
                 int n = 1;
                 const int type = rsWork.Fields().indexOf("TABLE_TYPE");
                 const int name = rsWork.Fields().indexOf("TABLE_NAME");
+                // Linked tables follow the local ones, with a picture of their own.
+                QStringList linked;
                 while (!rsWork.Eof()) {
-                    if (FieldValue(rsWork.Fields().Item(type)).toString() == QLatin1String("TABLE")) {
+                    const QString kind = FieldValue(rsWork.Fields().Item(type)).toString();
+                    if (kind == QLatin1String("TABLE")) {
                         tvTreeView->Add(QStringLiteral("root"), controls::tvwChild,
                                         QStringLiteral("child") + QString::number(n),
                                         FieldValue(rsWork.Fields().Item(name)).toString(), 8, 7);
                         ++n;
+                    } else if (kind == QLatin1String("LINK")) {
+                        linked << FieldValue(rsWork.Fields().Item(name)).toString();
                     }
                     rsWork.MoveNext();
+                }
+                for (const QString& table : linked) {
+                    tvTreeView->Add(QStringLiteral("root"), controls::tvwChild,
+                                    QStringLiteral("child") + QString::number(n), table, 10, 7);
+                    ++n;
                 }
                 tvTreeView->Node(1)->setExpanded(true);
                 tvTreeView->Node(1)->setSelected(true);
