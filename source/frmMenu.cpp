@@ -920,9 +920,9 @@ bool frmMenu::OpenDB(const QString& MDBName)
             cnnDatabase->Close();
         // The path goes in as one value: a ";" or a quote in it cannot add keys of its own.
         const std::string path = MDBName.toStdString();
-        cnnDatabase->SetProvider(ado::makeConnectionText(path, false));
+        cnnDatabase->SetProvider(ado::makeConnectionText(path, false, m_codePage));
         cnnDatabase->Open(std::string(), std::string(), std::string(), -1);
-        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true)));
+        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true, m_codePage)));
         return true;
     } catch (const std::exception& e) {
         ReportFailure(e);
