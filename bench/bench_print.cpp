@@ -21,6 +21,8 @@
 
 #include "cPrint.h"
 
+#include "support/JetWriter.h"
+
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
@@ -258,6 +260,98 @@ int compareAccessibility(const QString& self, const QString& platform, long rows
     return 0;
 }
 
+// Peak resident memory of this process so far, in MB (VmHWM).
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const auto m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(QString::fromLatin1(f.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() / 1024 : -1;
+}
+
+// BUILD/bench/wide-ROWS.mdb: "Wide" with 255 Long columns and "Narrow" with the first 8 of them.
+QString wideFile(long rows)
+{
+    QDir().mkpath(bench::dataDir());
+    const QString file = bench::dataDir() + QStringLiteral("/wide-%1.mdb").arg(rows);
+    if (QFileInfo(file).size() > 0)
+        return file;
+    std::printf("making %s ...\n", qPrintable(file));
+    std::fflush(stdout);
+    jetwriter::Database d;
+    for (const auto& [name, columns] : {std::pair{"Wide", 255}, std::pair{"Narrow", 8}}) {
+        auto& t = d.table(name);
+        char column[24];
+        for (int c = 0; c < columns; ++c) {
+            std::snprintf(column, sizeof column, "Column %03d", c + 1);
+            t.column(column, jetwriter::Kind::Long);
+        }
+        std::vector<jetwriter::Value> row(static_cast<size_t>(columns));
+        for (long r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                row[size_t(c)] = jetwriter::Value(long(r * 1000 + c));
+            t.row(row);
+        }
+    }
+    d.write(file.toStdString());
+    return file;
+}
+
+// One table of the wide file printed to PDF, in a child process (its own peak memory):
+// "ms=MS pages=N bytes=N mb=PEAK".
+int printWideTable(long rows, int reps, const QString& table)
+{
+    bench::ShownOrders shown(wideFile(rows), table);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("wide.pdf"));
+    platform::QtPrinter printer;
+    platform::Services::setPrinter(&printer);
+    const double before = peakMb();
+    const double ms = bench::bestMs(reps, [&] {
+        printer.setOutputFile(pdf);
+        PrintShownTable(shown.menu->view());
+    });
+    platform::Services::setPrinter(&shown.fakes.printer);
+    std::printf("ms=%.1f pages=%d bytes=%lld mb=%.1f\n", ms, pdfPages(pdf), qlonglong(QFileInfo(pdf).size()),
+                peakMb() - before);
+    return 0;
+}
+
+int compareWide(const QString& self, long rows, int reps)
+{
+    wideFile(rows);
+    std::printf("Printing a wide table: %ld rows of 255 columns against the same rows of 8, to a PDF file "
+                "through QPrinter; best of %d runs\n\n",
+                rows, reps);
+    std::printf("  %-8s %8s %7s %12s %14s\n", "table", "ms", "pages", "PDF bytes", "memory (MB)");
+    double ms[2] = {0, 0};
+    int i = 0;
+    for (const char* table : {"Narrow", "Wide"}) {
+        QProcess child;
+        child.start(
+            self,
+            {QStringLiteral("--print-wide"), QString::number(rows), QString::number(reps), QString::fromLatin1(table)});
+        child.waitForFinished(-1);
+        const QString text = QString::fromUtf8(child.readAllStandardOutput());
+        const auto m =
+            QRegularExpression(QStringLiteral("ms=([0-9.]+) pages=(-?\\d+) bytes=(\\d+) mb=([-0-9.]+)")).match(text);
+        if (!m.hasMatch()) {
+            std::printf("the run of %s failed:\n%s%s\n", table, qPrintable(text),
+                        child.readAllStandardError().constData());
+            return 1;
+        }
+        ms[i++] = m.captured(1).toDouble();
+        std::printf("  %-8s %8s %7s %12s %14s\n", table, qPrintable(m.captured(1)), qPrintable(m.captured(2)),
+                    qPrintable(m.captured(3)), qPrintable(m.captured(4)));
+    }
+    const double ratio = ms[1] / std::max(ms[0], 0.001);
+    std::printf("\n255 columns / 8 columns: %.2fx (target about 1x, at most 1.5x: bounded by the page) %s\n", ratio,
+                ratio <= 1.5 ? "ok" : "OVER");
+    std::printf("reproduce: %s --wide %ld %d\n", qPrintable(self), rows, reps);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -270,6 +364,13 @@ int main(int argc, char** argv)
     if (accessibility)
         qputenv("QT_QPA_PLATFORM", "offscreen"); // the parent only starts the two runs
     QApplication app(argc, argv);
+    if (argc > 1 && (std::strcmp(argv[1], "--wide") == 0 || std::strcmp(argv[1], "--print-wide") == 0)) {
+        const long rows = argc > 2 ? std::atol(argv[2]) : 2001;
+        const int reps = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+        return std::strcmp(argv[1], "--wide") == 0
+            ? compareWide(QCoreApplication::applicationFilePath(), rows, reps)
+            : printWideTable(rows, reps, QString::fromLocal8Bit(argc > 4 ? argv[4] : "Wide"));
+    }
     if (accessibility || window) {
         QStringList rest;
         bool queue = false, dialog = false;

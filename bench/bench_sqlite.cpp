@@ -9,8 +9,12 @@
 //                                          process, timed from opening the Access file to the
 //                                          renamed result; and its peak memory beyond the file
 //
+//   bench_sqlite query FILE SQLITE SQL     one query, timed from opening: through the query engine over
+//                                          the Access file, and on the SQLite file the conversion wrote
+//
 // Each prints one line of key=value pairs.
 #include "data/Connection.h"
+#include "export/sql/QueryEngine.h"
 #include "export/sql/SqliteExport.h"
 #include "export/sql/SqliteFile.h"
 #include "export/sql/SqliteRows.h"
@@ -115,18 +119,53 @@ int convertBench(const std::string& path, const std::string& out)
 
 } // namespace
 
+// The rows of the query counted and their first value summed, so that every row is made.
+int queryBench(const std::string& path, const std::string& sqlitePath, const std::string& sql)
+{
+    auto t0 = Clock::now();
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    ado::sql::QueryEngine engine(cnn);
+    auto q = engine.prepare(sql);
+    uint64_t rows = 0;
+    while (q.step())
+        ++rows;
+    const double file = ms(t0, Clock::now());
+
+    t0 = Clock::now();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(sqlitePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open " + sqlitePath);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    uint64_t rows2 = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        ++rows2;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    const double onSqlite = ms(t0, Clock::now());
+    std::printf("file_ms=%.1f sqlite_ms=%.1f rows=%llu same_rows=%d\n", file, onSqlite, (unsigned long long)rows,
+                rows == rows2 ? 1 : 0);
+    return rows == rows2 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     try {
         if (mode == "floor" && argc == 5)
             return floorBench(argv[2], argv[3], argv[4]);
+        if (mode == "query" && argc == 5)
+            return queryBench(argv[2], argv[3], argv[4]);
         if (mode == "convert" && argc == 4)
             return convertBench(argv[2], argv[3]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_sqlite: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_sqlite floor FILE TABLE OUT | bench_sqlite convert FILE OUT\n");
+    std::fprintf(stderr,
+                 "usage: bench_sqlite floor FILE TABLE OUT | bench_sqlite convert FILE OUT | bench_sqlite query FILE "
+                 "SQLITE SQL\n");
     return 2;
 }

@@ -146,6 +146,26 @@ for n in $SIZES; do
     o=$("$BIN/bench_engine" encrypted "$f" "$TABLE" 3)
     row "export, database key (ms)" "$(field encrypted_ms "$o")" "" "" "\$BIN/bench_engine encrypted \$F $TABLE 3   (the plain file: $(field plain_ms "$o") ms, so $(field ratio "$o")x; same text: $(field same "$o"); peak RSS $(awk -v k="$(field peak_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }') MB)"
 
+    # The same file under agile encryption (AES-256, SHA-512, 100,000 spins), exported and opened
+    # with its password, against the plain file.
+    pw=$DATA/bench-password.txt; [ -s "$pw" ] || echo "bench-Pässw0rd" > "$pw"
+    fa=$DATA/orders-$n-$LAYOUT-agile.accdb
+    if [ ! -s "$fa" ] || [ "$BIN/mkjet" -nt "$fa" ]; then
+        MKJET_PASSWORD_FILE=$pw "$BIN/mkjet" --protect agile $MKJET_LAYOUT --orders "$n" "$fa" >/dev/null || { echo "mkjet failed for the agile file of $n rows"; exit 1; }
+    fi
+    settle "$fa"
+    read -r pa _ < <(best_wall_cpu "$reps" "$BIN/jetcat" --csv "$f" "$TABLE")
+    read -r ea _ < <(best_wall_cpu "$reps" "$BIN/jetcat" --password-file "$pw" --csv "$fa" "$TABLE")
+    row "export, agile AES-256 (ms)" "$ea" "$pa" "$(ratio "$pa" "$ea")" "\$BIN/jetcat --password-file PW --csv \$FA $TABLE  vs  \$BIN/jetcat --csv \$F $TABLE   (encrypted / plain; at most 1.3x)"
+    if [ $have_taskset = 1 ]; then
+        read -r pa2 _ < <(best_wall_cpu "$reps" taskset -c "$TWO" "$BIN/jetcat" --csv "$f" "$TABLE")
+        read -r ea2 _ < <(best_wall_cpu "$reps" taskset -c "$TWO" "$BIN/jetcat" --password-file "$pw" --csv "$fa" "$TABLE")
+        row "export, agile, 2 cores (ms)" "$ea2" "$pa2" "$(ratio "$pa2" "$ea2")" "taskset -c $TWO \$BIN/jetcat --password-file PW --csv \$FA $TABLE  vs  the plain file"
+    fi
+    oa=$(best_ms 5 "$BIN/jetcat" --password-file "$pw" --info "$fa")
+    op=$(best_ms 5 "$BIN/jetcat" --info "$f")
+    row "open, agile (ms)" "$oa" "$op" "$(ratio "$op" "$oa")" "\$BIN/jetcat --password-file PW --info \$FA  vs  \$BIN/jetcat --info \$F   (process, key derivation included; best of 5; under 100 ms)"
+
     o=$("$BIN/bench_engine" memory "$f" "$TABLE")
     BEYOND_MB[$n]=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
     ANON_MB[$n]=$(awk -v k="$(field anon_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')

@@ -7,7 +7,9 @@
 #                                           beforehand, inserted through one prepared statement
 #   mdb-schema F sqlite | sqlite3 OUT, then mdb-export -I sqlite F Orders | sqlite3 OUT
 #                                           the mdbtools pipeline
-# and the goals: 1,000,000 rows in at most 1.0 s, 10,000,000 in at most 10 s, memory at most 256 MB
+#   bench_sqlite query F OUT SQL            a filtered count through the query engine over F, against
+#                                           the same query on the converted file OUT
+# and the goals: the query over F within 2x of the same on OUT; 1,000,000 rows in at most 1.0 s, 10,000,000 in at most 10 s, memory at most 256 MB
 # beyond the file, within 1.3x of the floor.
 # Usage: bench/sqlite.sh [BUILD_DIR]   (BENCH_SIZES as for bench/run.sh)
 set -u
@@ -64,6 +66,18 @@ for n in $SIZES; do
     done
     row "SQLite floor (ms)" "$floor" "\$BIN/bench_sqlite floor \$F Orders \$OUT   (best of $reps; rows held in memory, one prepared statement)"
     row "jetcat over the floor" "$(ratio "$floor" "$ours")" ""
+    "$BIN/jetcat" --sqlite "$f" "$OUT" >/dev/null 2>&1
+    qsql="SELECT count(*) FROM Orders WHERE Qty > 5 AND City LIKE 'B%'"
+    qfile= qsq=
+    for ((i = 0; i < reps; i++)); do
+        o=$("$BIN/bench_sqlite" query "$f" "$OUT" "$qsql")
+        t=$(field file_ms "$o"); u=$(field sqlite_ms "$o")
+        if [ -z "$qfile" ] || awk -v a="$t" -v b="$qfile" 'BEGIN { exit !(a + 0 < b + 0) }'; then qfile=$t; fi
+        if [ -z "$qsq" ] || awk -v a="$u" -v b="$qsq" 'BEGIN { exit !(a + 0 < b + 0) }'; then qsq=$u; fi
+    done
+    row "query over the file (ms)" "$qfile" "\$BIN/bench_sqlite query \$F \$OUT \"$qsql\""
+    row "same query on OUT (ms)" "$qsq" "(the same run, on the file jetcat --sqlite wrote)"
+    row "over the file / on OUT" "$(ratio "$qsq" "$qfile")" ""
     mdb=-
     if [ $have_mdb = 1 ] && [ "$n" -le 1000000 ]; then
         mdb=$(best_ms 1 "mdb-schema '$f' sqlite | sqlite3 '$OUT' && mdb-export -I sqlite '$f' Orders | sqlite3 '$OUT'")
@@ -73,6 +87,7 @@ for n in $SIZES; do
     if [ "$n" = 1000000 ]; then
         check "1,000,000 rows, ms" "$ours" 1000
         check "1,000,000 rows, memory beyond the file, MB" "$beyond" 256
+        check "1,000,000 rows, query over the file against the same on OUT" "$(awk -v a="$qsq" -v b="$qfile" 'BEGIN { printf "%.2f", b / a }')" 2.0
         check "1,000,000 rows, over the floor" "$(awk -v a="$floor" -v b="$ours" 'BEGIN { printf "%.2f", b / a }')" 1.3
     fi
     if [ "$n" = 10000000 ]; then

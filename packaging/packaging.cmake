@@ -74,8 +74,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Viewer of Microsoft Access databases")
 set(CPACK_PACKAGE_DESCRIPTION
     "Quarvel opens Microsoft Access databases (.mdb, .accdb) without changing them:
 it lists their tables, shows their rows, searches, exports them as
-comma-separated text and prints them. With jetcat, the same engine on the
-command line, and infoscroll, a scroller of info files.")
+comma-separated text or into an SQLite database, and prints them. With jetcat,
+the same engine on the command line (text, CSV, JSON, SQLite and SQL schemas),
+and infoscroll, a scroller of info files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -14,11 +14,11 @@ namespace {
 
 // A text sink writing to an export file it owns.
 template <typename Sink>
-class FileSink : public ado::TableSink {
+class FileSink : public ExportSink {
 public:
     template <typename... Args>
     explicit FileSink(const ExportTarget& target, Args&&... args)
-        : sink(std::forward<Args>(args)..., [this](std::string_view text) { file.write(text); })
+        : path(target.path), sink(std::forward<Args>(args)..., [this](std::string_view text) { file.write(text); })
     {
         file.create(target.path, target.keepDevice, target.keepInode);
     }
@@ -33,13 +33,15 @@ public:
         sink.finish();
         file.close();
     }
+    void discard() noexcept override { file.discard(path); }
 
 private:
+    QString path;
     ExportFile file;
     Sink sink;
 };
 
-std::unique_ptr<ado::TableSink> openText(const ExportTarget& target)
+std::unique_ptr<ExportSink> openText(const ExportTarget& target)
 {
     return std::make_unique<FileSink<ado::LocaleCsvSink>>(target, ado::ValueFormat::system());
 }
@@ -47,11 +49,13 @@ std::unique_ptr<ado::TableSink> openText(const ExportTarget& target)
 // The shown table into an SQLite database: a new file, or a new table in an existing one (a table of
 // that name there is replaced, its child tables with it). All in one transaction: a failure leaves
 // the file as it was.
-class SqliteTableSink : public ado::TableSink {
+class SqliteTableSink : public ExportSink {
 public:
     explicit SqliteTableSink(const ExportTarget& target)
     {
         const std::string path = QFile::encodeName(target.path).toStdString();
+        // SQLite opens a file it cannot write for reading alone, and its first statement fails.
+        CheckWritable(target.path);
         guard([&] {
             db = QFileInfo::exists(target.path) ? ado::SqliteFile::openExisting(path)
                                                 : ado::SqliteFile::createNew(path, false);
@@ -91,6 +95,13 @@ public:
             db->commit();
         });
     }
+    // Before commit() nothing of the table is in the file: a new one is not made, an existing
+    // one is rolled back.
+    void discard() noexcept override
+    {
+        sink.reset();
+        db.reset();
+    }
 
 private:
     // SQLite's failures as the export reports a file's.
@@ -107,10 +118,7 @@ private:
     std::unique_ptr<ado::SqliteSink> sink;
 };
 
-std::unique_ptr<ado::TableSink> openSqlite(const ExportTarget& target)
-{
-    return std::make_unique<SqliteTableSink>(target);
-}
+std::unique_ptr<ExportSink> openSqlite(const ExportTarget& target) { return std::make_unique<SqliteTableSink>(target); }
 
 QString sqliteQuestion(const QString& path, const QString& table)
 {

@@ -19,6 +19,13 @@ struct ExportTarget {
     uint64_t keepDevice = 0, keepInode = 0;
 };
 
+// The sink of a format: writes the table into the output it made. discard() is what a stopped export
+// does instead of finish(): it takes away what was written so far (ExportFormat::open says how).
+class ExportSink : public ado::TableSink {
+public:
+    virtual void discard() noexcept = 0;
+};
+
 struct ExportFormat {
     const char* name;              // "Text"
     const char* extension;         // ".txt"
@@ -26,11 +33,13 @@ struct ExportFormat {
     const char* filterDescription; // "Text Documents (*.txt)"
     // Creates the output at target.path (or empties it) and returns the sink that writes the table
     // there. finish() completes and closes the output, every write checked; a sink destroyed before
-    // finish() leaves what was written so far, as far as it can, and reports nothing. Failures throw
-    // platform::Error with the classic file error numbers.
-    std::unique_ptr<ado::TableSink> (*open)(const ExportTarget& target);
+    // finish() leaves what was written so far, as far as it can, and reports nothing; discard()
+    // leaves no part of the table: the text file is removed, an SQLite file left as it was before.
+    // Failures throw platform::Error with the classic file error numbers.
+    std::unique_ptr<ExportSink> (*open)(const ExportTarget& target);
     // The question to ask before the table is written to path, empty when nothing would be replaced;
-    // null for a format that replaces the whole file (the export asks about the file then).
+    // null for a format that replaces the whole file (the export asks about the file then). A format
+    // with a question adds the table to a file that exists.
     QString (*overwriteQuestion)(const QString& path, const QString& table) = nullptr;
 };
 

@@ -193,15 +193,17 @@ std::shared_ptr<controls::BoundRecordset> OpenDataControlRows(const controls::Da
     }
 }
 
-QVariant CountRows(ado::Connection* connection, const QString& table)
+QVariant CountRows(ado::Connection* connection, const QString& table) { return CountRows(rsWork, connection, table); }
+
+QVariant CountRows(ado::Recordset& rs, ado::Connection* connection, const QString& table)
 {
-    if (rsWork.State() == ado::adStateOpen)
-        rsWork.Close();
-    rsWork.SetActiveConnection(connection);
-    rsWork.Open((QStringLiteral("SELECT COUNT(*) FROM [") + table + QStringLiteral("]")).toStdString(), nullptr, -1, -1,
-                -1);
-    const QVariant count = FieldValue(rsWork.Fields().Item(0));
-    rsWork.Close();
+    if (rs.State() == ado::adStateOpen)
+        rs.Close();
+    rs.SetActiveConnection(connection);
+    rs.Open((QStringLiteral("SELECT COUNT(*) FROM [") + table + QStringLiteral("]")).toStdString(), nullptr, -1, -1,
+            -1);
+    const QVariant count = FieldValue(rs.Fields().Item(0));
+    rs.Close();
     return count;
 }
 

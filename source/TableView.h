@@ -103,6 +103,8 @@ extern QVariant vntBookmark;
 // The table's row count from "SELECT COUNT(*) FROM [table]" on rsWork over the connection,
 // with rsWork closed again (and closed first when an earlier failure left it open).
 QVariant CountRows(ado::Connection* connection, const QString& table);
+// The same on a recordset of the caller's (closed again afterwards), for a thread of its own.
+QVariant CountRows(ado::Recordset& rs, ado::Connection* connection, const QString& table);
 
 // platform::err::ObjectNotSet ("Object variable or With block variable not set"): what a command meets
 // when the object it works on (a window, a table, a selected node) is not there.

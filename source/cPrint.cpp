@@ -22,6 +22,10 @@
 #include <QDate>
 #include <QFileInfo>
 
+#include <climits>
+#include <cmath>
+#include <memory>
+
 namespace {
 
 const QString kSeparator = QStringLiteral(" | ");
@@ -44,6 +48,17 @@ bool runsRightToLeft(QStringView text)
 }
 
 } // namespace
+
+int cPrint::CellsToEdge(float cellWidth, float room)
+{
+    // A few cells more than the edge leaves room for faces whose characters are narrower than
+    // the cell they are counted in; what lies past the edge is cut off by the printer.
+    constexpr int kSlack = 8;
+    if (!(cellWidth > 0) || !(room > 0))
+        return room > 0 ? INT_MAX : kSlack;
+    const double cells = std::ceil(double(room) / double(cellWidth));
+    return cells >= double(INT_MAX - kSlack) ? INT_MAX : int(cells) + kSlack;
+}
 
 cPrint::cPrint(TableView& view) : m_view(view) {}
 cPrint::~cPrint() = default;
@@ -147,15 +162,26 @@ void cPrint::PrintText()
         p.setOrientation(int16_t(m_PageOrientation));
         p.setCurrentX(m_MarginLeft);
 
-        // The column names with their widths.
+        // The column names with their widths, as far as the page shows them: a line is cut at the
+        // printable edge, so the columns that start past it are neither read nor laid out, and a
+        // table of thousands of columns costs what its first page width does.
         const std::vector<ado::FieldInfo>& fields = rsWork.fieldInfo();
+        const int shownCells =
+            CellsToEdge(p.TextWidth(QStringLiteral("0000000000")) / 10, p.ScaleWidth() - m_MarginLeft);
         std::vector<int> widths;
         m_columnLine.clear();
+        int cellsSoFar = 0;
         for (const ado::FieldInfo& f : fields) {
+            if (cellsSoFar >= shownCells)
+                break;
             const QString name = QString::fromStdString(f.name);
             widths.push_back(platform::fonts::cells(name));
             appendCell(m_columnLine, name, widths.back());
+            cellsSoFar += widths.back() + int(kSeparator.size());
         }
+        // The shown columns of each row, read alone.
+        const std::unique_ptr<ado::RowAccess> reader = rsWork.rowAccess();
+        jet::Value value;
 
         bool blnNewPage = false;
         PrintPageHeader(blnNewPage);
@@ -170,11 +196,12 @@ void cPrint::PrintText()
             } else {
                 p.setCurrentX(m_MarginLeft);
             }
-            const std::vector<jet::Value>& values = rsWork.currentRow();
+            const auto row = uint32_t(rsWork.Bookmark() - 1);
             line.clear();
-            for (size_t i = 0; i < values.size() && i < widths.size(); ++i) {
+            for (size_t i = 0; i < widths.size(); ++i) {
+                reader->read(row, i, value);
                 text.clear();
-                format.append(text, values[i]);
+                format.append(text, value);
                 appendCell(line, QString::fromUtf8(text.data(), qsizetype(text.size())), widths[i]);
             }
             p.Print(line);

@@ -36,6 +36,9 @@ public:
     // One data line's cell: the value's text padded with blanks or cut to `width` characters,
     // then " | ". Line breaks and tabs in the value print as blanks, so a row stays one line.
     static void appendCell(QString& line, const QString& value, int width);
+    // The cells a data line is built to: those up to the printable edge (room twips from the left
+    // margin, cells cellWidth twips wide) and a few more; no bound where the cell is unknown.
+    static int CellsToEdge(float cellWidth, float room);
 
 private:
     // Starts a page: a new one first when blnNewPage is true, then the header, the column line

@@ -51,7 +51,7 @@ QFont tahoma()
     return f;
 }
 
-enum class Search { Whole, Number, Date, Text, Refused };
+enum class Search { Number, YesNo, Date, Text, Guid, Refused };
 
 Search searchOf(int adoType)
 {
@@ -59,17 +59,19 @@ Search searchOf(int adoType)
     case ado::type::SmallInt:
     case ado::type::Integer:
     case ado::type::UnsignedTinyInt:
-    case ado::type::BigInt: return Search::Whole;
+    case ado::type::BigInt:
     case ado::type::Single:
     case ado::type::Double:
     case ado::type::Currency:
     case ado::type::Numeric: return Search::Number;
+    case ado::type::Boolean: return Search::YesNo;
     case ado::type::Date:
     case ado::type::DBTimeStamp: return Search::Date;
     case ado::type::VarWChar:
     case ado::type::LongVarWChar: return Search::Text;
+    case ado::type::Guid: return Search::Guid;
     default:
-        // Yes/No, Binary, OLE object, GUID and complex columns.
+        // Binary, OLE object and complex (attachment, multi-value) columns.
         return Search::Refused;
     }
 }
@@ -344,9 +346,10 @@ bool frmFind::BuildCriteria()
     // The regional settings the search reads the criteria with.
     const ado::ValueFormat& format = rsSearch->valueFormat();
     switch (searchOf(field.Type())) {
-    case Search::Whole: {
-        // Thousands separators, blanks and a "+" are taken out: the criteria holds the number.
-        const std::optional<std::string> number = format.wholeNumberText(text.toStdString());
+    case Search::Number: {
+        // One rule for every kind of number: the locale's group separator and decimal sign; the
+        // criteria holds the number with neither.
+        const std::optional<std::string> number = format.numberText(text.toStdString());
         if (!number) {
             message(QStringLiteral("This is not a valid number."));
             return false;
@@ -354,12 +357,24 @@ bool frmFind::BuildCriteria()
         strCriteria = column + QStringLiteral("=") + QString::fromStdString(*number);
         return true;
     }
-    case Search::Number: {
-        if (!format.parseNumber(text.trimmed().toStdString())) {
-            message(QStringLiteral("This is not a valid number."));
+    case Search::YesNo: {
+        // Yes is -1, No is 0, however typed.
+        const std::optional<bool> yes = ado::parseYesNo(text.toStdString());
+        if (!yes) {
+            message(QStringLiteral("This is not a valid Yes/No value."));
             return false;
         }
-        strCriteria = column + QStringLiteral("=") + text;
+        strCriteria = column + (*yes ? QStringLiteral("=-1") : QStringLiteral("=0"));
+        return true;
+    }
+    case Search::Guid: {
+        // The GUID as the grid shows it, with its braces, compared whole.
+        const std::optional<std::string> guid = ado::parseGuid(text.toStdString());
+        if (!guid) {
+            message(QStringLiteral("This is not a valid GUID."));
+            return false;
+        }
+        strCriteria = column + QStringLiteral("='") + QString::fromStdString(*guid) + QStringLiteral("'");
         return true;
     }
     case Search::Date: {

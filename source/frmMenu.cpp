@@ -19,6 +19,7 @@
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/PasswordPrompt.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
 #include "platform/Services.h"
@@ -242,10 +243,29 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent), m_view(this)
     wireCommands();
     // Fixed single border: the window keeps the size of its client area and menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // A linked table of a protected file asks the file's password in the box a protected file
+    // opens with (for every connection of the window: the data control's too).
+    ado::Connection::SetDefaultPasswordPrompt([this](const std::string&) -> std::optional<std::string> {
+        platform::IScreen& screen = platform::Services::screen();
+        const platform::MousePointer pointer = screen.mousePointer();
+        QString typed;
+        screen.setMousePointer(platform::MousePointer::Default);
+        const bool ok = platform::Services::passwordPrompt().ask(this, typed);
+        screen.setMousePointer(pointer);
+        QByteArray utf8 = typed.toUtf8();
+        platform::wipe(typed);
+        std::optional<std::string> password;
+        if (ok)
+            password.emplace(utf8.constData(), size_t(utf8.size()));
+        utf8.fill('\0');
+        return password;
+    });
 }
 
 frmMenu::~frmMenu()
 {
+    ado::Connection::SetDefaultPasswordPrompt({});
     if (m_loaded && !m_unloaded)
         Form_Unload();
 }
@@ -819,9 +839,10 @@ void frmMenu::GetTables()
         std::unique_ptr<platform::IFileDialog> dialog = platform::Services::fileDialogs().createOpenDialog();
         dialog->setOwner(this);
         dialog->setTitle(QStringLiteral("Open file"));
-        dialog->setFilterPattern(QStringLiteral("*.mdb"));
-        dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb)"));
-        // The Access 2007 and later files, which the engine reads too.
+        // The first filter, the default, shows both kinds of file the engine reads; the Access
+        // 2007 and later files alone are the second choice.
+        dialog->setFilterPattern(QStringLiteral("*.mdb *.accdb"));
+        dialog->setFilterDescription(QStringLiteral("Microsoft Access databases (*.mdb *.accdb)"));
         dialog->addFilter(QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)"));
         dialog->show();
         path = dialog->fileName();
@@ -844,8 +865,9 @@ void frmMenu::GetTables(const QString& path)
             const bool hadDatabase = tvTreeView->NodesCount() > 0 || dat->Recordset() != nullptr;
             if (!OpenDB(path)) {
                 // The earlier connection is closed by now: nothing of that file may stay
-                // reachable from the window.
-                if (hadDatabase) {
+                // reachable from the window. (A password box cancelled closed nothing: the window
+                // keeps what it showed.)
+                if (hadDatabase && cnnDatabase->State() != ado::adStateOpen) {
                     tvTreeView->NodesClear();
                     dat->setRecordset(nullptr);
                     ResetTableView();
@@ -916,10 +938,18 @@ void frmMenu::OpenFromCommandLine(const QStringList& arguments)
 bool frmMenu::OpenDB(const QString& MDBName)
 {
     try {
-        if (cnnDatabase->State() == ado::adStateOpen)
-            cnnDatabase->Close();
         // The path goes in as one value: a ";" or a quote in it cannot add keys of its own.
         const std::string path = MDBName.toStdString();
+        bool protectedFile = false;
+        try {
+            protectedFile = jet::Database::protection(path).needsPassword;
+        } catch (const jet::Error&) {
+            // The open below reports what is wrong with the file.
+        }
+        if (protectedFile)
+            return OpenProtected(path);
+        if (cnnDatabase->State() == ado::adStateOpen)
+            cnnDatabase->Close();
         cnnDatabase->SetProvider(ado::makeConnectionText(path, false, m_codePage));
         cnnDatabase->Open(std::string(), std::string(), std::string(), -1);
         dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true, m_codePage)));
@@ -927,6 +957,50 @@ bool frmMenu::OpenDB(const QString& MDBName)
     } catch (const std::exception& e) {
         ReportFailure(e);
         return false;
+    }
+}
+
+// A file that needs a password: the "Password Required" box asks for it, as often as it is wrong
+// ("Not a valid password." each time). The file is opened on a connection of its own, and only once
+// it is open does it take the place of the one before, so Cancel leaves the window, its tree, status
+// bar and data control, and the database open before, as they were. The password goes to the engine
+// and is wiped; it is kept nowhere.
+bool frmMenu::OpenProtected(const std::string& path)
+{
+    platform::IScreen& screen = platform::Services::screen();
+    for (;;) {
+        QString typed;
+        screen.setMousePointer(platform::MousePointer::Default);
+        const bool ok = platform::Services::passwordPrompt().ask(this, typed);
+        screen.setMousePointer(platform::MousePointer::Hourglass);
+        if (!ok) {
+            platform::wipe(typed);
+            return false;
+        }
+        QByteArray utf8 = typed.toUtf8();
+        platform::wipe(typed);
+        std::string password(utf8.constData(), size_t(utf8.size()));
+        utf8.fill('\0');
+        auto candidate = std::make_shared<ado::Connection>();
+        try {
+            candidate->SetProvider(ado::makeConnectionText(path, false, m_codePage));
+            candidate->Open(std::string(), std::string(), password, -1);
+            platform::wipe(password);
+        } catch (const jet::Error& e) {
+            platform::wipe(password);
+            if (e.number != jet::err::BadPassword)
+                throw;
+            ReportFailure(e); // "Not a valid password.", then the box again
+            continue;
+        } catch (...) {
+            platform::wipe(password);
+            throw;
+        }
+        if (cnnDatabase->State() == ado::adStateOpen)
+            cnnDatabase->Close();
+        cnnDatabase->Adopt(*candidate);
+        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true, m_codePage)));
+        return true;
     }
 }
 

@@ -114,6 +114,7 @@ public:
     // file are not read.
     void OpenFromCommandLine(const QStringList& arguments);
     bool OpenDB(const QString& MDBName);
+    bool OpenProtected(const std::string& path);
     // The Windows code page the text of a Jet 3 file is read in (`quarvel --codepage N`); 0 for
     // the one its header names. It applies to the files opened from then on.
     void setCodePage(int codePage) { m_codePage = codePage; }

@@ -190,8 +190,10 @@ struct Connection::Shared {
     std::mutex linkMutex;
     bool linksRead = false;
     std::vector<jet::LinkedTable> links;
-    // The passwords given for the protected files links lead to, by the file's path.
-    std::map<std::string, std::string> linkPasswords;
+    // The protected files links lead to, by their path, kept open once their password opened
+    // them, so that the next read of the link needs it no more (the password itself is kept
+    // nowhere).
+    std::map<std::string, std::shared_ptr<Shared>> unlockedTargets;
 };
 
 namespace {
@@ -208,9 +210,12 @@ PasswordPrompt& defaultPrompt()
 }
 
 // The database of the file at path, shared with every connection to the same file. The file is
-// shared while it is the same file: same path, device, inode, size and modification time. A file
-// replaced or rewritten since gets a database object of its own, so reopening it shows what it
-// holds now even while rows of the old one are still on screen.
+// shared while it is the same file: same path, device, inode, size and modification time, read in
+// the same code page. A file replaced or rewritten since gets a database object of its own, so
+// reopening it shows what it holds now even while rows of the old one are still on screen. A file
+// opened with a password is shared with the connections of this program that open it after (the
+// data control's, which passes none) while it stays open; a password given is always checked
+// against the file.
 std::shared_ptr<Connection::Shared> sharedDatabase(const std::string& path, const std::string& password, int codePage)
 {
     std::string key;
@@ -218,12 +223,12 @@ std::shared_ptr<Connection::Shared> sharedDatabase(const std::string& path, cons
     const auto canon = std::filesystem::canonical(std::filesystem::path(path), ec);
     struct stat st;
     if (!ec && ::stat(canon.c_str(), &st) == 0) {
-        key = canon.string() + '\0' + password + '\0' + std::to_string(codePage) + '\0' + std::to_string(st.st_dev) +
-            ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
-            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+        key = canon.string() + '\0' + std::to_string(codePage) + '\0' + std::to_string(st.st_dev) + ':' +
+            std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) +
+            '.' + std::to_string(st.st_mtim.tv_nsec);
     }
     std::shared_ptr<Connection::Shared> sh;
-    if (!key.empty()) {
+    if (!key.empty() && password.empty()) {
         std::lock_guard<std::mutex> lock(registryMutex);
         auto it = registry().find(key);
         if (it != registry().end())
@@ -297,27 +302,38 @@ std::shared_ptr<jet::Table> followLink(const std::shared_ptr<Connection::Shared>
     const LinkedFile file = findLinkedFile(link.database, sh->db->path());
     if (file.path.empty())
         raise(err::Fail, linkNotFound(asked, link.database, file));
-    std::string password;
-    {
-        std::lock_guard<std::mutex> lock(sh->linkMutex);
-        auto known = sh->linkPasswords.find(file.path);
-        password = known != sh->linkPasswords.end() ? known->second : jet::connectPassword(link.connect);
-    }
     std::shared_ptr<Connection::Shared> target;
     const std::string where = lead + "is linked to " + file.path;
+    {
+        std::lock_guard<std::mutex> lock(sh->linkMutex);
+        if (auto open = sh->unlockedTargets.find(file.path); open != sh->unlockedTargets.end())
+            target = open->second;
+    }
     try {
-        try {
-            target = sharedDatabase(file.path, password, sh->codePage);
-        } catch (const Error& e) {
-            const PasswordPrompt& ask = prompt ? prompt : defaultPrompt();
-            if (e.number != err::BadPassword || !ask)
-                throw;
-            const std::optional<std::string> given = ask(file.path);
-            if (!given)
-                throw;
-            target = sharedDatabase(file.path, *given, sh->codePage);
-            std::lock_guard<std::mutex> lock(sh->linkMutex);
-            sh->linkPasswords[file.path] = *given;
+        // The password the link keeps (";PWD=..."), else the prompt's, as often as it is wrong, up
+        // to three times.
+        std::string password = jet::connectPassword(link.connect);
+        const PasswordPrompt& ask = prompt ? prompt : defaultPrompt();
+        for (int asked = 0; !target;) {
+            try {
+                target = sharedDatabase(file.path, password, sh->codePage);
+            } catch (const Error& e) {
+                jet::wipe(password);
+                if (e.number != err::BadPassword || !ask || asked == 3)
+                    throw;
+                std::optional<std::string> given = ask(file.path);
+                ++asked;
+                if (!given)
+                    throw;
+                password = std::move(*given);
+                jet::wipe(*given);
+                continue;
+            }
+            if (!password.empty()) {
+                std::lock_guard<std::mutex> lock(sh->linkMutex);
+                sh->unlockedTargets[file.path] = target;
+            }
+            jet::wipe(password);
         }
     } catch (const Error& e) {
         if (e.number == err::BadPassword)
@@ -333,7 +349,7 @@ std::shared_ptr<jet::Table> followLink(const std::shared_ptr<Connection::Shared>
             throw;
         raise(err::NoSuchTable, where + ", which has no table '" + link.foreignName + "'.");
     }
-    // Whoever holds the table holds its file's database, the links it read and their passwords.
+    // Whoever holds the table holds its file's database, and the files its links unlocked.
     struct Holder {
         std::shared_ptr<Connection::Shared> target;
         std::shared_ptr<jet::Table> table;
@@ -370,12 +386,18 @@ const std::string& Connection::ConnectionString() const { return connectionStrin
 void Connection::SetPasswordPrompt(PasswordPrompt p) { prompt = std::move(p); }
 void Connection::SetDefaultPasswordPrompt(PasswordPrompt p) { defaultPrompt() = std::move(p); }
 
-void Connection::Open(const std::string& cs, const std::string&, const std::string&, long)
+void Connection::Open(const std::string& cs, const std::string&, const std::string& password, long)
 {
     if (shared)
         raise(err::ObjectOpen, err::objectOpen());
     const std::string& text = !cs.empty() ? cs : (!connectionString.empty() ? connectionString : provider);
-    const ConnectionText ct = parseConnectionText(text);
+    ConnectionText ct = parseConnectionText(text);
+    // The password: the argument, or else the text's; the connection keeps neither.
+    struct Wiped {
+        std::string& s;
+        ~Wiped() { jet::wipe(s); }
+    } wiped{ct.password};
+    const std::string& secret = !password.empty() ? password : ct.password;
     if (!ct.provider.empty()) {
         const std::string p = lowerAscii(ct.provider);
         if (p.rfind("microsoft.jet.oledb", 0) != 0 && p.rfind("microsoft.ace.oledb", 0) != 0)
@@ -385,11 +407,20 @@ void Connection::Open(const std::string& cs, const std::string&, const std::stri
         raise(err::Fail, jet::err::fileNotFound(ct.dataSource));
     if (ct.codePage < 0)
         raise(err::BadArgument, jet::err::unknownCodePage(ct.codePage));
-    shared = sharedDatabase(ct.dataSource, ct.password, ct.codePage);
+    shared = sharedDatabase(ct.dataSource, secret, ct.codePage);
     openedPath = ct.dataSource;
 }
 
 int Connection::State() const { return shared ? adStateOpen : adStateClosed; }
+
+void Connection::Adopt(Connection& other)
+{
+    shared = std::move(other.shared);
+    other.shared.reset();
+    provider = other.provider;
+    connectionString = other.connectionString;
+    openedPath = other.openedPath;
+}
 
 void Connection::Close()
 {

@@ -36,13 +36,17 @@ public:
 
     // Opens the database that "Data Source=" names, read-only. An empty connection string uses the
     // ConnectionString property, or else the Provider property. "Jet OLEDB:Database Password=" in the
-    // text, or the password argument, is the database password; the program passes none.
+    // text, or the password argument (which wins), is the password of a protected file; it is used
+    // to open the file and kept nowhere. While a file opened with its password stays open, the
+    // program's other connections to it (the data control's) share it without one.
     // "Jet OLEDB:Code Page=N" reads the text of a Jet 3 file in Windows code page N (see
     // jet::Database::open).
     void Open(const std::string& connectionString = {}, const std::string& user = {}, const std::string& password = {},
               long options = -1);
     int State() const;
     void Close();
+    // Takes what `other` has open (it is left closed); this connection is closed first.
+    void Adopt(Connection& other);
 
     // adSchemaTables: fields TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE (the catalog and
     // schema Null), one row per table, ordered by type and then by name, without regard to case.

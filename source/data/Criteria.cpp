@@ -320,7 +320,8 @@ CriteriaMatcher::CriteriaMatcher(const Criteria& c, const ValueFormat& format) :
         if (format.decimalSign() != ".") {
             const size_t at = t.find(format.decimalSign());
             if (at != std::string::npos)
-                t.replace(at, format.decimalSign().size(), ".");
+                t.replace(at, format.decimalSign().size(), 1,
+                          '.'); // a char, not a text: GCC 12 warns falsely (-Wrestrict) on the text
         }
         if (!t.empty() && t[0] == '+')
             t.erase(0, 1);

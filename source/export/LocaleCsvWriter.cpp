@@ -30,6 +30,7 @@ bool anySpecial(std::string_view s)
     return false;
 }
 
+#if !defined(__SSE2__)
 // Whether any of the eight bytes of w is one of the four that need quotes (exact: a byte is zero
 // after the xor only where it equalled the character).
 inline bool wordHasSpecial(uint64_t w)
@@ -39,6 +40,7 @@ inline bool wordHasSpecial(uint64_t w)
     return (zeroByte(w ^ (ones * ',')) | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\r')) |
             zeroByte(w ^ (ones * '\n'))) != 0;
 }
+#endif
 
 // Whether any of the n bytes at src needs quotes, copying them to dst on the way when Copy (the
 // copy may stop at the first such byte). Sixteen bytes a step; a short text is read as two parts

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The one table of column kinds: per kind its stored type code, the name people know it by, the
-// ADO type number the data layer gives it, how a row stores it, its size in the fixed part of a row,
-// and the SQL type it maps to. Every fact about a kind is read here; code that must treat kinds
-// differently switches over ColumnType without a default, so that a new kind shows where it is missing.
+// ADO type number the data layer gives it, how a row stores it, its size in the fixed part of a row.
+// Every fact about a kind is read here; code that must treat kinds differently switches over
+// ColumnType without a default, so that a new kind shows where it is missing. (What a kind becomes
+// in SQL is the SQL writers' own table, export/sql/SqlSchema.cpp.)
 #pragma once
 
 #include "jet/Jet.h"
@@ -26,33 +27,27 @@ struct ColumnKind {
     uint8_t fixedSize;  // bytes in the fixed part of a row; 0 for the other storages
     uint8_t leastBytes; // the fewest bytes a present value takes (a shorter one is damage)
     bool number;        // a number, compared and aligned as one
-    // The column type of a SQL table (ado/SqlSchema.h adds a length, a precision and scale where the
-    // type takes them). SQLite keeps Currency, Decimal and dates as TEXT: exact digits, ISO text.
-    const char* sqlite;
-    const char* postgres;
-    const char* mysql;
 };
 
 inline constexpr ColumnKind kColumnKinds[] = {
-    // type, name, ado, storage, size, least, number, then the SQL types: sqlite, postgres, mysql
-    {ColumnType::Boolean, "Yes/No", 11, Storage::NullMask, 0, 0, false, "INTEGER", "boolean", "BOOLEAN"},
-    {ColumnType::Byte, "Byte", 17, Storage::Fixed, 1, 1, true, "INTEGER", "smallint", "TINYINT UNSIGNED"},
-    {ColumnType::Int, "Integer", 2, Storage::Fixed, 2, 2, true, "INTEGER", "smallint", "SMALLINT"},
-    {ColumnType::Long, "Long Integer", 3, Storage::Fixed, 4, 4, true, "INTEGER", "integer", "INT"},
-    {ColumnType::Money, "Currency", 6, Storage::Fixed, 8, 8, true, "TEXT", "numeric(19,4)", "DECIMAL(19,4)"},
-    {ColumnType::Float, "Single", 4, Storage::Fixed, 4, 4, true, "REAL", "real", "FLOAT"},
-    {ColumnType::Double, "Double", 5, Storage::Fixed, 8, 8, true, "REAL", "double precision", "DOUBLE"},
-    {ColumnType::DateTime, "Date/Time", 7, Storage::Fixed, 8, 8, false, "TEXT", "timestamp", "DATETIME"},
-    {ColumnType::Binary, "Binary", 204, Storage::Variable, 0, 0, false, "BLOB", "bytea", "VARBINARY"},
-    {ColumnType::Text, "Text", 202, Storage::Variable, 0, 0, false, "TEXT", "varchar", "VARCHAR"},
-    {ColumnType::Ole, "OLE Object", 205, Storage::LongValue, 0, 0, false, "BLOB", "bytea", "LONGBLOB"},
-    {ColumnType::Memo, "Memo", 203, Storage::LongValue, 0, 0, false, "TEXT", "text", "LONGTEXT"},
-    {ColumnType::Guid, "Replication ID", 72, Storage::Fixed, 16, 16, false, "TEXT", "uuid", "CHAR(38)"},
-    {ColumnType::Numeric, "Decimal", 131, Storage::Fixed, 17, 17, true, "TEXT", "numeric", "DECIMAL"},
-    {ColumnType::Complex, "Attachment or multi-value", 136, Storage::Fixed, 4, 4, false, "TEXT", "text", "LONGTEXT"},
-    {ColumnType::BigInt, "Large Number", 20, Storage::Fixed, 8, 8, true, "INTEGER", "bigint", "BIGINT"},
-    {ColumnType::ExtDateTime, "Date/Time Extended", 135, Storage::Fixed, 42, 0, false, "TEXT", "timestamp(6)",
-     "DATETIME(6)"},
+    // type, name, ado, storage, size, least, number
+    {ColumnType::Boolean, "Yes/No", 11, Storage::NullMask, 0, 0, false},
+    {ColumnType::Byte, "Byte", 17, Storage::Fixed, 1, 1, true},
+    {ColumnType::Int, "Integer", 2, Storage::Fixed, 2, 2, true},
+    {ColumnType::Long, "Long Integer", 3, Storage::Fixed, 4, 4, true},
+    {ColumnType::Money, "Currency", 6, Storage::Fixed, 8, 8, true},
+    {ColumnType::Float, "Single", 4, Storage::Fixed, 4, 4, true},
+    {ColumnType::Double, "Double", 5, Storage::Fixed, 8, 8, true},
+    {ColumnType::DateTime, "Date/Time", 7, Storage::Fixed, 8, 8, false},
+    {ColumnType::Binary, "Binary", 204, Storage::Variable, 0, 0, false},
+    {ColumnType::Text, "Text", 202, Storage::Variable, 0, 0, false},
+    {ColumnType::Ole, "OLE Object", 205, Storage::LongValue, 0, 0, false},
+    {ColumnType::Memo, "Memo", 203, Storage::LongValue, 0, 0, false},
+    {ColumnType::Guid, "Replication ID", 72, Storage::Fixed, 16, 16, false},
+    {ColumnType::Numeric, "Decimal", 131, Storage::Fixed, 17, 17, true},
+    {ColumnType::Complex, "Attachment or multi-value", 136, Storage::Fixed, 4, 4, false},
+    {ColumnType::BigInt, "Large Number", 20, Storage::Fixed, 8, 8, true},
+    {ColumnType::ExtDateTime, "Date/Time Extended", 135, Storage::Fixed, 42, 0, false},
 };
 
 namespace kinds_detail {

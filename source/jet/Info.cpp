@@ -3,6 +3,7 @@
 // and, for Jet 4, the version of Access that made it (the "AccessVersion" property of the database
 // object MSysDb); its code page, sort order, encryption, password and when the database was made.
 #include "jet/Internal.h"
+#include "jet/PageCipher.h"
 
 #include <cmath>
 #include <optional>
@@ -72,6 +73,25 @@ DatabaseObject databaseObject(const FileImpl& f, const std::shared_ptr<Table>& c
 
 } // namespace
 
+Database::Protection protectionOf(const FileImpl& f)
+{
+    Database::Protection p;
+    if (!f.officeDescription.empty()) {
+        const OfficeEncryption e = describeOffice(f.officeDescription);
+        p.name = e.name.empty() ? "Office encryption of a kind this reader cannot read (" + e.problem + ")" : e.name;
+        p.unreadable = e.problem;
+        p.needsPassword = true;
+        return p;
+    }
+    if (f.databaseKey != 0)
+        p.name = "Jet database key (RC4)";
+    if (f.hasPassword) {
+        p.name += p.name.empty() ? "database password" : "; database password";
+        p.needsPassword = true;
+    }
+    return p;
+}
+
 Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog)
 {
     const DatabaseObject db = databaseObject(f, catalog);
@@ -90,8 +110,10 @@ Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog
     i.codePage = f.codePage;
     i.textCodePage = f.textCodePage;
     i.sortOrder = f.sortOrder;
-    i.encrypted = f.encrypted();
-    i.hasPassword = f.hasPassword;
+    const Database::Protection p = protectionOf(f);
+    i.encrypted = !f.officeDescription.empty() || f.databaseKey != 0;
+    i.hasPassword = p.needsPassword;
+    i.protection = p.name;
     // The date in the header is that of this file, which compacting makes anew; Jet 3 keeps none.
     i.created = db.created;
     if (!i.created && plausibleDate(f.created))

@@ -23,6 +23,8 @@ struct stat;
 
 namespace jet {
 
+class PageDecoder;
+
 // The file's numbers are little endian, as this machine's are: they are read as they stand.
 static_assert(std::endian::native == std::endian::little, "a little-endian machine");
 inline uint16_t rd16(const uint8_t* p)
@@ -49,6 +51,38 @@ inline uint64_t rd64(const uint8_t* p)
 constexpr uint16_t kRowDeleted = 0x8000;
 constexpr uint16_t kRowOverflow = 0x4000;
 constexpr uint16_t kRowOffsetMask = 0x1FFF;
+
+// The slot table of a data page: after the page's header one entry of two bytes a slot, each giving
+// where the slot's row starts (and its flags). Rows are stored from the end of the page down, so a
+// row ends where the row of the slot before it starts, the row of slot 0 at the end of the page.
+// The row index, the readers and the long values all find their rows through it.
+struct SlotTable {
+    const uint8_t* page = nullptr;
+    const uint8_t* entries = nullptr;
+    unsigned count = 0; // slots; none when they would run past the page
+    unsigned end = 0;   // where the table ends: no row starts before it
+    unsigned pageSize = 0;
+
+    SlotTable() = default;
+    SlotTable(const Format& fmt, const uint8_t* pg)
+        : page(pg), entries(pg + fmt.dataRowTable), count(rd16(pg + fmt.dataNumRows)),
+          end(fmt.dataRowTable + 2 * count), pageSize(fmt.pageSize)
+    {
+        if (end > pageSize)
+            count = 0;
+    }
+    // False when the page's slot count puts the table past its end.
+    bool fits() const { return end <= pageSize; }
+    // The entry of slot (< count) and the bounds [s, e) of its row: true when they lie in the page,
+    // after the table.
+    bool row(unsigned slot, uint16_t& raw, unsigned& s, unsigned& e) const
+    {
+        raw = rd16(entries + 2 * slot);
+        s = raw & kRowOffsetMask;
+        e = slot == 0 ? pageSize : rd16(entries + 2 * (slot - 1)) & kRowOffsetMask;
+        return s >= end && s <= e && e <= pageSize;
+    }
+};
 
 // A row pointer, as moved rows, long values and usage maps store it: the page in the upper 24 bits,
 // the row's slot on it in the low 8.
@@ -148,9 +182,11 @@ constexpr uint8_t kPageData = 0x01;
 constexpr uint8_t kPageTdef = 0x02;
 constexpr uint8_t kPageUsageMap = 0x05;
 
-// Converts Windows code page text to UTF-8 (Jet 3), through ICU's converters: a single-byte code
-// page by a table built once, a multi-byte one (932, 936, 949, 950) by converting every value. A
-// code page ICU does not know reads as 1252.
+// Converts Windows code page text to UTF-8 (Jet 3): a single-byte code page by a table built once,
+// a multi-byte one (932, 936, 949, 950) by converting every value. The engine converts through
+// ICU's converters (CodePagesIcu.cpp); a code page ICU does not know reads as 1252. jetcat's
+// program, which hands Jet 3 files to its data module and so needs no ICU, has a stand-in that
+// reads every byte as Latin-1 (CodePagesPlain.cpp).
 class Charset {
 public:
     void init(int codePage);
@@ -179,6 +215,27 @@ inline unsigned asciiLead(uint64_t w)
 {
     const uint64_t ends = ((w - 0x0101010101010101u) | w) & 0x8080808080808080u;
     return ends ? unsigned(__builtin_ctzll(ends)) >> 3 : 8;
+}
+
+// The UTF-8 of code point c at o; returns the end of what it wrote (at most 4 bytes).
+inline char* putUtf8(char* o, uint32_t c)
+{
+    if (c < 0x80) {
+        *o++ = char(c);
+    } else if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (c >> 18));
+        *o++ = char(0x80 | ((c >> 12) & 0x3F));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    return o;
 }
 
 // A character of compressed text (U+0001 to U+00FF, stored as its one byte) as UTF-8 at o;
@@ -280,8 +337,11 @@ struct FileImpl {
     int textCodePage = 0; // the code page Jet 3 text is read in: the header's unless another was asked for
     int sortOrder = 0;
     Charset charset;
-    uint32_t databaseKey = 0;                        // non-zero: pages after the first are RC4-encrypted
-    bool hasPassword = false;                        // the header holds a database password
+    uint32_t databaseKey = 0;                        // Jet 3 and 4: non-zero, pages after the first are RC4-encrypted
+    bool hasPassword = false;                        // the header holds a Jet database password
+    std::string officeDescription;                   // ACE: the Office encryption's description, or empty
+    uint32_t encodingKey = 0;                        // ACE: the 4 bytes at 0x3E that key each page
+    std::unique_ptr<PageDecoder> decoder;            // decrypts the pages after the first; null: plain
     double created = 0;                              // the header's creation date, as stored (0: none)
     std::unique_ptr<uint8_t[]> owned;                // the file read into memory, in place of the map
     uint64_t serial = 0;                             // tells this file's pages apart in the page cache
@@ -311,21 +371,26 @@ struct FileImpl {
     }
     // A page of the file, or null past its end. Pages of an encrypted file are decrypted when read,
     // into a small cache of this thread's own: such a page stays valid until this thread has read
-    // kPlainPages - 1 other pages, so code that holds views of a page past that copies its bytes.
+    // kPlainPages - 1 other pages. Code that looks at a page while it reads others holds it
+    // (HeldPage), or copies the bytes it keeps.
     const uint8_t* page(uint32_t n) const
     {
         if (n >= pageCount)
             return nullptr;
-        if (databaseKey != 0 && n != 0) [[unlikely]]
+        if (decoder && n != 0) [[unlikely]]
             return plainPage(n);
         return data + size_t(n) * fmt->pageSize;
     }
-    bool encrypted() const { return databaseKey != 0; }
+    bool encrypted() const { return decoder != nullptr; }
     // Maps the pages (ascending) ahead of a pass over them, a stretch of neighbours per call (a hint
     // only).
     void prefault(const uint32_t* pages, size_t count) const;
     static constexpr unsigned kPlainPages = 32;
-    const uint8_t* plainPage(uint32_t n) const;
+    // A decrypted page from this thread's cache; with `pin`, the slot is held (it is not reused
+    // until unpin) and null means every slot is held.
+    const uint8_t* plainPage(uint32_t n, int* pin = nullptr) const;
+    static void unpin(int slot);
+    void decryptInto(uint32_t n, uint8_t* out) const; // page n (after the first), decrypted into out
 
     // The data pages of every table, found in one pass over the file when a table's usage map cannot
     // be read; shared by all such tables. Each entry is (definition page << 32 | data page), sorted.
@@ -348,24 +413,37 @@ struct FileImpl {
     std::vector<uint32_t> pagesOwnedBy(uint32_t tdefPage);
 };
 
-// A page held for as long as the holder lives: a view of the map, or for an encrypted file a
-// decrypted copy of its own (a page from FileImpl::page lasts only while the thread reads a few
-// others). For code that reads many other pages while it looks at one.
+// A page held for as long as the holder lives: a view of the map, or for an encrypted file its
+// decrypted page, kept in this thread's cache until the holder ends (a page from FileImpl::page
+// lasts only while the thread reads a few others). For code that reads many other pages while it
+// looks at one. Lives on the thread that made it.
 class HeldPage {
 public:
-    HeldPage(const FileImpl& f, uint32_t n) : p(f.page(n))
+    HeldPage(const FileImpl& f, uint32_t n)
     {
-        if (p && f.encrypted()) {
-            std::memcpy(copy, p, f.fmt->pageSize);
-            p = copy;
+        if (!f.encrypted() || n == 0 || n >= f.pageCount) {
+            p = f.page(n);
+            return;
         }
+        p = f.plainPage(n, &slot);
+        if (!p) { // every slot of the cache is held: a copy of its own
+            copy = std::make_unique<uint8_t[]>(f.fmt->pageSize);
+            f.decryptInto(n, copy.get());
+            p = copy.get();
+        }
+    }
+    ~HeldPage()
+    {
+        if (slot >= 0)
+            FileImpl::unpin(slot);
     }
     HeldPage(const HeldPage&) = delete;
     HeldPage& operator=(const HeldPage&) = delete;
     const uint8_t* get() const { return p; }
 private:
-    const uint8_t* p;
-    alignas(8) uint8_t copy[4096];
+    const uint8_t* p = nullptr;
+    int slot = -1;
+    std::unique_ptr<uint8_t[]> copy;
 };
 
 // The row index: the table's rows in page order, as one run of rows for each data page that holds
@@ -494,10 +572,10 @@ struct TableImpl {
     void publish();                // adds the ranges done in page order; under indexMutex
     void scanPages(const uint32_t* pages, size_t count, bool fromMap, IndexPart& out) const;
     // A slot of page p that scanPages does not find a sound row in place in (its offset table entry
-    // `raw`, its bounds [s, e)): true when it holds a row after all (moved), else what is wrong is
-    // noted (a deleted row is no damage).
-    [[gnu::noinline]] bool oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, unsigned s, unsigned e,
-                                   unsigned tableEnd, bool hasVar, IndexPart& out) const;
+    // `raw`, its bounds [s, e), inPage when they lie in the page): true when it holds a row after all
+    // (moved), else what is wrong is noted (a deleted row is no damage).
+    [[gnu::noinline]] bool oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, bool inPage, unsigned s,
+                                   unsigned e, bool hasVar, IndexPart& out) const;
     // Where the row in slot `slot` of page `page` lies, past any moved-row pointers; false when it
     // lies outside its page or a pointer leads nowhere.
     bool rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsigned& n) const;
@@ -506,6 +584,8 @@ struct TableImpl {
 
 // What Database::info() tells of the file; `catalog` (MSysObjects) holds the database's own properties.
 Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog);
+// What protects the file, from its header.
+Database::Protection protectionOf(const FileImpl& f);
 
 // Locates a row slot on a page: bounds of the row's bytes and its flags. False when out of range.
 bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags);

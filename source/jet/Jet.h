@@ -197,6 +197,9 @@ std::string foldName(std::string_view name);
 // turns. At least 1.
 unsigned usableCores();
 
+// Overwrites a secret's bytes (a password) in a way the compiler keeps, and empties it.
+void wipe(std::string& secret);
+
 struct FileImpl;
 struct TableImpl;
 class Table;
@@ -204,12 +207,25 @@ class Table;
 class Database {
 public:
     // Opens read-only (mmap), never writes, creates no lock file. Throws Error.
-    // password: empty = what the program uses; a protected file then throws BadPassword. A Jet 3
-    // or Jet 4 file opens with its own password, compared exactly.
+    // password: empty = none; a protected file then throws BadPassword, as it does for a wrong one.
+    // A Jet 3 or Jet 4 database password is compared exactly; an Office-encrypted ACE file's
+    // password is checked against its verifier before any page is read, and the key derived from
+    // it once. The engine keeps no copy of the password (the caller wipes its own).
     // codePage: a Windows code page (knownCodePage) to read a Jet 3 file's text in, for a file
     // whose header names another than the one it was written in; 0 for the header's. Jet 4 and
     // ACE files store text as Unicode and take no notice of it. Another number throws BadArgument.
     static std::shared_ptr<Database> open(const std::string& path, const std::string& password = {}, int codePage = 0);
+
+    // What protects a file, from its first page alone: no password is needed to tell.
+    struct Protection {
+        // "Office agile encryption, AES-256, SHA-512", "Office RC4 CryptoAPI, 40-bit", "Office
+        // standard encryption, AES-128, SHA-1", "Jet database key (RC4)", "database password" (the
+        // last two may come together, joined by "; "); empty for none. Never the password itself.
+        std::string name;
+        bool needsPassword = false;
+        std::string unreadable; // why this reader cannot decrypt it, or empty
+    };
+    static Protection protection(const std::string& path); // throws Error as open does
     ~Database();
 
     int version() const; // 3 = Jet 3, 4 = Jet 4, 5+ = ACE (12 = 2007, 14 = 2010, ...)
@@ -234,11 +250,15 @@ public:
         int codePage = 0;     // as the header says
         int textCodePage = 0; // the code page the text is read in (a Jet 3 file's may be another)
         int sortOrder = 0;
-        bool encrypted = false;
-        bool hasPassword = false;
+        bool encrypted = false;        // the pages are encrypted (a Jet database key, Office encryption)
+        bool hasPassword = false;      // a password opens it (a Jet database password, Office encryption)
+        std::string protection;        // as Protection::name
         std::optional<double> created; // a Date value (days since 1899-12-30), when stored
     };
     Info info() const;
+    // What info() tells from the first page alone (the format by its version code; no tables are
+    // read), for a file that cannot be opened without its password. Throws Error as open does.
+    static Info headerInfo(const std::string& path);
 
     explicit Database(std::shared_ptr<FileImpl>);
 private:

@@ -16,16 +16,13 @@ namespace jet {
 
 bool rowSlot(const FileImpl& f, const uint8_t* page, unsigned slot, unsigned& start, unsigned& end, uint16_t& flags)
 {
-    const Format& fmt = *f.fmt;
-    unsigned numRows = rd16(page + fmt.dataNumRows);
-    unsigned tableEnd = fmt.dataRowTable + 2 * numRows;
-    if (slot >= numRows || tableEnd > fmt.pageSize)
+    const SlotTable slots(*f.fmt, page);
+    if (slot >= slots.count)
         return false;
-    uint16_t raw = rd16(page + fmt.dataRowTable + 2 * slot);
+    uint16_t raw;
+    const bool inPage = slots.row(slot, raw, start, end);
     flags = raw & uint16_t(~kRowOffsetMask);
-    start = raw & kRowOffsetMask;
-    end = slot == 0 ? fmt.pageSize : (rd16(page + fmt.dataRowTable + 2 * (slot - 1)) & kRowOffsetMask);
-    return start >= tableEnd && start <= end && end <= fmt.pageSize;
+    return inPage;
 }
 
 void TableImpl::fail(const std::string& what) const
@@ -257,12 +254,12 @@ bool TableImpl::rowBytes(uint32_t page, unsigned slot, const uint8_t*& r, unsign
     return true;
 }
 
-bool TableImpl::oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, unsigned s, unsigned e,
-                        unsigned tableEnd, bool hasVar, IndexPart& out) const
+bool TableImpl::oddSlot(uint32_t p, const uint8_t* pg, unsigned slot, uint16_t raw, bool inPage, unsigned s, unsigned e,
+                        bool hasVar, IndexPart& out) const
 {
     if (raw & kRowDeleted)
         return false;
-    if (s < tableEnd || s > e || e > file->fmt->pageSize) {
+    if (!inPage) {
         ++out.badRows;
         out.note(
             [&] { return "row " + std::to_string(slot) + " of page " + std::to_string(p) + " lies outside its page"; });
@@ -316,28 +313,24 @@ void TableImpl::scanPages(const uint32_t* pages, size_t count, bool fromMap, Ind
                     [&] { return "page " + std::to_string(p) + " in the usage map is not a data page of this table"; });
             continue;
         }
-        const unsigned numRows = rd16(pg + fmt.dataNumRows);
-        const unsigned tableEnd = fmt.dataRowTable + 2 * numRows;
-        if (tableEnd > pageSize) {
+        const SlotTable slots(fmt, pg);
+        if (!slots.fits()) {
             out.note([&] { return "data page " + std::to_string(p) + " has a bad row count"; });
             continue;
         }
-        const uint8_t* offsets = pg + fmt.dataRowTable;
-        unsigned end = pageSize;
         unsigned used = 0;
         bool inOrder = true; // every slot so far holds a row of its own, in place
-        for (unsigned slot = 0; slot < numRows; ++slot) {
-            const uint16_t raw = rd16(offsets + 2 * slot);
-            const unsigned s = raw & kRowOffsetMask, e = end;
-            end = s;
+        for (unsigned slot = 0; slot < slots.count; ++slot) {
+            uint16_t raw;
+            unsigned s, e;
+            const bool inPage = slots.row(slot, raw, s, e);
             // Most slots hold a row in place, whose shape is sound.
-            if (!(raw & (kRowDeleted | kRowOverflow)) && s >= tableEnd && s <= e && e <= pageSize &&
-                sound(pg + s, e - s)) [[likely]] {
+            if (inPage && !(raw & (kRowDeleted | kRowOverflow)) && sound(pg + s, e - s)) [[likely]] {
                 live[used++] = uint16_t(slot);
                 continue;
             }
             inOrder = false;
-            if (oddSlot(p, pg, slot, raw, s, e, tableEnd, hasVar, out))
+            if (oddSlot(p, pg, slot, raw, inPage, s, e, hasVar, out))
                 live[used++] = uint16_t(slot);
         }
         if (used == 0)

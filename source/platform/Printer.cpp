@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPainter>
@@ -18,6 +19,9 @@
 #include <QStandardPaths>
 #include <QDataStream>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
 
 #include <vector>
 
@@ -147,6 +151,11 @@ struct QtPrinter::Impl {
         return cached;
     }
     QFontMetricsF metrics() const { return QFontMetricsF(font(), const_cast<QPrinter*>(&printer)); }
+
+    // Whether a character is drawn exactly one cell wide in the print face (so it may go out
+    // within a run of the face's own), by font.
+    QHash<char32_t, bool> fitsCell;
+    QString fitsCellFont;
 
     void applyLayout()
     {
@@ -364,16 +373,47 @@ QString isolatedText(QStringView isolate, bool& rtl)
     return text;
 }
 
+// Whether a character, drawn alone, is exactly one cell wide. A face lacking it draws it from
+// another face (Thai, say, from a proportional one), whose width is its own.
+class CellFit {
+public:
+    CellFit(const QFontMetricsF& fm, QHash<char32_t, bool>& known)
+        : m_fm(fm), m_cell(fm.horizontalAdvance(QLatin1Char('0'))), m_known(known)
+    {
+    }
+    double cell() const { return m_cell; }
+    bool operator()(char32_t c)
+    {
+        if (c >= 0x20 && c < 0x7F)
+            return true; // the fixed-pitch face's own
+        const auto it = m_known.constFind(c);
+        if (it != m_known.constEnd())
+            return *it;
+        const double advance = m_fm.horizontalAdvance(QString::fromUcs4(&c, 1));
+        const bool fits = std::abs(advance - m_cell) <= m_cell / 64;
+        m_known.insert(c, fits);
+        return fits;
+    }
+
+private:
+    const QFontMetricsF& m_fm;
+    double m_cell;
+    QHash<char32_t, bool>& m_known;
+};
+
 template <class Draw>
-void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw draw)
+void drawCells(const QFontMetricsF& fm, CellFit& fits, QPointF at, const QString& line, Draw draw)
 {
-    const double cell = fm.horizontalAdvance(QLatin1Char('0'));
+    const double cell = fits.cell();
     qsizetype runStart = 0;
     int runCol = 0, col = 0;
     const auto flush = [&](qsizetype end) {
         if (end > runStart)
             draw(QPointF(at.x() + runCol * cell, at.y()), line.mid(runStart, end - runStart));
     };
+    // What is drawn together: a grapheme cluster (a letter with its marks, a Thai consonant with
+    // its vowel and tone signs), in the cells of its characters.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
     for (qsizetype i = 0; i < line.size();) {
         if (line[i].unicode() >= 0x2066 && line[i].unicode() <= 0x2068) {
             qsizetype end = i + 1;
@@ -395,18 +435,24 @@ void drawCells(const QFontMetricsF& fm, QPointF at, const QString& line, Draw dr
             continue;
         }
         char32_t c = line[i].unicode();
-        qsizetype len = 1;
+        qsizetype own = 1;
         if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(line[i], line[i + 1]);
-            len = 2;
+            own = 2;
         }
-        const qsizetype own = len;
-        // The combining marks that follow stay with their character.
-        while (i + len < line.size() && !line[i + len].isSurrogate() && fonts::cells(line[i + len].unicode()) == 0 &&
-               !(line[i + len].unicode() >= 0x2066 && line[i + len].unicode() <= 0x2068))
-            ++len;
-        const int n = fonts::cells(c);
-        if (n != 1 || len != own || !fm.inFontUcs4(c)) {
+        clusters.setPosition(i);
+        qsizetype next = clusters.toNextBoundary();
+        if (next <= i || next > line.size())
+            next = i + own;
+        // An isolate's start begins a stretch of its own.
+        for (qsizetype k = i + own; k < next; ++k)
+            if (line[k].unicode() >= 0x2066 && line[k].unicode() <= 0x2068) {
+                next = k;
+                break;
+            }
+        const qsizetype len = next - i;
+        const int n = fonts::cells(QStringView(line).mid(i, len));
+        if (n != 1 || len != own || !fits(c)) {
             flush(i);
             const QString g = line.mid(i, len);
             draw(QPointF(at.x() + col * cell + (n * cell - fm.horizontalAdvance(g)) / 2, at.y()), g);
@@ -430,6 +476,12 @@ void QtPrinter::Print(const QString& text)
     double top = d->toDev(d->y);
     const double left = d->toDev(d->x);
     const bool fixed = f.fixedPitch() || QFontInfo(f).fixedPitch();
+    const QString fontKey = f.key() + QLatin1Char('/') + QString::number(d->printer.resolution());
+    if (d->fitsCellFont != fontKey) {
+        d->fitsCell.clear();
+        d->fitsCellFont = fontKey;
+    }
+    CellFit fits(fm, d->fitsCell);
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         QString l = line;
@@ -441,7 +493,7 @@ void QtPrinter::Print(const QString& text)
             d->tapeText(f, at, piece, rtl);
         };
         if (fixed)
-            drawCells(fm, QPointF(left, top + fm.ascent()), l, draw);
+            drawCells(fm, fits, QPointF(left, top + fm.ascent()), l, draw);
         else
             draw(QPointF(left, top + fm.ascent()), l);
         top += fm.lineSpacing();

@@ -25,6 +25,7 @@ Slot<ISettings, IniSettings> g_settings;
 Slot<IHelpViewer, QtHelpViewer> g_helpViewer;
 Slot<IWebLinks, QtWebLinks> g_webLinks;
 Slot<IScreen, QtScreen> g_screen;
+Slot<IPasswordPrompt, QtPasswordPrompt> g_passwordPrompt;
 
 } // namespace
 
@@ -36,6 +37,7 @@ ISettings& Services::settings() { return g_settings.get(); }
 IHelpViewer& Services::helpViewer() { return g_helpViewer.get(); }
 IWebLinks& Services::webLinks() { return g_webLinks.get(); }
 IScreen& Services::screen() { return g_screen.get(); }
+IPasswordPrompt& Services::passwordPrompt() { return g_passwordPrompt.get(); }
 
 void Services::setMessageBox(IMessageBox* s) { g_messageBox.installed = s; }
 void Services::setFileDialogs(IFileDialogFactory* s) { g_fileDialogs.installed = s; }
@@ -45,6 +47,7 @@ void Services::setSettings(ISettings* s) { g_settings.installed = s; }
 void Services::setHelpViewer(IHelpViewer* s) { g_helpViewer.installed = s; }
 void Services::setWebLinks(IWebLinks* s) { g_webLinks.installed = s; }
 void Services::setScreen(IScreen* s) { g_screen.installed = s; }
+void Services::setPasswordPrompt(IPasswordPrompt* s) { g_passwordPrompt.installed = s; }
 
 QtPrinter& Services::realPrinter() { return g_printer.realOne(); }
 QtHelpViewer& Services::realHelpViewer() { return g_helpViewer.realOne(); }

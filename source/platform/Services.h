@@ -9,6 +9,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
+#include "platform/PasswordPrompt.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
 #include "platform/Settings.h"
@@ -25,6 +26,7 @@ public:
     static IHelpViewer& helpViewer();
     static IWebLinks& webLinks();
     static IScreen& screen();
+    static IPasswordPrompt& passwordPrompt();
 
     // Install an implementation (not owned); nullptr restores the real one.
     static void setMessageBox(IMessageBox* s);
@@ -35,6 +37,7 @@ public:
     static void setHelpViewer(IHelpViewer* s);
     static void setWebLinks(IWebLinks* s);
     static void setScreen(IScreen* s);
+    static void setPasswordPrompt(IPasswordPrompt* s);
 
     // The real implementations (made on first use), e.g. to reach QtPrinter::setPdfOutput.
     static QtPrinter& realPrinter();

@@ -13,10 +13,20 @@ namespace platform {
 
 bool TrayMinimizer::systemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-TrayMinimizer::TrayMinimizer(QWidget* window, bool trayAvailable)
-    : QObject(window), m_window(window), m_useTray(trayAvailable)
+TrayMinimizer::TrayMinimizer(QWidget* window, TrayCheck trayAvailable)
+    : QObject(window), m_window(window), m_trayAvailable(std::move(trayAvailable))
 {
+    if (!m_trayAvailable)
+        m_trayAvailable = &systemTrayAvailable;
+    m_trayCheck = new QTimer(this);
+    m_trayCheck->setInterval(kTrayCheckMs);
+    connect(m_trayCheck, &QTimer::timeout, this, &TrayMinimizer::checkTray);
     m_window->installEventFilter(this);
+}
+
+TrayMinimizer::TrayMinimizer(QWidget* window, bool trayAvailable)
+    : TrayMinimizer(window, TrayCheck([trayAvailable] { return trayAvailable; }))
+{
 }
 
 TrayMinimizer::~TrayMinimizer()
@@ -41,12 +51,14 @@ void TrayMinimizer::setToolTip(const QString& text)
 
 bool TrayMinimizer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_useTray && !m_inTray &&
+    if (watched == m_window && event->type() == QEvent::WindowStateChange && !m_inTray &&
         (m_window->windowState() & Qt::WindowMinimized)) {
-        // Hide once the state change has been handled. Not while a modal dialog is open: the
-        // icon could not be clicked, and the program would be out of reach.
+        // Hide once the state change has been handled, where the desktop has a tray by then. Not
+        // while a modal dialog is open: the icon could not be clicked, and the program would be
+        // out of reach.
         QTimer::singleShot(0, this, [this] {
-            if ((m_window->windowState() & Qt::WindowMinimized) && !QApplication::activeModalWidget())
+            if ((m_window->windowState() & Qt::WindowMinimized) && !QApplication::activeModalWidget() &&
+                m_trayAvailable())
                 hideToTray();
         });
     }
@@ -71,6 +83,18 @@ void TrayMinimizer::hideToTray()
     m_inTray = true;
     m_icon->show();
     m_window->hide();
+    m_trayCheck->start();
+}
+
+void TrayMinimizer::checkTray()
+{
+    if (!m_inTray) {
+        m_trayCheck->stop();
+        return;
+    }
+    // The icon went with the tray: nothing would bring the window back.
+    if (!m_trayAvailable())
+        restore();
 }
 
 void TrayMinimizer::restore()
@@ -78,6 +102,7 @@ void TrayMinimizer::restore()
     if (!m_inTray)
         return;
     m_inTray = false;
+    m_trayCheck->stop();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();

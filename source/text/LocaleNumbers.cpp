@@ -301,7 +301,7 @@ std::optional<double> ValueFormat::parseNumber(std::string_view text) const
     if (dec != ".") {
         const size_t at = s.find(dec);
         if (at != std::string::npos)
-            s.replace(at, dec.size(), ".");
+            s.replace(at, dec.size(), 1, '.'); // a char, not "." (a false -Wrestrict in GCC 12 -O3)
     }
     size_t start = 0;
     if (s[0] == '+')
@@ -330,7 +330,7 @@ std::optional<double> ValueFormat::parseNumber(std::string_view text) const
     return v;
 }
 
-std::optional<std::string> ValueFormat::wholeNumberText(std::string_view text) const
+std::optional<std::string> ValueFormat::numberText(std::string_view text) const
 {
     std::string_view s = text;
     skipSpaceAndNbsp(s);
@@ -352,7 +352,7 @@ std::optional<std::string> ValueFormat::wholeNumberText(std::string_view text) c
             out.push_back('-');
         s.remove_prefix(1);
     }
-    // The thousands separators: the locale's, and any blank where the locale's is a space.
+    // The group separator: the locale's, and any blank where the locale's is a space.
     const std::string group = utf8(loc.groupSeparator());
     const bool spaceGroup = group == " " || group == "\xC2\xA0" || group == "\xE2\x80\xAF";
     auto separatorAt = [&](std::string_view v) -> size_t {
@@ -374,31 +374,52 @@ std::optional<std::string> ValueFormat::wholeNumberText(std::string_view text) c
             ++n;
         return n;
     };
-    // The whole part: 1 to 3 digits, then groups of a separator and three digits.
-    size_t lead = digitsAt(s);
+    // The whole part: digits, or 1 to 3 digits and then groups of a separator and three digits.
+    const size_t lead = digitsAt(s);
+    out.append(s.substr(0, lead));
+    s.remove_prefix(lead);
     if (lead >= 1 && lead <= 3) {
-        std::string whole(s.substr(0, lead));
-        std::string_view rest = s.substr(lead);
-        bool grouped = false;
         for (;;) {
-            const size_t sep = separatorAt(rest);
-            if (sep == 0 || digitsAt(rest.substr(sep)) != 3)
+            const size_t sep = separatorAt(s);
+            if (sep == 0)
                 break;
-            whole.append(rest.substr(sep, 3));
-            rest.remove_prefix(sep + 3);
-            grouped = true;
-        }
-        // A run of digits right after a group means the group was none ("1,2345").
-        if (grouped && digitsAt(rest) == 0) {
-            out += whole;
-            out.append(rest);
-            if (!parseNumber(out))
-                return std::nullopt;
-            return out;
+            if (digitsAt(s.substr(sep)) != 3)
+                return std::nullopt; // a separator that parts no group of three ("1,50", "1.01" in German)
+            out.append(s.substr(sep, 3));
+            s.remove_prefix(sep + 3);
+            if (digitsAt(s) != 0)
+                return std::nullopt; // a group of more than three ("1,2345")
         }
     }
-    out.append(s);
-    if (s.empty() || s.front() == '+' || s.front() == '-' || !parseNumber(out))
+    // The decimals, after the locale's decimal sign.
+    size_t decimals = 0;
+    if (!dec.empty() && s.substr(0, dec.size()) == dec) {
+        s.remove_prefix(dec.size());
+        decimals = digitsAt(s);
+        if (decimals) {
+            out.push_back('.');
+            out.append(s.substr(0, decimals));
+            s.remove_prefix(decimals);
+        }
+    }
+    if (lead == 0 && decimals == 0)
+        return std::nullopt;
+    // An exponent.
+    if (!s.empty() && (s.front() == 'e' || s.front() == 'E')) {
+        std::string_view e = s.substr(1);
+        std::string exponent(1, s.front());
+        if (!e.empty() && (e.front() == '+' || e.front() == '-')) {
+            exponent.push_back(e.front());
+            e.remove_prefix(1);
+        }
+        const size_t n = digitsAt(e);
+        if (n == 0)
+            return std::nullopt;
+        exponent.append(e.substr(0, n));
+        out += exponent;
+        s = e.substr(n);
+    }
+    if (!s.empty() || !parseNumber(out))
         return std::nullopt;
     return out;
 }

@@ -285,4 +285,48 @@ void appendGuid(std::string& out, std::string_view bytes)
     out.resize(size_t(writeGuid(out.data() + at, bytes) - out.data()));
 }
 
+std::optional<std::string> parseGuid(std::string_view text)
+{
+    std::string_view s = trimmed(text);
+    if (s.size() >= 2 && s.front() == '{' && s.back() == '}')
+        s = s.substr(1, s.size() - 2);
+    if (s.size() != 36)
+        return std::nullopt;
+    std::string out = "{";
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-')
+                return std::nullopt;
+            out.push_back('-');
+        } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) {
+            out.push_back(c);
+        } else if (c >= 'a' && c <= 'f') {
+            out.push_back(char(c - 'a' + 'A'));
+        } else {
+            return std::nullopt;
+        }
+    }
+    out.push_back('}');
+    return out;
+}
+
+std::optional<bool> parseYesNo(std::string_view text)
+{
+    const std::string_view s = trimmed(text);
+    const auto is = [&](std::string_view word) {
+        if (s.size() != word.size())
+            return false;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (jet::foldNameChar(s[i]) != word[i])
+                return false;
+        return true;
+    };
+    if (is("true") || is("yes") || is("-1"))
+        return true;
+    if (is("false") || is("no") || is("0"))
+        return false;
+    return std::nullopt;
+}
+
 } // namespace ado

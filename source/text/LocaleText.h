@@ -149,12 +149,15 @@ public:
     // A number with the locale's decimal sign, or with "." as the decimal point; an optional sign and
     // exponent; no group separators.
     std::optional<double> parseNumber(std::string_view text) const;
-    // A whole-number text as the regional settings read it: blanks around it, a leading sign, and
-    // the locale's thousands separators between groups of three digits (where the separator is a
-    // space, a blank or a no-break space does as well); the rest as parseNumber reads it. Gives the
-    // same number as parseNumber reads it: "-", the digits and the rest, without blanks, "+" or
-    // separators ("-1,234" gives "-1234"). Nothing when the text is no number.
-    std::optional<std::string> wholeNumberText(std::string_view text) const;
+    // A number as a user types one under the regional settings, read by one rule for every kind of
+    // number: blanks around it, a leading sign, the whole part with the locale's group separator
+    // between groups of three digits or without any (where the separator is a space, a blank or a
+    // no-break space does as well), the locale's decimal sign and the decimals, an exponent ("E", a
+    // sign, digits). Gives the number with "." as its decimal point and without blanks, "+" or
+    // separators, as parseNumber reads it in every locale ("-1,234.5" in English and "-1.234,5" in
+    // German both give "-1234.5"). Nothing when the text is no number there: a separator that
+    // parts no group of three ("1,50"; "1.01" in German), another decimal sign, anything else.
+    std::optional<std::string> numberText(std::string_view text) const;
 
     const std::string& decimalSign() const { return dec; }
     const QLocale& locale() const { return loc; }
@@ -350,6 +353,9 @@ inline char* writeBool(char* p, bool b)
     std::memcpy(p, b ? "True" : "False", b ? 4 : 5);
     return p + (b ? 4 : 5);
 }
+// A Yes/No value typed back: the words it is shown by ("True", "False"), "Yes" and "No", or its
+// numbers -1 and 0; any case, blanks around. Nothing for any other text.
+std::optional<bool> parseYesNo(std::string_view text);
 // "0x" and lowercase hex. The raw form needs 2 * size + 2 bytes.
 void appendHex(std::string& out, std::string_view bytes);
 char* writeHex(char* p, std::string_view bytes);
@@ -357,6 +363,9 @@ char* writeHex(char* p, std::string_view bytes);
 // The raw form needs 2 * size + 40 bytes.
 void appendGuid(std::string& out, std::string_view bytes);
 char* writeGuid(char* p, std::string_view bytes);
+// A GUID typed back: its 32 hex digits in groups of 8-4-4-4-12, in braces or without, any case,
+// blanks around. Gives it as appendGuid writes it; nothing for any other text.
+std::optional<std::string> parseGuid(std::string_view text);
 // The exact digits of a Decimal with all its scale digits and the given decimal sign.
 void appendDecimalDigits(std::string& out, const jet::Value& v, std::string_view decimalSign);
 

@@ -290,7 +290,8 @@ void LinksTest::password()
         QCOMPARE(cnn.OpenTable("Asks").RecordCount(), 3);
         QCOMPARE(asked, QStringList{folder->filePath("locked.mdb")});
     }
-    // A connection's own prompt comes first; a wrong answer fails as the file says.
+    // A connection's own prompt comes first; it is asked again while its answer is wrong, three
+    // times at most, and then the link fails as the file says.
     asked.clear();
     ado::Connection cnn;
     openMain(cnn);
@@ -304,7 +305,7 @@ void LinksTest::password()
     } catch (const ado::Error& e) {
         QCOMPARE(e.number, int(ado::err::BadPassword));
     }
-    QCOMPARE(asked, QStringList{"own"});
+    QCOMPARE(asked, (QStringList{"own", "own", "own"}));
     // No answer: the password was not given.
     cnn.SetPasswordPrompt([&](const std::string&) -> std::optional<std::string> { return std::nullopt; });
     QVERIFY_THROWS_EXCEPTION(ado::Error, cnn.RowCount("Asks"));

@@ -60,9 +60,10 @@ void BrowseTest::dialogSetUp()
         QCOMPARE(d->kind, platform::testing::FileDialogRecord::Open);
         QCOMPARE(d->owner, static_cast<QWidget*>(f.menu.get()));
         QCOMPARE(d->title, QStringLiteral("Open file"));
-        QCOMPARE(d->filterPattern, QStringLiteral("*.mdb"));
-        QCOMPARE(d->filterDescription, QStringLiteral("Microsoft Access databases (*.mdb)"));
-        // The Access 2007 and later files as a second choice; the first stays the default.
+        // The default filter shows .mdb and .accdb files alike.
+        QCOMPARE(d->filterPattern, QStringLiteral("*.mdb *.accdb"));
+        QCOMPARE(d->filterDescription, QStringLiteral("Microsoft Access databases (*.mdb *.accdb)"));
+        // The Access 2007 and later files alone as a second choice; the first stays the default.
         QCOMPARE(d->moreFilters,
                  (QList<QPair<QString, QString>>{
                      {QStringLiteral("*.accdb"), QStringLiteral("Microsoft Access 2007 databases (*.accdb)")}}));

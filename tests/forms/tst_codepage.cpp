@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // `quarvel --codepage N FILE`: the option taken from the command line, and a Jet 3 file written
 // on a Chinese system shown in its own code page.
-#include "CodePageOption.h"
+#include "CommandLine.h"
 #include "forms/tst_browse_fixture.h"
 
 #include <QtTest>
@@ -21,21 +21,23 @@ void CodePageTest::option_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("codePage");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<QStringList>("left");
-    const QStringList none;
-    QTest::newRow("none") << QStringList{"quarvel", "a.mdb"} << 0 << "" << QStringList{"quarvel", "a.mdb"};
-    QTest::newRow("before the file") << QStringList{"quarvel", "--codepage", "936", "a.mdb"} << 936 << ""
-                                     << QStringList{"quarvel", "a.mdb"};
-    QTest::newRow("after the file") << QStringList{"quarvel", "a.mdb", "--codepage=1251"} << 1251 << ""
-                                    << QStringList{"quarvel", "a.mdb"};
-    QTest::newRow("a file named like it after --")
-        << QStringList{"quarvel", "--", "--codepage"} << 0 << "" << QStringList{"quarvel", "--", "--codepage"};
-    QTest::newRow("unknown number") << QStringList{"quarvel", "--codepage", "1234", "a.mdb"} << 0
-                                    << "unknown code page '1234' (874, 932, 936, 949, 950 or 1250 to 1258)" << none;
-    QTest::newRow("no number") << QStringList{"quarvel", "--codepage=cp936"} << 0
-                               << "unknown code page 'cp936' (874, 932, 936, 949, 950 or 1250 to 1258)" << none;
-    QTest::newRow("no value") << QStringList{"quarvel", "--codepage"} << 0 << "'--codepage' needs a code page number"
-                              << none;
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{"a.mdb"} << 0 << ""
+                          << "a.mdb";
+    QTest::newRow("before the file") << QStringList{"--codepage", "936", "a.mdb"} << 936 << ""
+                                     << "a.mdb";
+    QTest::newRow("after the file") << QStringList{"a.mdb", "--codepage=1251"} << 1251 << ""
+                                    << "a.mdb";
+    QTest::newRow("a file named like it after --") << QStringList{"--", "--codepage"} << 0 << ""
+                                                   << "--codepage";
+    QTest::newRow("unknown number") << QStringList{"--codepage", "1234", "a.mdb"} << 0
+                                    << "unknown code page '1234' (874, 932, 936, 949, 950 or 1250 to 1258)"
+                                    << "";
+    QTest::newRow("no number") << QStringList{"--codepage=cp936"} << 0
+                               << "unknown code page 'cp936' (874, 932, 936, 949, 950 or 1250 to 1258)"
+                               << "";
+    QTest::newRow("no value") << QStringList{"a.mdb", "--codepage"} << 0 << "option '--codepage' needs a value"
+                              << "";
 }
 
 void CodePageTest::option()
@@ -43,12 +45,14 @@ void CodePageTest::option()
     QFETCH(QStringList, arguments);
     QFETCH(int, codePage);
     QFETCH(QString, error);
-    QFETCH(QStringList, left);
-    const CodePageOption o = TakeCodePageOption(arguments);
-    QCOMPARE(o.codePage, codePage);
-    QCOMPARE(o.error, error);
-    if (error.isEmpty())
-        QCOMPARE(arguments, left);
+    QFETCH(QString, file);
+    const CommandLine line = ParseCommandLine(arguments);
+    QCOMPARE(line.error, error);
+    QCOMPARE(line.action, error.isEmpty() ? CommandLine::Action::Run : CommandLine::Action::Refuse);
+    if (error.isEmpty()) {
+        QCOMPARE(line.codePage, codePage);
+        QCOMPARE(line.file, file);
+    }
 }
 
 void CodePageTest::window()

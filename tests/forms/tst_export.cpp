@@ -12,6 +12,8 @@
 #include "support/FilePatch.h"
 #include "mdlQuarvel.h"
 
+#include "platform/Errors.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -19,10 +21,14 @@
 #include <QEvent>
 #include <QFile>
 #include <QProcess>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -65,6 +71,8 @@ const FixtureDatabase& files()
                "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", jetwriter::Value::date(2020, 1, 31, 12, 30), 12.5, 0.25});
         d.table("Empty").column("A", jetwriter::Kind::Long).column("B", jetwriter::Kind::Text, 10);
         jetwriter::addOrders(d, 2500);
+        // Enough rows for the export's worker threads.
+        jetwriter::addOrders(d, 70000, "Many");
     });
     return f;
 }
@@ -300,13 +308,18 @@ private slots:
         QTest::addColumn<platform::MsgResult>("answer");
         QTest::addColumn<QStringList>("tables"); // afterwards
         QTest::addColumn<QString>("smiths");     // the rows of Smiths afterwards
-        QTest::newRow("a new file") << "" << platform::MsgResult::OK << QStringList{"Smiths"} << "1:Smith,2:<null>";
+        QTest::addColumn<QString>("done");       // the closing message, the path after it
+        QTest::newRow("a new file") << "" << platform::MsgResult::OK << QStringList{"Smiths"} << "1:Smith,2:<null>"
+                                    << "";
         QTest::newRow("a new table in an existing file")
-            << "other table" << platform::MsgResult::OK << QStringList{"Other", "Smiths"} << "1:Smith,2:<null>";
+            << "other table" << platform::MsgResult::OK << QStringList{"Other", "Smiths"} << "1:Smith,2:<null>"
+            << "Table 'Smiths' has been added to '";
         QTest::newRow("the table replaced")
-            << "same table" << platform::MsgResult::OK << QStringList{"Other", "Smiths"} << "1:Smith,2:<null>";
+            << "same table" << platform::MsgResult::OK << QStringList{"Other", "Smiths"} << "1:Smith,2:<null>"
+            << "Table 'Smiths' has been replaced in '";
         QTest::newRow("Cancel keeps the table")
-            << "same table" << platform::MsgResult::Cancel << QStringList{"Other", "Smiths"} << "9:old";
+            << "same table" << platform::MsgResult::Cancel << QStringList{"Other", "Smiths"} << "9:old"
+            << "";
     }
     void sqlite()
     {
@@ -333,9 +346,13 @@ private slots:
                          QStringLiteral("'.\r\nDo you want to overwrite it ?"));
             QCOMPARE(f.fakes.messageBox.calls.front().icon, platform::MsgIcon::Question);
         }
-        if (answer == platform::MsgResult::OK)
-            QCOMPARE(f.messages().back(), f.done(path));
-        else
+        QFETCH(QString, done);
+        // A new file is said to be created; a table put into a file that was there, added or replaced.
+        if (answer == platform::MsgResult::OK) {
+            QCOMPARE(f.messages().back(), done.isEmpty() ? f.done(path) : done + path + QStringLiteral("'."));
+            QCOMPARE(f.fakes.messageBox.last().title, QStringLiteral("Done"));
+            QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
+        } else
             QCOMPARE(f.messages().size(), 1);
         QTEST(sql(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")).split('\n'),
               "tables");
@@ -389,6 +406,212 @@ private slots:
         QCOMPARE(values.size(), 100);
         for (int i = 0; i < values.size(); ++i)
             QCOMPARE(values[i][0].toInt(), i + 1);
+    }
+
+    // While the rows are written the window goes on handling events: what was posted before runs,
+    // the commands are disabled, the Cancel button beside the bar is there for the keyboard and for
+    // assistive tools (and its question answered No goes on); afterwards all is as before.
+    void windowAnswers_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("one thread") << "Orders";
+        QTest::newRow("worker threads") << "Many";
+    }
+    void windowAnswers()
+    {
+        QFETCH(QString, table);
+        Export f(table);
+        f.menu->show();
+        const QString path = f.path(QStringLiteral("answer.txt"));
+        bool posted = false;
+        QTimer::singleShot(0, f.menu.get(), [&] { posted = true; });
+        struct Seen {
+            bool posted = false, commandsOff = false, treeOff = false, barShown = false, pressed = false;
+            QString role, name;
+        } seen;
+        QObject::connect(f.menu->prgsBar, &QProgressBar::valueChanged, f.menu.get(), [&](int value) {
+            if (value != 2)
+                return;
+            seen.posted = posted;
+            seen.commandsOff = !f.menu->mnuFileSaveIntoTxt->isEnabled() && !f.menu->mnuFileOpen->isEnabled() &&
+                !f.menu->mnuEditFind->isEnabled();
+            seen.treeOff = !f.menu->tvTreeView->isEnabled() && !f.menu->datGrid->isEnabled();
+            seen.barShown = f.menu->prgsBar->isVisible();
+            auto* cancel = f.menu->findChild<QPushButton*>(QString::fromLatin1(kCancelExportName));
+            if (!cancel || !cancel->isVisible() || !cancel->isEnabled())
+                return;
+            // As a screen reader finds and presses it: from the window's interface down.
+            QList<QAccessibleInterface*> all{QAccessible::queryAccessibleInterface(f.menu.get())};
+            for (qsizetype i = 0; i < all.size(); ++i)
+                for (int c = 0; c < all[i]->childCount(); ++c)
+                    if (QAccessibleInterface* child = all[i]->child(c))
+                        all << child;
+            for (QAccessibleInterface* i : all)
+                if (i->object() == cancel) {
+                    seen.role = i->role() == QAccessible::Button ? QStringLiteral("button") : QString();
+                    seen.name = i->text(QAccessible::Name);
+                    // It can be pressed from there (Qt's press is an animated click, which comes
+                    // later); the click itself asks.
+                    if (QAccessibleActionInterface* action = i->actionInterface();
+                        action && action->actionNames().contains(QAccessibleActionInterface::pressAction())) {
+                        f.fakes.messageBox.answers.push_back(platform::MsgResult::No);
+                        cancel->click();
+                        seen.pressed = true;
+                    }
+                }
+        });
+        const bool commandWas = f.menu->mnuFileSaveIntoTxt->isEnabled();
+        f.run(path);
+        QVERIFY(seen.posted);
+        QVERIFY(seen.commandsOff);
+        QVERIFY(seen.treeOff);
+        QVERIFY(seen.barShown);
+        QCOMPARE(seen.role, QStringLiteral("button"));
+        QCOMPARE(seen.name, QStringLiteral("Cancel"));
+        QVERIFY(seen.pressed);
+        // The question was asked and answered No: the export went on to its end.
+        QCOMPARE(f.messages(), (QStringList{QStringLiteral("Stop the export?"), f.done(path)}));
+        QCOMPARE(f.fakes.messageBox.calls.front().buttons, platform::MsgButtons::YesNo);
+        QCOMPARE(f.fakes.messageBox.calls.front().icon, platform::MsgIcon::Question);
+        QCOMPARE(f.fakes.messageBox.calls.front().title, AppTitle());
+        QCOMPARE(fileBytes(path).count('\n'), qsizetype(f.rows().RecordCount() + 1));
+        // All as before.
+        QCOMPARE(f.menu->mnuFileSaveIntoTxt->isEnabled(), commandWas);
+        QVERIFY(f.menu->tvTreeView->isEnabled());
+        QVERIFY(f.menu->datGrid->isEnabled());
+        QVERIFY(!f.menu->findChild<QPushButton*>(QString::fromLatin1(kCancelExportName)));
+        QVERIFY(!f.menu->prgsBar->isVisible());
+        QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
+    }
+
+    // Stopping: the Cancel button, Esc or closing the window ask; Yes takes away what was written
+    // (a text file is removed, a new SQLite file never appears, an existing one keeps what it had)
+    // and says so; closing then closes the window. No lets the export end as usual.
+    void stopped_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("file");    // "text", "sqlite", "existing text", "existing sqlite"
+        QTest::addColumn<QString>("how");     // "cancel", "esc", "close"
+        QTest::addColumn<bool>("stop");       // the answer to the question
+        QTest::addColumn<QString>("message"); // after the question, before the path
+        const QString removed = QStringLiteral("The export was stopped. The partly written file '");
+        const QString kept = QStringLiteral("The export was stopped. The file '");
+        QTest::newRow("text, Cancel") << "Orders"
+                                      << "text"
+                                      << "cancel" << true << removed;
+        QTest::newRow("text, Esc") << "Orders"
+                                   << "text"
+                                   << "esc" << true << removed;
+        QTest::newRow("text, closing the window") << "Orders"
+                                                  << "text"
+                                                  << "close" << true << removed;
+        QTest::newRow("text, worker threads") << "Many"
+                                              << "text"
+                                              << "cancel" << true << removed;
+        QTest::newRow("text over a file") << "Orders"
+                                          << "existing text"
+                                          << "cancel" << true << removed;
+        QTest::newRow("new SQLite file") << "Orders"
+                                         << "sqlite"
+                                         << "cancel" << true << removed;
+        QTest::newRow("new SQLite file, worker threads") << "Many"
+                                                         << "sqlite"
+                                                         << "esc" << true << removed;
+        QTest::newRow("SQLite file that was there") << "Orders"
+                                                    << "existing sqlite"
+                                                    << "cancel" << true << kept;
+        QTest::newRow("text, answered No") << "Orders"
+                                           << "text"
+                                           << "esc" << false << QString();
+        QTest::newRow("closing answered No") << "Orders"
+                                             << "text"
+                                             << "close" << false << QString();
+        QTest::newRow("SQLite, answered No") << "Orders"
+                                             << "existing sqlite"
+                                             << "cancel" << false << QString();
+    }
+    void stopped()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, stop);
+        QFETCH(QString, message);
+        const bool sqlite = file.endsWith(QLatin1String("sqlite"));
+        if (sqlite && QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+        Export f(table);
+        f.menu->show();
+        const QString path = f.path(sqlite ? QStringLiteral("stop.sqlite") : QStringLiteral("stop.txt"));
+        const auto sql = [&](const QString& statement) {
+            QProcess p;
+            p.start(QStringLiteral("sqlite3"), {path, statement});
+            return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+        };
+        if (file == QLatin1String("existing text")) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+            old.close();
+            f.fakes.messageBox.answers.push_back(platform::MsgResult::OK); // overwrite
+        } else if (file == QLatin1String("existing sqlite")) {
+            sql(QStringLiteral("CREATE TABLE Other (x); INSERT INTO Other VALUES (1);"));
+        }
+        const QByteArray before = fileBytes(path);
+        f.fakes.messageBox.answers.push_back(stop ? platform::MsgResult::Yes : platform::MsgResult::No);
+        // Half way through, by the user's way.
+        bool asked = false;
+        QObject::connect(f.menu->prgsBar, &QProgressBar::valueChanged, f.menu.get(), [&](int value) {
+            if (value != 50 || asked)
+                return;
+            asked = true;
+            if (how == QLatin1String("cancel"))
+                f.menu->findChild<QPushButton*>(QString::fromLatin1(kCancelExportName))->click();
+            else if (how == QLatin1String("esc"))
+                QTest::keyClick(f.menu.get(), Qt::Key_Escape);
+            else
+                f.menu->close();
+        });
+        f.run(path);
+        QVERIFY(asked);
+        const QStringList texts = f.messages();
+        QVERIFY(texts.contains(QStringLiteral("Stop the export?")));
+        if (stop) {
+            QCOMPARE(texts.back(),
+                     message + path +
+                         (message.startsWith(QLatin1String("The export was stopped. The file"))
+                              ? QStringLiteral("' was left as it was.")
+                              : QStringLiteral("' was removed.")));
+            QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Information);
+            for (const QString& t : texts)
+                QVERIFY2(!t.contains(QStringLiteral("succesfully")), qPrintable(t));
+            if (file == QLatin1String("existing sqlite")) {
+                QCOMPARE(fileBytes(path), before);
+                QCOMPARE(sql(QStringLiteral("SELECT name FROM sqlite_master")), QStringLiteral("Other"));
+            } else {
+                QVERIFY(!QFileInfo::exists(path));
+            }
+            // Nothing else is left in the folder (no temporary file either).
+            QCOMPARE(QDir(f.out.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                     file == QLatin1String("existing sqlite") ? QStringList{"stop.sqlite"} : QStringList{});
+        } else {
+            QCOMPARE(texts.back(),
+                     sqlite ? QStringLiteral("Table '") + table + QStringLiteral("' has been added to '") + path +
+                             QStringLiteral("'.")
+                            : f.done(path));
+            if (!sqlite)
+                QCOMPARE(fileBytes(path).count('\n'), qsizetype(f.rows().RecordCount() + 1));
+        }
+        QVERIFY(!f.menu->prgsBar->isVisible());
+        QCOMPARE(f.fakes.screen.mousePointer(), platform::MousePointer::Default);
+        // Closing the window waited for the answer: closed when the export was stopped.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.menu->isVisible(), !(how == QLatin1String("close") && stop));
+        if (f.menu->isVisible()) {
+            // The export works again.
+            const QString good = f.path(QStringLiteral("good.txt"));
+            f.run(good);
+            QCOMPARE(f.messages().back(), f.done(good));
+        }
     }
 
     // A write that fails is reported, and the success message never comes.
@@ -463,6 +686,52 @@ private slots:
         const QString good = f.path(QStringLiteral("good.txt"));
         f.run(good);
         QCOMPARE(f.messages().back(), f.done(good));
+    }
+
+    // The errors a file meets, by errno: the classic numbers, and a read-only file system named.
+    void fileErrors_data()
+    {
+        QTest::addColumn<int>("e");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("read-only file system") << EROFS << 70 << "The file system of '/media/x/out.txt' is read-only.";
+        QTest::newRow("no permission") << EACCES << 70 << "Permission denied";
+        QTest::newRow("not permitted") << EPERM << 70 << "Permission denied";
+        QTest::newRow("disk full") << ENOSPC << 61 << "Disk full";
+        QTest::newRow("too big") << EFBIG << 61 << "Disk full";
+        QTest::newRow("no such folder") << ENOENT << 76 << "Path not found";
+        QTest::newRow("a folder") << EISDIR << 75 << "Path/File access error";
+        QTest::newRow("too many files") << EMFILE << 67 << "Too many files";
+        QTest::newRow("anything else") << EIO << 57 << "Device I/O error";
+    }
+    void fileErrors()
+    {
+        QFETCH(int, e);
+        const platform::Error error = ExportFileError(e, QStringLiteral("/media/x/out.txt"));
+        QTEST(int(error.number()), "number");
+        QTEST(error.description(), "description");
+    }
+
+    // An SQLite file that cannot be written is refused before any statement, in words: no SQL.
+    void sqliteReadOnly()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root writes into a read-only file");
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+        Export f(QStringLiteral("Smiths"));
+        const QString path = f.path(QStringLiteral("ro.sqlite"));
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), {path, QStringLiteral("CREATE TABLE Other (x);")});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = fileBytes(path);
+        f.run(path);
+        QCOMPARE(f.messages(),
+                 QStringList{QStringLiteral("Error #: 70\r\nDescription: The file '") + path +
+                             QStringLiteral("' cannot be written.")});
+        QCOMPARE(f.fakes.messageBox.last().icon, platform::MsgIcon::Critical);
+        QCOMPARE(fileBytes(path), before);
     }
 
     // A damaged table: after the closing message a warning says how many rows and values the

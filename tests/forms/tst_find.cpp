@@ -81,6 +81,19 @@ const FixtureDatabase& files()
                "999999999999999999999999.9999", V::date(9999, 12, 31)});
         e.row({1, 1, 1, V::money(1), 1.401298464324817e-45, std::numeric_limits<double>::denorm_min(), "0.0001",
                V::date(1899, 12, 30)});
+        // The same numbers in every kind of number column; where a kind holds no fraction, the
+        // whole part alone.
+        auto& n = d.table("Numbers");
+        n.column("L", jetwriter::Kind::Long)
+            .column("I", jetwriter::Kind::Integer)
+            .column("D", jetwriter::Kind::Double)
+            .column("S", jetwriter::Kind::Single)
+            .column("C", jetwriter::Kind::Currency)
+            .decimal("X", 12, 2);
+        n.row({1500, 1500, 1500.0, 1500.0, 1500.0, "1500.00"});
+        n.row({1000, 1000, 1000.0, 1000.0, 1000.0, "1000.00"});
+        n.row({1, 1, 1.01, 1.01, 1.01, "1.01"});
+        n.row({1234, 1234, 1234.56, 1234.56, 1234.56, "1234.56"});
         auto& o = d.table("Other");
         o.column("Code", jetwriter::Kind::Text, 5).column("Rank", jetwriter::Kind::Integer);
         o.row({"A1", 1});
@@ -274,6 +287,36 @@ private slots:
         QTest::newRow("Memo apostrophes") << "Note"
                                           << "O'Brien's"
                                           << "[Note] LIKE 'O''Brien''s*'" << std::vector<int>{1};
+        // Yes/No by the words the grid shows, Yes and No, and its numbers.
+        QTest::newRow("Yes/No, True") << "Active"
+                                      << "True"
+                                      << "[Active]=-1" << std::vector<int>{0, 2, 4};
+        QTest::newRow("Yes/No, no") << "Active"
+                                    << "no"
+                                    << "[Active]=0" << std::vector<int>{1, 3, 5};
+        QTest::newRow("Yes/No, -1") << "Active"
+                                    << " -1 "
+                                    << "[Active]=-1" << std::vector<int>{0, 2, 4};
+        QTest::newRow("Yes/No, FALSE") << "Active"
+                                       << "FALSE"
+                                       << "[Active]=0" << std::vector<int>{1, 3, 5};
+        QTest::newRow("Yes/No, yes") << "Active"
+                                     << "yes"
+                                     << "[Active]=-1" << std::vector<int>{0, 2, 4};
+        QTest::newRow("Yes/No, 0") << "Active"
+                                   << "0"
+                                   << "[Active]=0" << std::vector<int>{1, 3, 5};
+        // A GUID by its text as the grid shows it, with or without braces, in any case.
+        QTest::newRow("GUID as shown") << "Tag"
+                                       << "{6F9619FF-8B86-D011-B42D-00C04FC964FF}"
+                                       << "[Tag]='{6F9619FF-8B86-D011-B42D-00C04FC964FF}'" << std::vector<int>{0};
+        QTest::newRow("GUID without braces, lower case")
+            << "Tag"
+            << " 6f9619ff-8b86-d011-b42d-00c04fc964ff "
+            << "[Tag]='{6F9619FF-8B86-D011-B42D-00C04FC964FF}'" << std::vector<int>{0};
+        QTest::newRow("Currency with its decimals written out") << "Price"
+                                                                << "12.50"
+                                                                << "[Price]=12.50" << std::vector<int>{0, 4};
         QTest::newRow("Blank in the column name") << "Unit price"
                                                   << "9"
                                                   << "[Unit price]=9" << std::vector<int>{0, 2, 5};
@@ -369,12 +412,23 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         const QString kind = QStringLiteral("Can not perform search in this type of column.");
-        QTest::newRow("Yes/No") << "Active"
-                                << "True" << kind;
+        QTest::newRow("Yes/No, another word") << "Active"
+                                              << "maybe"
+                                              << "This is not a valid Yes/No value.";
+        QTest::newRow("Yes/No, 1") << "Active"
+                                   << "1"
+                                   << "This is not a valid Yes/No value.";
         QTest::newRow("OLE object") << "Photo"
                                     << "0x01" << kind;
-        QTest::newRow("GUID") << "Tag"
-                              << "{6F9619FF" << kind;
+        QTest::newRow("GUID, a part") << "Tag"
+                                      << "{6F9619FF"
+                                      << "This is not a valid GUID.";
+        QTest::newRow("GUID, one brace") << "Tag"
+                                         << "{6F9619FF-8B86-D011-B42D-00C04FC964FF"
+                                         << "This is not a valid GUID.";
+        QTest::newRow("GUID, not hex") << "Tag"
+                                       << "{6F9619FG-8B86-D011-B42D-00C04FC964FF}"
+                                       << "This is not a valid GUID.";
         QTest::newRow("Binary") << "Raw"
                                 << "ab" << kind;
         QTest::newRow("whole number, letters") << "Qty"
@@ -383,9 +437,12 @@ private slots:
         QTest::newRow("whole number, two numbers") << "Qty"
                                                    << "1 2"
                                                    << "This is not a valid number.";
-        QTest::newRow("Double, group separator") << "Ratio"
-                                                 << "1,000.5"
-                                                 << "This is not a valid number.";
+        QTest::newRow("Double, group separator out of place") << "Ratio"
+                                                              << "1,00.5"
+                                                              << "This is not a valid number.";
+        QTest::newRow("Double, two decimal signs") << "Ratio"
+                                                   << "1.0.5"
+                                                   << "This is not a valid number.";
         QTest::newRow("Currency, criteria text") << "Price"
                                                  << "1 OR 1=1"
                                                  << "This is not a valid number.";
@@ -616,18 +673,111 @@ private slots:
         QCOMPARE(d.cmdOK->text(), QStringLiteral("&Next"));
     }
 
+    // One rule for every kind of number, per locale: the same text gives the same number (or the
+    // same refusal) in a whole-number, Double, Single, Currency and Decimal column alike.
+    void numbersInEveryKind_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("number");  // in the criteria; empty: refused
+        QTest::addColumn<int>("wholeRow");    // the first match in the whole-number columns, -1 none
+        QTest::addColumn<int>("fractionRow"); // the same in the others
+        struct Case {
+            const char* locale;
+            const char* text;
+            const char* number;
+            int whole, fraction;
+        };
+        const Case cases[] = {
+            {"en_US", "1,500", "1500", 0, 0},
+            {"en_US", "1,500.00", "1500.00", 0, 0},
+            {"en_US", "1,234.56", "1234.56", -1, 3},
+            {"en_US", "1234.56", "1234.56", -1, 3},
+            {"en_US", "1.01", "1.01", -1, 2},
+            {"en_US", "1.000", "1.000", 2, -1},
+            {"en_US", " +1,000 ", "1000", 1, 1},
+            {"en_US", "1.5e3", "1.5e3", 0, 0},
+            {"en_US", "-1,500", "-1500", -1, -1},
+            {"en_US", ".5", ".5", -1, -1},
+            {"en_US", "1,50", "", 0, 0},
+            {"en_US", "1,2345", "", 0, 0},
+            {"en_US", "1,234,56", "", 0, 0},
+            {"en_US", "1.500,00", "", 0, 0},
+            {"en_US", "1 500", "", 0, 0},
+            {"en_US", "1,500.", "1500", 0, 0},
+            {"en_US", "12e", "", 0, 0},
+            {"ja_JP", "1,500.00", "1500.00", 0, 0},
+            {"ja_JP", "1,234.56", "1234.56", -1, 3},
+            {"ja_JP", "1.01", "1.01", -1, 2},
+            {"ja_JP", "1.234,56", "", 0, 0},
+            {"de_DE", "1.500", "1500", 0, 0},
+            {"de_DE", "1.500,00", "1500.00", 0, 0},
+            {"de_DE", "1.234,56", "1234.56", -1, 3},
+            {"de_DE", "1234,56", "1234.56", -1, 3},
+            {"de_DE", "1,01", "1.01", -1, 2},
+            {"de_DE", "1.000", "1000", 1, 1},
+            {"de_DE", "1,5E3", "1.5E3", 0, 0},
+            {"de_DE", "1.01", "", 0, 0},
+            {"de_DE", "1.5", "", 0, 0},
+            {"de_DE", "1,500.00", "", 0, 0},
+            {"de_DE", "1,234.56", "", 0, 0},
+            {"ru_RU", "1 500", "1500", 0, 0},
+            {"ru_RU", "1\u00A0500,00", "1500.00", 0, 0},
+            {"ru_RU", "1 234,56", "1234.56", -1, 3},
+            {"ru_RU", "1,01", "1.01", -1, 2},
+            {"ru_RU", "1.01", "", 0, 0},
+            {"ru_RU", "1.500", "", 0, 0},
+            {"ru_RU", "1,500.00", "", 0, 0},
+        };
+        for (const Case& c : cases)
+            QTest::addRow("%s \"%s\"", c.locale, c.text) << QString::fromLatin1(c.locale) << QString::fromUtf8(c.text)
+                                                         << QString::fromLatin1(c.number) << c.whole << c.fraction;
+    }
+    void numbersInEveryKind()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, number);
+        QFETCH(int, wholeRow);
+        QFETCH(int, fractionRow);
+        const ado::ValueFormat regional{QLocale(locale)};
+        ShownTable f;
+        f.show(files().db, QStringLiteral("Numbers"));
+        f.rows().setValueFormat(&regional);
+        frmFind d(f.menu.get());
+        d.Form_Load();
+        for (const QString column : {"L", "I", "D", "S", "C", "X"}) {
+            const bool whole = column == QLatin1String("L") || column == QLatin1String("I");
+            f.fakes.messageBox.calls.clear();
+            d.cboFields->setCurrentIndex(d.cboFields->findText(column));
+            d.txtFind->setText(text);
+            d.cmdOK->click();
+            if (number.isEmpty()) {
+                QCOMPARE(f.messages(), QStringList{QStringLiteral("This is not a valid number.")});
+                continue;
+            }
+            QCOMPARE(d.criteria(), QStringLiteral("[") + column + QStringLiteral("]=") + number);
+            const int row = whole ? wholeRow : fractionRow;
+            if (row < 0) {
+                QCOMPARE(f.messages(), QStringList{QStringLiteral("No records found.")});
+                continue;
+            }
+            QVERIFY2(f.fakes.messageBox.calls.empty(), qPrintable(column + ": " + f.messages().join(" / ")));
+            QCOMPARE(f.position(), int64_t(row));
+            d.txtFind->clear();
+        }
+    }
+
     // Every value the grid shows, typed back into Find on its column, finds its row: the
     // extremes of each kind of number and the first and last dates.
     void edgeValues_data()
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("row");
+        const char* const rowNames[] = {"lowest", "highest", "smallest step"};
         for (const char* column : {"Byte", "Integer", "Long", "Currency", "Single", "Double", "Decimal", "Date"})
             for (int row = 0; row < 3; ++row)
-                QTest::addRow("%s, %s", column,
-                              row == 0       ? "lowest"
-                                  : row == 1 ? "highest"
-                                             : "smallest step")
+                QTest::newRow(QByteArray(column).append(", ").append(rowNames[row]).constData())
                     << QString::fromLatin1(column) << row;
     }
     void edgeValues()

@@ -25,6 +25,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <climits>
+#include <cstdio>
+
 namespace {
 
 using platform::testing::PrintOp;
@@ -49,6 +52,17 @@ const FixtureDatabase& files()
             row.push_back(i);
         }
         w.row(row);
+        // As many columns as a table takes: each line far wider than a page.
+        auto& widest = d.table("Widest");
+        std::vector<jetwriter::Value> values;
+        for (int i = 1; i <= 255; ++i) {
+            char name[24];
+            std::snprintf(name, sizeof name, "Column %03d", i);
+            widest.column(name, jetwriter::Kind::Long);
+            values.push_back(i);
+        }
+        widest.row(values);
+        widest.row(values);
         jetwriter::addOrders(d, 300);
         // Right-to-left words among numbers, dates and slashes.
         auto& r = d.table("Rtl");
@@ -61,6 +75,19 @@ const FixtureDatabase& files()
             .column("Tail", jetwriter::Kind::Text, 10);
         r.row({3, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "-2", "2/3/", "\xD7\xAA\xD7\x9C \xD7\x90",
                "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "True"});
+        // Words of several scripts, each in its cells: Latin, CJK, Hebrew, Arabic, Thai without
+        // marks, Thai with marks above and a vowel after.
+        auto& sc = d.table("Scripts");
+        sc.column("ID", jetwriter::Kind::Long)
+            .column("Words here", jetwriter::Kind::Text, 20)
+            .column("Tail", jetwriter::Kind::Text, 10);
+        sc.row({1, "abc def", "x"});
+        sc.row({2, "\xE6\xBC\xA2\xE5\xAD\x97 ok", "x"});
+        sc.row({3, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "x"});
+        sc.row({4, "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", "x"});
+        sc.row({7, "\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2 7", "x"});
+        sc.row({8, "\xE0\xB8\x99\xE0\xB9\x89\xE0\xB8\xB3\xE0\xB9\x83\xE0\xB8\x88 ok", "x"});
+        sc.row({9, "\xE0\xB8\x97\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\x99\xE0\xB8\xB5\xE0\xB9\x88", "x"});
     });
     return f;
 }
@@ -305,6 +332,54 @@ private slots:
         QVERIFY(f.printer().TextWidth(texts[5]) > kWidth);
         QVERIFY(texts[5].startsWith(QStringLiteral("0").leftJustified(15) + QStringLiteral(" | ") +
                                     QStringLiteral("1").leftJustified(15) + QStringLiteral(" | ")));
+    }
+
+    // A line is built only as far as the page shows it: the columns that start past the printable
+    // edge (and a few cells more) are left out of the column line and of every data line alike.
+    void wideRowBounded_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("start"); // the data line's first cells
+        QTest::addColumn<int>("columns");   // the columns printed
+        // The recording printer: 90 cells from the left margin to the edge, and 8 more.
+        QTest::newRow("30 columns") << "Wide" << QStringLiteral("0").leftJustified(15) + QStringLiteral(" | ") << 6;
+        QTest::newRow("255 columns") << "Widest" << QStringLiteral("1").leftJustified(10) + QStringLiteral(" | ") << 8;
+    }
+    void wideRowBounded()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, start);
+        QFETCH(int, columns);
+        Print f(table);
+        PrintShownTable(f.menu->view());
+        const QStringList texts = f.printer().textsOnPage(1);
+        const QString columnLine = texts.value(2), dataLine = texts.value(5);
+        QVERIFY2(dataLine.startsWith(start), qPrintable(dataLine));
+        QCOMPARE(int(columnLine.count(QStringLiteral(" | "))), columns);
+        QCOMPARE(int(dataLine.count(QStringLiteral(" | "))), columns);
+        // Past the edge, but by less than one column more.
+        const float edge = kWidth - kLeft;
+        QVERIFY(f.printer().TextWidth(dataLine) > edge);
+        QVERIFY(f.printer().TextWidth(dataLine) < edge + 8 * 120 + f.printer().TextWidth(dataLine) / columns);
+        QCOMPARE(f.printer().TextWidth(columnLine), f.printer().TextWidth(dataLine));
+    }
+
+    // How far a line is built: to the edge and a few cells more; unbounded where the cell is unknown.
+    void cellsToEdge_data()
+    {
+        QTest::addColumn<float>("cell");
+        QTest::addColumn<float>("room");
+        QTest::addColumn<int>("cells");
+        QTest::newRow("the recording printer") << 120.f << 10800.f << 98;
+        QTest::newRow("a part of a cell") << 120.f << 10801.f << 99;
+        QTest::newRow("no cell width") << 0.f << 10800.f << INT_MAX;
+        QTest::newRow("no room") << 120.f << -5.f << 8;
+    }
+    void cellsToEdge()
+    {
+        QFETCH(float, cell);
+        QFETCH(float, room);
+        QTEST(cPrint::CellsToEdge(cell, room), "cells");
     }
 
     // A failure while printing ends the document with what was made, silently.
@@ -563,6 +638,67 @@ private slots:
             QStringLiteral("-2    | 2/3/  | ") + QString::fromUtf8("\u05D0 \u05DC\u05EA  | ") +
             QString::fromUtf8("\u0627\u0628\u062D\u0631\u0645    | ") + QStringLiteral("True |");
         QCOMPARE(onPaper.trimmed(), want);
+    }
+
+    // Every script's row keeps the separators under the column line's: the cells are counted by
+    // what is drawn, so a character the print face lacks (Thai, drawn from another face) takes its
+    // cell and no more, beside Hebrew, Arabic and CJK.
+    void scriptsLineUp()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        Print f(QStringLiteral("Scripts"));
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("scripts.pdf"));
+        platform::QtPrinter& real = platform::Services::realPrinter();
+        real.setPdfOutput(file);
+        platform::Services::setPrinter(&real);
+        PrintShownTable(f.menu->view());
+        platform::Services::setPrinter(&f.fakes.printer);
+        const QString boxes = run(pdftotext, {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+        QVERIFY(!boxes.isEmpty());
+        // The separators' places on each line, and the first word of each line (its ID).
+        const QRegularExpression wordRe(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        struct Line {
+            double y;
+            QString first;
+            std::vector<double> bars;
+        };
+        std::vector<Line> lines;
+        double cell = 0;
+        for (auto m = wordRe.globalMatch(boxes); m.hasNext();) {
+            const auto w = m.next();
+            const double y = w.captured(2).toDouble();
+            // A word drawn from another face may stand a little higher: lines are 11 points apart.
+            if (lines.empty() || std::abs(lines.back().y - y) > 4)
+                lines.push_back({y, w.captured(4), {}});
+            if (w.captured(4) == QLatin1String("|"))
+                lines.back().bars.push_back(w.captured(1).toDouble());
+            if (w.captured(4) == QLatin1String("ID"))
+                cell = (w.captured(3).toDouble() - w.captured(1).toDouble()) / 2;
+        }
+        QVERIFY(cell > 0);
+        const auto head = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return l.first == "ID"; });
+        QVERIFY(head != lines.end());
+        QCOMPARE(head->bars.size(), size_t(3));
+        QStringList seen;
+        for (const Line& l : lines) {
+            if (l.bars.empty() || &l == &*head)
+                continue;
+            seen << l.first;
+            QCOMPARE(l.bars.size(), head->bars.size());
+            for (size_t i = 0; i < l.bars.size(); ++i)
+                QVERIFY2(std::abs(l.bars[i] - head->bars[i]) < cell / 4,
+                         qPrintable(QStringLiteral("row %1, separator %2: %3 against %4 (a cell is %5)")
+                                        .arg(l.first)
+                                        .arg(i + 1)
+                                        .arg(l.bars[i])
+                                        .arg(head->bars[i])
+                                        .arg(cell)));
+        }
+        QCOMPARE(seen, (QStringList{"1", "2", "3", "4", "7", "8", "9"}));
     }
 
     // The copies of the printer dialog go into the PDF file, collated: the whole listing, then

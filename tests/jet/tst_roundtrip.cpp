@@ -232,7 +232,7 @@ void RoundTripTest::wideTable()
             else if (c % 3 == 0)
                 row.push_back(r * 1000 + c);
             else if (c % 3 == 1)
-                row.push_back("r" + std::to_string(r) + "c" + std::to_string(c));
+                row.push_back(QStringLiteral("r%1c%2").arg(r).arg(c).toStdString());
             else
                 row.push_back(r + c / 1000.0);
         }
@@ -298,7 +298,7 @@ void RoundTripTest::pageLayouts()
     auto& few = db.table("Few");
     few.column("A", K::Long).column("B", K::Text, 10);
     for (int i = 0; i < 5; ++i)
-        few.row({i, "b" + std::to_string(i)});
+        few.row({i, QStringLiteral("b%1").arg(i).toStdString()});
     const std::string file =
         tmp.filePath(QString("layout-%1-%2-%3.mdb").arg(mixed).arg(orders).arg(numbers)).toStdString();
     db.write(file);

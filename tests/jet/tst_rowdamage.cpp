@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Damage inside one row: a bad variable column offset or a value too short for its type spoils
-// that value alone. It reads as Null and the table's damage names it, once; the row's other values
-// and the other rows read as before. A row whose own layout lies outside it (its column count, its
-// variable column count) cannot be read at all and is left out. Each damaged file is a patched copy
-// of a writer-made Jet 4 file in a temporary folder.
+// Damage inside one row: a bad variable column offset, a value too short for its type or an inline
+// memo whose header does not fit spoils that value alone. It reads as Null and the table's damage
+// names it, once; the row's other values and the other rows read as before. A row whose own layout
+// lies outside it (its column count, its variable column count) cannot be read at all and is left
+// out. Each damaged file is a patched copy, in a temporary folder, of a writer-made Jet 4 file or
+// (for the one-byte offsets of Jet 3) of a corpus file.
 #include "jet/Jet.h"
 #include "support/JetWriter.h"
 
@@ -107,6 +108,19 @@ void readAllRows(const std::shared_ptr<Table>& t)
         r.read(i, v);
 }
 
+QString corpusFile(const char* name) { return QStringLiteral(QUARVEL_CORPUS_DIR "/") + QLatin1String(name); }
+
+// The damage text of a table whose values in `notes` read as Null.
+QString damageOf(const QString& table, const QStringList& notes)
+{
+    if (notes.isEmpty())
+        return {};
+    QStringList said;
+    for (const QString& n : notes)
+        said << n + ", so it reads as Null";
+    return "The table '" + table + "' is damaged: " + said.join("; ") + ".";
+}
+
 enum Patch { NameStartAfterEnd, TagEndPastValues, NameStartInCount, EveryOffsetWild, VarCountTooBig, ColCountTooBig };
 
 } // namespace
@@ -121,6 +135,10 @@ private slots:
     void valueTooShort();
     void olderRow_data();
     void olderRow();
+    void inlineMemo_data();
+    void inlineMemo();
+    void jet3Offsets_data();
+    void jet3Offsets();
 
 private:
     QTemporaryDir tmp;
@@ -382,6 +400,159 @@ void RowDamageTest::valueTooShort()
     r.read(kRowCount - 1, 4, one);
     QCOMPARE(one.kind == Value::Kind::Null, capped);
     QCOMPARE(QString::fromStdString(t->damage()), expected);
+}
+
+void RowDamageTest::inlineMemo_data()
+{
+    // Row 3's memo is stored inline: a 12-byte header (its length, the inline flag), then the text.
+    QTest::addColumn<int>("lengthChange"); // to the length the header states
+    QTest::addColumn<bool>("headerCut");   // the value ends 11 bytes after its start instead
+    QTest::addColumn<QString>("reads");    // row 3's memo, or "" for Null
+    QTest::addColumn<QString>("note");     // what the damage says of it
+
+    QTest::newRow("length as stored") << 0 << false << "memo 3 text" << QString();
+    QTest::newRow("length one short of the value") << -1 << false << "memo 3 tex" << QString();
+    QTest::newRow("length one past the row")
+        << 1 << false << QString() << "column 'Note' of row 3 has an inline long value longer than its row";
+    QTest::newRow("header cut short") << 0 << true << QString()
+                                      << "column 'Note' of row 3 has a long value header that is cut short";
+}
+
+void RowDamageTest::inlineMemo()
+{
+    QFETCH(int, lengthChange);
+    QFETCH(bool, headerCut);
+    QFETCH(QString, reads);
+    QFETCH(QString, note);
+
+    jetwriter::Database made;
+    auto& notes = made.table("Notes");
+    notes.column("ID", jetwriter::Kind::Long)
+        .column("Name", jetwriter::Kind::Text, 50)
+        .column("Note", jetwriter::Kind::Memo);
+    for (int i = 1; i <= kRowCount; ++i)
+        notes.row({i, "name " + std::to_string(i), "memo " + std::to_string(i) + " text"});
+    const QString source = path("notes.mdb");
+    made.write(source.toStdString());
+    QByteArray data = readAll(source);
+    const RowBytes row = findRow(data, "memo 3 text");
+    QVERIFY2(row.at > 0, "row 3 was not found");
+    const unsigned numCols = u16(data, row.at);
+    QCOMPARE(numCols, 3u);
+    const unsigned start = u16(data, varEntry(row, numCols, 1)), end = u16(data, varEntry(row, numCols, 2));
+    // The header, then the text compressed: its marker and one byte a character.
+    QCOMPARE(end - start, 12u + 2u + 11u);
+    QCOMPARE(u32(data, row.at + start), 0x80000000u | 13u);
+    QCOMPARE(data.mid(row.at + start + 12, 2), QByteArray("\xFF\xFE", 2));
+    put16(data, row.at + start, 13 + lengthChange);
+    if (headerCut)
+        put16(data, varEntry(row, numCols, 2), start + 11);
+    const QString file = path("memo.mdb");
+    QVERIFY(writeAll(file, data));
+
+    auto db = Database::open(file.toStdString());
+    auto t = db->table("Notes");
+    QCOMPARE(t->rowCount(), uint32_t(kRowCount));
+    RowReader r(t);
+    std::vector<Value> v;
+    for (uint32_t k = 0; k < t->rowCount(); ++k) {
+        const int id = int(k) + 1;
+        QVERIFY_THROWS_NO_EXCEPTION(r.read(k, v));
+        QCOMPARE(v[0].i, int64_t(id));
+        QCOMPARE(std::string(v[1].bytes), "name " + std::to_string(id));
+        if (id != 3) {
+            QCOMPARE(std::string(v[2].bytes), "memo " + std::to_string(id) + " text");
+        } else if (reads.isEmpty()) {
+            QCOMPARE(v[2].kind, Value::Kind::Null);
+        } else {
+            QCOMPARE(v[2].kind, Value::Kind::Text);
+            QCOMPARE(QString::fromStdString(std::string(v[2].bytes)), reads);
+        }
+    }
+    const QString expected = damageOf("Notes", note.isEmpty() ? QStringList() : QStringList{note});
+    QCOMPARE(QString::fromStdString(t->damage()), expected);
+    // One value at a time, and by another reader: the same, noted once.
+    Value one;
+    r.read(2, 2, one);
+    QCOMPARE(one.kind, reads.isEmpty() ? Value::Kind::Null : Value::Kind::Text);
+    readAllRows(t);
+    QCOMPARE(QString::fromStdString(t->damage()), expected);
+}
+
+void RowDamageTest::jet3Offsets_data()
+{
+    // The first row of Table1 in an Access 97 file: columns A and B are the variable values "a" and
+    // "b", at 32 and 33; offsets of one byte each, counted back from the variable column count.
+    QTest::addColumn<int>("entry");               // the offset table entry patched: A's start, B's start, B's end
+    QTest::addColumn<int>("offset");              // what it becomes
+    QTest::addColumn<QStringList>("nullColumns"); // of that row, noted as damaged in that order
+
+    QTest::newRow("A starts after its end") << 0 << 0x23 << QStringList{"A"};
+    QTest::newRow("B ends past the values") << 2 << 0x23 << QStringList{"B"};
+    QTest::newRow("A starts in the column count") << 0 << 0 << QStringList{"A"};
+    QTest::newRow("A starts right after the column count") << 0 << 1 << QStringList();
+}
+
+void RowDamageTest::jet3Offsets()
+{
+    QFETCH(int, entry);
+    QFETCH(int, offset);
+    QFETCH(QStringList, nullColumns);
+
+    const QString source = corpusFile("testV1997.mdb");
+    if (!QFile::exists(source))
+        QSKIP("The corpus folder is absent.");
+    QByteArray data = readAll(source);
+    // "a", "b", the offset table (B's end, B's start, A's start), the variable column count, on a
+    // data page (an index page of the table holds the same bytes).
+    const QByteArray values("ab\x22\x21\x20\x02", 6);
+    constexpr qsizetype kJet3Page = 2048;
+    qsizetype hit = -1;
+    for (qsizetype at = data.indexOf(values); at >= 0; at = data.indexOf(values, at + 1)) {
+        if (data[at / kJet3Page * kJet3Page] == 0x01) {
+            QVERIFY2(hit < 0, "the row was found twice");
+            hit = at;
+        }
+    }
+    QVERIFY2(hit > 32, "the row was not found");
+    QCOMPARE(int(uint8_t(data[hit - 32])), 9); // the row's column count
+    const qsizetype varCount = hit + 5;
+    data[varCount - 1 - entry] = char(offset);
+    const QString file = path("jet3.mdb");
+    QVERIFY(writeAll(file, data));
+
+    auto before = Database::open(source.toStdString())->table("Table1");
+    auto db = Database::open(file.toStdString());
+    auto t = db->table("Table1");
+    QCOMPARE(t->rowCount(), before->rowCount());
+    RowReader original(before), r(t);
+    std::vector<Value> was, v;
+    for (uint32_t k = 0; k < t->rowCount(); ++k) {
+        original.read(k, was);
+        QVERIFY_THROWS_NO_EXCEPTION(r.read(k, v));
+        QCOMPARE(v.size(), was.size());
+        for (size_t c = 0; c < v.size(); ++c) {
+            const QString name = QString::fromStdString(t->columns()[c].name);
+            if (k == 0 && nullColumns.contains(name)) {
+                QVERIFY2(v[c].kind == Value::Kind::Null, qPrintable(name));
+            } else if (k == 0 && name == "A" && offset == 1) {
+                QCOMPARE(v[c].kind, Value::Kind::Text); // the bytes from 1 to 33, damage or not
+            } else {
+                QCOMPARE(v[c].kind, was[c].kind);
+                QCOMPARE(std::string(v[c].bytes), std::string(was[c].bytes));
+                if (v[c].kind == Value::Kind::Int || v[c].kind == Value::Kind::Money)
+                    QCOMPARE(v[c].i, was[c].i);
+                if (v[c].kind == Value::Kind::Double || v[c].kind == Value::Kind::Date)
+                    QCOMPARE(v[c].d, was[c].d);
+                if (v[c].kind == Value::Kind::Bool)
+                    QCOMPARE(v[c].b, was[c].b);
+            }
+        }
+    }
+    QStringList notes;
+    for (const QString& c : nullColumns)
+        notes << "column '" + c + "' of row 1 has a bad variable column offset";
+    QCOMPARE(QString::fromStdString(t->damage()), damageOf("Table1", notes));
 }
 
 QTEST_GUILESS_MAIN(RowDamageTest)

@@ -339,6 +339,12 @@ void TestDialogs::realFileDialogSetUp()
     QCOMPARE(open.acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(open.fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(open.nameFilters(), QStringList({"Microsoft Access databases (*.mdb)", "All files (*)"}));
+    // A filter of two patterns is one line naming both, which the dialog takes apart at the blank.
+    QFileDialog both;
+    QtFileDialogFactory::setUp(both, false, QStringLiteral("Open file"), QStringLiteral("*.mdb *.accdb"),
+                               QStringLiteral("Microsoft Access databases (*.mdb *.accdb)"));
+    QCOMPARE(both.nameFilters(), QStringList({"Microsoft Access databases (*.mdb *.accdb)", "All files (*)"}));
+    QCOMPARE(both.selectedNameFilter(), QStringLiteral("Microsoft Access databases (*.mdb *.accdb)"));
 
     // Further filters come after the first, which stays the one selected.
     QFileDialog two;

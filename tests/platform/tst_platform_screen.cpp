@@ -26,6 +26,7 @@ private slots:
     void minimiseWithoutTray();
     void minimiseIntoTrayAndRestore();
     void modalDialogKeepsTheWindowReachable();
+    void trayFollowedWhileRunning();
 };
 
 void TestScreen::twipsPerPixelFollowsTheLogicalDpi()
@@ -185,6 +186,73 @@ void TestScreen::modalDialogKeepsTheWindowReachable()
     QVERIFY(window.isVisible());
     QVERIFY(modal.isVisible());
     QVERIFY(!(modal.windowState() & Qt::WindowMinimized));
+}
+
+// The tray is looked for at each minimising: one that the desktop starts after the program is
+// used, and one that goes away while the window is in it brings the window back.
+void TestScreen::trayFollowedWhileRunning()
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("w"));
+    bool available = false;
+    int asked = 0;
+    auto* tray = new TrayMinimizer(&window, [&] {
+        ++asked;
+        return available;
+    });
+    window.show();
+    const auto minimise = [&] {
+        window.setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto normal = [&] {
+        window.setWindowState(Qt::WindowNoState);
+        window.show();
+        QCoreApplication::processEvents();
+    };
+    QTimer* check = tray->findChild<QTimer*>();
+    QVERIFY(check);
+
+    // No tray yet: the window only minimises.
+    minimise();
+    QVERIFY(!tray->inTray());
+    QVERIFY(window.isVisible());
+    QVERIFY(asked > 0);
+    QVERIFY(!check->isActive());
+    normal();
+
+    // The tray has started since: the next minimising goes into it, and it is watched.
+    available = true;
+    minimise();
+    QVERIFY(tray->inTray());
+    QVERIFY(!window.isVisible());
+    QVERIFY(check->isActive());
+    QCOMPARE(check->interval(), TrayMinimizer::kTrayCheckMs);
+
+    // Still there at a check: nothing changes.
+    tray->checkTray();
+    QVERIFY(tray->inTray());
+
+    // Gone at a check: the window is back, not minimised, and no longer watched for.
+    available = false;
+    tray->checkTray();
+    QVERIFY(!tray->inTray());
+    QVERIFY(window.isVisible());
+    QVERIFY(!(window.windowState() & Qt::WindowMinimized));
+    QVERIFY(!check->isActive());
+
+    // Without it, minimising only minimises again; back again, the tray is used again.
+    minimise();
+    QVERIFY(!tray->inTray());
+    QVERIFY(window.isVisible());
+    normal();
+    available = true;
+    minimise();
+    QVERIFY(tray->inTray());
+    tray->restore();
+    QVERIFY(window.isVisible());
+    QVERIFY(!check->isActive());
 }
 
 QTEST_MAIN(TestScreen)

@@ -40,10 +40,11 @@ const char* viaName(Via v)
 std::string Result::describe() const
 {
     std::string s = outcomeName(outcome);
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string&& for overlapping copies.
     if (outcome == Outcome::Signal)
-        s += std::string(" ") + std::to_string(status) + " (" + strsignal(status) + ")";
+        s.append(" ").append(std::to_string(status)).append(" (").append(strsignal(status)).append(")");
     else if (outcome == Outcome::BadExit)
-        s += " code " + std::to_string(status);
+        s.append(" code ").append(std::to_string(status));
     char buf[64];
     snprintf(buf, sizeof buf, ", %.3f s, max RSS %ld KB", seconds, maxRssKb);
     s += buf;

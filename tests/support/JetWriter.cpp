@@ -11,6 +11,7 @@
 #include "support/JetWriter.h"
 
 #include <fcntl.h>
+#include <gcrypt.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 
 namespace jetwriter {
@@ -396,8 +399,16 @@ public:
         return p;
     }
     std::uint32_t pageCount() const { return next_; }
+    // Encrypts each page after the first as it is written (null: the pages stay plain).
+    std::function<void(std::uint32_t page, std::uint8_t* bytes)> encrypt;
     void put(std::uint32_t page, const std::uint8_t* data)
     {
+        std::array<std::uint8_t, kPage> sealed;
+        if (encrypt && page != 0) {
+            std::memcpy(sealed.data(), data, kPage);
+            encrypt(page, sealed.data());
+            data = sealed.data();
+        }
         const std::uint8_t* p = data;
         std::size_t left = kPage;
         off_t at = off_t(page) * off_t(kPage);
@@ -800,13 +811,13 @@ private:
 std::vector<std::uint8_t> tdefBytes(const Layout& L, bool system, std::uint64_t rows, std::uint32_t usedMap,
                                     std::uint32_t freeMap)
 {
-    std::vector<std::uint8_t> t(63, 0);
+    const std::uint32_t numIdx = std::uint32_t(L.indexes.size());
+    // The 63 bytes of the header, then 12 for each real index.
+    std::vector<std::uint8_t> t(63 + 12 * std::size_t(numIdx), 0);
     t[0] = 0x02;
     t[1] = 0x01;
-    const std::uint32_t numIdx = std::uint32_t(L.indexes.size());
     put32(&t[47], numIdx);
     put32(&t[51], numIdx); // a real index for each
-    t.resize(t.size() + 12 * numIdx, 0);
     put32(&t[12], kTdefTag);
     put32(&t[16], std::uint32_t(std::min<std::uint64_t>(rows, 0xFFFFFFFFu)));
     t[24] = 0x01;
@@ -980,29 +991,54 @@ void rc4(const std::uint8_t* key, std::size_t keyLen, std::uint8_t* data, std::s
     }
 }
 
-void writeHeader(File& f, double created)
+void writeHeader(File& f, double created, const Database::Protection& protection, std::uint32_t encodingKey,
+                 const std::vector<std::uint8_t>& description)
 {
+    using Kind = Database::Protection::Kind;
+    const bool office = protection.kind != Kind::None && protection.kind != Kind::JetPassword;
     std::array<std::uint8_t, kPage> h{};
     h[0] = 0x00;
     h[1] = 0x01;
-    std::memcpy(&h[4], "Standard Jet DB", 15);
-    h[0x14] = 0x01; // Jet 4
+    std::memcpy(&h[4], office ? "Standard ACE DB" : "Standard Jet DB", 15);
+    h[0x14] = !office ? 0x01 : protection.kind == Kind::Rc4CryptoApi ? 0x02 : 0x03; // Jet 4, ACE 12, ACE 14
     // The region 0x18..0x97 is kept masked with RC4 under a fixed key. Plain contents:
     std::uint8_t* r = &h[0x18];
     const std::uint8_t lead[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
                                  0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
     std::memcpy(r, lead, sizeof lead);
-    put16(&h[0x3C], kCodePage); // code page
-    put32(&h[0x3E], 0);         // database key: pages not encrypted
+    put16(&h[0x3C], kCodePage);   // code page
+    put32(&h[0x3E], encodingKey); // Jet: no database key; Office: the key of the pages' block keys
     // The 40-byte password at 0x42 is masked with the whole days of the creation date; an empty
     // password leaves the mask itself.
     std::uint32_t mask = std::uint32_t(std::int64_t(created));
+    // A Jet password is stored as UCS-2 under that mask; an Office-encrypted file keeps junk there
+    // (one character 20 times), as Access writes it.
+    std::array<std::uint8_t, 40> pwd{};
+    if (protection.kind == Kind::JetPassword) {
+        const std::u16string u = utf16(protection.password);
+        if (u.empty() || u.size() > 20)
+            throw std::invalid_argument("a Jet database password has 1 to 20 characters");
+        for (std::size_t k = 0; k < u.size(); ++k)
+            put16(&pwd[2 * k], u[k]);
+    } else if (office) {
+        for (std::size_t k = 0; k < 20; ++k)
+            put16(&pwd[2 * k], 'x');
+    }
     for (int k = 0; k < 40; k += 4)
-        put32(&h[0x42 + k], mask);
+        put32(&h[0x42 + k],
+              mask ^
+                  (std::uint32_t(pwd[k]) | std::uint32_t(pwd[k + 1]) << 8 | std::uint32_t(pwd[k + 2]) << 16 |
+                   std::uint32_t(pwd[k + 3]) << 24));
     put32(&h[0x6E], kGeneralSort); // sort order: General
     putDouble(&h[0x72], created);
     const std::uint8_t key[4] = {0xC7, 0xDA, 0x39, 0x6B};
     rc4(key, 4, r, 0x80);
+    if (!description.empty()) {
+        if (0x29B + description.size() > kPage)
+            throw std::invalid_argument("the encryption description does not fit the header page");
+        put16(&h[0x299], std::uint32_t(description.size()));
+        std::memcpy(&h[0x29B], description.data(), description.size());
+    }
     put16(&h[0x98], 0x0654);
     std::memcpy(&h[0x9C], "4.0", 3);
     h[0xE00] = 0x01;
@@ -1219,6 +1255,252 @@ void Database::odbcLink(std::string name, std::string connect, std::string forei
     links_.push_back({std::move(name), {}, std::move(foreignName), std::move(connect), true});
 }
 
+// ---- protection: the Office encryption description and the pages' cipher ----------------------
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void initGcrypt()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+            gcry_check_version(nullptr);
+            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        }
+    });
+}
+
+Bytes digest(int algo, std::initializer_list<std::pair<const std::uint8_t*, std::size_t>> parts)
+{
+    gcry_md_hd_t h;
+    gcry_md_open(&h, algo, 0);
+    for (const auto& [p, n] : parts)
+        gcry_md_write(h, p, n);
+    const std::size_t len = gcry_md_get_algo_dlen(algo);
+    Bytes out(gcry_md_read(h, 0), gcry_md_read(h, 0) + len);
+    gcry_md_close(h);
+    return out;
+}
+
+void cipher(int algo, int mode, const Bytes& key, const std::uint8_t* iv, std::size_t ivLen, std::uint8_t* data,
+            std::size_t n)
+{
+    gcry_cipher_hd_t h;
+    gcry_cipher_open(&h, algo, mode, 0);
+    gcry_cipher_setkey(h, key.data(), key.size());
+    if (iv)
+        gcry_cipher_setiv(h, iv, ivLen);
+    gcry_cipher_encrypt(h, data, n, nullptr, 0);
+    gcry_cipher_close(h);
+}
+
+Bytes le32(std::uint32_t v)
+{
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+Bytes passwordBytes(const std::string& password)
+{
+    Bytes out;
+    for (char16_t c : utf16(password)) {
+        out.push_back(std::uint8_t(c));
+        out.push_back(std::uint8_t(c >> 8));
+    }
+    return out;
+}
+
+// salt + password hashed, then (iterator + hash) hashed `spins` times.
+Bytes spun(int algo, const Bytes& salt, const Bytes& password, std::uint32_t spins)
+{
+    Bytes h = digest(algo, {{salt.data(), salt.size()}, {password.data(), password.size()}});
+    for (std::uint32_t i = 0; i < spins; ++i) {
+        const Bytes it = le32(i);
+        h = digest(algo, {{it.data(), 4}, {h.data(), h.size()}});
+    }
+    return h;
+}
+
+std::string base64(const Bytes& b)
+{
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < b.size(); i += 3) {
+        const std::uint32_t v = std::uint32_t(b[i]) << 16 | (i + 1 < b.size() ? std::uint32_t(b[i + 1]) << 8 : 0) |
+            (i + 2 < b.size() ? b[i + 2] : 0);
+        out += abc[(v >> 18) & 63];
+        out += abc[(v >> 12) & 63];
+        out += i + 1 < b.size() ? abc[(v >> 6) & 63] : '=';
+        out += i + 2 < b.size() ? abc[v & 63] : '=';
+    }
+    return out;
+}
+
+Bytes fixed(std::size_t n, std::uint8_t seed)
+{
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = std::uint8_t(seed + 37 * i);
+    return b;
+}
+
+void add16(Bytes& b, std::uint32_t v)
+{
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+void add32(Bytes& b, std::uint32_t v)
+{
+    const Bytes x = le32(v);
+    b.insert(b.end(), x.begin(), x.end());
+}
+void addBytes(Bytes& b, const Bytes& x) { b.insert(b.end(), x.begin(), x.end()); }
+
+// The binary EncryptionHeader (CryptoAPI) with its provider's name.
+void addCryptoHeader(Bytes& d, std::uint32_t flags, std::uint32_t alg, std::uint32_t bits, std::uint32_t provider,
+                     const char* csp)
+{
+    Bytes h;
+    add32(h, flags);
+    add32(h, 0);
+    add32(h, alg);
+    add32(h, 0x8004); // SHA-1
+    add32(h, bits);
+    add32(h, provider);
+    add32(h, 0);
+    add32(h, 0);
+    for (const char* c = csp; *c; ++c)
+        add16(h, std::uint8_t(*c));
+    add16(h, 0);
+    add32(d, flags);
+    add32(d, std::uint32_t(h.size()));
+    addBytes(d, h);
+}
+
+struct Seal {
+    std::uint32_t encodingKey = 0;
+    Bytes description;
+    std::function<void(std::uint32_t, std::uint8_t*)> encrypt;
+};
+
+Bytes blockOf(std::uint32_t encodingKey, std::uint32_t page) { return le32(encodingKey ^ page); }
+
+Seal makeSeal(const Database::Protection& p)
+{
+    using Kind = Database::Protection::Kind;
+    Seal seal;
+    if (p.kind == Kind::None || p.kind == Kind::JetPassword)
+        return seal;
+    initGcrypt();
+    if (p.password.empty())
+        throw std::invalid_argument("an encrypted file needs a password");
+    seal.encodingKey = 0x5A17C0DEu;
+    const Bytes pw = passwordBytes(p.password);
+    const std::uint32_t ek = seal.encodingKey;
+    const Bytes salt = fixed(16, 0x11), verifier = fixed(16, 0x42);
+    Bytes& d = seal.description;
+    if (p.kind == Kind::Rc4CryptoApi) {
+        if (p.keyBits < 40 || p.keyBits > 128 || p.keyBits % 8 != 0)
+            throw std::invalid_argument("an RC4 key has 40 to 128 bits");
+        const std::size_t kb = p.keyBits / 8;
+        const Bytes base = digest(GCRY_MD_SHA1, {{salt.data(), 16}, {pw.data(), pw.size()}});
+        auto key = [base, kb](const Bytes& block) {
+            Bytes k = digest(GCRY_MD_SHA1, {{base.data(), base.size()}, {block.data(), 4}});
+            k.resize(kb);
+            if (kb == 5)
+                k.resize(16, 0);
+            return k;
+        };
+        add16(d, 4);
+        add16(d, 2);
+        addCryptoHeader(d, 0x04, 0x6801, p.keyBits, 1,
+                        p.keyBits == 40 ? "Microsoft Base Cryptographic Provider v1.0"
+                                        : "Microsoft Enhanced Cryptographic Provider v1.0");
+        Bytes v = verifier;
+        addBytes(v, digest(GCRY_MD_SHA1, {{verifier.data(), 16}}));
+        cipher(GCRY_CIPHER_ARCFOUR, GCRY_CIPHER_MODE_STREAM, key(le32(0)), nullptr, 0, v.data(), v.size());
+        add32(d, 16);
+        addBytes(d, salt);
+        d.insert(d.end(), v.begin(), v.begin() + 16);
+        add32(d, 20);
+        d.insert(d.end(), v.begin() + 16, v.end());
+        seal.encrypt = [key, ek](std::uint32_t page, std::uint8_t* bytes) {
+            cipher(GCRY_CIPHER_ARCFOUR, GCRY_CIPHER_MODE_STREAM, key(blockOf(ek, page)), nullptr, 0, bytes, kPage);
+        };
+    } else if (p.kind == Kind::Standard) {
+        const Bytes iterated = spun(GCRY_MD_SHA1, salt, pw, 50000);
+        auto key = [iterated](const Bytes& block) {
+            const Bytes h = digest(GCRY_MD_SHA1, {{iterated.data(), iterated.size()}, {block.data(), 4}});
+            Bytes out;
+            for (std::uint8_t pad : {std::uint8_t(0x36), std::uint8_t(0x5C)}) {
+                Bytes x(64, pad);
+                for (std::size_t i = 0; i < h.size(); ++i)
+                    x[i] ^= h[i];
+                addBytes(out, digest(GCRY_MD_SHA1, {{x.data(), 64}}));
+            }
+            out.resize(16);
+            return out;
+        };
+        add16(d, 4);
+        add16(d, 2);
+        addCryptoHeader(d, 0x24, 0x660E, 128, 0x18, "Microsoft Enhanced RSA and AES Cryptographic Provider");
+        Bytes v = verifier, vh = digest(GCRY_MD_SHA1, {{verifier.data(), 16}});
+        vh.resize(32, 0);
+        const Bytes k0 = key(le32(0));
+        cipher(GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_ECB, k0, nullptr, 0, v.data(), 16);
+        cipher(GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_ECB, k0, nullptr, 0, vh.data(), 32);
+        add32(d, 16);
+        addBytes(d, salt);
+        addBytes(d, v);
+        add32(d, 20);
+        addBytes(d, vh);
+        seal.encrypt = [key, ek](std::uint32_t page, std::uint8_t* bytes) {
+            cipher(GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_ECB, key(blockOf(ek, page)), nullptr, 0, bytes, kPage);
+        };
+    } else {
+        const Bytes keySalt = fixed(16, 0x23), secret = fixed(32, 0x7B);
+        const Bytes s = spun(GCRY_MD_SHA512, salt, pw, p.spinCount);
+        auto sealValue = [&](std::initializer_list<std::uint8_t> block, Bytes value) {
+            const Bytes b(block);
+            Bytes k = digest(GCRY_MD_SHA512, {{s.data(), s.size()}, {b.data(), b.size()}});
+            k.resize(32);
+            value.resize((value.size() + 15) / 16 * 16, 0);
+            cipher(GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_CBC, k, salt.data(), 16, value.data(), value.size());
+            return base64(value);
+        };
+        const std::string input = sealValue({0xfe, 0xa7, 0xd2, 0x76, 0x3b, 0x4b, 0x9e, 0x79}, verifier);
+        const std::string value = sealValue({0xd7, 0xaa, 0x0f, 0x6d, 0x30, 0x61, 0x34, 0x4e},
+                                            digest(GCRY_MD_SHA512, {{verifier.data(), 16}}));
+        const std::string keyValue = sealValue({0x14, 0x6e, 0x0b, 0xe7, 0xab, 0xac, 0xd0, 0xd6}, secret);
+        const std::string common = R"( blockSize="16" keyBits="256" hashSize="64" cipherAlgorithm="AES" )"
+                                   R"(cipherChaining="ChainingModeCBC" hashAlgorithm="SHA512" saltSize="16")";
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                                "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
+                                "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
+                                "<keyData" +
+            common + " saltValue=\"" + base64(keySalt) +
+            "\"/>"
+            "<keyEncryptors><keyEncryptor uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
+            "<p:encryptedKey spinCount=\"" +
+            std::to_string(p.spinCount) + "\"" + common + " saltValue=\"" + base64(salt) +
+            "\" encryptedVerifierHashInput=\"" + input + "\" encryptedVerifierHashValue=\"" + value +
+            "\" encryptedKeyValue=\"" + keyValue + "\"/></keyEncryptor></keyEncryptors></encryption>";
+        add16(d, 4);
+        add16(d, 4);
+        add32(d, 0x40);
+        d.insert(d.end(), xml.begin(), xml.end());
+        seal.encrypt = [keySalt, secret, ek](std::uint32_t page, std::uint8_t* bytes) {
+            const Bytes block = blockOf(ek, page);
+            const Bytes iv = digest(GCRY_MD_SHA512, {{keySalt.data(), 16}, {block.data(), 4}});
+            cipher(GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_CBC, secret, iv.data(), 16, bytes, kPage);
+        };
+    }
+    return seal;
+}
+
+} // namespace
+
 void Database::write(const std::string& path) const
 {
     // Check the names and column definitions before touching the file.
@@ -1240,7 +1522,12 @@ void Database::write(const std::string& path) const
     for (const auto& l : links_)
         checkName(l.name, "linked table");
 
+    const Seal seal = makeSeal(protection);
+    if (protection.kind == Protection::Kind::JetPassword &&
+        (protection.password.empty() || utf16(protection.password).size() > 20))
+        bad("a Jet database password has 1 to 20 characters");
     File f(path);
+    f.encrypt = seal.encrypt;
     f.allocate(2); // header, global usage map
 
     struct Entry {
@@ -1500,7 +1787,7 @@ void Database::write(const std::string& path) const
         g.seal();
         f.put(1, g.bytes.data());
     }
-    writeHeader(f, created);
+    writeHeader(f, created, protection, seal.encodingKey, seal.description);
     f.finish();
 }
 
@@ -1547,8 +1834,10 @@ void addManyTables(Database& db, std::uint64_t n)
     const int digits = std::max<int>(6, int(std::to_string(n).size()));
     db.tables().reserve(db.tables().size() + n);
     for (std::uint64_t i = 1; i <= n; ++i) {
-        std::string name = std::to_string(i);
-        name = "T" + std::string(std::size_t(digits) - name.size(), '0') + name;
+        const std::string number = std::to_string(i);
+        // Appended piece by piece: GCC 12 at -O3 takes "T" + std::string&& for overlapping copies.
+        std::string name(1, 'T');
+        name.append(std::size_t(digits) - number.size(), '0').append(number);
         Table& t = db.tables().emplace_back(name); // names are new: no look-up of the ones before
         t.column("ID", Kind::Long).column("Name", Kind::Text, 20);
         t.row({1, name});

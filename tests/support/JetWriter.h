@@ -202,6 +202,22 @@ public:
     enum class Pages { Packed, Mixed };
     Pages pages = Pages::Packed;
 
+    // How the file is protected. JetPassword: a Jet 4 file with the password stored masked in its
+    // header (at most 20 characters; the pages stay plain). The Office kinds write an ACE file
+    // ("Standard ACE DB"; Access 2007 for RC4, 2010 for the others) with the encryption description
+    // at 0x299 of page 0 and every other page encrypted, keyed by the password: RC4 CryptoAPI
+    // (`keyBits` 40 to 128, SHA-1), standard encryption (AES-128, SHA-1, ECB) and agile encryption
+    // (AES-256, SHA-512, CBC, `spinCount` rounds). Salts and keys are fixed, so the bytes depend
+    // only on the description.
+    struct Protection {
+        enum class Kind { None, JetPassword, Rc4CryptoApi, Standard, Agile };
+        Kind kind = Kind::None;
+        std::string password;
+        unsigned keyBits = 40;            // RC4 CryptoAPI
+        std::uint32_t spinCount = 100000; // agile
+    };
+    Protection protection;
+
     std::vector<Table>& tables() { return tables_; }
     const std::vector<Table>& tables() const { return tables_; }
 

@@ -9,6 +9,9 @@
 //   mkjet --mixed ...                 any of them with the pages laid out as Access lays out a file
 //                                     that grew for a while (mixed tables, pages partly filled); with
 //                                     --orders a table "Deliveries" of N/4 rows lies between Orders' pages
+//   mkjet --protect KIND ...          any of them protected: KIND jet-password, rc4 (RC4 CryptoAPI,
+//                                     40-bit), standard (AES-128) or agile (AES-256, SHA-512); the
+//                                     password is the first line of the file MKJET_PASSWORD_FILE names
 //
 // Description format: one statement a line; blank lines and lines starting with '#' are skipped.
 // Names are bare words (letters, digits, '_') or double-quoted strings.
@@ -230,7 +233,11 @@ Value parseValue(Lexer& lx)
     }
     if (c == '{') {
         lx.expect('{');
-        return Value("{" + lx.until('}') + "}");
+        // Put together in place: GCC 12 at -O3 takes "{" + std::string&& for overlapping copies.
+        std::string guid = lx.until('}');
+        guid.insert(guid.begin(), '{');
+        guid.push_back('}');
+        return Value(guid);
     }
     if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) {
         std::string t = lx.number();
@@ -403,9 +410,11 @@ void parse(std::istream& in, const std::string& file, jetwriter::Database& db)
 
 int usage()
 {
-    std::cerr << "usage: mkjet [--mixed] DESCRIPTION.txt OUT.mdb\n"
-                 "       mkjet [--mixed] --orders N OUT.mdb\n"
-                 "       mkjet [--mixed] --tables N OUT.mdb\n";
+    std::cerr << "usage: mkjet [--protect KIND] [--mixed] DESCRIPTION.txt OUT.mdb\n"
+                 "       mkjet [--protect KIND] [--mixed] --orders N OUT.mdb\n"
+                 "       mkjet [--protect KIND] [--mixed] --tables N OUT.mdb\n"
+                 "       KIND: jet-password, rc4, standard, agile; the password is the first line of\n"
+                 "       the file MKJET_PASSWORD_FILE names\n";
     return 2;
 }
 
@@ -416,6 +425,28 @@ int main(int argc, char** argv)
     try {
         jetwriter::Database db;
         std::string out;
+        // --protect KIND: the password comes from a file, never from the command line
+        if (argc > 2 && std::string(argv[1]) == "--protect") {
+            using Kind = jetwriter::Database::Protection::Kind;
+            const std::string kind = argv[2];
+            db.protection.kind = kind == "jet-password" ? Kind::JetPassword
+                : kind == "rc4"                         ? Kind::Rc4CryptoApi
+                : kind == "standard"                    ? Kind::Standard
+                : kind == "agile"                       ? Kind::Agile
+                                                        : Kind::None;
+            if (db.protection.kind == Kind::None)
+                return usage();
+            const char* file = std::getenv("MKJET_PASSWORD_FILE");
+            std::ifstream pf(file ? file : "");
+            if (!file || !pf || !std::getline(pf, db.protection.password)) {
+                std::cerr << "mkjet: --protect reads the password from the file MKJET_PASSWORD_FILE names\n";
+                return 1;
+            }
+            if (!db.protection.password.empty() && db.protection.password.back() == '\r')
+                db.protection.password.pop_back();
+            argc -= 2;
+            argv += 2;
+        }
         // --mixed first: the pages laid out as another writer lays them out
         if (argc > 1 && std::string(argv[1]) == "--mixed") {
             db.pages = jetwriter::Database::Pages::Mixed;

@@ -479,8 +479,9 @@ private slots:
             QString name = QStringLiteral("Column number %1 with a rather long name – ééé").arg(k, 3, 10, QChar('0'));
             header << name;
             t.column(name.toStdString(), k % 3 ? Kind::Long : Kind::Text, 10);
-            values.push_back(k % 3 ? Value(k) : Value("t" + std::to_string(k)));
-            expected << (k % 3 ? QString::number(k) : QStringLiteral("t%1").arg(k));
+            const QString text = k % 3 ? QString::number(k) : QStringLiteral("t%1").arg(k);
+            values.push_back(k % 3 ? Value(k) : Value(text.toStdString()));
+            expected << text;
         }
         t.row(values).row(nulls);
         const QString file = path("wide.mdb");

@@ -741,7 +741,7 @@ void ValueTextTest::csvSpecialAnywhere()
             expected += c;
         }
         expected += '"';
-        out = "x";
+        out.assign(1, 'x');
         ado::LocaleCsvWriter::appendField(out, field);
         QCOMPARE(out, "x" + expected);
         QVERIFY(ado::LocaleCsvWriter::needsQuotes(field));

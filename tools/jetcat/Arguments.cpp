@@ -10,7 +10,8 @@ const char* const kUsage =
     "       jetcat --csv [--crlf] [--delimiter C] [--no-header] [--null TEXT] FILE TABLE\n"
     "       jetcat --sqlite [--force] FILE OUT.sqlite | jetcat --schema FILE [sqlite|postgres|mysql]\n"
     "       jetcat --info FILE | jetcat --count FILE TABLE | jetcat --tables [--system] FILE\n"
-    "       jetcat --help | jetcat --version\n";
+    "       jetcat --help | jetcat --version\n"
+    "       a protected file: JETCAT_PASSWORD=... or --password-file FILE with any mode\n";
 
 const char* const kHelp =
     "Reads a Microsoft Access database (.mdb, .accdb) without changing it.\n"
@@ -39,6 +40,11 @@ const char* const kHelp =
     "  jetcat --csv shop.mdb Orders > orders.csv\n"
     "  jetcat --schema shop.mdb postgres | psql -v ON_ERROR_STOP=1 shop\n"
     "  jetcat --csv --hex-prefix '\\x' shop.mdb Orders | psql shop -c '\\copy \"Orders\" from stdin csv header'\n"
+    "\n"
+    "A protected file (a database password, Office encryption) opens with its password: from the\n"
+    "environment variable JETCAT_PASSWORD, from the first line of --password-file FILE, or asked for on\n"
+    "the terminal (echo off) when standard input is one; never from an argument. --info tells the\n"
+    "protection without it. What jetcat writes (--sqlite too) is not encrypted.\n"
     "\n"
     "JETCAT_THREADS=n sets the number of threads that format rows. On failure jetcat writes\n"
     "\"jetcat: \" and the error on standard error and exits with 1. A table that is damaged is written\n"
@@ -113,6 +119,13 @@ Parsed parseArguments(const std::vector<std::string>& args)
         } else if (a == "--force") {
             c.force = true;
             sqliteOptions.push_back(a);
+        } else if (a == "--password-file") {
+            if (!value(c.passwordFile))
+                return p;
+        } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
+            p.error = "a password is never taken from the command line, which other users can see: set "
+                      "JETCAT_PASSWORD or give --password-file FILE";
+            return p;
         } else if (a == "--system") {
             c.system = true;
             listOptions.push_back(a);

@@ -21,6 +21,7 @@ struct Command {
     bool system = false;                                   // --tables --system
     bool force = false;                                    // --sqlite --force
     ado::CsvOptions csv;                                   // --csv
+    std::string passwordFile;                              // --password-file: its first line is the password
 };
 
 // The command of the arguments (without the program name), or what is wrong with them: a message

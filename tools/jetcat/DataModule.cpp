@@ -8,6 +8,9 @@
 #include "jetcat/Listing.h"
 #include "jetcat/Modes.h"
 #include "jetcat/Output.h"
+#include "jetcat/Password.h"
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -30,8 +33,23 @@ int run(int argc, char** argv)
             throw Refused{why};
         Output out(stdout);
         bool complete = true;
+        if (cmd.mode == Mode::Info && jet::Database::protection(cmd.file).needsPassword && cmd.passwordFile.empty() &&
+            (!std::getenv("JETCAT_PASSWORD") || !*std::getenv("JETCAT_PASSWORD"))) {
+            const int status = writeLockedInfo(cmd.file, out);
+            out.finish();
+            return status;
+        }
         ado::Connection cnn;
-        openConnection(cnn, cmd.file);
+        {
+            std::string password = passwordFor(cmd);
+            try {
+                openConnection(cnn, cmd.file, password);
+            } catch (...) {
+                jet::wipe(password);
+                throw;
+            }
+            jet::wipe(password);
+        }
         switch (cmd.mode) {
         case Mode::Help:
         case Mode::Version: break; // answered above

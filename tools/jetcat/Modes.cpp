@@ -53,10 +53,10 @@ bool writeTable(ado::Connection& cnn, const std::string& table, ado::TableSink& 
 
 } // namespace
 
-void openConnection(ado::Connection& cnn, const std::string& path)
+void openConnection(ado::Connection& cnn, const std::string& path, const std::string& password)
 {
     cnn.SetProvider(ado::makeConnectionText(path, false));
-    cnn.Open({}, {}, {}, -1);
+    cnn.Open({}, {}, password, -1);
 }
 
 std::vector<std::string> listTables(ado::Connection& cnn)
@@ -251,6 +251,8 @@ void writeInfo(ado::Connection& cnn, Output& out)
     line("Tables: ", std::to_string(listTables(cnn).size()));
     line("Encrypted: ", info.encrypted ? "yes" : "no");
     line("Database password: ", info.hasPassword ? "yes" : "no");
+    line("Protection: ", info.protection.empty() ? "none" : info.protection);
+    line("Password needed: ", info.hasPassword ? "yes" : "no");
     std::string created;
     if (info.created) {
         jet::Value v;

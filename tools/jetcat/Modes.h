@@ -15,7 +15,7 @@
 
 namespace jetcat {
 
-void openConnection(ado::Connection& cnn, const std::string& path);
+void openConnection(ado::Connection& cnn, const std::string& path, const std::string& password = {});
 // The names of the tables of type "TABLE", in the schema rowset's order.
 std::vector<std::string> listTables(ado::Connection& cnn);
 

@@ -94,7 +94,16 @@ int main(int argc, char** argv)
     if (const std::optional<int> answered = answerWithoutFile(parsed))
         return *answered;
     const Command& cmd = *parsed.command;
-    if (cmd.mode == Mode::List || cmd.mode == Mode::Count) {
+    // A protected file goes to the data module, which asks for the password once; so does a Jet 3
+    // file, whose text is in a code page (the module's engine converts it, this one has no ICU).
+    bool plain = true;
+    try {
+        plain = cmd.file.empty() ||
+            (!jet::Database::protection(cmd.file).needsPassword && jet::Database::headerInfo(cmd.file).version != 3);
+    } catch (const jet::Error&) {
+        // Said by the open below.
+    }
+    if (plain && (cmd.mode == Mode::List || cmd.mode == Mode::Count)) {
         bool answered = true;
         const int status = guarded([&] {
             if (const std::string why = notAFile(cmd.file); !why.empty())

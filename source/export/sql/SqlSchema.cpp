@@ -4,6 +4,7 @@
 #include "jet/ColumnKinds.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ado::sql {
 
@@ -16,6 +17,58 @@ bool sameName(std::string_view a, std::string_view b)
     return a.size() == b.size() &&
         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
+
+// The SQL type of each column kind in each dialect, before sqlType() adds a length, a precision and
+// scale where the type takes them. SQLite keeps Currency, Decimal and dates as TEXT: exact digits,
+// ISO text.
+struct SqlTypeNames {
+    jet::ColumnType type;
+    const char* sqlite;
+    const char* postgres;
+    const char* mysql;
+};
+
+constexpr SqlTypeNames kSqlTypes[] = {
+    {jet::ColumnType::Boolean, "INTEGER", "boolean", "BOOLEAN"},
+    {jet::ColumnType::Byte, "INTEGER", "smallint", "TINYINT UNSIGNED"},
+    {jet::ColumnType::Int, "INTEGER", "smallint", "SMALLINT"},
+    {jet::ColumnType::Long, "INTEGER", "integer", "INT"},
+    {jet::ColumnType::Money, "TEXT", "numeric(19,4)", "DECIMAL(19,4)"},
+    {jet::ColumnType::Float, "REAL", "real", "FLOAT"},
+    {jet::ColumnType::Double, "REAL", "double precision", "DOUBLE"},
+    {jet::ColumnType::DateTime, "TEXT", "timestamp", "DATETIME"},
+    {jet::ColumnType::Binary, "BLOB", "bytea", "VARBINARY"},
+    {jet::ColumnType::Text, "TEXT", "varchar", "VARCHAR"},
+    {jet::ColumnType::Ole, "BLOB", "bytea", "LONGBLOB"},
+    {jet::ColumnType::Memo, "TEXT", "text", "LONGTEXT"},
+    {jet::ColumnType::Guid, "TEXT", "uuid", "CHAR(38)"},
+    {jet::ColumnType::Numeric, "TEXT", "numeric", "DECIMAL"},
+    {jet::ColumnType::Complex, "TEXT", "text", "LONGTEXT"},
+    {jet::ColumnType::BigInt, "INTEGER", "bigint", "BIGINT"},
+    {jet::ColumnType::ExtDateTime, "TEXT", "timestamp(6)", "DATETIME(6)"},
+};
+
+// The row of a kind; null for none.
+constexpr const SqlTypeNames* sqlTypeNames(jet::ColumnType t)
+{
+    for (const SqlTypeNames& n : kSqlTypes)
+        if (n.type == t)
+            return &n;
+    return nullptr;
+}
+
+// Every kind of the engine's table has its SQL types, and only those kinds.
+constexpr bool everyKindHasSqlTypes()
+{
+    for (const jet::ColumnKind& k : jet::kColumnKinds)
+        if (!sqlTypeNames(k.type))
+            return false;
+    for (const SqlTypeNames& n : kSqlTypes)
+        if (!jet::findColumnKind(uint8_t(n.type)))
+            return false;
+    return std::size(kSqlTypes) == std::size(jet::kColumnKinds);
+}
+static_assert(everyKindHasSqlTypes(), "one row of SQL types a column kind");
 
 // PostgreSQL keeps the first 63 bytes of a name.
 constexpr size_t kPostgresNameBytes = 63;
@@ -184,7 +237,8 @@ std::string uniqueName(const std::string& base, NameSet& used, size_t maxBytes)
     };
     std::string name = cut(base, maxBytes);
     for (int k = 2; used.count(name); ++k) {
-        const std::string suffix = "_" + std::to_string(k);
+        std::string suffix(1, '_'); // appended, not "_" + text: GCC 12 warns falsely (-Wrestrict) on that
+        suffix += std::to_string(k);
         name = cut(base, maxBytes ? maxBytes - suffix.size() : 0) + suffix;
     }
     used.insert(name);
@@ -194,8 +248,10 @@ std::string uniqueName(const std::string& base, NameSet& used, size_t maxBytes)
 std::string sqlType(const ColumnDef& c, Dialect d)
 {
     const auto name = [d](jet::ColumnType t) -> std::string {
-        const jet::ColumnKind& k = jet::columnKind(t);
-        return d == Dialect::Sqlite ? k.sqlite : d == Dialect::Postgres ? k.postgres : k.mysql;
+        const SqlTypeNames* n = sqlTypeNames(t);
+        if (!n) // every kind has its row (checked above)
+            n = sqlTypeNames(jet::ColumnType::Binary);
+        return d == Dialect::Sqlite ? n->sqlite : d == Dialect::Postgres ? n->postgres : n->mysql;
     };
     const auto sized = [](std::string base, int n) { return base + "(" + std::to_string(n) + ")"; };
     if (d == Dialect::Sqlite)

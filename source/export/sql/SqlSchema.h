@@ -6,7 +6,7 @@
 // name is doubled) and any name works, keywords, blanks and quotes included. Index names are made
 // unique within the database ("Table_Index", a number added where two meet), as all three want it.
 //
-// Types (from the table of column kinds, jet/ColumnKinds.h):
+// Types (SqlSchema.cpp keeps them, a row for each kind of jet/ColumnKinds.h):
 //   Access             SQLite    PostgreSQL          MySQL
 //   Yes/No             INTEGER   boolean             BOOLEAN
 //   Byte, Integer      INTEGER   smallint            TINYINT UNSIGNED, SMALLINT

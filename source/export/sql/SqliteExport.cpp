@@ -52,7 +52,8 @@ std::string insertStatement(const std::string& table, const std::vector<std::str
         if (n)
             s += ", ", values += ", ";
         s += identifier(c, Dialect::Sqlite);
-        values += "?" + std::to_string(++n);
+        values += '?';
+        values += std::to_string(++n);
     }
     return s + ") VALUES (" + values + ")";
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "export/sql/SqliteRows.h"
 
+#include "export/sql/SqliteValue.h"
+
 #include "text/NeutralText.h"
-#include "text/LocaleText.h"
 
 #include <sqlite3.h>
 
@@ -23,55 +24,29 @@ void SqliteRows::addText(std::string_view s, Type t)
 
 void SqliteRows::add(const std::vector<jet::Value>& row)
 {
-    using K = jet::Value::Kind;
+    // Cells straight into the buffers: text and bytes are copied to data where they stand.
+    struct Cells {
+        SqliteRows& r;
+        void null() { r.cells.emplace_back(); }
+        void integer(int64_t i)
+        {
+            Cell& c = r.cells.emplace_back();
+            c.type = Type::Integer;
+            c.i = i;
+        }
+        void real(double d)
+        {
+            Cell& c = r.cells.emplace_back();
+            c.type = Type::Real;
+            c.d = d;
+        }
+        void text(std::string_view s) { r.addText(s, Type::Text); }
+        void blob(std::string_view s) { r.addText(s, Type::Blob); }
+    } out{*this};
     const size_t at = cells.size(), dataAt = data.size();
     try {
-        for (const jet::Value& v : row) {
-            switch (v.kind) {
-            case K::Null: cells.emplace_back(); break;
-            case K::Bool: {
-                Cell& c = cells.emplace_back();
-                c.type = Type::Integer;
-                c.i = v.b ? 1 : 0;
-                break;
-            }
-            case K::Int: {
-                Cell& c = cells.emplace_back();
-                c.type = Type::Integer;
-                c.i = v.i;
-                break;
-            }
-            case K::Float:
-            case K::Double: {
-                Cell& c = cells.emplace_back();
-                c.type = Type::Real;
-                c.d = v.kind == K::Float ? double(v.f) : v.d;
-                break;
-            }
-            case K::Date:
-                if (!dateToSeconds(v.d)) {
-                    Cell& c = cells.emplace_back();
-                    c.type = Type::Real;
-                    c.d = v.d;
-                    break;
-                }
-                [[fallthrough]];
-            case K::Money:
-            case K::Decimal:
-            case K::ExtDate:
-            case K::Guid:
-            case K::Items: {
-                Cell& c = cells.emplace_back();
-                c.type = Type::Text;
-                c.offset = data.size();
-                appendText(data, v);
-                c.length = uint32_t(data.size() - c.offset);
-                break;
-            }
-            case K::Text: addText(v.bytes, Type::Text); break;
-            case K::Binary: addText(v.bytes, Type::Blob); break;
-            }
-        }
+        for (const jet::Value& v : row)
+            sql::toSqlite(v, out, scratch);
         ends.push_back(cells.size());
     } catch (...) {
         cells.resize(at);

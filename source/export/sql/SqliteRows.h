@@ -3,18 +3,7 @@
 // INTEGER, REAL, TEXT or BLOB), its text made and its bytes copied, so that worker threads do the
 // work and the thread that writes the database only binds and steps.
 //
-// What each kind becomes:
-//   Null                 NULL ("" stays an empty TEXT)
-//   Yes/No               INTEGER 1 or 0
-//   whole numbers        INTEGER
-//   Single, Double       REAL, bit for bit (a Single widened exactly)
-//   Currency, Decimal    TEXT, the exact decimal with all its scale digits: "12.3400", "-0.001"
-//   Date/Time            TEXT "1974-09-21 13:05:00"; a value that is no date (damage) as REAL days
-//   Date/Time Extended   TEXT "2021-06-14 22:45:12.3456789"
-//   Text, Memo           TEXT
-//   Binary, OLE          BLOB
-//   Replication ID       TEXT "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
-//   complex columns      TEXT, the items' texts joined by "; " (the items go to a child table)
+// What each kind becomes is the rule of SqliteValue.h.
 #pragma once
 
 #include "jet/Jet.h"
@@ -62,6 +51,7 @@ private:
     std::vector<Cell> cells;
     std::vector<size_t> ends; // where each row's cells end
     std::string data;         // text and bytes of the cells
+    std::string scratch;      // a value's text while it is made
 };
 
 } // namespace ado

@@ -518,6 +518,30 @@ private:
     MousePointer m_pointer = MousePointer::Default;
 };
 
+// ---------------------------------------------------------------- password prompt
+// Records each "Password Required" box (its owner, never a password) and answers from a script:
+// a text is typed and OK pressed, std::nullopt presses Cancel. When the script is spent, Cancel.
+class FakePasswordPrompt : public IPasswordPrompt {
+public:
+    std::vector<QWidget*> owners; // one entry per box shown
+    std::deque<std::optional<QString>> answers;
+    Journal* journal = nullptr;
+
+    bool ask(QWidget* owner, QString& password) override
+    {
+        owners.push_back(owner);
+        note(journal, QStringLiteral("password prompt"));
+        if (answers.empty())
+            return false;
+        std::optional<QString> a = answers.front();
+        answers.pop_front();
+        if (!a)
+            return false;
+        password = *a;
+        return true;
+    }
+};
+
 // ---------------------------------------------------------------- all at once
 // Installs a double for every service for its lifetime and puts the real ones back after.
 // All doubles write into `journal`.
@@ -531,6 +555,7 @@ public:
     FakeHelpViewer helpViewer;
     FakeWebLinks webLinks;
     FakeScreen screen;
+    FakePasswordPrompt passwordPrompt;
     Journal journal;
 
     ScopedDoubles()
@@ -543,6 +568,8 @@ public:
         helpViewer.journal = &journal;
         webLinks.journal = &journal;
         screen.journal = &journal;
+        passwordPrompt.journal = &journal;
+        Services::setPasswordPrompt(&passwordPrompt);
         Services::setMessageBox(&messageBox);
         Services::setFileDialogs(&fileDialogs);
         Services::setDialogs(&dialogs);
@@ -562,6 +589,7 @@ public:
         Services::setHelpViewer(nullptr);
         Services::setWebLinks(nullptr);
         Services::setScreen(nullptr);
+        Services::setPasswordPrompt(nullptr);
     }
     ScopedDoubles(const ScopedDoubles&) = delete;
     ScopedDoubles& operator=(const ScopedDoubles&) = delete;

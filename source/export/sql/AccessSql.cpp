@@ -1,0 +1,1260 @@
+// SPDX-License-Identifier: MIT
+#include "export/sql/AccessSql.h"
+
+#include "export/sql/SqlSchema.h"
+
+#include "text/LocaleText.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <cwctype>
+#include <ctime>
+#include <map>
+#include <optional>
+
+namespace ado::sql {
+
+// ---- the translation ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Token {
+    enum Kind { Space, Word, Name, Text, Number, Date, Punct };
+    Kind kind;
+    std::string text; // Word, Punct, Number as written; Name and Text without their quotes
+    size_t at;        // from 1
+    int depth = 0;    // parentheses around it ("(" and ")" count as outside)
+};
+
+std::string upper(std::string_view s)
+{
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return u;
+}
+
+bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+std::vector<Token> tokenize(std::string_view s)
+{
+    std::vector<Token> out;
+    size_t i = 0;
+    int depth = 0;
+    while (i < s.size()) {
+        const size_t start = i;
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        Token t{Token::Punct, {}, start + 1};
+        if (std::isspace(c)) {
+            while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+                ++i;
+            t.kind = Token::Space;
+            t.text = " ";
+        } else if (c == '[') {
+            const size_t close = s.find(']', i + 1);
+            if (close == std::string_view::npos)
+                throw UntranslatableSql("a name in brackets is not closed", start + 1);
+            t.kind = Token::Name;
+            t.text = std::string(s.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else if (c == '\'' || c == '"') {
+            t.kind = Token::Text;
+            ++i;
+            for (;;) {
+                if (i >= s.size())
+                    throw UntranslatableSql("a text in quotes is not closed", start + 1);
+                if (s[i] == char(c)) {
+                    if (i + 1 < s.size() && s[i + 1] == char(c)) {
+                        t.text.push_back(char(c));
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                t.text.push_back(s[i++]);
+            }
+        } else if (c == '#') {
+            const size_t close = s.find('#', i + 1);
+            if (close == std::string_view::npos)
+                throw UntranslatableSql("a date between # signs is not closed", start + 1);
+            t.kind = Token::Date;
+            t.text = std::string(s.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else if (std::isdigit(c) ||
+                   (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            t.kind = Token::Number;
+            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '.'))
+                ++i;
+            t.text = std::string(s.substr(start, i - start));
+        } else if (isWordChar(c)) {
+            t.kind = Token::Word;
+            while (i < s.size() && isWordChar(static_cast<unsigned char>(s[i])))
+                ++i;
+            t.text = std::string(s.substr(start, i - start));
+        } else {
+            static const char* two[] = {"<>", "<=", ">=", "!=", "||"};
+            t.text = std::string(1, char(c));
+            for (const char* op : two)
+                if (s.substr(i, 2) == op)
+                    t.text = op;
+            i += t.text.size();
+            if (t.text == "-" && i < s.size() && s[i] == '-') {
+                while (i < s.size() && s[i] != '\n')
+                    ++i;
+                t.kind = Token::Space;
+                t.text = " ";
+            }
+        }
+        if (t.kind == Token::Punct && t.text == ")")
+            --depth;
+        t.depth = depth;
+        if (t.kind == Token::Punct && t.text == "(")
+            ++depth;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+bool isWord(const Token& t, std::string_view w) { return t.kind == Token::Word && upper(t.text) == w; }
+bool isPunct(const Token& t, std::string_view p) { return t.kind == Token::Punct && t.text == p; }
+
+// The words of SQL that are no function names, so that "IN (" is no call.
+bool isKeyword(const std::string& u)
+{
+    static const char* const k[] = {"ALL",      "AND",   "AS",     "ASC",    "BETWEEN", "BY",    "CASE",   "DESC",
+                                    "DISTINCT", "ELSE",  "END",    "EXISTS", "FROM",    "FULL",  "GROUP",  "HAVING",
+                                    "IN",       "INNER", "INTO",   "IS",     "JOIN",    "LEFT",  "LIKE",   "NOT",
+                                    "NULL",     "ON",    "OR",     "ORDER",  "OUTER",   "RIGHT", "SELECT", "SET",
+                                    "THEN",     "UNION", "VALUES", "WHEN",   "WHERE",   "MATCH", "LIMIT",  "TOP"};
+    return std::find(std::begin(k), std::end(k), u) != std::end(k);
+}
+
+// Access's functions that a query may call, and the aggregates SQLite has under the same name.
+const std::map<std::string, std::string>& functions()
+{
+    static const std::map<std::string, std::string> f = [] {
+        std::map<std::string, std::string> m;
+        for (const char* n : {"IIF",     "NZ",       "SWITCH",   "LEFT",       "RIGHT", "MID",     "LEN",    "INSTR",
+                              "UCASE",   "LCASE",    "TRIM",     "LTRIM",      "RTRIM", "REPLACE", "STR",    "VAL",
+                              "CSTR",    "CLNG",     "CINT",     "CDBL",       "CCUR",  "CDATE",   "INT",    "FIX",
+                              "ROUND",   "YEAR",     "MONTH",    "DAY",        "HOUR",  "MINUTE",  "SECOND", "WEEKDAY",
+                              "DATEADD", "DATEDIFF", "DATEPART", "DATESERIAL", "DATE",  "NOW",     "FORMAT", "ABS"}) {
+            std::string lower(n);
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return char(std::tolower(c)); });
+            m[n] = "acc_" + lower;
+        }
+        for (const char* n : {"SUM", "AVG", "COUNT", "MIN", "MAX"})
+            m[n] = {}; // SQLite's own, as written
+        return m;
+    }();
+    return f;
+}
+
+// "9/21/1974 1:05:00 PM", "1974-09-21", "13:05" as the text the tables hold dates in.
+std::optional<std::string> dateLiteral(std::string_view text)
+{
+    int y = 1899, mo = 12, d = 30, h = 0, mi = 0, se = 0;
+    std::string s(text);
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const bool pm = s.find("PM") != std::string::npos, am = s.find("AM") != std::string::npos;
+    int a = 0, b = 0, c = 0, n = 0;
+    char sep = 0;
+    const char* p = s.c_str();
+    while (*p == ' ')
+        ++p;
+    int used = 0;
+    if (std::sscanf(p, "%d%c%d%*c%d%n", &a, &sep, &b, &c, &used) == 4 && (sep == '/' || sep == '-')) {
+        if (sep == '-' || a > 31) {
+            y = a, mo = b, d = c;
+        } else {
+            mo = a, d = b, y = c < 100 ? (c < 30 ? 2000 + c : 1900 + c) : c;
+        }
+        p += used;
+        while (*p == ' ')
+            ++p;
+    }
+    if (*p && std::isdigit(static_cast<unsigned char>(*p))) {
+        n = std::sscanf(p, "%d:%d:%d", &h, &mi, &se);
+        if (n < 2)
+            return std::nullopt;
+        if (pm && h < 12)
+            h += 12;
+        if (am && h == 12)
+            h = 0;
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59 || y < 100 || y > 9999)
+        return std::nullopt;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, se);
+    return std::string(buf);
+}
+
+std::string quoted(std::string_view text, char q)
+{
+    std::string out(1, q);
+    for (char c : text) {
+        if (c == q)
+            out.push_back(q);
+        out.push_back(c);
+    }
+    out.push_back(q);
+    return out;
+}
+
+// Whether a token ends an operand of "&": what binds less tightly, at the operand's own depth.
+bool endsOperand(const Token& t)
+{
+    if (t.kind == Token::Punct)
+        return t.text == "," || t.text == ";" || t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" ||
+            t.text == "<=" || t.text == ">=" || t.text == "!=";
+    if (t.kind == Token::Word) {
+        const std::string u = upper(t.text);
+        return u != "NULL" && isKeyword(u);
+    }
+    return false;
+}
+
+std::string join(const std::vector<Token>& tokens, size_t from, size_t to)
+{
+    std::string s;
+    for (size_t i = from; i < to; ++i) {
+        const Token& t = tokens[i];
+        switch (t.kind) {
+        case Token::Name: s += identifier(t.text, Dialect::Sqlite); break;
+        case Token::Text: s += quoted(t.text, '\''); break;
+        default: s += t.text; break;
+        }
+    }
+    return s;
+}
+
+// a & b & c as acc_cat(a, b, c), innermost chains first.
+void rewriteConcatenation(std::vector<Token>& tokens)
+{
+    for (;;) {
+        size_t amp = SIZE_MAX;
+        int deepest = -1;
+        for (size_t i = 0; i < tokens.size(); ++i)
+            if (isPunct(tokens[i], "&") && tokens[i].depth > deepest) {
+                deepest = tokens[i].depth;
+                amp = i;
+            }
+        if (amp == SIZE_MAX)
+            return;
+        const int d = tokens[amp].depth;
+        size_t start = amp;
+        while (start > 0 && tokens[start - 1].depth >= d &&
+               !(tokens[start - 1].depth == d && endsOperand(tokens[start - 1])))
+            --start;
+        size_t end = amp;
+        std::vector<std::pair<size_t, size_t>> parts;
+        size_t partStart = start;
+        for (end = start; end < tokens.size(); ++end) {
+            const Token& t = tokens[end];
+            if (t.depth < d || (t.depth == d && endsOperand(t)))
+                break;
+            if (t.depth == d && isPunct(t, "&")) {
+                parts.push_back({partStart, end});
+                partStart = end + 1;
+            }
+        }
+        while (end > amp && tokens[end - 1].kind == Token::Space)
+            --end;
+        parts.push_back({partStart, end});
+        std::string call = "acc_cat(";
+        for (size_t k = 0; k < parts.size(); ++k) {
+            std::string operand = join(tokens, parts[k].first, parts[k].second);
+            operand.erase(0, std::min(operand.size(), operand.find_first_not_of(' ')));
+            operand.erase(operand.find_last_not_of(' ') + 1);
+            if (operand.empty())
+                throw UntranslatableSql("\"&\" needs a value on each side", tokens[amp].at);
+            call += (k ? ", " : "") + operand;
+        }
+        call += ")";
+        Token merged{Token::Punct, (start < amp && tokens[start].kind == Token::Space ? " " : "") + call,
+                     tokens[start].at, d};
+        tokens.erase(tokens.begin() + long(start), tokens.begin() + long(end));
+        tokens.insert(tokens.begin() + long(start), merged);
+    }
+}
+
+} // namespace
+
+std::string parameterName(std::string_view declared)
+{
+    std::string n = ":";
+    for (char c : declared)
+        n.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    return n;
+}
+
+TranslatedSql translateAccessSql(std::string_view accessSql)
+{
+    std::vector<Token> tokens = tokenize(accessSql);
+    TranslatedSql result;
+    auto next = [&](size_t i) {
+        while (i < tokens.size() && tokens[i].kind == Token::Space)
+            ++i;
+        return i;
+    };
+
+    // PARAMETERS name type, ...;
+    size_t i = next(0);
+    std::map<std::string, std::string> params; // folded name -> bound name
+    if (i < tokens.size() && isWord(tokens[i], "PARAMETERS")) {
+        size_t k = i + 1;
+        std::vector<std::string> words;
+        bool bracketed = false;
+        std::string name;
+        auto endItem = [&] {
+            if (!bracketed && words.size() >= 2) {
+                words.pop_back(); // the type
+                name.clear();
+                for (const std::string& w : words)
+                    name += (name.empty() ? "" : " ") + w;
+            }
+            if (!name.empty()) {
+                result.parameters.push_back(name);
+                params[jet::foldName(name)] = parameterName(name);
+            }
+            words.clear();
+            name.clear();
+            bracketed = false;
+        };
+        for (; k < tokens.size() && !isPunct(tokens[k], ";"); ++k) {
+            const Token& t = tokens[k];
+            if (t.kind == Token::Name && words.empty() && name.empty()) {
+                name = t.text;
+                bracketed = true;
+            } else if (t.kind == Token::Word) {
+                words.push_back(t.text);
+            } else if (isPunct(t, ",")) {
+                endItem();
+            }
+        }
+        endItem();
+        if (k >= tokens.size())
+            throw UntranslatableSql("the PARAMETERS clause does not end with \";\"", tokens[i].at);
+        tokens.erase(tokens.begin(), tokens.begin() + long(next(k + 1)));
+    }
+
+    i = next(0);
+    if (i >= tokens.size())
+        throw UntranslatableSql("the query has no SQL", 1);
+    const std::string first = upper(tokens[i].text);
+    if (first == "TRANSFORM")
+        throw UntranslatableSql("a crosstab query (TRANSFORM ... PIVOT) cannot be run as SQLite SQL", tokens[i].at);
+    if (first == "INSERT" || first == "UPDATE" || first == "DELETE")
+        throw UntranslatableSql("an action query (" + first + ") is not run: only select queries are", tokens[i].at);
+    if (first != "SELECT" && !isPunct(tokens[i], "("))
+        throw UntranslatableSql("only select queries can be run, not one starting with " + tokens[i].text,
+                                tokens[i].at);
+
+    std::map<int, std::string> limits; // depth -> LIMIT to add where that SELECT ends
+    std::vector<Token> out;
+    auto flushLimit = [&](int depth) {
+        auto it = limits.find(depth);
+        if (it != limits.end()) {
+            out.push_back({Token::Punct, " LIMIT " + it->second, 0, depth});
+            limits.erase(it);
+        }
+    };
+    for (i = 0; i < tokens.size(); ++i) {
+        Token t = tokens[i];
+        if (t.kind == Token::Punct && t.text == ")")
+            flushLimit(t.depth + 1);
+        if (t.kind == Token::Punct && t.text == ";") {
+            flushLimit(t.depth);
+            const size_t rest = next(i + 1);
+            if (rest < tokens.size())
+                throw UntranslatableSql("only one statement can be run", tokens[rest].at);
+            break;
+        }
+        if (t.kind == Token::Word) {
+            const std::string u = upper(t.text);
+            const size_t after = next(i + 1);
+            const bool call = after < tokens.size() && isPunct(tokens[after], "(");
+            const bool member = i > 0 && isPunct(tokens[i - 1], ".");
+            if (member) {
+                out.push_back(t);
+                continue;
+            }
+            if (u == "DISTINCTROW") {
+                if (i + 1 < tokens.size() && tokens[i + 1].kind == Token::Space)
+                    ++i;
+                continue;
+            }
+            if (u == "TOP") {
+                const size_t n = next(i + 1);
+                if (n >= tokens.size() || tokens[n].kind != Token::Number)
+                    throw UntranslatableSql("TOP needs a number", t.at);
+                const size_t pc = next(n + 1);
+                if (pc < tokens.size() && isWord(tokens[pc], "PERCENT"))
+                    throw UntranslatableSql("TOP n PERCENT cannot be run as SQLite SQL", t.at);
+                limits[t.depth] = tokens[n].text;
+                i = n;
+                if (i + 1 < tokens.size() && tokens[i + 1].kind == Token::Space)
+                    ++i;
+                continue;
+            }
+            if (u == "INTO" && t.depth == 0 && first == "SELECT")
+                throw UntranslatableSql("a make-table query (SELECT ... INTO) is not run: only select queries are",
+                                        t.at);
+            if (u == "UNION")
+                flushLimit(t.depth);
+            if (u == "TRUE" || u == "YES") {
+                out.push_back({Token::Number, "1", t.at, t.depth});
+                continue;
+            }
+            if (u == "FALSE" || u == "NO") {
+                out.push_back({Token::Number, "0", t.at, t.depth});
+                continue;
+            }
+            if (u == "LIKE") {
+                out.push_back({Token::Word, "MATCH", t.at, t.depth});
+                continue;
+            }
+            if (u == "MOD") {
+                out.push_back({Token::Punct, "%", t.at, t.depth});
+                continue;
+            }
+            // LEFT and RIGHT are joins too, but a join is never followed by "(".
+            if (call && (!isKeyword(u) || u == "LEFT" || u == "RIGHT")) {
+                auto f = functions().find(u);
+                if (f == functions().end())
+                    throw UntranslatableSql("the function " + t.text +
+                                                " is not one Access's SQL has here (a function of "
+                                                "the database's own code cannot be run)",
+                                            t.at);
+                out.push_back({Token::Word, f->second.empty() ? t.text : f->second, t.at, t.depth});
+                continue;
+            }
+            out.push_back(t);
+            continue;
+        }
+        if (t.kind == Token::Name) {
+            const bool member =
+                (i > 0 && isPunct(tokens[i - 1], ".")) || (i + 1 < tokens.size() && isPunct(tokens[i + 1], "."));
+            auto p = params.find(jet::foldName(t.text));
+            if (!member && p != params.end()) {
+                out.push_back({Token::Punct, p->second, t.at, t.depth});
+                continue;
+            }
+        }
+        if (t.kind == Token::Date) {
+            auto d = dateLiteral(t.text);
+            if (!d)
+                throw UntranslatableSql("#" + t.text + "# is no date", t.at);
+            out.push_back({Token::Text, *d, t.at, t.depth});
+            continue;
+        }
+        if (t.kind == Token::Punct && (t.text == "!" || t.text == "\\"))
+            throw UntranslatableSql(t.text == "!" ? "a reference to a form or report (!) cannot be run"
+                                                  : "integer division (\\) cannot be run as SQLite SQL",
+                                    t.at);
+        out.push_back(t);
+    }
+    flushLimit(0);
+    rewriteConcatenation(out);
+    result.sql = join(out, 0, out.size());
+    return result;
+}
+
+// ---- the functions -----------------------------------------------------------------------------------
+
+namespace {
+
+using Args = sqlite3_value**;
+
+bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+std::string textOf(sqlite3_value* v)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? std::string(p, size_t(sqlite3_value_bytes(v))) : std::string();
+}
+
+void resultText(sqlite3_context* ctx, const std::string& s)
+{
+    sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// UTF-8 to code points and back (invalid bytes kept as U+FFFD).
+std::u32string decode(std::string_view s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + size_t(n) > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (int k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        out.push_back(cp);
+        i += size_t(n);
+    }
+    return out;
+}
+
+std::string encode(std::u32string_view s)
+{
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+char32_t fold(char32_t c) { return char32_t(std::towlower(wint_t(c))); }
+
+// Access rounds halves to even.
+double roundEven(double x, int places)
+{
+    const double scale = std::pow(10.0, places);
+    const double y = x * scale;
+    double r = std::nearbyint(y); // the default rounding mode rounds halves to even
+    if (std::fabs(y - std::trunc(y)) != 0.5)
+        r = std::round(y);
+    return r / scale;
+}
+
+// A date argument: the text the tables hold dates in, or days since 1899-12-30.
+std::optional<DateSeconds> dateOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return dateToSeconds(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const std::string s = textOf(v);
+        if (auto iso = isoDateToSeconds(s))
+            return iso;
+        if (auto lit = dateLiteral(s))
+            return isoDateToSeconds(*lit);
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::string dateText(DateSeconds s)
+{
+    const CivilTime t = civilFromSeconds(s);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return buf;
+}
+
+void resultDate(sqlite3_context* ctx, std::optional<DateSeconds> s)
+{
+    if (!s)
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, dateText(*s));
+}
+
+void fail(sqlite3_context* ctx, const char* message) { sqlite3_result_error(ctx, message, -1); }
+
+int weekdayOf(DateSeconds s)
+{
+    // 1899-12-30 was a Saturday; Access counts Sunday as 1.
+    const int64_t days = (s >= 0 ? s / 86400 : (s - 86399) / 86400);
+    return int(((days % 7) + 7 + 6) % 7) + 1;
+}
+
+int daysInMonth(int y, int m)
+{
+    static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : d[m - 1];
+}
+
+// DateSerial's arithmetic: months and days past their ends carry into the next.
+std::optional<DateSeconds> serial(int64_t y, int64_t m, int64_t d, int64_t seconds = 0)
+{
+    y += (m - 1) / 12;
+    m = (m - 1) % 12;
+    if (m < 0) {
+        m += 12;
+        --y;
+    }
+    ++m;
+    if (y < 100 || y > 9999)
+        return std::nullopt;
+    const DateSeconds base = secondsFromCivil(int(y), int(m), 1);
+    return base + (d - 1) * 86400 + seconds;
+}
+
+struct Interval {
+    enum Kind { Year, Quarter, Month, Day, Week, CalendarWeek, Hour, Minute, Second, DayOfYear, Weekday } kind;
+};
+
+std::optional<Interval> intervalOf(const std::string& s)
+{
+    std::string u = upper(s);
+    static const std::map<std::string, Interval::Kind> m = {
+        {"YYYY", Interval::Year},   {"Q", Interval::Quarter}, {"M", Interval::Month},         {"D", Interval::Day},
+        {"Y", Interval::DayOfYear}, {"W", Interval::Weekday}, {"WW", Interval::CalendarWeek}, {"H", Interval::Hour},
+        {"N", Interval::Minute},    {"S", Interval::Second}};
+    auto it = m.find(u);
+    if (it == m.end())
+        return std::nullopt;
+    return Interval{it->second};
+}
+
+// Access's Like: * any run, ? one character, # one digit, [abc] [a-z] [!a-z] one of (or none of)
+// them; case ignored.
+bool like(std::u32string_view p, std::u32string_view s)
+{
+    size_t pi = 0, si = 0, starP = SIZE_MAX, starS = 0;
+    auto one = [&](size_t& at, char32_t c) -> int { // 1 match, 0 no match, -1 bad pattern
+        const char32_t pc = p[at];
+        if (pc == '?') {
+            ++at;
+            return 1;
+        }
+        if (pc == '#') {
+            ++at;
+            return c >= '0' && c <= '9';
+        }
+        if (pc == '[') {
+            size_t k = at + 1;
+            bool negate = k < p.size() && p[k] == '!';
+            if (negate)
+                ++k;
+            bool found = false;
+            const size_t first = k;
+            for (; k < p.size() && (p[k] != ']' || k == first); ++k) {
+                if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
+                    if (fold(c) >= fold(p[k]) && fold(c) <= fold(p[k + 2]))
+                        found = true;
+                    k += 2;
+                } else if (fold(c) == fold(p[k])) {
+                    found = true;
+                }
+            }
+            if (k >= p.size())
+                return -1;
+            at = k + 1;
+            return found != negate;
+        }
+        ++at;
+        return fold(pc) == fold(c);
+    };
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == '*') {
+            starP = ++pi;
+            starS = si;
+            continue;
+        }
+        if (pi < p.size()) {
+            size_t at = pi;
+            const int r = one(at, s[si]);
+            if (r < 0)
+                return false;
+            if (r) {
+                pi = at;
+                ++si;
+                continue;
+            }
+        }
+        if (starP == SIZE_MAX)
+            return false;
+        pi = starP;
+        si = ++starS;
+    }
+    while (pi < p.size() && p[pi] == '*')
+        ++pi;
+    return pi == p.size();
+}
+
+// Format's patterns: the named ones and those of digits and of dates.
+std::optional<std::string> format(sqlite3_value* v, const std::string& pattern)
+{
+    const std::string u = upper(pattern);
+    if (u == "YES/NO" || u == "TRUE/FALSE" || u == "ON/OFF") {
+        const bool b = sqlite3_value_double(v) != 0;
+        const size_t slash = pattern.find('/');
+        return b ? pattern.substr(0, slash) : pattern.substr(slash + 1);
+    }
+    const bool numeric = sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT;
+    if (u == "FIXED" || u == "STANDARD" || u == "PERCENT" || u == "GENERAL NUMBER") {
+        double x = sqlite3_value_double(v);
+        char buf[64];
+        if (u == "GENERAL NUMBER")
+            std::snprintf(buf, sizeof buf, "%.15g", x);
+        else if (u == "PERCENT")
+            std::snprintf(buf, sizeof buf, "%.2f%%", roundEven(x * 100, 2));
+        else
+            std::snprintf(buf, sizeof buf, "%.2f", roundEven(x, 2));
+        std::string s = buf;
+        if (u == "STANDARD") {
+            const size_t dot = s.find('.');
+            for (long k = long(dot) - 3; k > (s[0] == '-' ? 1 : 0); k -= 3)
+                s.insert(size_t(k), ",");
+        }
+        return s;
+    }
+    if (pattern.find_first_of("0#") != std::string::npos && pattern.find_first_not_of("0#,.%") == std::string::npos) {
+        double x = sqlite3_value_double(v);
+        if (pattern.back() == '%')
+            x *= 100;
+        const size_t dot = pattern.find('.');
+        const int places = dot == std::string::npos ? 0
+                                                    : int(std::count_if(pattern.begin() + long(dot), pattern.end(),
+                                                                        [](char c) { return c == '0' || c == '#'; }));
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*f", places, roundEven(x, places));
+        std::string s = buf;
+        if (pattern.find(',') != std::string::npos) {
+            const size_t d = s.find('.') == std::string::npos ? s.size() : s.find('.');
+            for (long k = long(d) - 3; k > (s[0] == '-' ? 1 : 0); k -= 3)
+                s.insert(size_t(k), ",");
+        }
+        if (dot != std::string::npos && pattern.find('0', dot) == std::string::npos) {
+            while (!s.empty() && s.back() == '0')
+                s.pop_back();
+            if (!s.empty() && s.back() == '.')
+                s.pop_back();
+        }
+        if (pattern.back() == '%')
+            s += '%';
+        return s;
+    }
+    (void)numeric;
+    const auto when = dateOf(v);
+    if (!when)
+        return std::nullopt;
+    const CivilTime t = civilFromSeconds(*when);
+    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    std::string p = pattern;
+    if (u == "SHORT DATE")
+        p = "m/d/yyyy";
+    else if (u == "LONG DATE")
+        p = "dddd, mmmm d, yyyy";
+    else if (u == "MEDIUM DATE")
+        p = "d-mmm-yy";
+    else if (u == "SHORT TIME")
+        p = "hh:nn";
+    else if (u == "LONG TIME")
+        p = "h:nn:ss AM/PM";
+    else if (u == "GENERAL DATE")
+        p = t.hour || t.minute || t.second ? "m/d/yyyy h:nn:ss AM/PM" : "m/d/yyyy";
+    const bool twelve = upper(p).find("AM/PM") != std::string::npos;
+    std::string out;
+    for (size_t k = 0; k < p.size();) {
+        auto take = [&](std::string_view tok) {
+            if (upper(std::string_view(p).substr(k, tok.size())) == tok) {
+                k += tok.size();
+                return true;
+            }
+            return false;
+        };
+        char buf[24];
+        const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+        if (take("YYYY"))
+            std::snprintf(buf, sizeof buf, "%04d", t.year), out += buf;
+        else if (take("YY"))
+            std::snprintf(buf, sizeof buf, "%02d", t.year % 100), out += buf;
+        else if (take("MMMM"))
+            out += months[t.month - 1];
+        else if (take("MMM"))
+            out += std::string(months[t.month - 1]).substr(0, 3);
+        else if (take("MM"))
+            std::snprintf(buf, sizeof buf, "%02d", t.month), out += buf;
+        else if (take("M"))
+            out += std::to_string(t.month);
+        else if (take("DDDD"))
+            out += days[weekdayOf(*when) - 1];
+        else if (take("DDD"))
+            out += std::string(days[weekdayOf(*when) - 1]).substr(0, 3);
+        else if (take("DD"))
+            std::snprintf(buf, sizeof buf, "%02d", t.day), out += buf;
+        else if (take("D"))
+            out += std::to_string(t.day);
+        else if (take("HH"))
+            std::snprintf(buf, sizeof buf, "%02d", twelve ? hour12 : t.hour), out += buf;
+        else if (take("H"))
+            out += std::to_string(twelve ? hour12 : t.hour);
+        else if (take("NN"))
+            std::snprintf(buf, sizeof buf, "%02d", t.minute), out += buf;
+        else if (take("N"))
+            out += std::to_string(t.minute);
+        else if (take("SS"))
+            std::snprintf(buf, sizeof buf, "%02d", t.second), out += buf;
+        else if (take("S"))
+            out += std::to_string(t.second);
+        else if (take("AM/PM"))
+            out += t.hour < 12 ? "AM" : "PM";
+        else if (std::isalpha(static_cast<unsigned char>(p[k])))
+            return std::nullopt;
+        else
+            out += p[k++];
+    }
+    return out;
+}
+
+#define FN(name) void name(sqlite3_context* ctx, int argc, Args argv)
+
+FN(fnCat)
+{
+    std::string s;
+    for (int i = 0; i < argc; ++i)
+        if (!isNull(argv[i]))
+            s += textOf(argv[i]);
+    resultText(ctx, s);
+}
+
+FN(fnIif)
+{
+    (void)argc;
+    const bool c = !isNull(argv[0]) && sqlite3_value_double(argv[0]) != 0;
+    sqlite3_result_value(ctx, argv[c ? 1 : 2]);
+}
+
+FN(fnNz)
+{
+    if (!isNull(argv[0]))
+        sqlite3_result_value(ctx, argv[0]);
+    else if (argc > 1)
+        sqlite3_result_value(ctx, argv[1]);
+    else
+        resultText(ctx, "");
+}
+
+FN(fnSwitch)
+{
+    if (argc % 2)
+        return fail(ctx, "Switch needs pairs of a condition and a value");
+    for (int i = 0; i < argc; i += 2)
+        if (!isNull(argv[i]) && sqlite3_value_double(argv[i]) != 0)
+            return sqlite3_result_value(ctx, argv[i + 1]);
+    sqlite3_result_null(ctx);
+}
+
+// Left, Right, Mid, Len, InStr, UCase, LCase, Trim, LTrim, RTrim: on characters, Null gives Null.
+FN(fnText)
+{
+    const auto op = reinterpret_cast<intptr_t>(sqlite3_user_data(ctx));
+    for (int i = 0; i < argc; ++i)
+        if (isNull(argv[i]))
+            return sqlite3_result_null(ctx);
+    enum { Left, Right, Mid, Len, InStr, UCase, LCase, Trim, LTrim, RTrim };
+    if (op == InStr) {
+        int64_t start = 1;
+        int a = 0;
+        if (argc == 3) {
+            start = sqlite3_value_int64(argv[0]);
+            a = 1;
+        }
+        if (start < 1)
+            return fail(ctx, "InStr's start must be 1 or more");
+        std::u32string s = decode(textOf(argv[a])), f = decode(textOf(argv[a + 1]));
+        for (char32_t& c : s)
+            c = fold(c);
+        for (char32_t& c : f)
+            c = fold(c);
+        if (size_t(start) > s.size() + 1)
+            return sqlite3_result_int(ctx, 0);
+        const size_t at = s.find(f, size_t(start - 1));
+        return sqlite3_result_int64(ctx, at == std::u32string::npos ? 0 : int64_t(at) + 1);
+    }
+    std::u32string s = decode(textOf(argv[0]));
+    auto count = [&](int i) -> int64_t { return sqlite3_value_int64(argv[i]); };
+    switch (op) {
+    case Left:
+    case Right: {
+        const int64_t n = count(1);
+        if (n < 0)
+            return fail(ctx, "a length cannot be negative");
+        const size_t k = std::min<size_t>(size_t(n), s.size());
+        return resultText(ctx, encode(op == Left ? s.substr(0, k) : s.substr(s.size() - k)));
+    }
+    case Mid: {
+        const int64_t start = count(1);
+        if (start < 1)
+            return fail(ctx, "Mid's start must be 1 or more");
+        if (size_t(start) > s.size())
+            return resultText(ctx, "");
+        const int64_t n = argc > 2 ? count(2) : int64_t(s.size());
+        if (n < 0)
+            return fail(ctx, "a length cannot be negative");
+        return resultText(ctx, encode(s.substr(size_t(start - 1), size_t(n))));
+    }
+    case Len: return sqlite3_result_int64(ctx, int64_t(s.size()));
+    case UCase:
+        for (char32_t& c : s)
+            c = char32_t(std::towupper(wint_t(c)));
+        return resultText(ctx, encode(s));
+    case LCase:
+        for (char32_t& c : s)
+            c = fold(c);
+        return resultText(ctx, encode(s));
+    default: {
+        size_t b = 0, e = s.size();
+        if (op != RTrim)
+            while (b < e && s[b] == ' ')
+                ++b;
+        if (op != LTrim)
+            while (e > b && s[e - 1] == ' ')
+                --e;
+        return resultText(ctx, encode(s.substr(b, e - b)));
+    }
+    }
+}
+
+FN(fnReplace)
+{
+    (void)argc;
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const std::string s = textOf(argv[0]), f = textOf(argv[1]), r = textOf(argv[2]);
+    if (f.empty())
+        return resultText(ctx, s);
+    std::string out;
+    for (size_t i = 0;;) {
+        const size_t at = s.find(f, i);
+        if (at == std::string::npos) {
+            out += s.substr(i);
+            break;
+        }
+        out += s.substr(i, at - i) + r;
+        i = at + f.size();
+    }
+    resultText(ctx, out);
+}
+
+// Str, Val, CStr and the numbers: Null gives Null, but a conversion of Null fails as in Access.
+FN(fnNumber)
+{
+    const auto op = reinterpret_cast<intptr_t>(sqlite3_user_data(ctx));
+    enum { Str, Val, CStr, CLng, CInt, CDbl, CCur, Int, Fix, Round, Abs };
+    if (isNull(argv[0])) {
+        if (op == CStr || op == CLng || op == CInt || op == CDbl || op == CCur)
+            return fail(ctx, "Invalid use of Null");
+        return sqlite3_result_null(ctx);
+    }
+    if (op == Val) {
+        std::string s = textOf(argv[0]);
+        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; }), s.end());
+        char* end = nullptr;
+        const double x = std::strtod(s.c_str(), &end);
+        return sqlite3_result_double(ctx, end == s.c_str() ? 0.0 : x);
+    }
+    if (op == Str || op == CStr) {
+        std::string s = textOf(argv[0]);
+        if (op == Str && !s.empty() && s[0] != '-')
+            s = " " + s;
+        return resultText(ctx, s);
+    }
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        return fail(ctx, "Type mismatch");
+    const double x = sqlite3_value_double(argv[0]);
+    switch (op) {
+    case CLng:
+    case CInt: {
+        const double r = roundEven(x, 0);
+        if ((op == CInt && (r < -32768 || r > 32767)) || (op == CLng && (r < -2147483648.0 || r > 2147483647.0)))
+            return fail(ctx, "Overflow");
+        return sqlite3_result_int64(ctx, int64_t(r));
+    }
+    case CDbl: return sqlite3_result_double(ctx, x);
+    case CCur: return sqlite3_result_double(ctx, roundEven(x, 4));
+    case Int:
+    case Fix:
+        if (type == SQLITE_INTEGER)
+            return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return sqlite3_result_double(ctx, op == Int ? std::floor(x) : std::trunc(x));
+    case Abs:
+        if (type == SQLITE_INTEGER)
+            return sqlite3_result_int64(ctx, std::llabs(sqlite3_value_int64(argv[0])));
+        return sqlite3_result_double(ctx, std::fabs(x));
+    case Round: {
+        const int places = argc > 1 ? int(sqlite3_value_int64(argv[1])) : 0;
+        if (places < 0 || places > 15)
+            return fail(ctx, "Round's places must be 0 to 15");
+        if (type == SQLITE_INTEGER)
+            return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return sqlite3_result_double(ctx, roundEven(x, places));
+    }
+    }
+    sqlite3_result_null(ctx);
+}
+
+FN(fnCDate)
+{
+    (void)argc;
+    if (isNull(argv[0]))
+        return fail(ctx, "Invalid use of Null");
+    const auto d = dateOf(argv[0]);
+    if (!d)
+        return fail(ctx, "Type mismatch");
+    resultDate(ctx, d);
+}
+
+// Year, Month, Day, Hour, Minute, Second, Weekday.
+FN(fnDatePart1)
+{
+    const auto op = reinterpret_cast<intptr_t>(sqlite3_user_data(ctx));
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const auto d = dateOf(argv[0]);
+    if (!d)
+        return fail(ctx, "Type mismatch");
+    const CivilTime t = civilFromSeconds(*d);
+    const int first = argc > 1 && !isNull(argv[1]) ? int(sqlite3_value_int64(argv[1])) : 1;
+    const int values[] = {t.year, t.month, t.day, t.hour, t.minute, t.second, (weekdayOf(*d) - first + 7) % 7 + 1};
+    sqlite3_result_int(ctx, values[op]);
+}
+
+FN(fnDateSerial)
+{
+    (void)argc;
+    for (int i = 0; i < 3; ++i)
+        if (isNull(argv[i]))
+            return sqlite3_result_null(ctx);
+    int64_t y = sqlite3_value_int64(argv[0]);
+    if (y >= 0 && y < 30)
+        y += 2000;
+    else if (y >= 30 && y < 100)
+        y += 1900;
+    resultDate(ctx, serial(y, sqlite3_value_int64(argv[1]), sqlite3_value_int64(argv[2])));
+}
+
+FN(fnDateAdd)
+{
+    (void)argc;
+    if (isNull(argv[1]) || isNull(argv[2]))
+        return sqlite3_result_null(ctx);
+    const auto iv = intervalOf(textOf(argv[0]));
+    const auto d = dateOf(argv[2]);
+    if (!iv || !d)
+        return fail(ctx, !iv ? "DateAdd: unknown interval" : "Type mismatch");
+    const int64_t n = int64_t(std::trunc(sqlite3_value_double(argv[1])));
+    const CivilTime t = civilFromSeconds(*d);
+    const int64_t tod = t.hour * 3600 + t.minute * 60 + t.second;
+    auto months = [&](int64_t m) -> std::optional<DateSeconds> {
+        int64_t total = int64_t(t.year) * 12 + (t.month - 1) + m;
+        const int64_t y = total / 12, mo = total % 12 + 1;
+        if (y < 100 || y > 9999)
+            return std::nullopt;
+        const int day = std::min(t.day, daysInMonth(int(y), int(mo)));
+        return secondsFromCivil(int(y), int(mo), day) + tod;
+    };
+    std::optional<DateSeconds> r;
+    switch (iv->kind) {
+    case Interval::Year: r = months(n * 12); break;
+    case Interval::Quarter: r = months(n * 3); break;
+    case Interval::Month: r = months(n); break;
+    case Interval::Day:
+    case Interval::DayOfYear:
+    case Interval::Weekday: r = *d + n * 86400; break;
+    case Interval::Week:
+    case Interval::CalendarWeek: r = *d + n * 7 * 86400; break;
+    case Interval::Hour: r = *d + n * 3600; break;
+    case Interval::Minute: r = *d + n * 60; break;
+    case Interval::Second: r = *d + n; break;
+    }
+    resultDate(ctx, r);
+}
+
+int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+FN(fnDateDiff)
+{
+    (void)argc;
+    if (isNull(argv[1]) || isNull(argv[2]))
+        return sqlite3_result_null(ctx);
+    const auto iv = intervalOf(textOf(argv[0]));
+    const auto a = dateOf(argv[1]), b = dateOf(argv[2]);
+    if (!iv || !a || !b)
+        return fail(ctx, !iv ? "DateDiff: unknown interval" : "Type mismatch");
+    const CivilTime x = civilFromSeconds(*a), y = civilFromSeconds(*b);
+    int64_t r = 0;
+    switch (iv->kind) {
+    case Interval::Year: r = y.year - x.year; break;
+    case Interval::Quarter: r = (y.year * 4 + (y.month - 1) / 3) - (x.year * 4 + (x.month - 1) / 3); break;
+    case Interval::Month: r = (y.year * 12 + y.month) - (x.year * 12 + x.month); break;
+    case Interval::Day:
+    case Interval::DayOfYear: r = floorDiv(*b, 86400) - floorDiv(*a, 86400); break;
+    case Interval::Weekday: r = (floorDiv(*b, 86400) - floorDiv(*a, 86400)) / 7; break;
+    case Interval::CalendarWeek: {
+        // Sundays between: weeks counted from the Sunday on or before each day.
+        const int64_t da = floorDiv(*a, 86400) - (weekdayOf(*a) - 1), db = floorDiv(*b, 86400) - (weekdayOf(*b) - 1);
+        r = (db - da) / 7;
+        break;
+    }
+    case Interval::Week: r = (floorDiv(*b, 86400) - floorDiv(*a, 86400)) / 7; break;
+    case Interval::Hour: r = floorDiv(*b, 3600) - floorDiv(*a, 3600); break;
+    case Interval::Minute: r = floorDiv(*b, 60) - floorDiv(*a, 60); break;
+    case Interval::Second: r = *b - *a; break;
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+FN(fnDatePart)
+{
+    (void)argc;
+    if (isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    const auto iv = intervalOf(textOf(argv[0]));
+    const auto d = dateOf(argv[1]);
+    if (!iv || !d)
+        return fail(ctx, !iv ? "DatePart: unknown interval" : "Type mismatch");
+    const CivilTime t = civilFromSeconds(*d);
+    int64_t r = 0;
+    const int64_t dayOfYear = floorDiv(*d, 86400) - floorDiv(secondsFromCivil(t.year, 1, 1), 86400) + 1;
+    switch (iv->kind) {
+    case Interval::Year: r = t.year; break;
+    case Interval::Quarter: r = (t.month - 1) / 3 + 1; break;
+    case Interval::Month: r = t.month; break;
+    case Interval::Day: r = t.day; break;
+    case Interval::DayOfYear: r = dayOfYear; break;
+    case Interval::Weekday: r = weekdayOf(*d); break;
+    case Interval::Week:
+    case Interval::CalendarWeek: {
+        const int jan1 = weekdayOf(secondsFromCivil(t.year, 1, 1));
+        r = (dayOfYear + jan1 - 2) / 7 + 1;
+        break;
+    }
+    case Interval::Hour: r = t.hour; break;
+    case Interval::Minute: r = t.minute; break;
+    case Interval::Second: r = t.second; break;
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+FN(fnNow)
+{
+    (void)argc;
+    (void)argv;
+    const auto op = reinterpret_cast<intptr_t>(sqlite3_user_data(ctx));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const DateSeconds s = secondsFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                           op ? local.tm_hour : 0, op ? local.tm_min : 0, op ? local.tm_sec : 0);
+    resultDate(ctx, s);
+}
+
+FN(fnFormat)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    if (argc < 2 || isNull(argv[1]))
+        return resultText(ctx, textOf(argv[0]));
+    const auto s = format(argv[0], textOf(argv[1]));
+    if (!s)
+        return fail(ctx, ("Format: the pattern \"" + textOf(argv[1]) + "\" cannot be applied here").c_str());
+    resultText(ctx, *s);
+}
+
+// x MATCH pattern calls match(pattern, x).
+FN(fnMatch)
+{
+    (void)argc;
+    if (isNull(argv[0]) || isNull(argv[1]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, like(decode(textOf(argv[0])), decode(textOf(argv[1]))) ? 1 : 0);
+}
+
+#undef FN
+
+} // namespace
+
+void registerAccessFunctions(sqlite3* db)
+{
+    using F = void (*)(sqlite3_context*, int, sqlite3_value**);
+    struct Def {
+        const char* name;
+        int args;
+        F fn;
+        intptr_t op;
+        bool deterministic = true;
+    };
+    const Def defs[] = {
+        {"acc_cat", -1, fnCat, 0},
+        {"acc_iif", 3, fnIif, 0},
+        {"acc_nz", 1, fnNz, 0},
+        {"acc_nz", 2, fnNz, 0},
+        {"acc_switch", -1, fnSwitch, 0},
+        {"acc_left", 2, fnText, 0},
+        {"acc_right", 2, fnText, 1},
+        {"acc_mid", 2, fnText, 2},
+        {"acc_mid", 3, fnText, 2},
+        {"acc_len", 1, fnText, 3},
+        {"acc_instr", 2, fnText, 4},
+        {"acc_instr", 3, fnText, 4},
+        {"acc_ucase", 1, fnText, 5},
+        {"acc_lcase", 1, fnText, 6},
+        {"acc_trim", 1, fnText, 7},
+        {"acc_ltrim", 1, fnText, 8},
+        {"acc_rtrim", 1, fnText, 9},
+        {"acc_replace", 3, fnReplace, 0},
+        {"acc_str", 1, fnNumber, 0},
+        {"acc_val", 1, fnNumber, 1},
+        {"acc_cstr", 1, fnNumber, 2},
+        {"acc_clng", 1, fnNumber, 3},
+        {"acc_cint", 1, fnNumber, 4},
+        {"acc_cdbl", 1, fnNumber, 5},
+        {"acc_ccur", 1, fnNumber, 6},
+        {"acc_int", 1, fnNumber, 7},
+        {"acc_fix", 1, fnNumber, 8},
+        {"acc_round", 1, fnNumber, 9},
+        {"acc_round", 2, fnNumber, 9},
+        {"acc_abs", 1, fnNumber, 10},
+        {"acc_cdate", 1, fnCDate, 0},
+        {"acc_year", 1, fnDatePart1, 0},
+        {"acc_month", 1, fnDatePart1, 1},
+        {"acc_day", 1, fnDatePart1, 2},
+        {"acc_hour", 1, fnDatePart1, 3},
+        {"acc_minute", 1, fnDatePart1, 4},
+        {"acc_second", 1, fnDatePart1, 5},
+        {"acc_weekday", 1, fnDatePart1, 6},
+        {"acc_weekday", 2, fnDatePart1, 6},
+        {"acc_dateserial", 3, fnDateSerial, 0},
+        {"acc_dateadd", 3, fnDateAdd, 0},
+        {"acc_datediff", 3, fnDateDiff, 0},
+        {"acc_datediff", 4, fnDateDiff, 0},
+        {"acc_datepart", 2, fnDatePart, 0},
+        {"acc_datepart", 3, fnDatePart, 0},
+        {"acc_date", 0, fnNow, 0, false},
+        {"acc_now", 0, fnNow, 1, false},
+        {"acc_format", 1, fnFormat, 0},
+        {"acc_format", 2, fnFormat, 0},
+        {"match", 2, fnMatch, 0},
+    };
+    for (const Def& d : defs)
+        sqlite3_create_function_v2(db, d.name, d.args,
+                                   SQLITE_UTF8 | SQLITE_INNOCUOUS | (d.deterministic ? SQLITE_DETERMINISTIC : 0),
+                                   reinterpret_cast<void*>(d.op), d.fn, nullptr, nullptr, nullptr);
+}
+
+} // namespace ado::sql

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// SQL over an open file: SQLite as the query engine, each user table of the file a table of an
+// in-memory SQLite database by its own name, its rows read from the file as a query asks for them
+// (nothing is copied). The columns have the types and the values that an SQLite export of the file
+// holds (SqliteValue.h), so a query answers the same on both.
+//
+// Only reading statements run: one SELECT (or WITH ... SELECT, VALUES) at a time. Anything that would
+// write, attach a file, load an extension or change a setting is refused before it runs, and the
+// database holds nothing of the user's but the tables over the file.
+//
+//     ado::sql::QueryEngine engine(connection);
+//     auto q = engine.prepare("SELECT City, count(*) FROM Orders GROUP BY City");
+//     while (q.step()) ... q.columnCount(), q.value(i, scratch) ...
+#pragma once
+
+#include "data/Connection.h"
+#include "export/TableSink.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ado::sql {
+
+class QueryEngine;
+
+// One prepared statement and its rows.
+class Query {
+public:
+    Query(Query&&) noexcept;
+    Query& operator=(Query&&) noexcept;
+    ~Query();
+
+    int columnCount() const;
+    std::string columnName(int i) const;
+    // The declared type of a result column taken straight from a table ("INTEGER", "TEXT"...), or
+    // empty for an expression.
+    std::string columnType(int i) const;
+    // Binds a parameter (":name", see AccessSql.h) to a text, which SQLite compares with a column
+    // by the column's type. Throws ado::Error (BadSql) when the statement has no such parameter.
+    void bind(const std::string& name, const std::string& text);
+    // The next row; false after the last. Throws ado::Error (BadSql) with SQLite's message, or the
+    // engine's error when a row of the file cannot be read.
+    bool step();
+    // The current row's value i as an engine value: Null, Int, Double, Text or Binary. Its views
+    // stay valid until the next step().
+    jet::Value value(int i) const;
+
+private:
+    friend class QueryEngine;
+    Query(QueryEngine* engine, sqlite3_stmt* stmt) : engine(engine), stmt(stmt) {}
+    QueryEngine* engine;
+    sqlite3_stmt* stmt;
+};
+
+class QueryEngine {
+public:
+    // Every user table of the connection's file becomes a table of the engine. The connection must
+    // stay open while the engine lives. Throws ado::Error when SQLite cannot be set up.
+    explicit QueryEngine(Connection& connection);
+    ~QueryEngine();
+    QueryEngine(const QueryEngine&) = delete;
+    QueryEngine& operator=(const QueryEngine&) = delete;
+
+    // Prepares one reading statement. Throws ado::Error (BadSql) with SQLite's message for a
+    // statement that is wrong, writes or is more than one statement.
+    Query prepare(const std::string& sql);
+    // Makes name a view of the SQLite query sql, as a saved query is one the others can use.
+    // Throws ado::Error (BadSql) with SQLite's message.
+    void defineView(const std::string& name, const std::string& sql);
+    // Stops the statement running now, from any thread: its step() fails with "interrupted".
+    void interrupt();
+    // The tables the engine could not show (a name SQLite keeps for itself), with the reason.
+    const std::vector<std::string>& notes() const { return skipped; }
+
+    struct Shared;
+
+private:
+    friend class Query;
+    [[noreturn]] void fail(const std::string& what);
+    sqlite3* db = nullptr;
+    std::unique_ptr<Shared> shared;
+    std::vector<std::string> skipped;
+};
+
+// Writes the query's rows through a sink, as a table named name: the result columns with the kinds
+// their declared types give (an expression's from its first value), then one row a step, in
+// blocks. Throws what step() throws; the sink is not finished then.
+void writeQuery(Query& query, TableSink& sink, const std::string& name);
+
+} // namespace ado::sql

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+// Access's SQL run by SQLite: the translation of saved select queries (what changes, what is refused
+// and where), and Access's functions with Access's answers, through the query engine.
+#include "export/sql/AccessSql.h"
+#include "export/sql/QueryEngine.h"
+
+#include "data/Connection.h"
+
+#include "support/JetWriter.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using ado::sql::translateAccessSql;
+
+class tst_accesssql : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void translation_data();
+    void translation();
+    void refused_data();
+    void refused();
+    void functions_data();
+    void functions();
+    void savedQueries();
+
+private:
+    QTemporaryDir dir;
+    std::string path;
+};
+
+void tst_accesssql::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    path = dir.filePath(QStringLiteral("t.mdb")).toStdString();
+    jetwriter::Database db;
+    auto& t = db.table("People");
+    t.column("ID", jetwriter::Kind::Long)
+        .column("First", jetwriter::Kind::Text, 50)
+        .column("Last", jetwriter::Kind::Text, 50)
+        .column("Born", jetwriter::Kind::DateTime)
+        .column("Active", jetwriter::Kind::YesNo);
+    t.row({1, "Ada", "Lovelace", jetwriter::Value::date(1815, 12, 10), true});
+    t.row({2, "Émile", nullptr, jetwriter::Value::date(1974, 9, 21, 13, 5), false});
+    t.row({3, "Bob", "Brown", nullptr, true});
+    db.write(path);
+}
+
+void tst_accesssql::translation_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("sqlite");
+    QTest::newRow("brackets and texts") << R"(SELECT [First Name], "it's" FROM [My Table] WHERE x = 'a''b';)"
+                                        << R"(SELECT "First Name", 'it''s' FROM "My Table" WHERE x = 'a''b')";
+    QTest::newRow("date literal US") << "SELECT * FROM T WHERE d > #9/21/1974 1:05 PM#"
+                                     << "SELECT * FROM T WHERE d > '1974-09-21 13:05:00'";
+    QTest::newRow("date literal ISO") << "SELECT * FROM T WHERE d = #1974-09-21#"
+                                      << "SELECT * FROM T WHERE d = '1974-09-21 00:00:00'";
+    QTest::newRow("concatenation") << "SELECT a & ' ' & b AS n, c FROM T"
+                                   << "SELECT acc_cat(a, ' ', b) AS n, c FROM T";
+    QTest::newRow("concatenation binds less than +") << "SELECT a + 1 & b = c FROM T"
+                                                     << "SELECT acc_cat(a + 1, b) = c FROM T";
+    QTest::newRow("concatenation in a call") << "SELECT Left(a & b, 2) FROM T"
+                                             << "SELECT acc_left(acc_cat(a, b), 2) FROM T";
+    QTest::newRow("like") << "SELECT * FROM T WHERE a Like 'B*' AND b NOT LIKE '[!a-c]?'"
+                          << "SELECT * FROM T WHERE a MATCH 'B*' AND b NOT MATCH '[!a-c]?'";
+    QTest::newRow("truth words") << "SELECT * FROM T WHERE a = True OR b = No"
+                                 << "SELECT * FROM T WHERE a = 1 OR b = 0";
+    QTest::newRow("top and distinctrow") << "SELECT DISTINCTROW TOP 5 a FROM T ORDER BY a DESC;"
+                                         << "SELECT a FROM T ORDER BY a DESC LIMIT 5";
+    QTest::newRow("top in a subquery") << "SELECT a FROM T WHERE a IN (SELECT TOP 2 a FROM U ORDER BY a)"
+                                       << "SELECT a FROM T WHERE a IN (SELECT a FROM U ORDER BY a LIMIT 2)";
+    QTest::newRow("parameters")
+        << "PARAMETERS [Min Age] Long, Who Text;\nSELECT * FROM T WHERE age > [Min Age] AND n = [Who]"
+        << "SELECT * FROM T WHERE age > :Min_Age AND n = :Who";
+    QTest::newRow("mod and functions")
+        << "SELECT IIf(a Mod 2 = 0, 'even', 'odd'), Nz(b, 0), Sum(c) FROM T GROUP BY a"
+        << "SELECT acc_iif(a % 2 = 0, 'even', 'odd'), acc_nz(b, 0), Sum(c) FROM T GROUP BY a";
+    QTest::newRow("qualified names") << "SELECT T.[a b], [T].[c], T.* FROM T"
+                                     << R"(SELECT T."a b", "T"."c", T.* FROM T)";
+    QTest::newRow("joins nested") << "SELECT * FROM (A LEFT JOIN B ON A.x = B.x) INNER JOIN C ON (B.y = C.y)"
+                                  << "SELECT * FROM (A LEFT JOIN B ON A.x = B.x) INNER JOIN C ON (B.y = C.y)";
+}
+
+void tst_accesssql::translation()
+{
+    QFETCH(QString, access);
+    QFETCH(QString, sqlite);
+    QCOMPARE(QString::fromStdString(translateAccessSql(access.toStdString()).sql), sqlite);
+}
+
+void tst_accesssql::refused_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("at");
+    QTest::newRow("crosstab") << "TRANSFORM Count(a) SELECT b FROM T GROUP BY b PIVOT c"
+                              << "crosstab" << 1;
+    QTest::newRow("update") << "UPDATE T SET a = 1"
+                            << "action query (UPDATE)" << 1;
+    QTest::newRow("make-table") << "SELECT a INTO U FROM T"
+                                << "make-table" << 10;
+    QTest::newRow("top percent") << "SELECT TOP 10 PERCENT a FROM T"
+                                 << "PERCENT" << 8;
+    QTest::newRow("user function") << "SELECT a, MyVbaFunc(a) FROM T"
+                                   << "MyVbaFunc" << 11;
+    QTest::newRow("unknown aggregate") << "SELECT First(a) FROM T"
+                                       << "First" << 8;
+    QTest::newRow("form reference") << "SELECT a FROM T WHERE a = Forms!F!x"
+                                    << "form" << 32;
+    QTest::newRow("integer division") << "SELECT a \\ 2 FROM T"
+                                      << "integer division" << 10;
+    QTest::newRow("bad date") << "SELECT * FROM T WHERE d = #31/31/2000#"
+                              << "no date" << 27;
+    QTest::newRow("open bracket") << "SELECT [a FROM T"
+                                  << "not closed" << 8;
+    QTest::newRow("two statements") << "SELECT 1; SELECT 2"
+                                    << "one statement" << 11;
+}
+
+void tst_accesssql::refused()
+{
+    QFETCH(QString, access);
+    QFETCH(QString, what);
+    QFETCH(int, at);
+    try {
+        translateAccessSql(access.toStdString());
+        QFAIL("translated");
+    } catch (const ado::sql::UntranslatableSql& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(what), e.what());
+        QCOMPARE(int(e.at), at);
+    }
+}
+
+void tst_accesssql::functions_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("Left Right Mid on characters")
+        << "Left('Émile', 2) & '|' & Right('Émile', 3) & '|' & Mid('Émile', 2, 3) & '|' & Mid('abc', 5)"
+        << "Ém|ile|mil|";
+    QTest::newRow("Len InStr")
+        << "Len('Émile') & ',' & InStr('Hello', 'L') & ',' & InStr(4, 'Hello', 'l') & ',' & InStr('a', 'z')"
+        << "5,3,4,0";
+    QTest::newRow("UCase LCase Trim")
+        << "UCase('émile') & '|' & LCase('ÉMILE') & '|' & Trim('  a b  ') & '|' & LTrim(' a ') & '|' & RTrim(' a ')"
+        << "ÉMILE|émile|a b|a | a";
+    QTest::newRow("concatenation with Null") << "'a' & Null & 'b'"
+                                             << "ab";
+    QTest::newRow("IIf Nz Switch") << "IIf(1 > 2, 'yes', 'no') & Nz(Null, 'none') & Switch(1 = 2, 'x', 2 = 2, 'y')"
+                                   << "nononey";
+    QTest::newRow("Round half to even")
+        << "Round(2.5) & ',' & Round(3.5) & ',' & Round(-2.5) & ',' & Round(0.125, 2) & ',' & Round(0.375, 2)"
+        << "2.0,4.0,-2.0,0.12,0.38";
+    QTest::newRow("CLng CInt banker's") << "CLng(2.5) & ',' & CInt(3.5) & ',' & CLng('12')"
+                                        << "2,4,12";
+    QTest::newRow("Int Fix Val Str")
+        << "Int(-2.5) & ',' & Fix(-2.5) & ',' & Val('  12.5abc') & ',' & Str(7) & ',' & Str(-7)"
+        << "-3.0,-2.0,12.5, 7,-7";
+    QTest::newRow("date parts")
+        << "Year(#9/21/1974 1:05 PM#) & '-' & Month(#9/21/1974#) & '-' & Day(#9/21/1974#) & ' ' & Hour(#9/21/1974 1:05 "
+           "PM#) & ':' & Minute(#1:05 PM#) & ' ' & Weekday(#9/21/1974#)"
+        << "1974-9-21 13:5 7";
+    QTest::newRow("DateSerial carries")
+        << "DateSerial(2020, 13, 1) & '|' & DateSerial(2021, 3, 0) & '|' & DateSerial(74, 9, 21)"
+        << "2021-01-01 00:00:00|2021-02-28 00:00:00|1974-09-21 00:00:00";
+    QTest::newRow("DateAdd")
+        << "DateAdd('m', 1, #1/31/2021#) & '|' & DateAdd('yyyy', -1, #2/29/2020#) & '|' & DateAdd('h', 25, #9/21/1974#)"
+        << "2021-02-28 00:00:00|2019-02-28 00:00:00|1974-09-22 01:00:00";
+    QTest::newRow("DateDiff")
+        << "DateDiff('d', #9/21/1974#, #9/21/1975#) & ',' & DateDiff('m', #1/31/2021#, #2/1/2021#) & ',' & "
+           "DateDiff('yyyy', #12/31/2020#, #1/1/2021#) & ',' & DateDiff('ww', #1/2/2021#, #1/3/2021#)"
+        << "365,1,1,1";
+    QTest::newRow("DatePart")
+        << "DatePart('q', #9/21/1974#) & ',' & DatePart('y', #2/1/2021#) & ',' & DatePart('ww', #1/3/2021#)"
+        << "3,32,2";
+    QTest::newRow("Format")
+        << "Format(#9/21/1974 1:05 PM#, 'yyyy-mm-dd hh:nn') & '|' & Format(1234.5, '#,##0.00') & '|' & Format(0.256, "
+           "'Percent') & '|' & Format(#9/21/1974#, 'Long Date') & '|' & Format(-1, 'Yes/No')"
+        << "1974-09-21 13:05|1,234.50|25.60%|Saturday, September 21, 1974|Yes";
+    QTest::newRow("Like patterns") << "('Brown' Like 'b*') & ('Bob' Like 'B?b') & ('B7' Like 'B#') & ('Cat' Like "
+                                      "'[a-c]*') & ('Dog' Like '[!a-c]*') & ('Bob' Like 'B#b')"
+                                   << "111110";
+    QTest::newRow("on a table") << "(SELECT First & ' ' & Nz(Last, '?') FROM People WHERE ID = 2)"
+                                << "Émile ?";
+    QTest::newRow("dates of a table") << "(SELECT Count(*) FROM People WHERE Born < #1/1/1900# AND Active = True)"
+                                      << "1";
+}
+
+void tst_accesssql::functions()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, result);
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    ado::sql::QueryEngine engine(cnn);
+    ado::sql::TranslatedSql t;
+    try {
+        t = translateAccessSql(("SELECT " + expression).toStdString());
+    } catch (const ado::sql::UntranslatableSql& e) {
+        QFAIL(e.what());
+    }
+    auto q = engine.prepare(t.sql);
+    QVERIFY(q.step());
+    const jet::Value v = q.value(0);
+    const QString text = v.kind == jet::Value::Kind::Int ? QString::number(v.i)
+                                                         : QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
+    QCOMPARE(text, result);
+}
+
+void tst_accesssql::savedQueries()
+{
+    // A saved query as a view that another one uses, and a parameter bound by its declared name.
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    ado::sql::QueryEngine engine(cnn);
+    engine.defineView("Active People", translateAccessSql("SELECT * FROM People WHERE Active = Yes").sql);
+    const auto t =
+        translateAccessSql("PARAMETERS [From] Long;\nSELECT First FROM [Active People] WHERE ID >= [From] ORDER BY ID");
+    QCOMPARE(t.parameters, std::vector<std::string>{"From"});
+    auto q = engine.prepare(t.sql);
+    q.bind(ado::sql::parameterName("From"), "2");
+    QStringList names;
+    while (q.step())
+        names << QString::fromUtf8(q.value(0).bytes.data(), qsizetype(q.value(0).bytes.size()));
+    QCOMPARE(names, QStringList{"Bob"});
+    // A view must read, as any statement.
+    QVERIFY_THROWS_EXCEPTION(ado::Error, engine.defineView("x", "DELETE FROM People"));
+}
+
+QTEST_GUILESS_MAIN(tst_accesssql)
+#include "tst_accesssql.moc"
