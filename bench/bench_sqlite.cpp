@@ -5,6 +5,8 @@
 //                                          ready first (held in memory), then only the inserting is
 //                                          timed: a new file with the conversion's settings, one
 //                                          transaction, one prepared statement, commit and sync.
+//   bench_sqlite dump FILE DIALECT OUT     the SQL script of jetcat --dump, in process, into OUT; its
+//                                          time and its peak memory beyond the file
 //   bench_sqlite convert FILE OUT          the whole conversion, as jetcat --sqlite does it, in
 //                                          process, timed from opening the Access file to the
 //                                          renamed result; and its peak memory beyond the file
@@ -15,6 +17,7 @@
 // Each prints one line of key=value pairs.
 #include "data/Connection.h"
 #include "export/sql/QueryEngine.h"
+#include "export/sql/SqlDump.h"
 #include "export/sql/SqliteExport.h"
 #include "export/sql/SqliteFile.h"
 #include "export/sql/SqliteRows.h"
@@ -117,6 +120,38 @@ int convertBench(const std::string& path, const std::string& out)
     return 0;
 }
 
+int dumpBench(const std::string& path, const std::string& dialect, const std::string& out)
+{
+    const auto d = ado::sql::dialectNamed(dialect);
+    if (!d)
+        throw std::runtime_error("no dialect " + dialect);
+    const long before = statusKb("VmHWM");
+    const auto t0 = Clock::now();
+    size_t tables = 0;
+    {
+        ado::Connection cnn;
+        openFile(cnn, path);
+        std::vector<std::string> names;
+        for (const jet::CatalogEntry& e : cnn.database()->catalog())
+            if (e.type == "TABLE")
+                names.push_back(e.name);
+        FILE* f = std::fopen(out.c_str(), "wb");
+        if (!f)
+            throw std::runtime_error("cannot write " + out);
+        tables = ado::dumpDatabase(cnn, names, *d, [&](std::string_view text) {
+                     if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+                         throw std::runtime_error("cannot write " + out);
+                 }).tables;
+        if (std::fclose(f) != 0)
+            throw std::runtime_error("cannot write " + out);
+    }
+    const double elapsed = ms(t0, Clock::now());
+    const long peak = statusKb("VmHWM");
+    std::printf("dump_ms=%.1f tables=%zu peak_kb=%ld start_kb=%ld file_kb=%lld beyond_file_kb=%lld out_kb=%lld\n",
+                elapsed, tables, peak, before, fileKb(path), (long long)peak - fileKb(path), fileKb(out));
+    return 0;
+}
+
 } // namespace
 
 // The rows of the query counted and their first value summed, so that every row is made.
@@ -160,12 +195,14 @@ int main(int argc, char** argv)
             return queryBench(argv[2], argv[3], argv[4]);
         if (mode == "convert" && argc == 4)
             return convertBench(argv[2], argv[3]);
+        if (mode == "dump" && argc == 5)
+            return dumpBench(argv[2], argv[3], argv[4]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_sqlite: %s\n", e.what());
         return 1;
     }
     std::fprintf(stderr,
-                 "usage: bench_sqlite floor FILE TABLE OUT | bench_sqlite convert FILE OUT | bench_sqlite query FILE "
-                 "SQLITE SQL\n");
+                 "usage: bench_sqlite floor FILE TABLE OUT | bench_sqlite convert FILE OUT | bench_sqlite dump FILE "
+                 "DIALECT OUT | bench_sqlite query FILE SQLITE SQL\n");
     return 2;
 }

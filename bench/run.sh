@@ -80,7 +80,7 @@ row() { printf '  %-28s %15s %12s %9s   %s\n' "$@"; }
 # faults to map. The files are let go from the cache and read back once, as a user's file would be.
 settle() { dd if="$1" iflag=nocache count=0 status=none 2>/dev/null; cat "$1" >/dev/null; }
 
-declare -A FIND2_MS COUNT_MS COUNT2_MS EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
+declare -A LIST_MS FIND2_MS COUNT_MS COUNT2_MS EXPORT_MS MDB_MS OPEN_MS FIND_MS BEYOND_MB ANON_MB FIRST_MS LATER_MS START_MS EXPORT_CPU EXPORT2_MS FIRST2_MS
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 export XDG_CONFIG_HOME=$(mktemp -d)
 echo "Engine benchmark: table $TABLE (ID Long, Qty Integer, City Text(100), Ordered Date/Time, Price Double,"
@@ -104,6 +104,7 @@ for n in $SIZES; do
     # A few milliseconds: timed by bench_run itself (the shell's own start of a command costs as
     # much), the best of 50 runs.
     a=$(field wall_ms "$("$BIN/bench_run" 50 "$BIN/jetcat" "$f")")
+    LIST_MS[$n]=$a
     b=-; [ $have_mdb = 1 ] && b=$(field wall_ms "$("$BIN/bench_run" 50 mdb-tables "$f")")
     row "tables listed, process (ms)" "$a" "$b" "$(ratio "$a" "$b")" "\$BIN/bench_run 50 \$BIN/jetcat \$F  vs  bench_run 50 mdb-tables \$F"
     o=$("$BIN/bench_engine" tables "$f" 5)
@@ -257,6 +258,9 @@ echo "== targets (set for 1,000,000 rows), at $big rows"
 check() { if awk -v x="$2" -v t="$3" -v op="$4" 'BEGIN { exit !((op == "<" && x + 0 < t + 0) || (op == ">=" && x + 0 >= t + 0)) }'; then echo "  met     $1: $2 (target $4 $3)"; else echo "  MISSED  $1: $2 (target $4 $3)"; fi; }
 [ "${MDB_MS[$big]}" != "-" ] && check "export speed-up over mdb-export" "$(awk -v a="${EXPORT_MS[$big]}" -v b="${MDB_MS[$big]}" 'BEGIN { printf "%.1f", b / a }')" 20 ">="
 check "open + first 50 rows, ms" "${OPEN_MS[$big]}" 50 "<"
+# jetcat FILE starts as a shell's tools do: the process, the libraries it links and the list.
+small=${SIZES%% *}
+check "jetcat FILE, process, at $small rows, ms" "${LIST_MS[$small]}" 10 "<"
 check "full Find, ms" "${FIND_MS[$big]}" 200 "<"
 check "recordset beyond the mapped file, MB" "${BEYOND_MB[$big]}" 32 "<"
 echo "== targets at any size, at $largest rows"
@@ -280,6 +284,9 @@ fi
 
 # The whole file into SQLite, against the mdbtools pipeline and SQLite's own floor.
 bash "$(dirname "$0")/sqlite.sh" "$BUILD"
+
+# The whole file as an SQL script for PostgreSQL, MySQL and SQLite, against --sqlite and mdb-export -I.
+bash "$(dirname "$0")/dump.sh" "$BUILD"
 
 # The viewer's own benchmarks on the same files: click-to-first-paint of the table view, then
 # File > Export against jetcat with Find over the whole table, and printing to PDF.

@@ -1,7 +1,6 @@
 # Installing as a desktop application, in the GNU install folders (cmake --install, or
 # make install with DESTDIR and PREFIX), and the Debian package (make deb, through CPack):
 #   bin/quarvel, bin/infoscroll, bin/jetcat
-#   lib/<triplet>/quarvel/jetcat-data.so            the modes of jetcat that need Qt (tools/jetcat)
 #   share/quarvel/quarvel.hlp                       the help file
 #   share/applications/com.selwend.quarvel.desktop  the launcher
 #   share/metainfo/com.selwend.quarvel.metainfo.xml the AppStream description

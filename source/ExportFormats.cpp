@@ -74,8 +74,12 @@ public:
             if (table.table)
                 def = ado::sql::tableDef(*table.table, 4);
             else
-                for (const ado::FieldInfo& f : table.fields)
-                    def.columns.push_back({f.name, f.column});
+                for (const ado::FieldInfo& f : table.fields) {
+                    ado::sql::ColumnDef c;
+                    c.name = f.name;
+                    c.type = f.column;
+                    def.columns.push_back(std::move(c));
+                }
             def.name = table.name;
             sink = std::make_unique<ado::SqliteSink>(*db, std::move(def), table.table);
             sink->begin(table);

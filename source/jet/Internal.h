@@ -182,11 +182,9 @@ constexpr uint8_t kPageData = 0x01;
 constexpr uint8_t kPageTdef = 0x02;
 constexpr uint8_t kPageUsageMap = 0x05;
 
-// Converts Windows code page text to UTF-8 (Jet 3): a single-byte code page by a table built once,
-// a multi-byte one (932, 936, 949, 950) by converting every value. The engine converts through
-// ICU's converters (CodePagesIcu.cpp); a code page ICU does not know reads as 1252. jetcat's
-// program, which hands Jet 3 files to its data module and so needs no ICU, has a stand-in that
-// reads every byte as Latin-1 (CodePagesPlain.cpp).
+// Converts Windows code page text to UTF-8 (Jet 3), through ICU's converters (CodePages.cpp): a
+// single-byte code page by a table built once, a multi-byte one (932, 936, 949, 950) by converting
+// every value. A code page ICU does not know reads as 1252.
 class Charset {
 public:
     void init(int codePage);

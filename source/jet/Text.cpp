@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Text conversions: Jet 4 UCS-2 and compressed Unicode to UTF-8 (Jet 3 code page text: CodePages*.cpp);
+// Text conversions: Jet 4 UCS-2 and compressed Unicode to UTF-8 (Jet 3 code page text: CodePages.cpp);
 // and the exact digits of a Decimal.
 #include "jet/CivilDate.h"
 #include "jet/Internal.h"

@@ -3,8 +3,11 @@
 
 #include "text/LocaleText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ctime>
+#include <locale.h>
 
 namespace ado {
 
@@ -52,7 +55,52 @@ void appendIsoSeconds(std::string& out, DateSeconds s)
     out.append(buf, p);
 }
 
+// The C locale, for strftime_l: made once, kept for the life of the process.
+locale_t cLocale()
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
 } // namespace
+
+void appendDateByPattern(std::string& out, const jet::Value& v, const std::string& pattern)
+{
+    std::optional<DateSeconds> s;
+    if (v.kind == jet::Value::Kind::Date)
+        s = dateToSeconds(v.d);
+    else if (v.kind == jet::Value::Kind::ExtDate && jet::extDays(v) >= 0 && jet::extDays(v) <= jet::kExtLastDay)
+        s = extDateSeconds(v);
+    if (!s || !cLocale()) {
+        appendNeutralText(out, v);
+        return;
+    }
+    const CivilTime t = civilFromSeconds(*s);
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    // 1899-12-30, day 0, was a Saturday.
+    const DateSeconds day = (*s - (t.hour * 3600 + t.minute * 60 + t.second)) / 86400;
+    tm.tm_wday = int(((day + 6) % 7 + 7) % 7);
+    tm.tm_yday = int(day - secondsFromCivil(t.year, 1, 1) / 86400);
+    tm.tm_isdst = 0;
+    tm.tm_gmtoff = 0;
+    tm.tm_zone = "";
+    // strftime gives 0 both when the room is too small and when the text is empty: the room grows a
+    // few times, then an empty text it is.
+    thread_local std::string buf;
+    buf.resize(std::max(buf.size(), pattern.size() * 4 + 64));
+    for (int tries = 0; tries < 6; ++tries, buf.resize(buf.size() * 4)) {
+        if (const size_t n = ::strftime_l(buf.data(), buf.size(), pattern.c_str(), &tm, cLocale())) {
+            out.append(buf.data(), n);
+            return;
+        }
+    }
+}
 
 void appendShortest(std::string& out, double x) { shortest(out, x); }
 void appendShortest(std::string& out, float x) { shortest(out, x); }

@@ -25,6 +25,11 @@
 namespace ado {
 
 void appendNeutralText(std::string& out, const jet::Value& v, std::string_view hexPrefix = "0x");
+// A Date/Time or Date/Time Extended value by a strftime(3) pattern ("%d/%m/%Y %H:%M"), to the
+// second, in the C locale (the names of days and months in English) whatever the user's locale. The
+// value has no time zone: %z is +0000 and %Z is empty. A stored value that is no date, or any other
+// kind, gets its text by the rules above.
+void appendDateByPattern(std::string& out, const jet::Value& v, const std::string& pattern);
 // The shortest text that reads back as x.
 void appendShortest(std::string& out, double x);
 void appendShortest(std::string& out, float x);

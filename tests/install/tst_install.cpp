@@ -73,7 +73,7 @@ private slots:
     void hardening_data();
     void hardening();
     void helpFoundByTheInstalledProgram();
-    void jetcatLoadsItsInstalledModule();
+    void installedJetcatReads();
     void launcher();
     void fileTypes_data();
     void fileTypes();
@@ -115,7 +115,6 @@ void TestInstall::layout_data()
     QTest::addColumn<bool>("program");
     for (const char* p : {"quarvel", "infoscroll", "jetcat"})
         QTest::newRow(p) << bin + '/' + p << true;
-    QTest::newRow("jetcat's data module") << QStringLiteral(QUARVEL_JETCAT_MODULE) << false;
     QTest::newRow("help") << data + "/quarvel/quarvel.hlp" << false;
     QTest::newRow("launcher") << data + "/applications/" + kId + ".desktop" << false;
     QTest::newRow("metainfo") << data + "/metainfo/" + kId + ".metainfo.xml" << false;
@@ -181,9 +180,8 @@ void TestInstall::helpFoundByTheInstalledProgram()
     QCOMPARE(installed.readAll(), source.readAll());
 }
 
-// The installed jetcat finds its data module in the library folder, relative to itself: a mode of
-// the module (--info) gets as far as the file, which is missing, instead of saying the module is.
-void TestInstall::jetcatLoadsItsInstalledModule()
+// The installed jetcat runs from where it is installed, as far as the file it is given (missing).
+void TestInstall::installedJetcatReads()
 {
     const QString missing = m_dest.path() + QStringLiteral("/missing.mdb");
     const Run r = run(path(QStringLiteral(QUARVEL_INSTALL_BINDIR) + "/jetcat"), {QStringLiteral("--info"), missing});

@@ -135,6 +135,7 @@ void Runner::startJob(const Job& job, Running& r)
         _exit(127);
     }
     close(fds[1]);
+    r.via = job.via;
     r.pid = pid;
     r.errFd = fds[0];
     r.killed = false;
@@ -170,6 +171,19 @@ static bool errorLine(const std::string& s)
             ++i;
     }
     return i > start && i + 1 < s.size() && s[i] == ' ';
+}
+
+// Every line of text is one of jetcat's notes ("jetcat: TABLE: ..."), and there is one at least.
+static bool onlyNotes(const std::string& text)
+{
+    if (text.empty() || text.back() != '\n')
+        return false;
+    for (size_t start = 0; start < text.size();) {
+        if (text.compare(start, 8, "jetcat: ") != 0)
+            return false;
+        start = text.find('\n', start) + 1;
+    }
+    return true;
 }
 
 static bool oneLineError(const std::string& text)
@@ -226,7 +240,8 @@ bool Runner::pollJob(Running& r, Result& out)
         switch (out.status) {
         case 0: out.outcome = Outcome::Read; break;
         case 1: out.outcome = oneLineError(r.err) ? Outcome::CleanError : Outcome::BadExit; break;
-        case 3: out.outcome = Outcome::OutOfMemory; break;
+        // jetcat's 3: it read what it could and named the damage that left the rest out.
+        case 3: out.outcome = r.via == Via::Jetcat && onlyNotes(r.err) ? Outcome::Read : Outcome::OutOfMemory; break;
         case 4: out.outcome = Outcome::StrayException; break;
         default:
             out.outcome = Outcome::BadExit;

@@ -13,7 +13,7 @@
 namespace robust {
 
 enum class Outcome {
-    Read,           // exit 0: everything, or what could still be read
+    Read,           // exit 0: everything, or what could still be read (jetcat: also 3, damage named)
     CleanError,     // exit 1 with one line "<number> <description>"
     Signal,         // killed by a signal (crash, abort, CPU limit)
     Timeout,        // over the wall-clock limit (waited, without using the processor)
@@ -95,6 +95,7 @@ public:
         bool killed = false;
         std::string err;
         size_t index = 0;
+        Via via = Via::Engine;
     };
     void startJob(const Job& job, Running& r);
     bool pollJob(Running& r, Result& out); // true when the child has ended; fills out

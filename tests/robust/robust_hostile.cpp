@@ -347,7 +347,7 @@ void HostileTest::duplicateCatalogRows()
              QString("The catalog is damaged: it lists 'T0001' 2000 times; only the first row of each name is used."));
     QCOMPARE(db->table("T0001")->rowCount(), 1u);
     const Scan s = jetcatScan(file);
-    QCOMPARE(s.code, 0);
+    QCOMPARE(s.code, 3); // read, with the damage named
     QCOMPARE(s.out, QString("tables 1\nrows 1\nvalues 1\n"));
     QCOMPARE(s.err, "jetcat: MSysObjects: " + QString::fromStdString(db->damage()) + "\n");
 }
@@ -406,7 +406,7 @@ void HostileTest::scanGoesPastDamagedTables()
     QVERIFY2(r.ado.outcome == robust::Outcome::Read, qPrintable(describe(r.ado)));
 
     const Scan s = jetcatScan(file);
-    QCOMPARE(s.code, 0);
+    QCOMPARE(s.code, 3); // the sound tables read, the damaged ones named
     QCOMPARE(s.out, QString("tables 2\nrows 6\nvalues 12\n"));
     QCOMPARE(s.err,
              QString("jetcat: Bravo: The table 'Bravo' is damaged: its definition page %1 is missing.\n"

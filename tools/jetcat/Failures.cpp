@@ -31,22 +31,6 @@ void ignoreWriteSignals()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::optional<int> answerWithoutFile(const Parsed& parsed)
-{
-    const std::optional<Command>& cmd = parsed.command;
-    if (!cmd) {
-        if (!parsed.error.empty())
-            std::fprintf(stderr, "jetcat: %s\n", parsed.error.c_str());
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (cmd->mode == Mode::Help)
-        return inform(std::string(kUsage) + "\n" + kHelp);
-    if (cmd->mode == Mode::Version)
-        return inform(std::string("jetcat ") + QUARVEL_VERSION + "\n");
-    return std::nullopt;
-}
-
 std::string notAFile(const std::string& path)
 {
     struct stat st {};

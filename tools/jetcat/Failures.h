@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
-// How jetcat ends: the answers that need no file (a wrong command line, --help, --version), and
-// what a failure while reading or writing says and the exit status it gives. The same for the
-// program and for its data module, so that every mode fails alike.
+// How jetcat fails: what a failure while reading or writing says and the exit status it gives, the
+// same for every mode.
 #pragma once
 
-#include "jetcat/Arguments.h"
-
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace jetcat {
@@ -21,10 +17,6 @@ struct Refused {
 // endByClosedPipe); past the file-size limit (ulimit -f) the write fails with EFBIG and is reported,
 // instead of the program being killed by SIGXFSZ without a word.
 void ignoreWriteSignals();
-
-// The exit status of a wrong command line, --help or --version, with what they write; nothing when
-// the command reads a file.
-std::optional<int> answerWithoutFile(const Parsed& parsed);
 
 // Why path is no database file to read (a folder, a pipe); empty when it may be one.
 std::string notAFile(const std::string& path);

@@ -1,20 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "jetcat/Modes.h"
 
-#include "export/LocaleCsvSink.h"
-#include "export/CsvSink.h"
-#include "text/NeutralText.h"
-#include "export/JsonSink.h"
-#include "jetcat/Listing.h"
+#include "jetcat/Queries.h"
+#include "jetcat/Password.h"
+
 #include "data/LostData.h"
+#include "export/sql/QueryEngine.h"
+
+#include "jetcat/Failures.h"
+
+#include "export/CsvSink.h"
+#include "export/JsonSink.h"
+#include "export/JsonWriter.h"
+#include "export/LocaleCsvSink.h"
 #include "export/RowPipeline.h"
 #include "export/sql/SqliteExport.h"
+#include "export/sql/SqlTables.h"
+#include "jet/ColumnKinds.h"
 #include "text/LocaleText.h"
+#include "text/NeutralText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,41 +32,57 @@ namespace jetcat {
 
 namespace {
 
-void reportDamage(const ado::Recordset& rs)
+// Names what the engine found damaged in a table; false when it found nothing.
+bool reportDamage(jet::Table& t)
 {
-    if (auto t = rs.table()) {
-        const std::string& d = t->damage();
-        if (!d.empty())
-            std::fprintf(stderr, "jetcat: %s: %s\n", t->name().c_str(), d.c_str());
-    }
+    const std::string& d = t.damage();
+    if (d.empty())
+        return false;
+    std::fprintf(stderr, "jetcat: %s: %s\n", t.name().c_str(), d.c_str());
+    return true;
 }
 
-// The rows are formatted on one thread per core (at most 8); JETCAT_THREADS=n sets the number.
-unsigned formatThreads()
+// The table through sink, its text straight to standard output; false when rows or values were left out.
+bool writeTable(Job& job, ado::TableSink& sink)
 {
-    const char* threads = std::getenv("JETCAT_THREADS");
-    return threads ? unsigned(std::max(1, std::atoi(threads))) : 0u;
-}
-
-// The table through sink, its text straight to out; false when rows or values were left out.
-bool writeTable(ado::Connection& cnn, const std::string& table, ado::TableSink& sink)
-{
-    ado::Recordset rs = cnn.OpenTable(table);
+    ado::Recordset rs = job.connection().OpenTable(job.cmd.table);
     ado::LostData lost(rs);
-    ado::writeTable(rs, sink, ado::tableInfo(rs, table), formatThreads());
+    ado::writeTable(rs, sink, ado::tableInfo(rs, job.cmd.table), job.cmd.threads);
     if (!lost.finish())
         return true;
     std::fprintf(stderr, "jetcat: %s: %s\n", rs.table()->name().c_str(), lost.summary().c_str());
-    reportDamage(rs);
+    reportDamage(*rs.table());
     return false;
 }
 
 } // namespace
 
-void openConnection(ado::Connection& cnn, const std::string& path, const std::string& password)
+ado::Connection& Job::connection()
 {
-    cnn.SetProvider(ado::makeConnectionText(path, false));
-    cnn.Open({}, {}, password, -1);
+    if (!cnn) {
+        if (const std::string why = notAFile(cmd.file); !why.empty())
+            throw Refused{why};
+        ado::Connection& c = cnn.emplace();
+        // A linked table of a protected file asks its password on the terminal.
+        c.SetPasswordPrompt(&askLinkPassword);
+        std::string password;
+        try {
+            password = passwordFor(cmd);
+            c.SetProvider(ado::makeConnectionText(cmd.file, false, cmd.codePage));
+            c.Open({}, {}, password, -1);
+            jet::wipe(password);
+        } catch (...) {
+            jet::wipe(password);
+            cnn.reset();
+            throw;
+        }
+        if (cmd.codePage != 0 && c.database()->version() != 3)
+            std::fprintf(stderr,
+                         "jetcat: --codepage is for Access 97 (Jet 3) files; '%s' stores its text as Unicode and is "
+                         "read as it is\n",
+                         cmd.file.c_str());
+    }
+    return *cnn;
 }
 
 std::vector<std::string> listTables(ado::Connection& cnn)
@@ -74,30 +100,227 @@ std::vector<std::string> listTables(ado::Connection& cnn)
     return names;
 }
 
-void writeList(ado::Connection& cnn, Output& out, bool system)
+bool writeHelp(Job& job)
 {
-    writeTableList(listTables(cnn), *cnn.database(), system, out);
+    job.out.text() += usageText() + "\n" + helpText();
+    return true;
 }
 
-bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out)
+bool writeVersion(Job& job)
 {
-    ado::LocaleCsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { out.write(text); });
-    return writeTable(cnn, table, sink);
+    job.out.text() += "jetcat " QUARVEL_VERSION "\n";
+    return true;
 }
 
-bool writeJson(ado::Connection& cnn, const std::string& table, Output& out)
+bool writeList(Job& job)
 {
-    ado::JsonSink sink([&](std::string_view text) { out.write(text); });
-    return writeTable(cnn, table, sink);
+    ado::Connection& cnn = job.connection();
+    // A name may hold a line feed; it holds no NUL.
+    const char end = job.cmd.print0 ? '\0' : '\n';
+    std::string& o = job.out.text();
+    for (const std::string& name : listTables(cnn)) {
+        o += name;
+        o.push_back(end);
+    }
+    if (job.cmd.system)
+        for (const jet::CatalogEntry& e : cnn.database()->catalog())
+            if (e.type == "SYSTEM TABLE" || e.type == "ACCESS TABLE") {
+                o += e.name;
+                o.push_back(end);
+            }
+    return true;
 }
 
-void scan(ado::Connection& cnn, Output& out)
+bool writeLocaleText(Job& job)
 {
+    ado::LocaleCsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { job.out.write(text); });
+    return writeTable(job, sink);
+}
+
+bool writeCsv(Job& job)
+{
+    ado::CsvSink sink(job.cmd.csv, [&](std::string_view text) { job.out.write(text); });
+    return writeTable(job, sink);
+}
+
+bool writeJson(Job& job)
+{
+    ado::JsonSink sink([&](std::string_view text) { job.out.write(text); });
+    return writeTable(job, sink);
+}
+
+namespace {
+
+// Ctrl-C stops the statement that runs (SQLite checks the flag between its steps).
+std::atomic<ado::sql::QueryEngine*> runningQuery{nullptr};
+
+void interruptQuery(int)
+{
+    if (ado::sql::QueryEngine* e = runningQuery.load())
+        e->interrupt();
+}
+
+} // namespace
+
+bool writeSql(Job& job)
+{
+    ado::sql::QueryEngine engine(job.connection());
+    for (const std::string& note : engine.notes())
+        std::fprintf(stderr, "jetcat: %s\n", note.c_str());
+    runningQuery = &engine;
+    struct sigaction sa = {}, before = {};
+    sa.sa_handler = interruptQuery;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &before);
+    try {
+        auto q = engine.prepare(job.cmd.sql);
+        for (const auto& [name, value] : job.cmd.params)
+            q.bind(":" + name, value);
+        auto write = [&](std::string_view text) { job.out.write(text); };
+        if (job.cmd.has("--json")) {
+            ado::JsonSink sink(write);
+            ado::sql::writeQuery(q, sink, "query");
+        } else {
+            ado::CsvSink sink(job.cmd.csv, write);
+            ado::sql::writeQuery(q, sink, "query");
+        }
+    } catch (const jet::Error& e) {
+        runningQuery = nullptr;
+        sigaction(SIGINT, &before, nullptr);
+        if (e.number == ado::err::BadSql)
+            throw Refused{std::string("SQL error: ") + e.what()};
+        throw;
+    }
+    runningQuery = nullptr;
+    sigaction(SIGINT, &before, nullptr);
+    return true;
+}
+
+namespace {
+
+// A column's facts as the table's design view shows them.
+struct ColumnFacts {
+    std::string name, kind, size;
+    bool required = false;
+    std::optional<bool> allowZeroLength; // text kinds only
+    std::optional<std::string> defaultValue, description, format, caption;
+};
+
+std::optional<std::string> textProperty(const jet::Table& t, const std::string& column, const char* name)
+{
+    const jet::Property* p = t.property(column, name);
+    if (!p || (p->type != uint8_t(jet::ColumnType::Text) && p->type != uint8_t(jet::ColumnType::Memo)))
+        return std::nullopt;
+    return p->value;
+}
+
+ColumnFacts columnFacts(const jet::Table& t, const jet::Column& c, int version)
+{
+    ColumnFacts f;
+    f.name = c.name;
+    f.kind = c.autoNumber ? "AutoNumber" : jet::columnKind(c.type).name;
+    switch (c.type) {
+    case jet::ColumnType::Text: f.size = std::to_string(version >= 4 ? c.size / 2 : c.size); break;
+    case jet::ColumnType::Binary: f.size = std::to_string(c.size); break;
+    case jet::ColumnType::Numeric: f.size = std::to_string(c.precision) + "," + std::to_string(c.scale); break;
+    default: break; // the kind says the size
+    }
+    f.required = c.required;
+    if (c.type == jet::ColumnType::Text || c.type == jet::ColumnType::Memo) {
+        const jet::Property* p = t.property(c.name, "AllowZeroLength");
+        f.allowZeroLength = p && p->number() != 0;
+    }
+    f.defaultValue = textProperty(t, c.name, "DefaultValue");
+    f.description = textProperty(t, c.name, "Description");
+    f.format = textProperty(t, c.name, "Format");
+    f.caption = textProperty(t, c.name, "Caption");
+    return f;
+}
+
+// A field of a tab-separated line: a backslash, a tab, a CR or an LF as \\, \t, \r, \n.
+void appendTabField(std::string& out, std::string_view text)
+{
+    for (char c : text)
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out.push_back(c);
+        }
+}
+
+void appendJsonText(std::string& out, const std::optional<std::string>& text)
+{
+    if (text)
+        ado::appendJsonString(out, *text);
+    else
+        out += "null";
+}
+
+} // namespace
+
+bool writeColumns(Job& job)
+{
+    const std::shared_ptr<jet::Database> db = job.database();
+    const std::shared_ptr<jet::Table> t = db->table(job.cmd.table);
+    const bool json = job.cmd.has("--json");
+    std::string& o = job.out.text();
+    if (!json)
+        o += "Name\tKind\tSize\tRequired\tAllow Zero Length\tDefault Value\tDescription\tFormat\tCaption\n";
+    const auto yesNo = [](bool b) { return b ? "Yes" : "No"; };
+    for (const jet::Column& c : t->columns()) {
+        const ColumnFacts f = columnFacts(*t, c, db->version());
+        if (json) {
+            o += "{\"name\":";
+            ado::appendJsonString(o, f.name);
+            o += ",\"kind\":";
+            ado::appendJsonString(o, f.kind);
+            o += ",\"size\":";
+            appendJsonText(o, f.size.empty() ? std::nullopt : std::optional<std::string>(f.size));
+            o += f.required ? ",\"required\":true" : ",\"required\":false";
+            o += ",\"allowZeroLength\":";
+            o += !f.allowZeroLength ? "null" : *f.allowZeroLength ? "true" : "false";
+            o += ",\"default\":";
+            appendJsonText(o, f.defaultValue);
+            o += ",\"description\":";
+            appendJsonText(o, f.description);
+            o += ",\"format\":";
+            appendJsonText(o, f.format);
+            o += ",\"caption\":";
+            appendJsonText(o, f.caption);
+            o += "}\n";
+            continue;
+        }
+        const std::string fields[] = {f.name,
+                                      f.kind,
+                                      f.size,
+                                      yesNo(f.required),
+                                      f.allowZeroLength ? yesNo(*f.allowZeroLength) : "",
+                                      f.defaultValue.value_or(""),
+                                      f.description.value_or(""),
+                                      f.format.value_or(""),
+                                      f.caption.value_or("")};
+        for (const std::string& field : fields) {
+            appendTabField(o, field);
+            o.push_back('\t');
+        }
+        o.back() = '\n';
+    }
+    return true;
+}
+
+bool scan(Job& job)
+{
+    ado::Connection& cnn = job.connection();
     uint64_t tables = 0, rows = 0, values = 0;
+    bool complete = true;
     std::vector<jet::Value> row;
     const std::string& catalogDamage = cnn.database()->damage();
-    if (!catalogDamage.empty())
+    if (!catalogDamage.empty()) {
         std::fprintf(stderr, "jetcat: MSysObjects: %s\n", catalogDamage.c_str());
+        complete = false;
+    }
     // A damaged table is reported and passed over: the others are still read. A file that changed
     // while open ends the scan.
     const std::string changed = jet::err::fileChanged(cnn.database()->path());
@@ -112,21 +335,18 @@ void scan(ado::Connection& cnn, Output& out)
             }
             rows += n;
             ++tables;
-            reportDamage(rs);
+            if (reportDamage(*rs.table()))
+                complete = false;
         } catch (const jet::Error& e) {
             if (e.what() == changed)
                 throw;
             std::fprintf(stderr, "jetcat: %s: %s\n", name.c_str(), e.what());
+            complete = false;
         }
     }
-    out.text() += "tables " + std::to_string(tables) + "\nrows " + std::to_string(rows) + "\nvalues " +
+    job.out.text() += "tables " + std::to_string(tables) + "\nrows " + std::to_string(rows) + "\nvalues " +
         std::to_string(values) + "\n";
-}
-
-bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::CsvOptions& options, Output& out)
-{
-    ado::CsvSink sink(options, [&](std::string_view text) { out.write(text); });
-    return writeTable(cnn, table, sink);
+    return complete;
 }
 
 namespace {
@@ -172,8 +392,10 @@ private:
 
 } // namespace
 
-bool writeSqlite(ado::Connection& cnn, const Command& cmd)
+bool writeSqlite(Job& job)
 {
+    const Command& cmd = job.cmd;
+    ado::Connection& cnn = job.connection();
     struct stat out {};
     if (::stat(cmd.out.c_str(), &out) == 0 && out.st_dev == cnn.database()->device() &&
         out.st_ino == cnn.database()->inode())
@@ -187,7 +409,7 @@ bool writeSqlite(ado::Connection& cnn, const Command& cmd)
     ado::SqliteFile::removeTemporaryOnSignals();
     Progress progress;
     ado::SqliteConversion how;
-    how.threads = formatThreads();
+    how.threads = cmd.threads;
     how.progress = [&](const std::string& table, uint64_t done, uint64_t total) { progress.show(table, done, total); };
     how.warn = [&](const std::string& table, const std::string& note) {
         progress.end();
@@ -202,42 +424,88 @@ bool writeSqlite(ado::Connection& cnn, const Command& cmd)
     return done.complete;
 }
 
-void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out)
+bool writeSchema(Job& job)
 {
+    const Command& cmd = job.cmd;
+    ado::Connection& cnn = job.connection();
     const std::shared_ptr<jet::Database> file = cnn.database();
-    std::vector<ado::sql::TableDef> defs;
     std::vector<std::string> notes;
-    for (const std::string& name : listTables(cnn)) {
-        std::shared_ptr<jet::Table> t = file->table(name);
-        ado::sql::TableDef def = ado::sql::tableDef(*t, file->version());
-        // An identity or auto-increment column goes on after the highest stored value.
-        if (dialect != ado::sql::Dialect::Sqlite)
-            for (size_t c = 0; c < def.columns.size(); ++c) {
-                if (!def.columns[c].autoNumber)
-                    continue;
-                jet::RowReader reader(t);
-                jet::Value v;
-                int64_t highest = 0;
-                for (uint32_t r = 0, n = t->rowCount(); r < n; ++r) {
-                    reader.read(r, c, v);
-                    if (v.kind == jet::Value::Kind::Int)
-                        highest = std::max(highest, v.i);
+    if (cmd.onlyTable) {
+        // One table (with its foreign keys to the others): its definition alone.
+        std::vector<ado::sql::TableDef> defs;
+        // A table written out; the others (with --table) only say which keys the foreign keys may refer to.
+        const auto define = [&](const std::shared_ptr<jet::Table>& t, bool written) {
+            ado::sql::TableDef def = ado::sql::tableDef(*t, file->version());
+            // An identity or auto-increment column goes on after the highest stored value.
+            if (written && cmd.dialect != ado::sql::Dialect::Sqlite)
+                for (size_t c = 0; c < def.columns.size(); ++c) {
+                    if (!def.columns[c].autoNumber)
+                        continue;
+                    jet::RowReader reader(t);
+                    jet::Value v;
+                    int64_t highest = 0;
+                    for (uint32_t r = 0, n = t->rowCount(); r < n; ++r) {
+                        reader.read(r, c, v);
+                        if (v.kind == jet::Value::Kind::Int)
+                            highest = std::max(highest, v.i);
+                    }
+                    def.columns[c].nextAutoNumber = highest + 1;
                 }
-                def.columns[c].nextAutoNumber = highest + 1;
-            }
-        if (!t->damage().empty())
-            notes.push_back(name + ": " + t->damage());
-        defs.push_back(std::move(def));
+            if (written && !t->damage().empty())
+                notes.push_back(t->name() + ": " + t->damage());
+            defs.push_back(std::move(def));
+        };
+        std::vector<jet::Relationship> relationships = file->relationships();
+        if (!cmd.onlyTable) {
+            for (const std::string& name : listTables(cnn))
+                define(file->table(name), true);
+        } else {
+            // The table first, then the others; its relationships to them become its foreign keys.
+            const std::shared_ptr<jet::Table> chosen = file->table(*cmd.onlyTable);
+            const std::string key = jet::foldName(chosen->name());
+            define(chosen, true);
+            for (const std::string& name : listTables(cnn))
+                if (jet::foldName(name) != key)
+                    define(file->table(name), false);
+            std::erase_if(relationships, [&](const jet::Relationship& r) { return jet::foldName(r.toTable) != key; });
+        }
+        ado::sql::addRelationships(defs, relationships, &notes);
+        if (cmd.onlyTable)
+            defs.resize(1);
+        job.out.text() += ado::sql::schemaScript(defs, cmd.dialect, notes, cmd.dropTables);
+        return true;
     }
-    ado::sql::addRelationships(defs, file->relationships(), &notes);
-    out.text() += ado::sql::schemaScript(defs, dialect, notes);
+    ado::sql::SqlTablesOptions options;
+    options.highestAutoNumbers = true; // an identity or auto-increment column goes on after the rows
+    ado::sql::SqlTables tables = ado::sql::sqlTables(*file, listTables(cnn), cmd.dialect, options);
+    if (cmd.dialect == ado::sql::Dialect::Mysql)
+        notes.push_back(ado::sql::mysqlCollationNote());
+    for (const auto& [name, why] : tables.unreadable)
+        notes.push_back(name + ": " + why);
+    for (const ado::sql::SqlTable& t : tables.tables)
+        if (t.parent < 0 && !t.source->damage().empty())
+            notes.push_back(t.source->name() + ": " + t.source->damage());
+    notes.insert(notes.end(), tables.notes.begin(), tables.notes.end());
+    std::vector<ado::sql::TableDef> defs;
+    for (ado::sql::SqlTable& t : tables.tables)
+        defs.push_back(std::move(t.def));
+    job.out.text() += ado::sql::schemaScript(defs, cmd.dialect, notes, cmd.dropTables);
+    return true;
 }
 
-void writeInfo(ado::Connection& cnn, Output& out)
+bool writeInfo(Job& job)
 {
+    // A protected file is described from its first page when no password is given.
+    const char* env = std::getenv("JETCAT_PASSWORD");
+    if (job.cmd.passwordFile.empty() && (!env || !*env) && jet::Database::protection(job.cmd.file).needsPassword) {
+        if (const std::string why = notAFile(job.cmd.file); !why.empty())
+            throw Refused{why};
+        return writeLockedInfo(job.cmd.file, job.out) == 0;
+    }
+    ado::Connection& cnn = job.connection();
     const std::shared_ptr<jet::Database> file = cnn.database();
     const jet::Database::Info info = file->info();
-    std::string& o = out.text();
+    std::string& o = job.out.text();
     const auto line = [&](const char* key, const std::string& value) {
         o += key;
         o += value;
@@ -246,9 +514,16 @@ void writeInfo(ado::Connection& cnn, Output& out)
     line("File: ", file->path());
     line("Format: ", info.formatName);
     line("Engine: ", info.version <= 3 ? "Jet 3" : info.version == 4 ? "Jet 4" : "ACE " + std::to_string(info.version));
-    line("Code page: ", std::to_string(info.codePage));
+    line("Code page: ",
+         std::to_string(info.codePage) +
+             (info.textCodePage != info.codePage ? " (text read in " + std::to_string(info.textCodePage) + ")" : ""));
     line("Sort order: ", std::to_string(info.sortOrder));
     line("Tables: ", std::to_string(listTables(cnn).size()));
+    line("Linked tables: ", std::to_string(cnn.Links().size()));
+    size_t queries = 0;
+    for (const jet::CatalogEntry& e : file->catalog())
+        queries += e.type == "VIEW";
+    line("Queries: ", std::to_string(queries));
     line("Encrypted: ", info.encrypted ? "yes" : "no");
     line("Database password: ", info.hasPassword ? "yes" : "no");
     line("Protection: ", info.protection.empty() ? "none" : info.protection);
@@ -261,6 +536,15 @@ void writeInfo(ado::Connection& cnn, Output& out)
         ado::appendNeutralText(created, v);
     }
     line("Created: ", created.empty() ? "not stored" : created);
+    return true;
+}
+
+bool writeCount(Job& job)
+{
+    // Through the connection: a linked table is counted in its own file.
+    const std::shared_ptr<jet::Table> t = job.connection().table(job.cmd.table);
+    job.out.text() += std::to_string(t->rowCount()) + "\n";
+    return !reportDamage(*t);
 }
 
 } // namespace jetcat

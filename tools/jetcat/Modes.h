@@ -1,38 +1,51 @@
 // SPDX-License-Identifier: MIT
-// What jetcat does with an open file: list its tables, write one table (CSV or JSON lines), scan
-// every table. Damage the engine reports is named on standard error; the rows that can be read are
-// still written.
+// What jetcat's modes do, one function a mode (the handlers of the table in Commands.cpp): list the
+// tables, write one table (the viewer's text, CSV, JSON lines), describe its columns, convert to
+// SQLite, write the SQL schema, the file's facts, a row count, a scan of every value. Damage the
+// engine reports is named on standard error and the rows that can be read are still written; the
+// handler then returns false (exit status 3).
 #pragma once
 
-#include "jetcat/Arguments.h"
-#include "jetcat/Failures.h"
+#include "jetcat/CommandLine.h"
 #include "jetcat/Output.h"
 
 #include "data/Connection.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace jetcat {
 
-void openConnection(ado::Connection& cnn, const std::string& path, const std::string& password = {});
-// The names of the tables of type "TABLE", in the schema rowset's order.
+// One run of a mode: the command, standard output, and the file, opened when first asked for.
+class Job {
+public:
+    Job(const Command& command, Output& output) : cmd(command), out(output) {}
+    const Command& cmd;
+    Output& out;
+    // The FILE of the command line through the data-access layer; a folder or a pipe is refused.
+    ado::Connection& connection();
+    std::shared_ptr<jet::Database> database() { return connection().database(); }
+
+private:
+    std::optional<ado::Connection> cnn;
+};
+
+// The names of the tables of type "TABLE", in the schema rowset's order (the viewer's).
 std::vector<std::string> listTables(ado::Connection& cnn);
 
-// The user tables in the schema rowset's order; with system, the system tables too (after them).
-void writeList(ado::Connection& cnn, Output& out, bool system = false);
-// Write the table; false when it was written without what a damage of the table left out (said
-// on standard error: how many rows and values, and the table's damage).
-bool writeCsv(ado::Connection& cnn, const std::string& table, Output& out);
-bool writeJson(ado::Connection& cnn, const std::string& table, Output& out);
-void scan(ado::Connection& cnn, Output& out);
-// CSV for programs (CsvSink.h).
-bool writeDataCsv(ado::Connection& cnn, const std::string& table, const ado::CsvOptions& options, Output& out);
-// Every user table into a new SQLite file; progress on standard error while it is a terminal. False
-// when a table was converted without what its damage left out (said on standard error).
-bool writeSqlite(ado::Connection& cnn, const Command& cmd);
-// The SQL that makes the tables.
-void writeSchema(ado::Connection& cnn, ado::sql::Dialect dialect, Output& out);
-void writeInfo(ado::Connection& cnn, Output& out);
+bool writeHelp(Job&);
+bool writeVersion(Job&);
+bool writeList(Job&);
+bool writeLocaleText(Job&);
+bool writeCsv(Job&);
+bool writeJson(Job&);
+bool writeColumns(Job&);
+bool writeSqlite(Job&);
+bool writeSchema(Job&);
+bool writeInfo(Job&);
+bool writeCount(Job&);
+bool writeSql(Job&);
+bool scan(Job&);
 
 } // namespace jetcat

@@ -35,12 +35,4 @@ void endByClosedPipe()
     std::_Exit(128 + SIGPIPE);
 }
 
-int inform(const std::string& text)
-{
-    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-    if (!ok && errno == EPIPE)
-        endByClosedPipe();
-    return ok ? 0 : 1;
-}
-
 } // namespace jetcat

@@ -32,7 +32,4 @@ private:
 // The reader of our output has gone: end as the other tools of a pipe do, by the signal and silently.
 [[noreturn]] void endByClosedPipe();
 
-// --help and --version: text to standard output, exit code 0 (1 when it cannot be written).
-int inform(const std::string& text);
-
 } // namespace jetcat

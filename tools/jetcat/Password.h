@@ -5,7 +5,7 @@
 // open without one.
 #pragma once
 
-#include "jetcat/Arguments.h"
+#include "jetcat/CommandLine.h"
 #include "jetcat/Output.h"
 
 #include <string>
@@ -15,6 +15,10 @@ namespace jetcat {
 // The password to open the file with: empty when the file needs none. A file that needs one and is
 // given none throws Refused, saying how to give it. The caller wipes it (jet::wipe) once used.
 std::string passwordFor(const Command& cmd);
+
+// Asks for the password of file on the terminal of standard input, with echo off; the prompt goes
+// to standard error. The caller wipes it.
+std::string fromTerminal(const std::string& file);
 
 // --info from the first page alone, for a file that needs a password none was given for: the format,
 // code page, sort order and protection, and that a password is needed. 0.

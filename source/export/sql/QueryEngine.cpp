@@ -458,8 +458,11 @@ jet::ColumnType kindOf(const std::string& declared, const jet::Value& first)
     std::string t;
     for (char c : declared)
         t.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-    if (t.find("INT") != std::string::npos)
+    if (t.find("INT") != std::string::npos || t.find("BOOL") != std::string::npos)
         return jet::ColumnType::BigInt;
+    // An amount is a number (SqliteValue.h).
+    if (t.find("DEC") != std::string::npos)
+        return jet::ColumnType::Double;
     if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
         t.find("DOUB") != std::string::npos)
         return jet::ColumnType::Double;

@@ -7,22 +7,29 @@
 // unique within the database ("Table_Index", a number added where two meet), as all three want it.
 //
 // Types (SqlSchema.cpp keeps them, a row for each kind of jet/ColumnKinds.h):
-//   Access             SQLite    PostgreSQL          MySQL
-//   Yes/No             INTEGER   boolean             BOOLEAN
-//   Byte, Integer      INTEGER   smallint            TINYINT UNSIGNED, SMALLINT
-//   Long, Large Number INTEGER   integer, bigint     INT, BIGINT
-//   Currency           TEXT      numeric(19,4)       DECIMAL(19,4)
-//   Decimal            TEXT      numeric(p,s)        DECIMAL(p,s)
-//   Single, Double     REAL      real, double prec.  FLOAT, DOUBLE
-//   Date/Time          TEXT      timestamp           DATETIME
-//   Date/Time Ext.     TEXT      timestamp(6)        DATETIME(6)
-//   Text, Memo         TEXT      varchar(n), text    VARCHAR(n), LONGTEXT
-//   Binary, OLE        BLOB      bytea               VARBINARY(n), LONGBLOB
-//   Replication ID     TEXT      uuid                CHAR(38)
-//   complex columns    TEXT      text                LONGTEXT
-// SQLite keeps Currency and Decimal as TEXT holding the exact decimal with all its scale digits
-// ("12.3400"), since its own numbers are 64-bit integers and doubles; CAST(x AS REAL) or arithmetic
-// reads them as numbers.
+//   Access             SQLite             PostgreSQL          MySQL
+//   Yes/No             BOOLEAN            boolean             BOOLEAN
+//   Byte, Integer      TINYINT, SMALLINT  smallint            TINYINT UNSIGNED, SMALLINT
+//   Long, Large Number INTEGER, BIGINT    integer, bigint     INT, BIGINT
+//   Currency           DECIMAL(19,4)      numeric(19,4)       DECIMAL(19,4)
+//   Decimal            DECIMAL(p,s)       numeric(p,s)        DECIMAL(p,s)
+//   Single, Double     FLOAT, DOUBLE      real, double prec.  FLOAT, DOUBLE
+//   Date/Time          DATETIME           timestamp           DATETIME
+//   Date/Time Ext.     DATETIME           timestamp(6)        DATETIME(6)
+//   Text, Memo         VARCHAR(n), TEXT   varchar(n), text    VARCHAR(n), LONGTEXT
+//   Binary, OLE        BLOB               bytea               VARBINARY(n), LONGBLOB
+//   Replication ID     CHAR(38)           uuid                CHAR(38)
+//   complex columns    TEXT               text                LONGTEXT
+// SQLite's declared types say what a column is and give it SQLite's affinity (INTEGER, REAL,
+// NUMERIC, TEXT or BLOB); how the values are stored is SqliteRows.h's. A calculated Decimal, whose
+// values each carry their own scale, is an unconstrained numeric in PostgreSQL (DECIMAL in SQLite)
+// and in MySQL a DECIMAL wide enough for the values stored (ColumnDef::precision and scale then
+// give the widest found).
+//
+// MySQL: text columns Access compares (Text, Memo) get the collation kMysqlTextCollation, case-
+// insensitive and accent-sensitive as Access's General sort order; fitMysqlRow() makes the widest
+// texts TEXT where InnoDB would refuse the row; fitMysqlKeys() handles keys past InnoDB's length.
+// Names are cut to each server's length (fitNames(), uniqueName() with nameLimit()).
 //
 // An autonumber primary key of one Long column becomes INTEGER PRIMARY KEY in SQLite (the row id),
 // an identity column in PostgreSQL and AUTO_INCREMENT in MySQL, each starting after the highest stored
@@ -30,6 +37,12 @@
 // the table's primary key or a unique index; in PostgreSQL it is checked at the end of the
 // transaction that loads the data (DEFERRABLE INITIALLY DEFERRED), and the MySQL script turns the
 // checks off while it runs.
+//
+// A column's default value comes along where Access's default expression translates for sure: a
+// number for a number column (a whole number in the range of a whole-number kind), a quoted text
+// ("abc" or 'abc', quotes doubled inside) for a text column, True, False, Yes, No or a whole number
+// for a Yes/No column. Any other expression (Date(), Now(), "a" & "b", a date) is left out rather
+// than guessed at: the column then has no DEFAULT.
 #pragma once
 
 #include "jet/Jet.h"
@@ -66,12 +79,21 @@ struct ColumnDef {
     bool required = false;        // NOT NULL
     bool autoNumber = false;
     int64_t nextAutoNumber = 1; // the first value a new row would get
+    std::string defaultValue;   // Access's default expression (the "DefaultValue" property); empty: none
+    bool calculated = false;    // an ACE calculated column (a Decimal's values carry their own scale)
+    bool unbounded = false;     // MySQL: a Text or Binary kept as TEXT or BLOB (fitMysqlRow)
+    // A column of the database's own, not of Access: the row's number in the table (1 for the
+    // first stored row), filled in by the server as the rows are loaded in order. A table without
+    // a primary key gets one in PostgreSQL and MySQL when child tables refer to its rows.
+    bool rowNumber = false;
 };
 
 struct IndexDef {
     std::string name;
     std::vector<KeyColumn> columns;
     bool primary = false, unique = false;
+    // MySQL: the key is longer than InnoDB takes, so its texts are indexed by a prefix (fitMysqlKeys)
+    bool prefixed = false;
 };
 
 struct ForeignKeyDef {
@@ -95,6 +117,7 @@ struct TableDef {
     int rowIdColumn() const;
     // Whether the columns are those of the primary key or of a unique index (in any order).
     bool isUniqueKey(const std::vector<std::string>& columns) const;
+    bool hasRowNumber() const; // a column of ColumnDef::rowNumber
 };
 
 // Names compared without regard to ASCII case, as the three databases compare them.
@@ -103,15 +126,40 @@ struct NameLess {
 };
 using NameSet = std::set<std::string, NameLess>;
 
+// The longest name a database keeps: PostgreSQL 63 bytes, MySQL 64 characters, SQLite no limit (0).
+struct NameLimit {
+    size_t bytes = 0, characters = 0;
+};
+NameLimit nameLimit(Dialect d);
+
 // A name not in used, made of base (with "_2", "_3"... added when it is); added to used. PostgreSQL
 // keeps 63 bytes of a name: maxBytes cuts the base to fit (at a character boundary).
 std::string uniqueName(const std::string& base, NameSet& used, size_t maxBytes = 0);
+std::string uniqueName(const std::string& base, NameSet& used, NameLimit limit);
+
+// Whether a name fits the limit.
+bool fitsLimit(std::string_view name, NameLimit limit);
+
+// Names the dialect's server would cut (tables, columns) made shorter and still unique, with the
+// indexes' and foreign keys' references following; every rename is said in notes.
+void fitNames(std::vector<TableDef>& tables, Dialect d, std::vector<std::string>* notes = nullptr);
+
+// The collation of MySQL's Text and Memo columns, written so that MariaDB 10.10 and later use it
+// (an older server or MySQL takes its default).
+inline constexpr const char* kMysqlTextCollation = "utf8mb4_uca1400_nopad_as_ci";
 
 // The type of a column in the dialect.
 std::string sqlType(const ColumnDef& c, Dialect d);
+// The column's default value as the dialect writes it after DEFAULT ("0", "TRUE", "'abc'"); empty
+// when the column has none or its expression does not translate for sure (see above).
+std::string sqlDefault(const ColumnDef& c, Dialect d);
 
-// CREATE TABLE with the columns, the primary key and, when withForeignKeys, the foreign keys.
-std::string createTable(const TableDef& t, Dialect d, NameSet& usedNames, bool withForeignKeys = true);
+// CREATE TABLE with the columns, the primary key (unless withPrimaryKey is false: PostgreSQL
+// adds it after the rows, addPrimaryKey) and, when withForeignKeys, the foreign keys.
+std::string createTable(const TableDef& t, Dialect d, NameSet& usedNames, bool withForeignKeys = true,
+                        bool withPrimaryKey = true);
+// ALTER TABLE ... ADD ... PRIMARY KEY (PostgreSQL and MySQL); empty when the table has none.
+std::string addPrimaryKey(const TableDef& t, Dialect d, NameSet& usedNames);
 // CREATE [UNIQUE] INDEX for every index but the primary key, in the table's order.
 std::vector<std::string> createIndexes(const TableDef& t, Dialect d, NameSet& usedNames);
 // ALTER TABLE ... ADD CONSTRAINT ... FOREIGN KEY for each foreign key (PostgreSQL and MySQL).
@@ -120,11 +168,17 @@ std::vector<std::string> addForeignKeys(const TableDef& t, Dialect d, NameSet& u
 // The whole script for the tables, as `jetcat --schema` writes it: the tables, their indexes, then
 // the foreign keys (SQLite keeps them in its CREATE TABLE). Every statement ends with ";" and a line
 // feed. notes are written first, as comments.
-std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const std::vector<std::string>& notes = {});
+//
+// dropTables puts DROP TABLE IF EXISTS before each CREATE TABLE, so that the script replaces the
+// tables of an earlier run: in PostgreSQL with CASCADE (the foreign keys of other tables that refer to
+// a dropped table go with it); the MySQL script turns the foreign key checks off while it runs, since
+// MySQL drops no table that another table's foreign key refers to.
+std::string schemaScript(const std::vector<TableDef>& tables, Dialect d, const std::vector<std::string>& notes = {},
+                         bool dropTables = false);
 
-// The definition of an Access table: its columns and its indexes, those on complex columns left out
-// (such a column holds the text of its items, which need not be unique). version: the file's
-// (Database::version()), for the length of text columns.
+// The definition of an Access table: its columns with their default expressions, and its indexes,
+// those on complex columns left out (such a column holds the text of its items, which need not be
+// unique). version: the file's (Database::version()), for the length of text columns.
 TableDef tableDef(const jet::Table& t, int version);
 // Foreign keys from the relationships between the tables: those Access enforces, whose columns are
 // all there and whose referenced columns are a unique key. Why a relationship is left out goes to
@@ -134,5 +188,20 @@ void addRelationships(std::vector<TableDef>& tables, const std::vector<jet::Rela
 
 // A comment line ("-- " and the text, control characters made blanks), so that no name can end it.
 std::string comment(std::string_view text);
+
+// MySQL (InnoDB) keeps a row of at most 8126 bytes in its page and takes at most 65,535 bytes of
+// columns that are not TEXT or BLOB: while the row would pass either, the widest Text column (the
+// first of the widest, in the table's order; then Binary columns; the primary key's last; for the
+// page's limit, of those kept in the page: up to 255 bytes) becomes unbounded (TEXT, BLOB).
+// The names of the columns changed, in the order they were changed.
+std::vector<std::string> fitMysqlRow(TableDef& t);
+// The bytes InnoDB may need for a row of the table in its page, and the bytes MySQL counts against
+// its 65,535 (as fitMysqlRow weighs them; a little more than the servers count, never less).
+size_t mysqlRowPageBytes(const TableDef& t);
+size_t mysqlRowBytes(const TableDef& t);
+// An index whose key would pass InnoDB's 3072 bytes is made prefixed (its texts indexed by a
+// prefix); being no longer exact, a unique or primary one becomes a plain index, and the foreign
+// keys that referred to it are left out. Each change is said in notes.
+void fitMysqlKeys(std::vector<TableDef>& tables, std::vector<std::string>* notes = nullptr);
 
 } // namespace ado::sql

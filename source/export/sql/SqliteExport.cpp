@@ -118,12 +118,23 @@ void SqliteSink::take(SinkBlock& block)
                         sqlite3_errstr(rc) + ").");
             continue;
         }
-        if (insertRow(db.handle(), stmt, why))
+        if (insertRow(db.handle(), stmt, why)) {
             ++written;
-        else
+            if (rows.hasExactValues())
+                keepExactValues(rows, i, def, 0);
+        } else
             db.note(def.name, "Row " + std::to_string(seen) + " was left out: " + why + ".");
     }
     rows.clear();
+}
+
+void SqliteSink::keepExactValues(const SqliteRows& rows, size_t row, const sql::TableDef& table, size_t firstColumn)
+{
+    thread_local std::vector<std::pair<size_t, std::string_view>> exact;
+    rows.exactValues(row, exact);
+    const int64_t rowid = sqlite3_last_insert_rowid(db.handle());
+    for (const auto& [column, digits] : exact)
+        db.exactNumber(table.name, table.columns[firstColumn + column].name, rowid, digits);
 }
 
 void SqliteSink::finish()
@@ -306,6 +317,8 @@ void SqliteSink::writeComplexColumns()
                 values.bind(ins.get(), 0, int(keyColumns.size()) + 1);
                 if (!insertRow(db.handle(), ins.get(), why))
                     db.note(child.name, "Item " + std::to_string(r + 1) + " was left out: " + why + ".");
+                else if (values.hasExactValues())
+                    keepExactValues(values, 0, child, keyColumns.size());
             }
         } catch (const jet::Error& e) {
             db.note(child.name, std::string("The items are converted as far as they read: ") + e.what());
@@ -334,6 +347,22 @@ sql::TableDef sqliteTableDef(const Recordset& rs, int version, const std::string
     return def;
 }
 
+LinkedConversion followLinkedTable(Connection& cnn, const std::string& name)
+{
+    LinkedConversion c;
+    try {
+        c.table = cnn.table(name);
+        c.note = "A linked table: its rows are converted from the table '" + c.table->name() +
+            "' of the file it is linked to.";
+    } catch (const jet::Error& e) {
+        if (e.what() == jet::err::fileChanged(cnn.database()->path()))
+            throw;
+        c.table.reset();
+        c.note = std::string("A linked table that is not converted: ") + e.what();
+    }
+    return c;
+}
+
 SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how)
 {
     SqliteConverted result;
@@ -358,19 +387,13 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
         if (e.type == "LINK") {
             // A linked table whose file is found is converted as a table of this file, by its name
             // here; one that cannot be followed is only noted.
-            try {
-                std::shared_ptr<jet::Table> t = cnn.table(e.name);
-                defs.push_back(sql::tableDef(*t, t->fileVersion()));
+            LinkedConversion linked = followLinkedTable(cnn, e.name);
+            note(e.name, linked.note);
+            if (linked.table) {
+                defs.push_back(sql::tableDef(*linked.table, linked.table->fileVersion()));
                 defs.back().name = e.name;
-                note(e.name,
-                     "A linked table: its rows are converted from the table '" + t->name() +
-                         "' of the file it is linked to.");
-                tables.push_back(std::move(t));
+                tables.push_back(std::move(linked.table));
                 sources.push_back(e.name);
-            } catch (const jet::Error& err) {
-                if (err.what() == jet::err::fileChanged(file->path()))
-                    throw;
-                note(e.name, std::string("A linked table that is not converted: ") + err.what());
             }
             continue;
         }
@@ -396,10 +419,11 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     for (const sql::TableDef& d : defs)
         out.names().insert(d.name);
     out.names().insert(kConversionNotes);
+    out.names().insert(kExactNumbers);
     out.names().insert(kAccessQueries);
     for (sql::TableDef& d : defs) {
         if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes) &&
-            !startsWithNoCase(d.name, kAccessQueries))
+            !startsWithNoCase(d.name, kExactNumbers) && !startsWithNoCase(d.name, kAccessQueries))
             continue;
         const std::string was = d.name;
         d.name = sql::uniqueName("_" + was, out.names());

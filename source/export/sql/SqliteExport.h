@@ -8,6 +8,9 @@
 // columns: "value" for a multi-value column; FileName, FileType, FileData (the file's bytes) and
 // the rest of an attachment's fields.
 //
+// Currency and Decimal values are numbers (SqliteRows.h); the exact digits of those SQLite can keep
+// only as their nearest double go to _exact_numbers.
+//
 // A row SQLite refuses (a key met twice, a Null in a required column: damage in the file) is left
 // out and named in the notes; so is a unique index whose rows are not unique (it is made as a plain
 // index), and a table that cannot be read to its end (the rows read before are kept).
@@ -23,6 +26,8 @@
 #include <string>
 
 namespace ado {
+
+class SqliteRows;
 
 class SqliteSink : public TableSink {
 public:
@@ -45,6 +50,9 @@ public:
 
 private:
     void writeComplexColumns();
+    // The exact digits of row's amounts that SQLite keeps as their nearest double, for the row just
+    // inserted into table (its values from column firstColumn on).
+    void keepExactValues(const SqliteRows& rows, size_t row, const sql::TableDef& table, size_t firstColumn);
     SqliteFile& db;
     sql::TableDef def;
     std::shared_ptr<jet::Table> source;
@@ -70,6 +78,15 @@ struct SqliteConverted {
     size_t tables = 0;    // written
     bool complete = true; // false when damage left rows, values or a table out (it is noted)
 };
+
+// What a conversion makes of a linked table: the table it leads to, null when the link cannot be
+// followed (a file not found, an ODBC source...), and the note that says which. A file changed
+// while open throws.
+struct LinkedConversion {
+    std::shared_ptr<jet::Table> table;
+    std::string note;
+};
+LinkedConversion followLinkedTable(Connection& cnn, const std::string& name);
 
 // Every user table of the connection's file into out (not committed: the caller commits), with the
 // relationships Access enforces as foreign keys; a linked table whose file is found as one of them

@@ -174,6 +174,7 @@ bool SqliteFile::hasTable(const std::string& path, const std::string& table)
 
 SqliteFile::~SqliteFile()
 {
+    exactInsert.reset();
     if (db && !committed)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
@@ -216,6 +217,16 @@ void SqliteFile::dropTable(const std::string& name)
     for (const std::string& c : children)
         exec("DROP TABLE IF EXISTS " + sql::identifier(c, sql::Dialect::Sqlite));
     exec("DROP TABLE " + sql::identifier(name, sql::Dialect::Sqlite));
+    // The exact digits kept for its amounts go with it.
+    if (hasObject(kExactNumbers)) {
+        children.push_back(name);
+        exactInsert.reset();
+        SqliteStatement del(db, std::string("DELETE FROM \"") + kExactNumbers + "\" WHERE \"table\" = ?1");
+        for (const std::string& t : children) {
+            sqlite3_bind_text(del.get(), 1, t.data(), int(t.size()), SQLITE_TRANSIENT);
+            del.run();
+        }
+    }
     used.clear();
     SqliteStatement names(db, "SELECT name FROM sqlite_master");
     while (sqlite3_step(names.get()) == SQLITE_ROW)
@@ -225,8 +236,28 @@ void SqliteFile::dropTable(const std::string& name)
 
 void SqliteFile::note(const std::string& table, const std::string& text) { noted.emplace_back(table, text); }
 
+void SqliteFile::exactNumber(const std::string& table, const std::string& column, int64_t rowid,
+                             std::string_view digits)
+{
+    if (!exactInsert) {
+        exec(std::string("CREATE TABLE IF NOT EXISTS \"") + kExactNumbers +
+             "\" (\"table\" TEXT NOT NULL, \"column\" TEXT NOT NULL, \"row\" INTEGER NOT NULL, \"value\" TEXT NOT "
+             "NULL)");
+        used.insert(kExactNumbers);
+        exactInsert = std::make_unique<SqliteStatement>(
+            db, std::string("INSERT INTO \"") + kExactNumbers + "\" VALUES (?1, ?2, ?3, ?4)");
+    }
+    sqlite3_stmt* q = exactInsert->get();
+    sqlite3_bind_text(q, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 2, column.data(), int(column.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(q, 3, rowid);
+    sqlite3_bind_text(q, 4, digits.data(), int(digits.size()), SQLITE_TRANSIENT);
+    exactInsert->run();
+}
+
 void SqliteFile::commit()
 {
+    exactInsert.reset();
     if (!noted.empty()) {
         exec(std::string("CREATE TABLE IF NOT EXISTS \"") + kConversionNotes + "\" (\"table\" TEXT, \"note\" TEXT)");
         SqliteStatement ins(db, std::string("INSERT INTO \"") + kConversionNotes + "\" VALUES (?1, ?2)");

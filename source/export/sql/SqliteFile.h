@@ -70,6 +70,9 @@ public:
 
     // A line of _conversion_notes (table, note); the table is made by commit() when there is one.
     void note(const std::string& table, const std::string& text);
+    // The exact digits of an amount SQLite keeps as its nearest double (SqliteRows.h): a row of
+    // _exact_numbers (table, column, row: the row's rowid, value: the digits), made at the first.
+    void exactNumber(const std::string& table, const std::string& column, int64_t rowid, std::string_view digits);
     const std::vector<std::pair<std::string, std::string>>& notes() const { return noted; }
 
     // Ends the transaction and, for a new file, puts it in place. Throws SqliteError.
@@ -87,10 +90,13 @@ private:
     std::string target, temp; // temp: the file written, when not target
     sql::NameSet used;
     std::vector<std::pair<std::string, std::string>> noted;
+    std::unique_ptr<SqliteStatement> exactInsert;
     bool committed = false;
 };
 
 // The name of the table of notes.
 inline constexpr const char* kConversionNotes = "_conversion_notes";
+// The name of the table of the exact digits of amounts SQLite's numbers cannot hold (SqliteRows.h).
+inline constexpr const char* kExactNumbers = "_exact_numbers";
 
 } // namespace ado

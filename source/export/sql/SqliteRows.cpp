@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ado {
@@ -42,7 +43,13 @@ void SqliteRows::add(const std::vector<jet::Value>& row)
         }
         void text(std::string_view s) { r.addText(s, Type::Text); }
         void blob(std::string_view s) { r.addText(s, Type::Blob); }
-    } out{*this};
+        void exact(std::string_view digits)
+        {
+            r.exact.push_back({r.ends.size(), r.cells.size() - 1 - first, r.data.size(), digits.size()});
+            r.data.append(digits);
+        }
+        size_t first;
+    } out{*this, cells.size()};
     const size_t at = cells.size(), dataAt = data.size();
     try {
         for (const jet::Value& v : row)
@@ -51,8 +58,18 @@ void SqliteRows::add(const std::vector<jet::Value>& row)
     } catch (...) {
         cells.resize(at);
         data.resize(dataAt);
+        while (!exact.empty() && exact.back().row == ends.size())
+            exact.pop_back();
         throw;
     }
+}
+
+void SqliteRows::exactValues(size_t row, std::vector<std::pair<size_t, std::string_view>>& out) const
+{
+    out.clear();
+    auto e = std::lower_bound(exact.begin(), exact.end(), row, [](const Exact& x, size_t r) { return x.row < r; });
+    for (; e != exact.end() && e->row == row; ++e)
+        out.emplace_back(e->column, std::string_view(data.data() + e->offset, e->length));
 }
 
 int SqliteRows::bind(sqlite3_stmt* stmt, size_t row, int first) const
@@ -80,6 +97,7 @@ int SqliteRows::bind(sqlite3_stmt* stmt, size_t row, int first) const
 
 void SqliteRows::clear()
 {
+    exact.clear();
     cells.clear();
     ends.clear();
     data.clear();

@@ -27,7 +27,11 @@ public:
     // (a value too big for SQLite: its parameter is then NULL).
     int bind(sqlite3_stmt* stmt, size_t row, int first = 1) const;
     void clear();
-    size_t bytes() const { return data.size() + cells.size() * sizeof(Cell); }
+    size_t bytes() const { return data.size() + cells.size() * sizeof(Cell) + exact.size() * sizeof(Exact); }
+    // The amounts of row i that are kept as their nearest double (SqliteValue.h): for each, its
+    // column in the row and its exact digits.
+    void exactValues(size_t row, std::vector<std::pair<size_t, std::string_view>>& out) const;
+    bool hasExactValues() const { return !exact.empty(); }
     // Gives back memory past keep bytes (while empty).
     void shrink(size_t keep);
 
@@ -47,8 +51,12 @@ private:
         };
         Cell() : i(0) {}
     };
+    struct Exact {
+        size_t row, column, offset, length;
+    };
     void addText(std::string_view s, Type t);
     std::vector<Cell> cells;
+    std::vector<Exact> exact; // in row order
     std::vector<size_t> ends; // where each row's cells end
     std::string data;         // text and bytes of the cells
     std::string scratch;      // a value's text while it is made

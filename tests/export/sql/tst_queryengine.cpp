@@ -95,11 +95,14 @@ void tst_queryengine::queries_data()
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("whole table in stored order")
         << "SELECT * FROM Customers" << QStringList{"1|Zürich AG|1", "2|O'Brien|0", "3|NULL|0"};
-    // The values are those of an SQLite export: Currency exact text, Single widened bit for bit,
-    // dates as ISO text, OLE as a blob.
+    // The values are those of an SQLite export: Currency a number (a whole one an integer), Single
+    // widened bit for bit, dates as ISO text, OLE as a blob.
     QTest::newRow("kinds") << R"(SELECT Price, Weight, "When", Photo FROM "Order Lines")"
-                           << QStringList{"12.5000|0.10000000149011612|1974-09-21 13:05:00|x'6162'",
-                                          "-0.0005|2.5|NULL|NULL", "7.0000|NULL|2020-02-29 00:00:00|NULL"};
+                           << QStringList{"12.5|0.10000000149011612|1974-09-21 13:05:00|x'6162'",
+                                          "-0.00050000000000000001|2.5|NULL|NULL", // the double nearest -0.0005
+                                          "7|NULL|2020-02-29 00:00:00|NULL"};
+    QTest::newRow("amounts compare as numbers")
+        << R"(SELECT count(*), max(Price), min(Price) FROM "Order Lines" WHERE Price > 1)" << QStringList{"2|12.5|7"};
     QTest::newRow("filtered count") << R"(SELECT count(*) FROM "Order Lines" WHERE Customer = 1)" << QStringList{"2"};
     QTest::newRow("join and group")
         << R"(SELECT c.Name, count(*), sum(o.Customer) FROM Customers c JOIN "Order Lines" o ON o.Customer = c.ID GROUP BY c.ID ORDER BY c.ID)"

@@ -8,6 +8,7 @@
 #include "support/JetWriter.h"
 
 #include "text/NeutralText.h"
+#include "export/CsvSink.h"
 #include "export/sql/SqliteExport.h"
 
 #include <QDir>
@@ -85,6 +86,11 @@ private slots:
     void dataText_data();
     void dataText();
     void exactNumbers();
+    void amountsCompareAsAccess_data();
+    void amountsCompareAsAccess();
+    void amountsOrderAsAccess();
+    void nullTextIsTold_data();
+    void nullTextIsTold();
     void damagedTableIsConvertedAsFarAsItReads();
     void corpusKeysAndIndexes();
     void corpusComplexColumns();
@@ -129,27 +135,28 @@ void SqliteExportTest::values_data()
         QTest::newRow(tag) << int(k) << len << v << type << q;
     };
     row("long", Kind::Long, 0, -2147483647 - 1, "INTEGER", "-2147483648");
-    row("integer", Kind::Integer, 0, -7, "INTEGER", "-7");
-    row("byte", Kind::Byte, 0, 255, "INTEGER", "255");
-    row("yes", Kind::YesNo, 0, true, "INTEGER", "1");
-    row("no", Kind::YesNo, 0, false, "INTEGER", "0");
-    row("currency", Kind::Currency, 0, V::money(-12345), "TEXT", "'-1.2345'");
-    row("currency, whole", Kind::Currency, 0, 12, "TEXT", "'12.0000'");
-    row("currency, past a double's digits", Kind::Currency, 0, "922337203685477.5807", "TEXT",
-        "'922337203685477.5807'");
-    row("date and time", Kind::DateTime, 0, V::date(1974, 9, 21, 13, 5), "TEXT", "'1974-09-21 13:05:00'");
-    row("date before 1899-12-30", Kind::DateTime, 0, V::date(1880, 1, 4, 6), "TEXT", "'1880-01-04 06:00:00'");
-    row("midnight", Kind::DateTime, 0, V::date(2020, 2, 29), "TEXT", "'2020-02-29 00:00:00'");
-    row("text", Kind::Text, 20, "O'Brien", "TEXT", "'O''Brien'");
-    row("empty text stays empty", Kind::Text, 20, "", "TEXT", "''");
-    row("null stays null", Kind::Text, 20, nullptr, "TEXT", "NULL");
+    row("integer", Kind::Integer, 0, -7, "SMALLINT", "-7");
+    row("byte", Kind::Byte, 0, 255, "TINYINT", "255");
+    row("yes", Kind::YesNo, 0, true, "BOOLEAN", "1");
+    row("no", Kind::YesNo, 0, false, "BOOLEAN", "0");
+    // Amounts are numbers (amountsCompareAsAccess below has the proof).
+    row("currency", Kind::Currency, 0, V::money(-12345), "DECIMAL(19,4)", "-1.2345");
+    row("currency, whole", Kind::Currency, 0, 12, "DECIMAL(19,4)", "12");
+    row("currency, past a double's digits", Kind::Currency, 0, "922337203685477.5807", "DECIMAL(19,4)",
+        "9.22337203685477625015e+14");
+    row("date and time", Kind::DateTime, 0, V::date(1974, 9, 21, 13, 5), "DATETIME", "'1974-09-21 13:05:00'");
+    row("date before 1899-12-30", Kind::DateTime, 0, V::date(1880, 1, 4, 6), "DATETIME", "'1880-01-04 06:00:00'");
+    row("midnight", Kind::DateTime, 0, V::date(2020, 2, 29), "DATETIME", "'2020-02-29 00:00:00'");
+    row("text", Kind::Text, 20, "O'Brien", "VARCHAR(20)", "'O''Brien'");
+    row("empty text stays empty", Kind::Text, 20, "", "VARCHAR(20)", "''");
+    row("null stays null", Kind::Text, 20, nullptr, "VARCHAR(20)", "NULL");
     row("memo", Kind::Memo, 0, V::repeat("ab", 3000), "TEXT",
         QString("'%1'").arg(QString("ab").repeated(3000)).toUtf8().constData());
     row("binary", Kind::Binary, 8, V::bytes(std::string("\x01\xab\x00\xff", 4)), "BLOB", "X'01AB00FF'");
     row("empty binary", Kind::Binary, 8, V::bytes(std::string()), "BLOB", "X''");
     row("ole", Kind::Ole, 0, V::bytes(std::string(3000, '\x7f')), "BLOB",
         ("X'" + QString("7F").repeated(3000) + "'").toUtf8().constData());
-    row("guid", Kind::Guid, 0, "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "TEXT",
+    row("guid", Kind::Guid, 0, "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "CHAR(38)",
         "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'");
 }
 
@@ -236,6 +243,264 @@ void SqliteExportTest::exactNumbers()
     QVERIFY2(json.out.contains(",727.5636800328681,"), json.out.constData());
     const Run text = run({people, "People"});
     QVERIFY2(text.out.contains(",727.563680032868,"), text.out.constData());
+}
+
+namespace {
+
+// A decimal's value as plain digits without needless zeros ("12.34", "-0.0001", "0"), from plain
+// digits or SQLite's text of a REAL ("1.0e-28", "9.22337203685478e+14").
+QString plainDecimal(const QString& text)
+{
+    QString s = text;
+    const bool negative = s.startsWith('-');
+    if (negative)
+        s.remove(0, 1);
+    int exponent = 0;
+    if (const qsizetype e = s.indexOf(QRegularExpression("[eE]")); e >= 0) {
+        exponent = s.mid(e + 1).toInt();
+        s.truncate(e);
+    }
+    qsizetype point = s.indexOf('.');
+    if (point < 0)
+        point = s.size();
+    QString digits = s;
+    digits.remove('.');
+    point += exponent;
+    while (point <= 0) {
+        digits.prepend('0');
+        ++point;
+    }
+    while (point > digits.size())
+        digits.append('0');
+    QString whole = digits.left(point), fraction = digits.mid(point);
+    while (whole.size() > 1 && whole.startsWith('0'))
+        whole.remove(0, 1);
+    while (fraction.endsWith('0'))
+        fraction.chop(1);
+    if (whole.isEmpty())
+        whole = "0";
+    const QString out = fraction.isEmpty() ? whole : whole + "." + fraction;
+    return out == "0" ? out : (negative ? "-" : "") + out;
+}
+
+// Compares two plain decimals as numbers: -1, 0 or 1.
+int compareDecimals(const QString& a, const QString& b)
+{
+    const bool na = a.startsWith('-'), nb = b.startsWith('-');
+    if (na != nb)
+        return na ? -1 : 1;
+    QString x = na ? a.mid(1) : a, y = nb ? b.mid(1) : b;
+    QString xw = x.section('.', 0, 0), yw = y.section('.', 0, 0), xf = x.section('.', 1), yf = y.section('.', 1);
+    const qsizetype w = std::max(xw.size(), yw.size()), f = std::max(xf.size(), yf.size());
+    x = xw.rightJustified(w, '0') + xf.leftJustified(f, '0');
+    y = yw.rightJustified(w, '0') + yf.leftJustified(f, '0');
+    const int c = x < y ? -1 : x > y ? 1 : 0;
+    return na ? -c : c;
+}
+
+// The amounts of the proof: Currency's extremes and neighbours, decimals of 28 digits, whole
+// decimals past 64 bits, and values of at most 15 digits, which must come back as written.
+struct Amount {
+    const char* tag;
+    Kind kind;
+    int precision, scale;
+    const char* value;
+    const char* storage; // what typeof() says (SQLite keeps a whole double within 64 bits as INTEGER)
+    bool keptApart;      // its exact digits in _exact_numbers
+};
+const Amount kAmounts[] = {
+    {"currency, most", Kind::Currency, 0, 0, "922337203685477.5807", "real", true},
+    {"currency, least", Kind::Currency, 0, 0, "-922337203685477.5808", "real", true},
+    {"currency, most whole", Kind::Currency, 0, 0, "922337203685477", "integer", false},
+    {"currency, next to the most", Kind::Currency, 0, 0, "922337203685477.5806", "real", true},
+    {"currency, zero", Kind::Currency, 0, 0, "0", "integer", false},
+    {"currency, least step", Kind::Currency, 0, 0, "0.0001", "real", false},
+    {"currency, least step below zero", Kind::Currency, 0, 0, "-0.0001", "real", false},
+    {"currency, cents", Kind::Currency, 0, 0, "12.34", "real", false},
+    {"currency, 899", Kind::Currency, 0, 0, "899", "integer", false},
+    {"currency, 6799", Kind::Currency, 0, 0, "6799", "integer", false},
+    {"currency, 1000", Kind::Currency, 0, 0, "1000", "integer", false},
+    {"currency, 1000.0001", Kind::Currency, 0, 0, "1000.0001", "real", false},
+    {"currency, 15 digits", Kind::Currency, 0, 0, "99999999999.9999", "real", false},
+    {"currency, 16 digits", Kind::Currency, 0, 0, "100000000000.0001", "real", true},
+    {"decimal, 28 digits", Kind::Decimal, 28, 10, "123456789012345678.1234567891", "integer", true},
+    {"decimal, 28 digits below zero", Kind::Decimal, 28, 10, "-123456789012345678.1234567891", "integer", true},
+    {"decimal, the most", Kind::Decimal, 28, 10, "999999999999999999.9999999999", "integer", true},
+    {"decimal, the least", Kind::Decimal, 28, 10, "-999999999999999999.9999999999", "integer", true},
+    {"decimal, the least step", Kind::Decimal, 28, 10, "0.0000000001", "real", false},
+    {"decimal, 15 digits", Kind::Decimal, 28, 10, "12345.6789012345", "real", false},
+    {"decimal, 16 digits", Kind::Decimal, 28, 10, "12345.6789012346", "real", false},
+    {"decimal, whole 28 digits", Kind::Decimal, 28, 0, "9999999999999999999999999999", "real", true},
+    {"decimal, whole 10^27", Kind::Decimal, 28, 0, "1000000000000000000000000000", "real", false},
+    {"decimal, the most of 64 bits", Kind::Decimal, 28, 0, "9223372036854775807", "integer", false},
+    {"decimal, past 64 bits", Kind::Decimal, 28, 0, "9223372036854775808", "real", true},
+    {"decimal, 28 decimals", Kind::Decimal, 28, 28, "0.1234567890123456789012345678", "real", true},
+    {"decimal, the least of 28 decimals", Kind::Decimal, 28, 28, "0.0000000000000000000000000001", "real", false},
+};
+
+// A file of one table a column kind, its rows the amounts of that kind and size (ID first).
+QString amountsFile(const QString& path)
+{
+    jetwriter::Database db;
+    int id = 0;
+    for (const Amount& a : kAmounts) {
+        const std::string name = a.kind == Kind::Currency
+            ? std::string("Money")
+            : "Dec" + std::to_string(a.precision) + "_" + std::to_string(a.scale);
+        auto& t = db.table(name);
+        if (t.columns().empty()) {
+            t.column("ID", Kind::Long);
+            if (a.kind == Kind::Currency)
+                t.column("v", Kind::Currency);
+            else
+                t.decimal("v", a.precision, a.scale);
+        }
+        t.row({++id, a.value});
+    }
+    db.write(path.toStdString());
+    return path;
+}
+
+QString tableOf(const Amount& a)
+{
+    return a.kind == Kind::Currency ? QStringLiteral("Money") : QString("Dec%1_%2").arg(a.precision).arg(a.scale);
+}
+
+} // namespace
+
+// Each amount: a number of the storage the scheme gives it, whose every digit can be had back: from
+// the number itself where it shows as the value (at most 15 digits), else from _exact_numbers.
+void SqliteExportTest::amountsCompareAsAccess_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kAmounts)); ++i)
+        QTest::newRow(kAmounts[i].tag) << i;
+}
+
+void SqliteExportTest::amountsCompareAsAccess()
+{
+    QFETCH(int, index);
+    static const QString out = [this] {
+        const QString o = path("amounts.sqlite");
+        convert(amountsFile(path("amounts.mdb")), o);
+        return o;
+    }();
+    const Amount& a = kAmounts[index];
+    const QString table = tableOf(a);
+    Lite lite(out);
+    const QString row = QString("FROM \"%1\" WHERE ID = %2").arg(table).arg(index + 1);
+    QCOMPARE(lite.one("SELECT typeof(v) " + row), QString(a.storage));
+    const QString exact = lite.one(QString("SELECT value FROM _exact_numbers WHERE \"table\" = '%1' AND \"column\" = "
+                                           "'v' AND \"row\" = (SELECT rowid %2)")
+                                       .arg(table, row));
+    if (a.keptApart) {
+        QCOMPARE(plainDecimal(exact), plainDecimal(a.value));
+        // The number is the nearest double: within half a unit of its last place.
+        const double d = lite.real("SELECT v " + row);
+        QCOMPARE(d, QString(a.value).toDouble());
+    } else {
+        QCOMPARE(exact, QString()); // nothing kept apart: the number shows the value
+        QCOMPARE(plainDecimal(lite.one("SELECT CAST(v AS TEXT) " + row)), plainDecimal(a.value));
+    }
+    // Against every other amount of its table, < = > as the decimals compare; only two values that
+    // meet at one double, of which one has its digits kept apart, compare equal (the extremes of
+    // Currency and their neighbours: 19 digits).
+    for (int j = 0; j < int(std::size(kAmounts)); ++j) {
+        if (tableOf(kAmounts[j]) != table || j == index)
+            continue;
+        int want = compareDecimals(plainDecimal(a.value), plainDecimal(kAmounts[j].value));
+        const Amount& b = kAmounts[j];
+        const auto exactInteger = [](const Amount& x) { return !x.keptApart && QString(x.storage) == "integer"; };
+        if ((a.keptApart || b.keptApart) && !exactInteger(a) && !exactInteger(b) &&
+            QString(a.value).toDouble() == QString(b.value).toDouble())
+            want = 0;
+        const QStringList answers = lite.column(
+            QString("SELECT (a.v > b.v) || (a.v = b.v) FROM \"%1\" a, \"%1\" b WHERE a.ID = %2 AND b.ID = %3")
+                .arg(table)
+                .arg(index + 1)
+                .arg(j + 1));
+        QCOMPARE(answers, QStringList{want > 0 ? "10" : want == 0 ? "01" : "00"});
+    }
+}
+
+// What the user asked on a table of amounts: a filter, the order, the extremes and the sum.
+void SqliteExportTest::amountsOrderAsAccess()
+{
+    const QString mdb = path("costs.mdb"), out = path("costs.sqlite");
+    QStringList costs;
+    {
+        jetwriter::Database db;
+        auto& t = db.table("Items");
+        t.column("ID", Kind::Long).column("Cost", Kind::Currency);
+        const char* values[] = {"899.0000", "6799.0000", "1000.0000", "1000.0001", "99.9900",   "12000.5000",
+                                "0.0100",   "-5.2500",   "999.9999",  "2500.0000", "10000.0000"};
+        int id = 0;
+        for (const char* v : values) {
+            t.row({++id, v});
+            costs << v;
+        }
+        db.write(mdb.toStdString());
+    }
+    convert(mdb, out);
+    Lite lite(out);
+    QCOMPARE(lite.one("SELECT count(*) FROM Items WHERE Cost > 1000"), QStringLiteral("5"));
+    QCOMPARE(lite.one("SELECT max(Cost) FROM Items"), QStringLiteral("12000.5"));
+    QCOMPARE(lite.one("SELECT min(Cost) FROM Items"), QStringLiteral("-5.25"));
+    QCOMPARE(lite.column("SELECT ID FROM Items ORDER BY Cost DESC"),
+             (QStringList{"6", "11", "2", "10", "4", "3", "9", "1", "5", "7", "8"}));
+    // sum() adds doubles; rounded to Currency's four places it is Access's sum.
+    QCOMPARE(lite.one("SELECT printf('%.4f', sum(Cost)) FROM Items"), QStringLiteral("35293.2500"));
+    QCOMPARE(lite.one("SELECT sum(CAST(round(Cost * 10000) AS INTEGER)) FROM Items"), QStringLiteral("352932500"));
+}
+
+void SqliteExportTest::nullTextIsTold_data()
+{
+    QTest::addColumn<QString>("null");
+    QTest::addColumn<QString>("text"); // a Text value; "<null>" for a Null
+    QTest::addColumn<QString>("field");
+    QTest::newRow("a text equal to the null text is quoted") << "NULL"
+                                                             << "NULL"
+                                                             << "\"NULL\"";
+    QTest::newRow("the null itself is bare") << "NULL"
+                                             << "<null>"
+                                             << "NULL";
+    QTest::newRow("another text is as it is") << "NULL"
+                                              << "null"
+                                              << "null";
+    QTest::newRow("the default: an empty text") << ""
+                                                << ""
+                                                << "\"\"";
+    QTest::newRow("the default: a null") << ""
+                                         << "<null>"
+                                         << "";
+    QTest::newRow("a null text that CSV quotes") << "a,b"
+                                                 << "<null>"
+                                                 << "\"a,b\"";
+    QTest::newRow("a number equal to the null text") << "0"
+                                                     << "<0>"
+                                                     << "\"0\"";
+}
+
+void SqliteExportTest::nullTextIsTold()
+{
+    QFETCH(QString, null);
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    ado::CsvOptions options;
+    options.null = null.toStdString();
+    ado::CsvSink sink(options, [](std::string_view) {});
+    jet::Value v;
+    const std::string bytes = text.toStdString();
+    if (text == "<0>") {
+        v.kind = jet::Value::Kind::Int;
+        v.i = 0;
+    } else if (text != "<null>") {
+        v.kind = jet::Value::Kind::Text;
+        v.bytes = bytes;
+    }
+    std::string out;
+    sink.appendRow(out, {v});
+    QCOMPARE(QString::fromStdString(out), field + "\n");
 }
 
 void SqliteExportTest::damagedTableIsConvertedAsFarAsItReads()
@@ -442,7 +707,7 @@ void SqliteExportTest::infoAndCount()
     QCOMPARE(info.out,
              QByteArray("File: " + people.toUtf8() +
                         "\nFormat: Access 2000\nEngine: Jet 4\nCode page: 1252\nSort order: 1033\n"
-                        "Tables: 1\nEncrypted: no\nDatabase password: no\nProtection: none\nPassword needed: no\n"
+                        "Tables: 1\nLinked tables: 0\nQueries: 0\nEncrypted: no\nDatabase password: no\nProtection: none\nPassword needed: no\n"
                         "Created: 2020-01-01 12:00:00\n"));
     const Run count = run({"--count", people, "people"});
     QCOMPARE(count.exitCode, 0);
