@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 
+#include "jet/Jet.h"
+
 #include <utility>
 
 #ifndef QUARVEL_VERSION
@@ -83,6 +85,22 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             line.action = CommandLine::Action::Version;
             return line;
         }
+        if (a == QLatin1String("--codepage") || a.startsWith(QLatin1String("--codepage="))) {
+            QString value;
+            if (a.size() > 10) {
+                value = a.mid(11);
+            } else if (i + 1 == arguments.size()) {
+                return refuse(QStringLiteral("option '%1' needs a value").arg(a));
+            } else {
+                value = arguments.at(++i);
+            }
+            bool number = false;
+            line.codePage = value.toInt(&number);
+            if (!number || !jet::knownCodePage(line.codePage))
+                return refuse(
+                    QStringLiteral("unknown code page '%1' (874, 932, 936, 949, 950 or 1250 to 1258)").arg(value));
+            continue;
+        }
         QStringView name = QStringView(a).mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
         const qsizetype equals = name.indexOf(QLatin1Char('='));
         const QtOption* qt = findQtOption(equals < 0 ? name : name.left(equals));
@@ -103,9 +121,12 @@ QString usageText()
     return QStringLiteral("Usage: quarvel [OPTION]... [FILE]\n"
                           "View the tables of a Microsoft Access database (.mdb, .accdb) without changing it.\n"
                           "\n"
-                          "  FILE        the database to open once the window is shown\n"
-                          "  -h, --help  print this help and exit\n"
-                          "  --version   print the version and exit\n"
+                          "  FILE          the database to open once the window is shown\n"
+                          "  --codepage N  read the text of an Access 97 (Jet 3) file in Windows code page N\n"
+                          "                (874, 932, 936, 949, 950, 1250 to 1258); later files store\n"
+                          "                Unicode and take no notice of it\n"
+                          "  -h, --help    print this help and exit\n"
+                          "  --version     print the version and exit\n"
                           "\n"
                           "The options of Qt (such as -platform NAME or -style NAME) are taken too.\n");
 }

@@ -15,6 +15,8 @@ struct CommandLine {
     Action action = Action::Run;
     // The database to open once the window is shown; empty for none.
     QString file;
+    // --codepage N: the Windows code page a Jet 3 file's text is read in; 0 for the header's.
+    int codePage = 0;
     // Qt's own options with their values, in their order and spelling, for QApplication.
     QStringList qtOptions;
     // Why the command line is refused ("unknown option '--x'").

@@ -19,6 +19,7 @@
 #include "platform/Errors.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/PasswordPrompt.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
 #include "platform/Services.h"
@@ -234,7 +235,7 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent), m_view(this)
     setProperty("HelpContextID", 10);
     cmnDialog.setOwner(this);
 
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= controls::kQuarvelPictures; ++i)
         imlIcons.Add(controls::quarvelPicture(i), controls::quarvelPicture(i, 2));
 
     buildMenus();
@@ -242,10 +243,29 @@ frmMenu::frmMenu(QWidget* parent) : QMainWindow(parent), m_view(this)
     wireCommands();
     // Fixed single border: the window keeps the size of its client area and menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // A linked table of a protected file asks the file's password in the box a protected file
+    // opens with (for every connection of the window: the data control's too).
+    ado::Connection::SetDefaultPasswordPrompt([this](const std::string&) -> std::optional<std::string> {
+        platform::IScreen& screen = platform::Services::screen();
+        const platform::MousePointer pointer = screen.mousePointer();
+        QString typed;
+        screen.setMousePointer(platform::MousePointer::Default);
+        const bool ok = platform::Services::passwordPrompt().ask(this, typed);
+        screen.setMousePointer(pointer);
+        QByteArray utf8 = typed.toUtf8();
+        platform::wipe(typed);
+        std::optional<std::string> password;
+        if (ok)
+            password.emplace(utf8.constData(), size_t(utf8.size()));
+        utf8.fill('\0');
+        return password;
+    });
 }
 
 frmMenu::~frmMenu()
 {
+    ado::Connection::SetDefaultPasswordPrompt({});
     if (m_loaded && !m_unloaded)
         Form_Unload();
 }
@@ -867,14 +887,24 @@ void frmMenu::GetTables(const QString& path)
                 int n = 1;
                 const int type = rsWork.Fields().indexOf("TABLE_TYPE");
                 const int name = rsWork.Fields().indexOf("TABLE_NAME");
+                // Linked tables follow the local ones, with a picture of their own.
+                QStringList linked;
                 while (!rsWork.Eof()) {
-                    if (FieldValue(rsWork.Fields().Item(type)).toString() == QLatin1String("TABLE")) {
+                    const QString kind = FieldValue(rsWork.Fields().Item(type)).toString();
+                    if (kind == QLatin1String("TABLE")) {
                         tvTreeView->Add(QStringLiteral("root"), controls::tvwChild,
                                         QStringLiteral("child") + QString::number(n),
                                         FieldValue(rsWork.Fields().Item(name)).toString(), 8, 7);
                         ++n;
+                    } else if (kind == QLatin1String("LINK")) {
+                        linked << FieldValue(rsWork.Fields().Item(name)).toString();
                     }
                     rsWork.MoveNext();
+                }
+                for (const QString& table : linked) {
+                    tvTreeView->Add(QStringLiteral("root"), controls::tvwChild,
+                                    QStringLiteral("child") + QString::number(n), table, 10, 7);
+                    ++n;
                 }
                 tvTreeView->Node(1)->setExpanded(true);
                 tvTreeView->Node(1)->setSelected(true);
@@ -920,9 +950,9 @@ bool frmMenu::OpenDB(const QString& MDBName)
             return OpenProtected(path);
         if (cnnDatabase->State() == ado::adStateOpen)
             cnnDatabase->Close();
-        cnnDatabase->SetProvider(ado::makeConnectionText(path, false));
+        cnnDatabase->SetProvider(ado::makeConnectionText(path, false, m_codePage));
         cnnDatabase->Open(std::string(), std::string(), std::string(), -1);
-        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true)));
+        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true, m_codePage)));
         return true;
     } catch (const std::exception& e) {
         ReportFailure(e);
@@ -959,7 +989,7 @@ bool frmMenu::OpenProtected(const std::string& path)
         utf8.fill('\0');
         auto candidate = std::make_shared<ado::Connection>();
         try {
-            candidate->SetProvider(ado::makeConnectionText(path, false));
+            candidate->SetProvider(ado::makeConnectionText(path, false, m_codePage));
             candidate->Open(std::string(), std::string(), password, -1);
             platform::wipe(password);
         } catch (const jet::Error& e) {
@@ -975,7 +1005,7 @@ bool frmMenu::OpenProtected(const std::string& path)
         if (cnnDatabase->State() == ado::adStateOpen)
             cnnDatabase->Close();
         cnnDatabase->Adopt(*candidate);
-        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true)));
+        dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true, m_codePage)));
         return true;
     }
 }

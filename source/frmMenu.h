@@ -115,6 +115,10 @@ public:
     void OpenFromCommandLine(const QStringList& arguments);
     bool OpenDB(const QString& MDBName);
     bool OpenProtected(const std::string& path);
+    // The Windows code page the text of a Jet 3 file is read in (`quarvel --codepage N`); 0 for
+    // the one its header names. It applies to the files opened from then on.
+    void setCodePage(int codePage) { m_codePage = codePage; }
+    int codePage() const { return m_codePage; }
 
     Commands& commands() { return m_commands; }
 
@@ -215,6 +219,7 @@ private:
     void centre();
 
     Commands m_commands;
+    int m_codePage = 0;
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_centred = false;

@@ -52,6 +52,7 @@ int main(int argc, char* argv[])
     // Data controls open their rows through the data layer.
     controls::DataControl::setDefaultOpener(&OpenDataControlRows);
     auto* menu = new frmMenu;
+    menu->setCodePage(line.codePage);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Unloading the main window ends the program, whatever other windows are open.
     QObject::connect(menu, &QObject::destroyed, &app, &QCoreApplication::quit);

@@ -94,6 +94,19 @@ void arrow(QPainter& p, bool right, QColor fill, QColor edge, double x0)
     p.drawPolygon(a);
 }
 
+void tableGrid(QPainter& p)
+{
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 2.5, 13, 11));
+    p.fillRect(QRectF(2, 3, 12, 3), QColor(0x30, 0x60, 0xB0));
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    for (double y : {8.5, 11.0})
+        p.drawLine(QPointF(2, y), QPointF(14, y));
+    for (double x : {6.5, 10.5})
+        p.drawLine(QPointF(x, 6), QPointF(x, 13));
+}
+
 } // namespace
 
 QImage quarvelPicture(int index, int scale)
@@ -139,18 +152,9 @@ QImage quarvelPicture(int index, int scale)
     case 7: // yellow arrow pointing right
         arrow(p, true, QColor(0xFF, 0xE0, 0x00), QColor(0x80, 0x60, 0x00), 2.5);
         break;
-    case 8: { // small table grid
-        p.setPen(QColor(0x40, 0x40, 0x40));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(1.5, 2.5, 13, 11));
-        p.fillRect(QRectF(2, 3, 12, 3), QColor(0x30, 0x60, 0xB0));
-        p.setPen(QColor(0x80, 0x80, 0x80));
-        for (double y : {8.5, 11.0})
-            p.drawLine(QPointF(2, y), QPointF(14, y));
-        for (double x : {6.5, 10.5})
-            p.drawLine(QPointF(x, 6), QPointF(x, 13));
+    case 8: // small table grid
+        tableGrid(p);
         break;
-    }
     case 9: { // printer
         p.setPen(QColor(0x30, 0x30, 0x30));
         p.setBrush(Qt::white);
@@ -163,6 +167,17 @@ QImage quarvelPicture(int index, int scale)
         p.drawPoint(12, 8);
         p.setPen(QColor(0x60, 0x60, 0x60));
         p.drawLine(QPointF(5.5, 12.5), QPointF(10.5, 12.5));
+        break;
+    }
+    case 10: { // linked table: the grid, with the arrow of a link in a box at its lower left
+        tableGrid(p);
+        p.setPen(QColor(0x20, 0x20, 0x20));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(0.5, 8.5, 7, 7));
+        p.setPen(QPen(QColor(0x00, 0x20, 0x90), 1.5));
+        p.drawLine(QPointF(2.5, 13.5), QPointF(5.5, 10.5));
+        p.drawLine(QPointF(3.5, 10.5), QPointF(5.5, 10.5));
+        p.drawLine(QPointF(5.5, 10.5), QPointF(5.5, 12.5));
         break;
     }
     default: break;

@@ -5,11 +5,20 @@
 
 #include "data/Recordset.h"
 
+#include "jet/Links.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ado {
+
+// Asks for the database password of `file`, a protected file that a linked table leads to;
+// nullopt when none is given.
+using PasswordPrompt = std::function<std::optional<std::string>(const std::string& file)>;
 
 class Connection {
 public:
@@ -30,6 +39,8 @@ public:
     // text, or the password argument (which wins), is the password of a protected file; it is used
     // to open the file and kept nowhere. While a file opened with its password stays open, the
     // program's other connections to it (the data control's) share it without one.
+    // "Jet OLEDB:Code Page=N" reads the text of a Jet 3 file in Windows code page N (see
+    // jet::Database::open).
     void Open(const std::string& connectionString = {}, const std::string& user = {}, const std::string& password = {},
               long options = -1);
     int State() const;
@@ -45,17 +56,30 @@ public:
     // The number of rows the table really holds, from its row index.
     uint32_t RowCount(const std::string& name);
 
+    // The linked tables of the file, in catalog order (read once).
+    const std::vector<jet::LinkedTable>& Links();
+    // The prompt for the password of a protected file a linked table leads to, when the password
+    // the link keeps does not open it: this connection's, else the program's default. Without
+    // one such a link fails. A password given is kept while the database is open, for every
+    // connection to it.
+    void SetPasswordPrompt(PasswordPrompt prompt);
+    static void SetDefaultPasswordPrompt(PasswordPrompt prompt);
+
     // The path that was opened.
     const std::string& path() const;
     std::shared_ptr<jet::Database> database() const; // throws ObjectClosed when closed
     // One Table object per table for all recordsets and counts on this file while any of them holds it
-    // (names compared as jet::foldName does).
+    // (names compared as jet::foldName does). A linked table is the table it leads to, read from
+    // its own file (the link followed as data/Links.h finds it, link after link); a link to a file
+    // that is not found, to an ODBC source or round a ring fails with a message that says so.
     std::shared_ptr<jet::Table> table(const std::string& name);
 
-private:
     struct Shared;
+
+private:
     std::string provider, connectionString, openedPath;
     std::shared_ptr<Shared> shared;
+    PasswordPrompt prompt;
 };
 
 // The parts of a connection text ("key=value;key=value", values optionally in double or single quotes
@@ -64,12 +88,14 @@ struct ConnectionText {
     std::string provider;
     std::string dataSource;
     std::string password;
+    int codePage = 0; // "Jet OLEDB:Code Page"; 0 when absent
     bool hasDataSource = false;
 };
 ConnectionText parseConnectionText(const std::string& text);
 // Builds "Microsoft.Jet.OLEDB.4.0;Data Source=<path>;Persist Security Info=False" (withProviderKey
-// false, the Provider property's text) or the same with "Provider=" in front. A path that holds a ";",
-// a quote or leading or trailing blanks is put in double quotes, so it cannot be read as other keys.
-std::string makeConnectionText(const std::string& path, bool withProviderKey);
+// false, the Provider property's text) or the same with "Provider=" in front; a codePage other
+// than 0 adds ";Jet OLEDB:Code Page=<codePage>". A path that holds a ";", a quote or leading or
+// trailing blanks is put in double quotes, so it cannot be read as other keys.
+std::string makeConnectionText(const std::string& path, bool withProviderKey, int codePage = 0);
 
 } // namespace ado

@@ -18,7 +18,10 @@ TableInfo tableInfo(const Recordset& rs, const std::string& name)
 {
     TableInfo t;
     t.table = rs.table();
-    t.name = t.table ? t.table->name() : name;
+    // The table's own spelling of the name asked for; a linked table keeps the name it has here,
+    // not that of the table it leads to.
+    t.name =
+        t.table && (name.empty() || jet::foldName(name) == jet::foldName(t.table->name())) ? t.table->name() : name;
     t.fields = rs.fieldInfo();
     t.rowCount = uint32_t(rs.RecordCount());
     return t;

@@ -46,7 +46,9 @@ struct TableInfo {
     std::shared_ptr<jet::Table> table;
 };
 
-// The table of a recordset; name is used when the recordset is not a table of the file.
+// The table of a recordset, by the name it has in the file (its case as stored); name is used when
+// the recordset is not a table of the file, or is a linked table (whose engine table is the one it
+// leads to, of another name).
 TableInfo tableInfo(const Recordset& rs, const std::string& name = {});
 
 // Rows turned into something a sink hands over on the calling thread.

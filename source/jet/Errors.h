@@ -52,6 +52,12 @@ inline std::string badArgument()
     return "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.";
 }
 
+inline std::string unknownCodePage(int codePage)
+{
+    return "Unknown code page " + std::to_string(codePage) +
+        ": the code pages are 874, 932, 936, 949, 950 and 1250 to 1258.";
+}
+
 [[noreturn]] inline void raise(int32_t n, const std::string& d) { throw Error(n, d); }
 
 } // namespace err

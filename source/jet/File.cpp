@@ -87,7 +87,11 @@ void readHeader(FileImpl& f)
     f.sortOrder = rd16(&hdr[fmt.hdrSortOrder]);
     if (fmt.hdrCreationDate)
         std::memcpy(&f.created, &hdr[fmt.hdrCreationDate], 8);
-    f.charset.init(f.codePage);
+    // A Jet 3 file stores text in the code page of the system that wrote it, which its header may
+    // not tell; Jet 4 and ACE text is Unicode.
+    if (f.version != 3 || f.textCodePage == 0)
+        f.textCodePage = f.codePage;
+    f.charset.init(f.textCodePage);
     // ACE: the Office encryption's description (a 16-bit length, then its bytes), and the key that
     // the pages' block keys are made from. An Office-encrypted file keys nothing by the Jet password
     // field, which then holds junk.
@@ -300,9 +304,12 @@ std::string foldName(std::string_view name)
 
 namespace {
 
-// The file mapped and its header read; nothing past the first page is looked at.
-std::shared_ptr<FileImpl> openFile(const std::string& path)
+// The file mapped and its header read; nothing past the first page is looked at. codePage: as
+// Database::open takes it.
+std::shared_ptr<FileImpl> openFile(const std::string& path, int codePage = 0)
 {
+    if (codePage != 0 && !knownCodePage(codePage))
+        err::raise(err::BadArgument, err::unknownCodePage(codePage));
     struct stat st;
     if (!path.empty() && ::stat(path.c_str(), &st) != 0 && errno == EACCES)
         err::raise(err::Fail, err::cannotOpen(path)); // a folder on the way may not be searched
@@ -320,6 +327,7 @@ std::shared_ptr<FileImpl> openFile(const std::string& path)
     }
     auto f = std::make_shared<FileImpl>();
     f->path = path;
+    f->textCodePage = codePage;
     f->serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
     f->size = size_t(st.st_size);
     f->device = uint64_t(st.st_dev);
@@ -376,9 +384,9 @@ std::shared_ptr<FileImpl> openFile(const std::string& path)
 
 } // namespace
 
-std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password)
+std::shared_ptr<Database> Database::open(const std::string& path, const std::string& password, int codePage)
 {
-    auto f = openFile(path);
+    auto f = openFile(path, codePage);
     try {
         unlock(*f, password);
     } catch (const Error&) {

@@ -108,6 +108,7 @@ Database::Info fileInfo(const FileImpl& f, const std::shared_ptr<Table>& catalog
     default: i.formatName = "Access"; break;
     }
     i.codePage = f.codePage;
+    i.textCodePage = f.textCodePage;
     i.sortOrder = f.sortOrder;
     const Database::Protection p = protectionOf(f);
     i.encrypted = !f.officeDescription.empty() || f.databaseKey != 0;

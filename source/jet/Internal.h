@@ -183,18 +183,19 @@ constexpr uint8_t kPageData = 0x01;
 constexpr uint8_t kPageTdef = 0x02;
 constexpr uint8_t kPageUsageMap = 0x05;
 
-// Converts single-byte code page text to UTF-8 (Jet 3), by a table built once through iconv;
-// multi-byte code pages go through iconv for every value.
+// Converts Windows code page text to UTF-8 (Jet 3), through ICU's converters (CodePages.cpp): a
+// single-byte code page by a table built once, a multi-byte one (932, 936, 949, 950) by converting
+// every value. A code page ICU does not know reads as 1252.
 class Charset {
 public:
     void init(int codePage);
     // Appends the UTF-8 form of [p, p+n) to out; returns the bytes written. out must hold 3*n+4 bytes.
     size_t toUtf8(const uint8_t* p, size_t n, char* out) const;
-    bool multiByte() const { return !iconvName.empty() && !single; }
+    bool multiByte() const { return !single; }
     std::string decode(const uint8_t* p, size_t n) const;
 private:
     bool single = true;
-    std::string iconvName;
+    std::string converter;   // ICU's name of the code page
     char table[128][4] = {}; // UTF-8 of bytes 0x80..0xFF, NUL-padded
     uint8_t tableLen[128] = {};
 };
@@ -213,6 +214,27 @@ inline unsigned asciiLead(uint64_t w)
 {
     const uint64_t ends = ((w - 0x0101010101010101u) | w) & 0x8080808080808080u;
     return ends ? unsigned(__builtin_ctzll(ends)) >> 3 : 8;
+}
+
+// The UTF-8 of code point c at o; returns the end of what it wrote (at most 4 bytes).
+inline char* putUtf8(char* o, uint32_t c)
+{
+    if (c < 0x80) {
+        *o++ = char(c);
+    } else if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (c >> 18));
+        *o++ = char(0x80 | ((c >> 12) & 0x3F));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    return o;
 }
 
 // A character of compressed text (U+0001 to U+00FF, stored as its one byte) as UTF-8 at o;
@@ -310,7 +332,8 @@ struct FileImpl {
     const Format* fmt = nullptr;
     uint32_t pageCount = 0;
     int version = 0;
-    int codePage = 0;
+    int codePage = 0;     // as the header says
+    int textCodePage = 0; // the code page Jet 3 text is read in: the header's unless another was asked for
     int sortOrder = 0;
     Charset charset;
     uint32_t databaseKey = 0;                        // Jet 3 and 4: non-zero, pages after the first are RC4-encrypted

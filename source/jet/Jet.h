@@ -184,6 +184,9 @@ CivilTime dateParts(double days);
 // Exact digits of a Decimal, with all scale digits and '.' as separator: "-12.3400".
 std::string decimalToString(const Value&);
 
+// The Windows code pages a Jet 3 file's text may be read in: 874, 932, 936, 949, 950, 1250 to 1258.
+bool knownCodePage(int codePage);
+
 // Access compares the names of tables and columns without regard to case: the letters A to Z
 // match a to z. foldName gives the form names are compared in.
 constexpr char foldNameChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -208,7 +211,10 @@ public:
     // A Jet 3 or Jet 4 database password is compared exactly; an Office-encrypted ACE file's
     // password is checked against its verifier before any page is read, and the key derived from
     // it once. The engine keeps no copy of the password (the caller wipes its own).
-    static std::shared_ptr<Database> open(const std::string& path, const std::string& password = {});
+    // codePage: a Windows code page (knownCodePage) to read a Jet 3 file's text in, for a file
+    // whose header names another than the one it was written in; 0 for the header's. Jet 4 and
+    // ACE files store text as Unicode and take no notice of it. Another number throws BadArgument.
+    static std::shared_ptr<Database> open(const std::string& path, const std::string& password = {}, int codePage = 0);
 
     // What protects a file, from its first page alone: no password is needed to tell.
     struct Protection {
@@ -241,7 +247,8 @@ public:
         // "Access 97", "Access 2000", "Access 2002-2003", "Access 2007", "Access 2010",
         // "Access 2013-2016", "Access 2019", as far as the file tells
         std::string formatName;
-        int codePage = 0;
+        int codePage = 0;     // as the header says
+        int textCodePage = 0; // the code page the text is read in (a Jet 3 file's may be another)
         int sortOrder = 0;
         bool encrypted = false;        // the pages are encrypted (a Jet database key, Office encryption)
         bool hasPassword = false;      // a password opens it (a Jet database password, Office encryption)
@@ -264,6 +271,9 @@ class Table {
 public:
     ~Table();
     const std::string& name() const;
+    // The version of the file the table is in (Database::version), which for a table read through
+    // a link is that of the file the link leads to.
+    int fileVersion() const;
     const std::vector<Column>& columns() const; // in column order (deleted-column gaps skipped)
     // Row index: built once, from the first use on, in one pass over the table's pages without
     // decoding values (about 16 bytes a data page). The first pages are indexed at once, the others

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Text conversions: Jet 3 code page text, Jet 4 UCS-2 and compressed Unicode, all to UTF-8;
+// Text conversions: Jet 4 UCS-2 and compressed Unicode to UTF-8 (Jet 3 code page text: CodePages.cpp);
 // and the exact digits of a Decimal.
 #include "jet/CivilDate.h"
 #include "jet/Internal.h"
@@ -7,139 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iconv.h>
 
 namespace jet {
 
-namespace {
-
-inline char* putUtf8(char* o, uint32_t c)
+bool knownCodePage(int codePage)
 {
-    if (c < 0x80) {
-        *o++ = char(c);
-    } else if (c < 0x800) {
-        *o++ = char(0xC0 | (c >> 6));
-        *o++ = char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *o++ = char(0xE0 | (c >> 12));
-        *o++ = char(0x80 | ((c >> 6) & 0x3F));
-        *o++ = char(0x80 | (c & 0x3F));
-    } else {
-        *o++ = char(0xF0 | (c >> 18));
-        *o++ = char(0x80 | ((c >> 12) & 0x3F));
-        *o++ = char(0x80 | ((c >> 6) & 0x3F));
-        *o++ = char(0x80 | (c & 0x3F));
-    }
-    return o;
-}
-
-bool isMultiByteCodePage(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361; }
-
-// Converts with iconv into out; false when the converter is unavailable or fails.
-bool iconvConvert(const std::string& from, const char* in, size_t n, std::string& out)
-{
-    iconv_t cd = iconv_open("UTF-8", from.c_str());
-    if (cd == iconv_t(-1))
-        return false;
-    out.assign(n * 4 + 8, '\0');
-    char* src = const_cast<char*>(in);
-    size_t srcLeft = n;
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    bool ok = true;
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == size_t(-1)) {
-            if (dstLeft < 3) {
-                ok = false;
-                break;
-            }
-            // An unmappable or incomplete sequence: show a replacement character and go on.
-            *dst++ = char(0xEF);
-            *dst++ = char(0xBF);
-            *dst++ = char(0xBD);
-            dstLeft -= 3;
-            ++src;
-            --srcLeft;
-        }
-    }
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
-    return ok;
-}
-
-} // namespace
-
-void Charset::init(int codePage)
-{
-    if (codePage <= 0)
-        codePage = 1252;
-    iconvName = "CP" + std::to_string(codePage);
-    single = !isMultiByteCodePage(codePage);
-    if (!single)
-        return;
-    iconv_t cd = iconv_open("UTF-8", iconvName.c_str());
-    if (cd == iconv_t(-1)) {
-        iconvName = "CP1252";
-        cd = iconv_open("UTF-8", iconvName.c_str());
-    }
-    for (int b = 0x80; b < 0x100; ++b) {
-        char in = char(b);
-        char buf[8];
-        char* src = &in;
-        size_t srcLeft = 1;
-        char* dst = buf;
-        size_t dstLeft = sizeof buf;
-        size_t len = 0;
-        if (cd != iconv_t(-1) && iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0)
-            len = sizeof buf - dstLeft;
-        if (len == 0 || len > 4) {
-            // Unmapped in this code page: Latin-1 is the best guess.
-            char* o = putUtf8(buf, uint32_t(b));
-            len = size_t(o - buf);
-        }
-        std::memcpy(table[b - 0x80], buf, len);
-        tableLen[b - 0x80] = uint8_t(len);
-        if (cd != iconv_t(-1))
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    if (cd != iconv_t(-1))
-        iconv_close(cd);
-}
-
-size_t Charset::toUtf8(const uint8_t* p, size_t n, char* out) const
-{
-    if (!single) {
-        std::string s = decode(p, n);
-        size_t m = std::min(s.size(), 3 * n + 4);
-        std::memcpy(out, s.data(), m);
-        return m;
-    }
-    char* o = out;
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t b = p[i];
-        if (b < 0x80) {
-            *o++ = char(b);
-        } else {
-            const char* t = table[b - 0x80];
-            unsigned len = tableLen[b - 0x80];
-            for (unsigned k = 0; k < len; ++k)
-                *o++ = t[k];
-        }
-    }
-    return size_t(o - out);
-}
-
-std::string Charset::decode(const uint8_t* p, size_t n) const
-{
-    if (single) {
-        std::string s(3 * n + 4, '\0');
-        s.resize(toUtf8(p, n, s.data()));
-        return s;
-    }
-    std::string out;
-    if (!iconvConvert(iconvName, reinterpret_cast<const char*>(p), n, out))
-        out.assign(reinterpret_cast<const char*>(p), n);
-    return out;
+    return codePage == 874 || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
+        (codePage >= 1250 && codePage <= 1258);
 }
 
 namespace {

@@ -46,7 +46,7 @@ private slots:
 void TestWidgets::picturesForScaledScreens_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= controls::kQuarvelPictures; ++i)
         QTest::newRow(qPrintable(QString::number(i))) << i;
 }
 
@@ -54,7 +54,7 @@ void TestWidgets::picturesForScaledScreens()
 {
     QFETCH(int, index);
     controls::ImageList images;
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= controls::kQuarvelPictures; ++i)
         images.Add(controls::quarvelPicture(i), controls::quarvelPicture(i, 2));
     const QImage big = controls::quarvelPicture(index, 2);
     QCOMPARE(big.size(), QSize(32, 32));

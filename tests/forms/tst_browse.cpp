@@ -35,6 +35,7 @@ private slots:
     void reopenSameFile();
     void openWhileTableShown();
     void noUserTables();
+    void linkedTables();
     void pathWithSeparators();
     void damagedTable();
     void shortCount_data();
@@ -89,9 +90,10 @@ void BrowseTest::openListsTables()
              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + files().shop + ";Persist Security Info=False");
     QCOMPARE(rsWork.State(), ado::adStateClosed);
 
-    // Root, then one child per table in the rowset's order; the query and the link are left out.
+    // Root, then one child per table in the rowset's order, then the linked table with a picture
+    // of its own; the query is left out.
     controls::TreeView& tv = *m.tvTreeView;
-    QCOMPARE(tv.NodesCount(), 5);
+    QCOMPARE(tv.NodesCount(), 6);
     controls::TreeNode* root = tv.Node(1);
     QCOMPARE(root->Key(), QStringLiteral("root"));
     QCOMPARE(root->Text(), files().shop);
@@ -110,8 +112,14 @@ void BrowseTest::openListsTables()
         QCOMPARE(n->Parent(), root);
         QVERIFY(!n->Selected());
     }
+    controls::TreeNode* link = tv.Node(6);
+    QCOMPARE(link->Key(), QStringLiteral("child5"));
+    QCOMPARE(link->Text(), QStringLiteral("Remote"));
+    QCOMPARE(link->Image(), 10);
+    QCOMPARE(link->SelectedImage(), 7);
+    QCOMPARE(link->Parent(), root);
 
-    QCOMPARE(f.panel(1), QStringLiteral("Tables: 4"));
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 5"));
     QCOMPARE(f.panel(2), QStringLiteral("Fields: 0"));
     QCOMPARE(f.panel(3), QStringLiteral("Records: 0"));
     // Opening applies no command state; selecting the root from code is no click.
@@ -216,7 +224,7 @@ void BrowseTest::badFile()
     // The window stays usable: the next open works.
     f.open(files().shop);
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
-    QCOMPARE(f.menu->tvTreeView->NodesCount(), 5);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 6);
 }
 
 void BrowseTest::badFileAfterDatabase()
@@ -257,7 +265,7 @@ void BrowseTest::reopenSameFile()
     QCOMPARE(second, first);
     QVERIFY(f.messages().isEmpty());
     QCOMPARE(f.menu->cnnDatabase->State(), ado::adStateOpen);
-    QCOMPARE(f.panel(1), QStringLiteral("Tables: 4"));
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 5"));
 }
 
 void BrowseTest::openWhileTableShown()
@@ -291,6 +299,43 @@ void BrowseTest::noUserTables()
     QCOMPARE(f.menu->tvTreeView->NodesCount(), 1);
     QCOMPARE(f.menu->tvTreeView->Node(1)->Key(), QStringLiteral("root"));
     QCOMPARE(f.panel(1), QStringLiteral("Tables: 0"));
+}
+
+void BrowseTest::linkedTables()
+{
+    // The shop's link names C:\data\other.mdb: other.mdb lies beside it, and its Customers show.
+    {
+        BrowseFixture f;
+        f.open(files().shop);
+        f.click("Remote");
+        QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+        QCOMPARE(f.menu->datGrid->ColumnsCount(), 3);
+        QCOMPARE(f.menu->datGrid->ColumnCaption(1), QStringLiteral("Town"));
+        QCOMPARE(f.panel(3), QStringLiteral("Records: 2"));
+        QCOMPARE(f.commandStates(), kTableShown);
+    }
+    // A database of links only is no empty tree; a link whose file is missing says which.
+    const QString file = files().path("links-only.mdb");
+    {
+        jetwriter::Database db;
+        db.link("Far", "C:\\db\\far.mdb", "T");
+        db.link("Near", "C:\\db\\other.mdb", "Other");
+        db.write(file.toStdString());
+    }
+    BrowseFixture f;
+    f.open(file);
+    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 3);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 2"));
+    f.click("Near");
+    QCOMPARE(f.panel(3), QStringLiteral("Records: 3"));
+    f.click("Far");
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY2(f.messages().at(0).contains("The table 'Far' is linked to C:\\db\\far.mdb, which was not found (looked "
+                                         "for far.mdb in " +
+                                         files().dir.path() + "/)."),
+             qPrintable(f.messages().at(0)));
+    QCOMPARE(f.commandStates(), kNoTable);
 }
 
 void BrowseTest::pathWithSeparators()
@@ -417,7 +462,7 @@ void BrowseTest::encryptedHugeFile()
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(0));
     QCOMPARE(f.fakes.journal,
              QStringList({"filedialog open", "pointer Hourglass", "doEvents", "doEvents", "pointer Default"}));
-    QCOMPARE(f.menu->tvTreeView->NodesCount(), 5);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 6);
     f.click(QStringLiteral("Customers"));
     QCOMPARE(f.panel(3), QStringLiteral("Records: 5"));
     QFile::remove(file);
@@ -439,9 +484,14 @@ void BrowseTest::corpusCatalogue()
     QFile expected(file + ".expected.jsonl");
     QVERIFY(expected.open(QIODevice::ReadOnly));
     const QJsonObject head = QJsonDocument::fromJson(expected.readLine()).object();
-    QStringList tables;
+    QStringList tables, links;
     for (const auto& v : head.value("tables").toArray())
         tables << v.toString();
+    while (!expected.atEnd()) {
+        const QJsonObject o = QJsonDocument::fromJson(expected.readLine()).object();
+        if (o.value("linked").toBool())
+            links << o.value("table").toString();
+    }
 
     BrowseFixture f;
     f.open(file);
@@ -449,11 +499,12 @@ void BrowseTest::corpusCatalogue()
     QStringList listed;
     for (int i = 2; i <= f.menu->tvTreeView->NodesCount(); ++i) {
         QCOMPARE(f.menu->tvTreeView->Node(i)->Key(), QStringLiteral("child%1").arg(i - 1));
+        QCOMPARE(f.menu->tvTreeView->Node(i)->Image(), i - 1 <= tables.size() ? 8 : 10);
         listed << f.menu->tvTreeView->Node(i)->Text();
     }
-    // Only local user tables: no system tables, saved queries or linked tables.
-    QCOMPARE(listed, tables);
-    QCOMPARE(f.panel(1), QStringLiteral("Tables: %1").arg(tables.size()));
+    // The local user tables, then the linked ones: no system tables or saved queries.
+    QCOMPARE(listed, tables + links);
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: %1").arg(tables.size() + links.size()));
 }
 
 // What an open leaves: its steps (the dialog's own left out), its message boxes, the tree, the
@@ -548,7 +599,7 @@ void BrowseTest::commandLineRelativeName()
     QVERIFY(QDir::setCurrent(before));
     runPostedCalls(f.menu.get());
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
-    QCOMPARE(f.menu->tvTreeView->NodesCount(), 5);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 6);
     const QFileInfo root(f.menu->tvTreeView->Node(1)->Text());
     QVERIFY2(root.isAbsolute(), qPrintable(root.filePath()));
     QCOMPARE(root.canonicalFilePath(), QFileInfo(files().shop).canonicalFilePath());

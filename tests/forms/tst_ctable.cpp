@@ -155,7 +155,7 @@ void CTableTest::showTable()
     QCOMPARE(f.panel(2), QStringLiteral("Fields: %1").arg(columns));
     QCOMPARE(f.panel(3), QStringLiteral("Records: %1").arg(records));
     QCOMPARE(f.panel(4), QString());
-    QCOMPARE(f.panel(1), QStringLiteral("Tables: 4"));
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 5"));
     QCOMPARE(rsWork.State(), ado::adStateClosed);
     // First row current; a table without rows has none. Table shown even without rows.
     QCOMPARE(f.position(), records ? int64_t(0) : int64_t(-1));
@@ -198,7 +198,7 @@ void CTableTest::rootClick()
     f.fakes.journal.clear();
     f.click(files().shop); // the root's text is the path
     QCOMPARE(f.commandStates(), kNoTable);
-    QCOMPARE(f.panel(1), QStringLiteral("Tables: 4"));
+    QCOMPARE(f.panel(1), QStringLiteral("Tables: 5"));
     QCOMPARE(f.panel(2), QStringLiteral("Fields:"));
     QCOMPARE(f.panel(3), QStringLiteral("Records:"));
     // The grid still shows the last table; the data control keeps its record source.

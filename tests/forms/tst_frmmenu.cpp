@@ -241,10 +241,11 @@ void TestFrmMenu::images()
 {
     MenuFixture f;
     const auto& iml = f.menu->imlIcons;
-    QCOMPARE(iml.Count(), 9);
+    // The nine pictures of the window, and the linked table's of the tree.
+    QCOMPARE(iml.Count(), 10);
     QCOMPARE(iml.MaskColor(), QColor(0xC0, 0xC0, 0xC0));
     QSet<QByteArray> distinct;
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= 10; ++i) {
         const QImage img = iml.Picture(i).toImage();
         QCOMPARE(img.size(), QSize(16, 16));
         // The mask colour is see-through (the corners are background in every picture).
@@ -252,9 +253,9 @@ void TestFrmMenu::images()
         QByteArray bits(reinterpret_cast<const char*>(img.constBits()), int(img.sizeInBytes()));
         distinct.insert(bits);
     }
-    QCOMPARE(distinct.size(), 9);
+    QCOMPARE(distinct.size(), 10);
     QVERIFY(iml.Picture(0).isNull());
-    QVERIFY(iml.Picture(10).isNull());
+    QVERIFY(iml.Picture(11).isNull());
 }
 
 void TestFrmMenu::progressBarAfterLoad_data()

@@ -4,6 +4,9 @@
 #include "jet/CivilDate.h"
 #include "jet/Internal.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace jet;
@@ -25,6 +28,8 @@ private slots:
     void jet4Text();
     void codePages_data();
     void codePages();
+    void fileCodePage_data();
+    void fileCodePage();
     void decimals_data();
     void decimals();
     void dates_data();
@@ -122,6 +127,72 @@ void ValuesTest::codePages_data()
     QTest::newRow("1253 Greek") << 1253 << QByteArray("\xE1\xE2") << QString::fromUtf8("αβ");
     QTest::newRow("932 Japanese") << 932 << QByteArray("\x82\xA0\x82\xA2") << QString::fromUtf8("あい");
     QTest::newRow("1252 unmapped byte") << 1252 << QByteArray("\x81") << QString::fromUtf8("\u0081");
+    QTest::newRow("936 Simplified Chinese") << 936 << QByteArray("GBK\xB1\xE0\xC2\xEB") << QString::fromUtf8("GBK编码");
+    QTest::newRow("950 Traditional Chinese") << 950 << QByteArray("\xA4\xA4\xA4\xE5") << QString::fromUtf8("中文");
+    QTest::newRow("949 Korean") << 949 << QByteArray("\xC7\xD1\xB1\xB9") << QString::fromUtf8("한국");
+    QTest::newRow("874 Thai") << 874 << QByteArray("\xA1\xD2") << QString::fromUtf8("กา");
+    QTest::newRow("1250 Central European") << 1250
+                                           << QByteArray("\xB3\xF3"
+                                                         "d\x9F")
+                                           << QString::fromUtf8("łódź");
+    QTest::newRow("1258 Vietnamese") << 1258 << QByteArray("Vi\xD2t") << QString::fromUtf8("Vi\u0309t");
+    QTest::newRow("936 cut inside a character") << 936 << QByteArray("a\xB1") << QString::fromUtf8("a\uFFFD");
+    QTest::newRow("a code page ICU lacks reads as 1252") << 1361 << QByteArray("\xE9") << QString::fromUtf8("é");
+}
+
+void ValuesTest::fileCodePage_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("text");
+    // "hijklmnop" of an Access 97 file's first table rewritten as Windows 936 text of the same
+    // length, as a Chinese system writes it (the header still says 1252).
+    QTest::newRow("the header's code page") << "testV1997.mdb" << 0 << QString::fromUtf8("GBK±àÂëab");
+    QTest::newRow("936") << "testV1997.mdb" << 936 << QString::fromUtf8("GBK编码ab");
+    QTest::newRow("1252 asked for") << "testV1997.mdb" << 1252 << QString::fromUtf8("GBK±àÂëab");
+    // Jet 4 text is Unicode: a code page changes nothing.
+    QTest::newRow("Jet 4 takes no notice") << "testV2000.mdb" << 936 << QString("hijklmnop");
+}
+
+void ValuesTest::fileCodePage()
+{
+    QFETCH(QString, source);
+    QFETCH(int, codePage);
+    QFETCH(QString, text);
+    QFile in(QDir(QStringLiteral(QUARVEL_CORPUS_DIR)).filePath(source));
+    if (!in.open(QIODevice::ReadOnly))
+        QSKIP("no corpus");
+    QByteArray data = in.readAll();
+    if (source == "testV1997.mdb") {
+        const qsizetype at = data.indexOf("hijklmnop");
+        QVERIFY(at > 0);
+        QCOMPARE(data.indexOf("hijklmnop", at + 1), qsizetype(-1));
+        data.replace(at, 9,
+                     QByteArray("GBK\xB1\xE0\xC2\xEB"
+                                "ab"));
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(source);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(data), data.size());
+    out.close();
+    const auto db = Database::open(file.toStdString(), {}, codePage);
+    QCOMPARE(db->info().codePage, 1252);
+    QCOMPARE(db->info().textCodePage, source == "testV1997.mdb" && codePage ? codePage : 1252);
+    RowReader reader(db->table("Table1"));
+    Value v;
+    reader.read(source == "testV1997.mdb" ? 1 : 0, 1, v); // the second row of one, the first of the other
+    QCOMPARE(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())), text);
+    // A number that is no Windows code page of a Jet 3 file is refused, whatever the file.
+    try {
+        Database::open(file.toStdString(), {}, 1234);
+        QFAIL("opened with code page 1234");
+    } catch (const Error& e) {
+        QCOMPARE(e.number, err::BadArgument);
+        QCOMPARE(QString(e.what()),
+                 QString("Unknown code page 1234: the code pages are 874, 932, 936, 949, 950 and 1250 to 1258."));
+    }
 }
 
 void ValuesTest::codePages()

@@ -1240,11 +1240,19 @@ Table& Database::table(std::string name)
 }
 void Database::query(std::string name, std::string sql, std::string sourceTable)
 {
-    queries_.push_back({std::move(name), std::move(sql), std::move(sourceTable)});
+    queries_.push_back({std::move(name), std::move(sql), std::move(sourceTable), {}});
 }
-void Database::link(std::string name, std::string database, std::string foreignName)
+void Database::queryRows(std::string name, std::vector<Row> rows)
 {
-    links_.push_back({std::move(name), std::move(database), std::move(foreignName)});
+    queries_.push_back({std::move(name), {}, {}, std::move(rows)});
+}
+void Database::link(std::string name, std::string database, std::string foreignName, std::string connect)
+{
+    links_.push_back({std::move(name), std::move(database), std::move(foreignName), std::move(connect), false});
+}
+void Database::odbcLink(std::string name, std::string connect, std::string foreignName)
+{
+    links_.push_back({std::move(name), {}, std::move(foreignName), std::move(connect), true});
 }
 
 // ---- protection: the Office encryption description and the pages' cipher ----------------------
@@ -1575,8 +1583,11 @@ void Database::write(const std::string& path) const
             s.add(catalogRow(nextId++, kIdTables, q.name, 5, d, 0, false));
         }
         for (const auto& l : links_) {
-            Row r = catalogRow(nextId++, kIdTables, l.name, 6, d, 0x00200000, false);
-            r[8] = Value(l.database);
+            Row r = catalogRow(nextId++, kIdTables, l.name, l.odbc ? 4 : 6, d, l.odbc ? 0x00100000 : 0x00200000, false);
+            if (!l.database.empty())
+                r[8] = Value(l.database);
+            if (!l.connect.empty())
+                r[9] = Value(l.connect);
             r[10] = Value(l.foreignName);
             s.add(r);
         }
@@ -1606,7 +1617,23 @@ void Database::write(const std::string& path) const
                 r[6] = std::move(flag);
                 return r;
             };
+            if (!q.rows.empty()) {
+                for (const Row& given : q.rows) {
+                    if (given.size() != 7)
+                        bad("query " + q.name + ": a row of MSysQueries has 7 values, not " +
+                            std::to_string(given.size()));
+                    Row r(8);
+                    r[0] = Value(id);
+                    r[1] = given[0];
+                    r[2] = given[1].tag == Value::Tag::Int ? order(std::uint32_t(given[1].i)) : given[1];
+                    for (std::size_t k = 2; k < 7; ++k)
+                        r[k + 1] = given[k];
+                    s.add(r);
+                }
+                continue;
+            }
             s.add(qrow(0, Value(0), {}, {}));
+            s.add(qrow(1, Value(1), {}, {})); // a select query
             s.add(qrow(5, {}, Value(q.source), {}));
             s.add(qrow(6, Value(0), {}, Value("[" + q.source + "].*")));
             s.add(qrow(255, {}, {}, {}));

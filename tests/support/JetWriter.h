@@ -163,8 +163,15 @@ public:
     // A saved select query (MSysObjects type 5). 'sql' is kept for the description only; the
     // catalog's query rows name 'sourceTable' and select its every column.
     void query(std::string name, std::string sql, std::string sourceTable);
-    // A linked table (MSysObjects type 6) standing for 'foreignName' in the file 'database'.
-    void link(std::string name, std::string database, std::string foreignName);
+    // A saved query whose MSysQueries rows are written as given: each row is Attribute, Order (a
+    // number, written as Access's four Order bytes), Name1, Name2, Expression, Flag, LvExtra; the
+    // query's ObjectId is put in front.
+    void queryRows(std::string name, std::vector<Row> rows);
+    // A linked table (MSysObjects type 6) standing for 'foreignName' in the file 'database';
+    // 'connect' is its Connect text (";PWD=..." for a protected file), none when empty.
+    void link(std::string name, std::string database, std::string foreignName, std::string connect = {});
+    // An ODBC linked table (MSysObjects type 4): its connect string and the table at the source.
+    void odbcLink(std::string name, std::string connect, std::string foreignName);
     // A relationship: one row of MSysRelationships for each pair of columns. 'flags' is its grbit
     // (2: no referential integrity, 0x100: cascade updates, 0x1000: cascade deletes).
     struct Relationship {
@@ -216,9 +223,11 @@ public:
 
     struct Query {
         std::string name, sql, source;
+        std::vector<Row> rows; // written as given when not empty (queryRows)
     };
     struct Link {
-        std::string name, database, foreignName;
+        std::string name, database, foreignName, connect;
+        bool odbc = false;
     };
     const std::vector<Query>& queries() const { return queries_; }
     const std::vector<Link>& links() const { return links_; }

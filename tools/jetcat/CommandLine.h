@@ -76,6 +76,8 @@ struct Command {
     std::string passwordFile;                                // --password-file: its first line is the password
     std::string sql;                                         // --sql: the statement
     std::vector<std::pair<std::string, std::string>> params; // --sql --param NAME=VALUE
+    std::string query;                                       // --query: the saved query's name
+    int codePage = 0; // --codepage: the Windows code page of a Jet 3 file's text; 0 for its header's
 };
 
 // The command of the arguments (without the program's name), or why there is none: error for

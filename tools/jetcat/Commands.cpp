@@ -19,6 +19,9 @@
 #include "jetcat/CommandLine.h"
 #include "jetcat/Dump.h"
 #include "jetcat/Modes.h"
+#include "jetcat/Queries.h"
+
+#include "jet/Jet.h"
 
 #include <QList>
 #include <QString>
@@ -55,6 +58,18 @@ std::string setBinary(Command& c, std::string_view how)
     return {};
 }
 
+// A Windows code page that a Jet 3 file's text may be in.
+std::string setCodePage(Command& c, std::string_view n)
+{
+    int number = 0;
+    for (char d : n)
+        number = d >= '0' && d <= '9' && number < 100000 ? number * 10 + (d - '0') : -1;
+    if (n.empty() || !jet::knownCodePage(number))
+        return "unknown code page '" + std::string(n) + "' (874, 932, 936, 949, 950 or 1250 to 1258)";
+    c.codePage = number;
+    return {};
+}
+
 std::string setDialect(Command& c, std::string_view name)
 {
     const std::optional<ado::sql::Dialect> d = ado::sql::dialectNamed(name);
@@ -66,39 +81,50 @@ std::string setDialect(Command& c, std::string_view name)
 
 constexpr ModeRow kModeRows[] = {
     // option, alias, by operands, operands, options, handler, help
-    {"--tables", "", true, "FILE", "--system --print0 --password-file", writeList,
+    {"--tables", "", true, "FILE", "--system --print0 --password-file --codepage", writeList,
      "the names of the file's tables, one per line, in the viewer's order;\n"
      "--system adds the system tables, --print0 ends each name with a NUL"},
-    {"", "", true, "FILE TABLE", "--password-file", writeLocaleText,
+    {"", "", true, "FILE TABLE", "--password-file --codepage", writeLocaleText,
      "the table as the viewer exports it: comma-separated text (CR LF,\n"
      "UTF-8), dates and numbers as the locale writes them"},
-    {"--json", "", false, "FILE TABLE", "--password-file", writeJson, "a header line, then one JSON array per row"},
+    {"--json", "", false, "FILE TABLE", "--password-file --codepage", writeJson,
+     "a header line, then one JSON array per row"},
     {"--csv", "", false, "FILE TABLE",
-     "--crlf --delimiter --no-header --null --hex-prefix --binary --date-format --password-file", writeCsv,
+     "--crlf --delimiter --no-header --null --hex-prefix --binary --date-format --password-file --codepage", writeCsv,
      "the table as CSV for programs (RFC 4180): ISO dates, \".\" decimals,\n"
      "exact numbers, LF line ends"},
-    {"--columns", "", false, "FILE TABLE", "--json --password-file", writeColumns,
+    {"--columns", "", false, "FILE TABLE", "--json --password-file --codepage", writeColumns,
      "each column's name, kind, size, Required, Allow Zero Length, default\n"
      "value, description, format and caption, tab-separated under a header\n"
      "line; with --json one JSON object per column"},
-    {"--sqlite", "", false, "FILE OUT", "--force --password-file", writeSqlite,
+    {"--sqlite", "", false, "FILE OUT", "--force --password-file --codepage", writeSqlite,
      "every table into a new SQLite database OUT, with keys, indexes and\n"
      "foreign keys"},
-    {"--schema", "", false, "FILE [DIALECT]", "--table --drop-table --password-file", writeSchema,
+    {"--schema", "", false, "FILE [DIALECT]", "--table --drop-table --password-file --codepage", writeSchema,
      "the SQL that makes the tables: sqlite (default), postgres or mysql"},
-    {"--dump", "", false, "FILE DIALECT", "--password-file", writeDump,
+    {"--dump", "", false, "FILE DIALECT", "--password-file --codepage", writeDump,
      "the tables and their rows as one SQL script that the database's own\n"
      "client runs: psql (postgres), mysql or sqlite3"},
-    {"--info", "", false, "FILE", "--password-file", writeInfo,
+    {"--info", "", false, "FILE", "--password-file --codepage", writeInfo,
      "the file's format, code page, sort order, tables, encryption, creation"},
     {"--sql", "", false, "FILE SQL",
-     "--json --crlf --delimiter --no-header --null --hex-prefix --binary --date-format --param --password-file",
+     "--json --crlf --delimiter --no-header --null --hex-prefix --binary --date-format --param --password-file "
+     "--codepage",
      writeSql,
      "the rows of one reading SQL statement in SQLite's dialect over the\n"
      "file's tables, written as --csv writes a table (--json: JSON lines)"},
-    {"--count", "", false, "FILE TABLE", "--password-file", writeCount, "the number of rows of the table"},
-    {"--scan", "", false, "FILE", "--password-file", scan,
+    {"--count", "", false, "FILE TABLE", "--password-file --codepage", writeCount, "the number of rows of the table"},
+    {"--scan", "", false, "FILE", "--password-file --codepage", scan,
      "reads every value of every table; prints the tables, rows, values read"},
+    {"--queries", "", false, "FILE", "--json --password-file --codepage", writeQueries,
+     "the saved queries, one per line: name, a tab, kind (select, make-table,\n"
+     "append, update, delete, crosstab, data-definition, pass-through,\n"
+     "union), Access's hidden ones (~sq_...) last; --json: {name, kind, sql}"},
+    {"--query", "", false, "FILE NAME", "--password-file --codepage", writeQuery,
+     "the SQL of the saved query NAME, as Access shows it"},
+    {"--links", "", false, "FILE", "--password-file --codepage", writeLinks,
+     "the linked tables, one per line: name, target file, target table\n"
+     "(tab-separated), or name, ODBC, connect string (password masked)"},
     {"--help", "-h", false, "", "", writeHelp, "this text"},
     {"--version", "", false, "", "", writeVersion, "the version"},
 };
@@ -142,6 +168,9 @@ constexpr OptionRow kOptionRows[] = {
          return std::string();
      },
      "binds the parameter :NAME of the statement to the text VALUE"},
+    {"--codepage", "", "N", setCodePage,
+     "an Access 97 (Jet 3) file's text is in Windows code page N (874, 932,\n"
+     "936, 949, 950, 1250 to 1258); later files store Unicode, unchanged"},
     {"--password-file", "", "PWFILE",
      [](Command& c, std::string_view f) { return (c.passwordFile = f), std::string(); },
      "a protected file's password is the first line of PWFILE (else\n"
@@ -154,6 +183,7 @@ constexpr OperandRow kOperandRows[] = {
     {"OUT", [](Command& c, std::string_view v) { return (c.out = v), std::string(); }},
     {"DIALECT", setDialect},
     {"SQL", [](Command& c, std::string_view v) { return (c.sql = v), std::string(); }},
+    {"NAME", [](Command& c, std::string_view v) { return (c.query = v), std::string(); }},
 };
 
 // ---- the rows checked against each other when this file is compiled --------------------------------
@@ -231,6 +261,8 @@ const char* const kHelpEnd =
     "  jetcat --csv --hex-prefix '\\x' shop.mdb Orders | psql shop -c '\\copy \"Orders\" from stdin csv header'\n"
     "  jetcat -0 shop.mdb | xargs -0 -n 1 jetcat --count shop.mdb\n"
     "\n"
+    "A linked table reads as the table it leads to, from its file: at the path the link keeps when\n"
+    "that names a file here, else by its file name in the folder of FILE.\n"
     "An option's value may follow it (--delimiter ';') or be joined to it (--delimiter=';').\n"
     "JETCAT_THREADS=n sets the number of threads that format rows. On failure jetcat writes\n"
     "\"jetcat: \" and the error on standard error and exits with 1; a command line it does not take\n"

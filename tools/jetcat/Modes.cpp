@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "jetcat/Modes.h"
+
+#include "jetcat/Queries.h"
 #include "jetcat/Password.h"
 
 #include "data/LostData.h"
@@ -67,10 +69,12 @@ ado::Connection& Job::connection()
         if (const std::string why = notAFile(cmd.file); !why.empty())
             throw Refused{why};
         ado::Connection& c = cnn.emplace();
+        // A linked table of a protected file asks its password on the terminal.
+        c.SetPasswordPrompt(&askLinkPassword);
         std::string password;
         try {
             password = passwordFor(cmd);
-            c.SetProvider(ado::makeConnectionText(cmd.file, false));
+            c.SetProvider(ado::makeConnectionText(cmd.file, false, cmd.codePage));
             c.Open({}, {}, password, -1);
             jet::wipe(password);
         } catch (...) {
@@ -78,6 +82,11 @@ ado::Connection& Job::connection()
             cnn.reset();
             throw;
         }
+        if (cmd.codePage != 0 && c.database()->version() != 3)
+            std::fprintf(stderr,
+                         "jetcat: --codepage is for Access 97 (Jet 3) files; '%s' stores its text as Unicode and is "
+                         "read as it is\n",
+                         cmd.file.c_str());
     }
     return *cnn;
 }
@@ -520,9 +529,16 @@ bool writeInfo(Job& job)
     line("File: ", file->path());
     line("Format: ", info.formatName);
     line("Engine: ", info.version <= 3 ? "Jet 3" : info.version == 4 ? "Jet 4" : "ACE " + std::to_string(info.version));
-    line("Code page: ", std::to_string(info.codePage));
+    line("Code page: ",
+         std::to_string(info.codePage) +
+             (info.textCodePage != info.codePage ? " (text read in " + std::to_string(info.textCodePage) + ")" : ""));
     line("Sort order: ", std::to_string(info.sortOrder));
     line("Tables: ", std::to_string(listTables(cnn).size()));
+    line("Linked tables: ", std::to_string(cnn.Links().size()));
+    size_t queries = 0;
+    for (const jet::CatalogEntry& e : file->catalog())
+        queries += e.type == "VIEW";
+    line("Queries: ", std::to_string(queries));
     line("Encrypted: ", info.encrypted ? "yes" : "no");
     line("Database password: ", info.hasPassword ? "yes" : "no");
     line("Protection: ", info.protection.empty() ? "none" : info.protection);
@@ -540,7 +556,8 @@ bool writeInfo(Job& job)
 
 bool writeCount(Job& job)
 {
-    const std::shared_ptr<jet::Table> t = job.database()->table(job.cmd.table);
+    // Through the connection: a linked table is counted in its own file.
+    const std::shared_ptr<jet::Table> t = job.connection().table(job.cmd.table);
     job.out.text() += std::to_string(t->rowCount()) + "\n";
     return !reportDamage(*t);
 }

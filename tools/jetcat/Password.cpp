@@ -49,7 +49,25 @@ std::string fromFile(const std::string& path)
     return line;
 }
 
-// Asks on the terminal of standard input, with echo off; the prompt goes to standard error.
+} // namespace
+
+std::string passwordFor(const Command& cmd)
+{
+    if (!jet::Database::protection(cmd.file).needsPassword)
+        return {};
+    if (!cmd.passwordFile.empty())
+        return fromFile(cmd.passwordFile);
+    if (const char* env = std::getenv("JETCAT_PASSWORD"); env && *env)
+        return std::string(env);
+    if (::isatty(STDIN_FILENO))
+        return fromTerminal(cmd.file);
+    // The engine's error, with its number as every failure to read the file has it.
+    throw jet::Error(jet::err::BadPassword,
+                     jet::err::badPassword() + " '" + cmd.file +
+                         "' needs a password: set the environment variable JETCAT_PASSWORD, or give --password-file "
+                         "FILE (its first line), or run jetcat from a terminal to be asked for it");
+}
+
 std::string fromTerminal(const std::string& file)
 {
     std::fprintf(stderr, "Password for '%s': ", file.c_str());
@@ -78,25 +96,6 @@ std::string fromTerminal(const std::string& file)
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
     chomp(line);
     return line;
-}
-
-} // namespace
-
-std::string passwordFor(const Command& cmd)
-{
-    if (!jet::Database::protection(cmd.file).needsPassword)
-        return {};
-    if (!cmd.passwordFile.empty())
-        return fromFile(cmd.passwordFile);
-    if (const char* env = std::getenv("JETCAT_PASSWORD"); env && *env)
-        return std::string(env);
-    if (::isatty(STDIN_FILENO))
-        return fromTerminal(cmd.file);
-    // The engine's error, with its number as every failure to read the file has it.
-    throw jet::Error(jet::err::BadPassword,
-                     jet::err::badPassword() + " '" + cmd.file +
-                         "' needs a password: set the environment variable JETCAT_PASSWORD, or give --password-file "
-                         "FILE (its first line), or run jetcat from a terminal to be asked for it");
 }
 
 int writeLockedInfo(const std::string& path, Output& out)

@@ -16,6 +16,10 @@ namespace jetcat {
 // given none throws Refused, saying how to give it. The caller wipes it (jet::wipe) once used.
 std::string passwordFor(const Command& cmd);
 
+// Asks for the password of file on the terminal of standard input, with echo off; the prompt goes
+// to standard error. The caller wipes it.
+std::string fromTerminal(const std::string& file);
+
 // --info from the first page alone, for a file that needs a password none was given for: the format,
 // code page, sort order and protection, and that a password is needed. 0.
 int writeLockedInfo(const std::string& path, Output& out);

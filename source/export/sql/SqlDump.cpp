@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "export/sql/SqlDump.h"
+#include "export/sql/SqliteExport.h"
 
 #include "data/LostData.h"
 #include "export/RowPipeline.h"
@@ -615,7 +616,10 @@ SqlDumped dumpDatabase(Connection& cnn, const std::vector<std::string>& names, D
     out(header(d, file->path()));
     for (const jet::CatalogEntry& e : file->catalog())
         if (e.type == "LINK") {
-            const std::string note = "A linked table: its rows are in another file and are not converted.";
+            // Noted as --sqlite notes a link that cannot be followed; the script converts none.
+            const LinkedConversion linked = followLinkedTable(cnn, e.name);
+            const std::string note =
+                linked.table ? "A linked table: its rows are in another file and are not converted." : linked.note;
             lostNotes.emplace_back(e.name, note); // for the notes' table, not a loss
             out(sql::comment(e.name + ": " + note));
         }

@@ -2,6 +2,7 @@
 #include "export/sql/SqliteExport.h"
 
 #include "export/RowPipeline.h"
+#include "export/sql/SqliteQueries.h"
 #include "export/sql/SqliteRows.h"
 
 #include <sqlite3.h>
@@ -421,6 +422,22 @@ sql::TableDef sqliteTableDef(const Recordset& rs, int version, const std::string
     return def;
 }
 
+LinkedConversion followLinkedTable(Connection& cnn, const std::string& name)
+{
+    LinkedConversion c;
+    try {
+        c.table = cnn.table(name);
+        c.note = "A linked table: its rows are converted from the table '" + c.table->name() +
+            "' of the file it is linked to.";
+    } catch (const jet::Error& e) {
+        if (e.what() == jet::err::fileChanged(cnn.database()->path()))
+            throw;
+        c.table.reset();
+        c.note = std::string("A linked table that is not converted: ") + e.what();
+    }
+    return c;
+}
+
 SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how)
 {
     SqliteConverted result;
@@ -440,10 +457,20 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     // The definitions first: foreign keys need both sides. The tables themselves are opened again
     // one at a time, so that a file of many tables does not hold them all.
     std::vector<sql::TableDef> defs;
-    std::vector<std::string> sources; // the tables' names in the file
+    std::vector<std::shared_ptr<jet::Table>> targets; // a linked table's target, opened; else null
+    std::vector<std::string> sources;                 // the names the tables are opened by
     for (const jet::CatalogEntry& e : file->catalog()) {
         if (e.type == "LINK") {
-            note(e.name, "A linked table: its rows are in another file and are not converted.");
+            // A linked table whose file is found is converted as a table of this file, by its name
+            // here; one that cannot be followed is only noted.
+            LinkedConversion linked = followLinkedTable(cnn, e.name);
+            note(e.name, linked.note);
+            if (linked.table) {
+                defs.push_back(sql::tableDef(*linked.table, linked.table->fileVersion()));
+                defs.back().name = e.name;
+                targets.push_back(std::move(linked.table));
+                sources.push_back(e.name);
+            }
             continue;
         }
         if (e.type != "TABLE")
@@ -452,6 +479,7 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
             std::shared_ptr<jet::Table> t = file->table(e.name);
             defs.push_back(sql::tableDef(*t, file->version()));
             sources.push_back(t->name());
+            targets.push_back(nullptr); // opened again when it is converted, so few are open at once
             for (const std::string& n : defs.back().notes)
                 note(defs.back().name, n); // names that SQLite could not take as they are
         } catch (const jet::Error& err) {
@@ -470,9 +498,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
         out.names().insert(d.name);
     out.names().insert(kConversionNotes);
     out.names().insert(kExactNumbers);
+    out.names().insert(kAccessQueries);
     for (sql::TableDef& d : defs) {
         if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes) &&
-            !startsWithNoCase(d.name, kExactNumbers))
+            !startsWithNoCase(d.name, kExactNumbers) && !startsWithNoCase(d.name, kAccessQueries))
             continue;
         const std::string was = d.name;
         d.name = sql::uniqueName("_" + was, out.names());
@@ -494,9 +523,10 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
         if (how.setAsideEvery && i && i % how.setAsideEvery == 0)
             out.setSchemaAside();
         const std::string name = defs[i].name;
-        std::shared_ptr<jet::Table> table;
+        std::shared_ptr<jet::Table> table = targets[i];
         try {
-            table = file->table(sources[i]);
+            if (!table)
+                table = file->table(sources[i]);
         } catch (const jet::Error& err) {
             if (err.what() == jet::err::fileChanged(file->path()))
                 throw;
@@ -544,6 +574,7 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
             note(name, table->rowCountNote()); // a fact of the file, not damage
         ++result.tables;
     }
+    writeAccessQueries(*file, out, note);
     return result;
 }
 

@@ -106,8 +106,18 @@ struct SqliteConverted {
     bool complete = true; // false when damage left rows, values or a table out (it is noted)
 };
 
+// What a conversion makes of a linked table: the table it leads to, null when the link cannot be
+// followed (a file not found, an ODBC source...), and the note that says which. A file changed
+// while open throws.
+struct LinkedConversion {
+    std::shared_ptr<jet::Table> table;
+    std::string note;
+};
+LinkedConversion followLinkedTable(Connection& cnn, const std::string& name);
+
 // Every user table of the connection's file into out (not committed: the caller commits), with the
-// relationships Access enforces as foreign keys.
+// relationships Access enforces as foreign keys; a linked table whose file is found as one of them
+// (noted), and the saved queries in _access_queries (SqliteQueries.h).
 SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteConversion& how = {});
 
 } // namespace ado

@@ -348,7 +348,13 @@ void SqlDumpTest::scriptMakesTheConversion()
     QVERIFY2(dump.err.isEmpty(), dump.err.constData());
     const Run shell = sqliteShell(loaded, dump.out);
     QVERIFY2(shell.exitCode == 0 && shell.err.isEmpty(), shell.err.constData());
-    const QStringList want = contents(converted), got = contents(loaded);
+    // The saved queries that --sqlite keeps (_access_queries) are no table of the file: the script
+    // has none of them.
+    QStringList want = contents(converted);
+    want.removeIf([](const QString& line) {
+        return line.startsWith("_access_queries: ") || line.contains("|_access_queries|");
+    });
+    const QStringList got = contents(loaded);
     for (qsizetype i = 0; i < std::min(want.size(), got.size()); ++i)
         QCOMPARE(got[i], want[i]);
     QCOMPARE(got.size(), want.size());
