@@ -528,7 +528,8 @@ void JetcatTest::commandLines_data()
     wrong("a short switch with more", {"-0x", "%P"}, "jetcat: unknown option '-0x'");
     wrong("a value missing", {"--csv", "%P", "People", "--null"}, "jetcat: '--null' needs a value");
     wrong("two modes", {"--json", "--csv", "%P", "People"}, "jetcat: '--csv' goes with no other mode");
-    wrong("--json with --csv's option", {"--json", "--crlf", "%P", "People"}, "jetcat: '--crlf' goes with --csv or --sql");
+    wrong("--json with --csv's option", {"--json", "--crlf", "%P", "People"},
+          "jetcat: '--crlf' goes with --csv or --sql");
     wrong("an option of --csv without it", {"--crlf", "%P", "People"}, "jetcat: '--crlf' goes with --csv or --sql");
     wrong("--system with a table", {"--system", "%P", "People"}, "jetcat: '--system' goes with --tables");
     wrong("-0 with --csv", {"--csv", "-0", "%P", "People"}, "jetcat: '-0' goes with --tables");

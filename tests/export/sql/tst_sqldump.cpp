@@ -351,9 +351,8 @@ void SqlDumpTest::scriptMakesTheConversion()
     // The saved queries that --sqlite keeps (_access_queries) are no table of the file: the script
     // has none of them.
     QStringList want = contents(converted);
-    want.removeIf([](const QString& line) {
-        return line.startsWith("_access_queries: ") || line.contains("|_access_queries|");
-    });
+    want.removeIf(
+        [](const QString& line) { return line.startsWith("_access_queries: ") || line.contains("|_access_queries|"); });
     const QStringList got = contents(loaded);
     for (qsizetype i = 0; i < std::min(want.size(), got.size()); ++i)
         QCOMPARE(got[i], want[i]);

@@ -786,7 +786,8 @@ void SqliteExportTest::infoAndCount()
     QCOMPARE(info.out,
              QByteArray("File: " + people.toUtf8() +
                         "\nFormat: Access 2000\nEngine: Jet 4\nCode page: 1252\nSort order: 1033\n"
-                        "Tables: 1\nLinked tables: 0\nQueries: 0\nEncrypted: no\nDatabase password: no\nProtection: none\nPassword needed: no\n"
+                        "Tables: 1\nLinked tables: 0\nQueries: 0\nEncrypted: no\nDatabase password: no\nProtection: "
+                        "none\nPassword needed: no\n"
                         "Created: 2020-01-01 12:00:00\n"));
     const Run count = run({"--count", people, "people"});
     QCOMPARE(count.exitCode, 0);
