@@ -253,12 +253,14 @@ Parsed parseArguments(const std::vector<std::string>& args)
 
     // The mode: the one given, or the one that takes the other modes given as its options.
     const ModeRow* mode = nullptr;
-    for (const auto& [m, spelled] : modes)
+    for (const auto& given : modes) {
+        const ModeRow* m = given.first; // a plain name: clang 14 captures no structured binding
         if (std::all_of(modes.begin(), modes.end(),
                         [&](const auto& o) { return o.first == m || listed(m->options, o.first->option); })) {
             mode = m;
             break;
         }
+    }
     if (!modes.empty() && !mode)
         return refuse("'" + modes[1].second + "' goes with no other mode");
     // None given: the one its operands fit.
