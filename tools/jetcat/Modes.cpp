@@ -446,19 +446,7 @@ bool writeSchema(Job& job)
                 notes.push_back(def.name + ": " + n); // names changed for the dialect
             // An identity or auto-increment column goes on after the highest stored value.
             if (written && cmd.dialect != ado::sql::Dialect::Sqlite)
-                for (size_t c = 0; c < def.columns.size(); ++c) {
-                    if (!def.columns[c].autoNumber)
-                        continue;
-                    jet::RowReader reader(t);
-                    jet::Value v;
-                    int64_t highest = 0;
-                    for (uint32_t r = 0, n = t->rowCount(); r < n; ++r) {
-                        reader.read(r, c, v);
-                        if (v.kind == jet::Value::Kind::Int)
-                            highest = std::max(highest, v.i);
-                    }
-                    def.columns[c].nextAutoNumber = highest + 1;
-                }
+                ado::sql::setNextAutoNumbers(def, t);
             if (written && !t->damage().empty())
                 notes.push_back(t->name() + ": " + t->damage());
             else if (written && !t->rowCountNote().empty())

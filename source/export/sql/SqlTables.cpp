@@ -60,6 +60,8 @@ void measureCalculatedDecimals(TableDef& def, const std::shared_ptr<jet::Table>&
     }
 }
 
+} // namespace
+
 // The highest stored value of each autonumber column, for the value a new row would get.
 void setNextAutoNumbers(TableDef& def, const std::shared_ptr<jet::Table>& table)
 {
@@ -77,8 +79,6 @@ void setNextAutoNumbers(TableDef& def, const std::shared_ptr<jet::Table>& table)
         def.columns[c].nextAutoNumber = highest + 1;
     }
 }
-
-} // namespace
 
 std::string mysqlCollationNote()
 {

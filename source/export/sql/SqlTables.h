@@ -43,6 +43,10 @@ struct SqlTablesOptions {
 
 // The tables named (in that order; user tables of file) for the dialect. A file that changed while
 // open throws; a table that cannot be opened is put in unreadable.
+// Each autonumber column's next value: one past the highest stored (identity and auto-increment
+// columns go on after the rows).
+void setNextAutoNumbers(TableDef& def, const std::shared_ptr<jet::Table>& table);
+
 SqlTables sqlTables(jet::Database& file, const std::vector<std::string>& names, Dialect d,
                     const SqlTablesOptions& options = {});
 
