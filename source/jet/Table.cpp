@@ -439,13 +439,42 @@ void FileImpl::findPageOwners()
         stretches.clear();
         stretches.emplace_back(0, end);
     }
+    // The stretches in pieces of a few thousand pages, read on several threads: mapping the pages
+    // in costs more than looking at them, and the faults of several threads are served side by side.
     const unsigned ps = fmt->pageSize;
-    for (const auto& [from, to] : stretches) {
-        for (uint64_t p = from / ps; p < pageCount && p * ps < to; ++p) {
-            const uint8_t* pg = page(uint32_t(p));
-            if (pg[0] == kPageData)
-                pageOwners.push_back(uint64_t(rd32(pg + fmt->dataTdefPage)) << 32 | p);
+    constexpr uint64_t kPiece = 4096;
+    std::vector<std::pair<uint64_t, uint64_t>> pieces; // [first, end) in pages
+    for (const auto& [from, to] : stretches)
+        for (uint64_t p = from / ps, end = std::min<uint64_t>(pageCount, (to + ps - 1) / ps); p < end; p += kPiece)
+            pieces.emplace_back(p, std::min(end, p + kPiece));
+    std::vector<std::vector<uint64_t>> found(pieces.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces.size();) {
+            for (uint64_t p = pieces[k].first; p < pieces[k].second; ++p) {
+                const uint8_t* pg = page(uint32_t(p));
+                if (pg[0] == kPageData)
+                    found[k].push_back(uint64_t(rd32(pg + fmt->dataTdefPage)) << 32 | p);
+            }
         }
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (size_t k = 1, n = std::min<size_t>({usableCores(), pieces.size(), 4}); k < n; ++k)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // no more threads to be had: the others and this one read the pieces
+    }
+    work();
+    for (auto& t : workers)
+        t.join();
+    size_t total = 0;
+    for (const auto& f : found)
+        total += f.size();
+    pageOwners.reserve(total);
+    for (auto& f : found) {
+        pageOwners.insert(pageOwners.end(), f.begin(), f.end());
+        std::vector<uint64_t>().swap(f);
     }
     std::sort(pageOwners.begin(), pageOwners.end());
     pageOwners.erase(std::unique(pageOwners.begin(), pageOwners.end()), pageOwners.end());

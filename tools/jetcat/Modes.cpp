@@ -32,18 +32,23 @@ namespace jetcat {
 
 namespace {
 
-// Names what the engine found damaged in a table; false when it found nothing. Fewer rows than the
-// table's definition counts is said too, as a fact, not as damage.
-bool reportDamage(jet::Table& t)
+// The line that names what the engine found damaged in a table, or else fewer rows than its
+// definition counts (a fact, not damage); empty when there is neither. damaged tells which.
+std::string damageLine(jet::Table& t, bool& damaged)
 {
     const std::string& d = t.damage();
-    if (d.empty()) {
-        if (const std::string& note = t.rowCountNote(); !note.empty())
-            std::fprintf(stderr, "jetcat: %s: %s\n", t.name().c_str(), note.c_str());
-        return false;
-    }
-    std::fprintf(stderr, "jetcat: %s: %s\n", t.name().c_str(), d.c_str());
-    return true;
+    damaged = !d.empty();
+    const std::string& said = damaged ? d : t.rowCountNote();
+    return said.empty() ? std::string() : "jetcat: " + t.name() + ": " + said + "\n";
+}
+
+// Names what the engine found damaged in a table; false when it found nothing.
+bool reportDamage(jet::Table& t)
+{
+    bool damaged = false;
+    if (const std::string line = damageLine(t, damaged); !line.empty())
+        std::fputs(line.c_str(), stderr);
+    return damaged;
 }
 
 // The table through sink, its text straight to standard output; false when rows or values were left out.
@@ -330,6 +335,23 @@ bool scan(Job& job)
     // A damaged table is reported and passed over: the others are still read. A file that changed
     // while open ends the scan.
     const std::string changed = jet::err::fileChanged(cnn.database()->path());
+    // What is said goes to the unbuffered standard error some kilobytes at a time, not a system call
+    // a line: a file of many damaged tables gives as many lines.
+    struct Said {
+        std::string text;
+        void add(const std::string& line)
+        {
+            text += line;
+            if (text.size() >= 64 * 1024)
+                flush();
+        }
+        void flush()
+        {
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            text.clear();
+        }
+        ~Said() { flush(); }
+    } said;
     for (const std::string& name : listTables(cnn)) {
         try {
             ado::Recordset rs = cnn.OpenTable(name);
@@ -341,12 +363,14 @@ bool scan(Job& job)
             }
             rows += n;
             ++tables;
-            if (reportDamage(*rs.table()))
+            bool damaged = false;
+            said.add(damageLine(*rs.table(), damaged));
+            if (damaged)
                 complete = false;
         } catch (const jet::Error& e) {
             if (e.what() == changed)
-                throw;
-            std::fprintf(stderr, "jetcat: %s: %s\n", name.c_str(), e.what());
+                throw; // what was said before is written on the way out
+            said.add("jetcat: " + name + ": " + e.what() + "\n");
             complete = false;
         }
     }
