@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <cstdio>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -304,6 +306,29 @@ std::string foldName(std::string_view name)
 
 namespace {
 
+// "4.2 GB", "310.5 MB": a size for a message.
+std::string sizeText(uint64_t bytes)
+{
+    char buf[32];
+    if (bytes >= (uint64_t(1) << 30))
+        std::snprintf(buf, sizeof buf, "%.1f GB", double(bytes) / double(uint64_t(1) << 30));
+    else
+        std::snprintf(buf, sizeof buf, "%.1f MB", double(bytes) / double(1 << 20));
+    return buf;
+}
+
+// Why a file could not be mapped (errno e): the system's words, and the limit of the address space
+// where one is set (ulimit -v), the common cause for a big file.
+std::string cannotMap(const std::string& path, uint64_t size, int e)
+{
+    std::string s = "The database file '" + path + "' could not be read: its " + sizeText(size) +
+        " could not be mapped into memory (" + std::strerror(e) + ")";
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        s += ", as this process may use " + sizeText(uint64_t(limit.rlim_cur)) + " of address space at most";
+    return s + ".";
+}
+
 // The file mapped and its header read; nothing past the first page is looked at. codePage: as
 // Database::open takes it.
 std::shared_ptr<FileImpl> openFile(const std::string& path, int codePage = 0)
@@ -337,8 +362,9 @@ std::shared_ptr<FileImpl> openFile(const std::string& path, int codePage = 0)
     if (f->size > 0) {
         void* m = mapWhole(fd, f->size);
         if (m == MAP_FAILED) {
+            const int e = errno;
             ::close(fd);
-            err::raise(err::Fail, "The database file '" + path + "' could not be read.");
+            err::raise(err::Fail, cannotMap(path, f->size, e));
         }
         f->data = static_cast<const uint8_t*>(m);
         f->guardSlot = guard::add(m, f->size);
@@ -351,7 +377,9 @@ std::shared_ptr<FileImpl> openFile(const std::string& path, int codePage = 0)
                 f->owned.reset(new uint8_t[f->size]);
             } catch (const std::bad_alloc&) {
                 ::close(fd);
-                err::raise(err::Fail, "The database file '" + path + "' could not be read.");
+                err::raise(err::Fail,
+                           "The database file '" + path + "' could not be read: there is no memory for its " +
+                               sizeText(f->size) + ".");
             }
             size_t got = 0;
             while (got < f->size) {

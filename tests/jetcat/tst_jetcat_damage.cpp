@@ -96,6 +96,7 @@ private slots:
     void interruptedRuns();
     void namesForSql_data();
     void namesForSql();
+    void fileTooBigToMap();
 };
 
 void JetcatDamageTest::initTestCase()
@@ -449,6 +450,31 @@ void JetcatDamageTest::namesForSql()
     QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM _conversion_notes WHERE \"table\" = 'Bad_Na_me'"),
              QStringList{"3"});
     QCOMPARE(lite.err.count('\n'), 3);
+}
+
+void JetcatDamageTest::fileTooBigToMap()
+{
+    // A file of more than 4 GB (sparse: a sound file made longer) under an address-space limit of
+    // 1 GB: the failure says that the file could not be mapped, and why.
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves more address space than any such limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+    QSKIP("the sanitizers reserve more address space than any such limit");
+#endif
+#endif
+    const QString file = path("big.sparse.mdb");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(sound, file));
+    QVERIFY(::truncate(QFile::encodeName(file).constData(), off_t(4500) << 20) == 0);
+    const Run r = jetcat_test::runProgram(
+        "/bin/sh", {"-c", "ulimit -v 1048576 && exec \"$0\" \"$1\"", jetcat_test::jetcat, file}, "C.UTF-8");
+    QFile::remove(file);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(r.err),
+             "jetcat: -2147467259 The database file '" + file +
+                 "' could not be read: its 4.4 GB could not be mapped into memory (Cannot allocate memory), as this "
+                 "process may use 1.0 GB of address space at most.\n");
 }
 
 QTEST_GUILESS_MAIN(JetcatDamageTest)
