@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 namespace ado::sql {
 
@@ -886,11 +887,19 @@ TableDef tableDef(const jet::Table& t, int version, Dialect d)
 void addRelationships(std::vector<TableDef>& tables, const std::vector<jet::Relationship>& relationships,
                       std::vector<std::string>* notes)
 {
+    // The tables by their names in the file, without regard to case (the first of a name), so that
+    // many relationships between many tables cost no more than their number.
+    const auto folded = [](std::string n) {
+        for (char& c : n)
+            c = lowerAscii(c);
+        return n;
+    };
+    std::unordered_map<std::string, TableDef*> byName;
+    for (TableDef& t : tables)
+        byName.try_emplace(folded(t.source.empty() ? t.name : t.source), &t);
     const auto find = [&](const std::string& name) -> TableDef* {
-        for (TableDef& t : tables)
-            if (sameName(t.source.empty() ? t.name : t.source, name))
-                return &t;
-        return nullptr;
+        const auto it = byName.find(folded(name));
+        return it == byName.end() ? nullptr : it->second;
     };
     const auto leaveOut = [&](const jet::Relationship& r, const std::string& why) {
         if (notes)
