@@ -11,6 +11,7 @@
 #include "mdlQuarvel.h"
 
 #include "data/Connection.h"
+#include "data/Readable.h"
 
 #include "controls/Convert.h"
 #include "controls/SystemColors.h"
@@ -950,6 +951,10 @@ bool frmMenu::OpenDB(const QString& MDBName)
             return OpenProtected(path);
         if (cnnDatabase->State() == ado::adStateOpen)
             cnnDatabase->Close();
+        // A folder, a pipe or a file this user may not read is named as such, not in the
+        // provider's words ("Could not find file", "...or you need permission...").
+        if (const std::string why = ado::whyNotReadable(path, "quarvel"); !why.empty())
+            throw ado::Error(ado::err::Fail, why);
         cnnDatabase->SetProvider(ado::makeConnectionText(path, false, m_codePage));
         cnnDatabase->Open(std::string(), std::string(), std::string(), -1);
         dat->setConnectionString(QString::fromStdString(ado::makeConnectionText(path, true, m_codePage)));

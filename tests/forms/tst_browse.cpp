@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace browse;
@@ -185,9 +186,20 @@ void BrowseTest::badFile_data()
     QTest::newRow("truncated to its header") << files().truncated << fail << "truncated";
     QTest::newRow("truncated inside a page") << files().halfPage << fail << "truncated";
     QTest::newRow("missing file") << files().missing << fail << "Could not find file";
-    QTest::newRow("a folder") << files().folder << fail << "";
+    // What is not a file readable by this user is named as such.
+    QTest::newRow("a folder") << files().folder << fail << "Description: '" + files().folder + "' is a folder";
     QTest::newRow("empty file") << files().path("zero.mdb") << fail << "";
-    QTest::newRow("a device") << QStringLiteral("/dev/zero") << fail << "";
+    QTest::newRow("a device") << QStringLiteral("/dev/zero") << fail
+                              << "Description: '/dev/zero' is not a file: quarvel reads files, not pipes";
+    QTest::newRow("a pipe") << files().path("fifo.mdb") << fail
+                            << "Description: '" + files().path("fifo.mdb") +
+            "' is not a file: quarvel reads files, "
+            "not pipes";
+    // Root reads every file (tst_readable reads as an unprivileged user).
+    if (::geteuid() != 0)
+        QTest::newRow("no read permission")
+            << files().path("private.mdb") << fail
+            << "Description: '" + files().path("private.mdb") + "' cannot be read: permission denied";
     // Real files, damaged here the same ways.
     for (const char* name : {"testV1997.mdb", "testV2000.mdb"}) {
         const QByteArray data = fileBytes(corpus(name));
@@ -206,6 +218,13 @@ void BrowseTest::badFile()
     QFETCH(QString, description);
     if (path.endsWith("zero.mdb"))
         writeAll(path, QByteArray());
+    if (path.endsWith("fifo.mdb") && !QFileInfo::exists(path))
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    if (path.endsWith("private.mdb")) {
+        QFile::remove(path);
+        QVERIFY(QFile::copy(files().shop, path));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
+    }
     BrowseFixture f;
     const QString states = f.commandStates();
     f.open(path);

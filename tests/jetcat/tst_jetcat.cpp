@@ -465,6 +465,9 @@ void JetcatTest::failures_data()
     QTest::addColumn<QString>("expected"); // stderr, %1 the temporary folder
     QTest::newRow("missing file") << QStringList{"%1/missing.mdb"}
                                   << "jetcat: -2147467259 Could not find file '%1/missing.mdb'.\n";
+    // A folder is named as such by every mode, --info too (which looks for a password first).
+    QTest::newRow("a folder") << QStringList{"--count", "%1", "T"} << "jetcat: '%1' is a folder\n";
+    QTest::newRow("--info of a folder") << QStringList{"--info", "%1"} << "jetcat: '%1' is a folder\n";
     QTest::newRow("not a database") << QStringList{"--scan", "%1/garbage.mdb"}
                                     << "jetcat: -2147467259 Unrecognized database format '%1/garbage.mdb'.\n";
     QTest::newRow("unknown table")

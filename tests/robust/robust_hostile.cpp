@@ -462,8 +462,8 @@ void HostileTest::unreadableFile_data()
 
 void HostileTest::unreadableFile()
 {
-    // The provider's own words for a file that may not be read. Root reads everything: then the
-    // reader runs as the unprivileged user "nobody".
+    // A file that may not be read, or one in a folder that may not be searched, is said to be so.
+    // Root reads everything: then the reader runs as the unprivileged user "nobody".
     QFETCH(bool, closedFolder);
     const QString folder = path(closedFolder ? "closed" : "open");
     QVERIFY(QDir().mkpath(folder));
@@ -503,9 +503,7 @@ void HostileTest::unreadableFile()
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     ::chmod(QFile::encodeName(file).constData(), 0644);
     QCOMPARE(p.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-             "jetcat: -2147467259 The Microsoft Jet database engine cannot open the file '" + file +
-                 "'. It is already opened exclusively by another user, or you need permission to view its data.\n");
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), "jetcat: '" + file + "' cannot be read: permission denied\n");
 }
 
 void HostileTest::exportUnderAddressSpaceLimit()

@@ -3,6 +3,7 @@
 
 #include "jetcat/Output.h"
 
+#include "data/Readable.h"
 #include "jet/Errors.h"
 
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <sys/stat.h>
 
 namespace jetcat {
 
@@ -31,17 +31,7 @@ void ignoreWriteSignals()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::string notAFile(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    if (S_ISDIR(st.st_mode))
-        return "'" + path + "' is a folder";
-    if (!S_ISREG(st.st_mode))
-        return "'" + path + "' is not a file: jetcat reads files, not pipes";
-    return {};
-}
+std::string notAFile(const std::string& path) { return ado::whyNotReadable(path, "jetcat"); }
 
 int guarded(const std::function<int()>& body)
 {

@@ -18,7 +18,8 @@ struct Refused {
 // instead of the program being killed by SIGXFSZ without a word.
 void ignoreWriteSignals();
 
-// Why path is no database file to read (a folder, a pipe); empty when it may be one.
+// Why path is no database file to read (a folder, a pipe, a file closed to this user), in the
+// words of ado::whyNotReadable; empty when it may be one.
 std::string notAFile(const std::string& path);
 
 // The exit status of body, or of what it throws, said on standard error: "jetcat: <number>

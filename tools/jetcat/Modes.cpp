@@ -522,13 +522,12 @@ bool writeSchema(Job& job)
 
 bool writeInfo(Job& job)
 {
+    if (const std::string why = notAFile(job.cmd.file); !why.empty())
+        throw Refused{why};
     // A protected file is described from its first page when no password is given.
     const char* env = std::getenv("JETCAT_PASSWORD");
-    if (job.cmd.passwordFile.empty() && (!env || !*env) && jet::Database::protection(job.cmd.file).needsPassword) {
-        if (const std::string why = notAFile(job.cmd.file); !why.empty())
-            throw Refused{why};
+    if (job.cmd.passwordFile.empty() && (!env || !*env) && jet::Database::protection(job.cmd.file).needsPassword)
         return writeLockedInfo(job.cmd.file, job.out) == 0;
-    }
     ado::Connection& cnn = job.connection();
     const std::shared_ptr<jet::Database> file = cnn.database();
     const jet::Database::Info info = file->info();
