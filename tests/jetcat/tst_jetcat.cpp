@@ -716,6 +716,9 @@ void JetcatTest::csvChoices_data()
                                                               "1,N,caf\xc3\xa9,2001-02-05 04:05:06\n"
                                                               "2,N,x,1850-06-02 00:00:00\n"
                                                               "3,N,N,N\n");
+    QTest::newRow("binary stripped by its short name, as mdb-export -b")
+        << QStringList{"-b", "strip"} << "C.UTF-8"
+        << QByteArray("ID,Bytes,Text,When\n1,,caf\xc3\xa9,2001-02-05 04:05:06\n2,,x,1850-06-02 00:00:00\n3,,,\n");
     QTest::newRow("hex prefix") << QStringList{"--hex-prefix", "\\x"} << "C.UTF-8"
                                 << QByteArray(plain).replace(",0x", ",\\x");
     QTest::newRow("an accented delimiter, a field holding it quoted")
@@ -744,6 +747,8 @@ void JetcatTest::csvChoices_data()
     QTest::newRow("date format") << QStringList{"--date-format", "%d/%m/%Y %H:%M %a %B %j"} << "C.UTF-8" << formatted;
     QTest::newRow("date format, the same under German settings")
         << QStringList{"--date-format=%d/%m/%Y %H:%M %a %B %j"} << "de_DE.UTF-8" << formatted;
+    QTest::newRow("date format by its short name, as mdb-export -D")
+        << QStringList{"-D", "%d/%m/%Y %H:%M %a %B %j"} << "C.UTF-8" << formatted;
     QTest::newRow("date format of a comma, quoted") << QStringList{"--date-format", "%Y,%m"} << "C.UTF-8"
                                                     << QByteArray("ID,Bytes,Text,When\n"
                                                                   "1,0x612c62,caf\xc3\xa9,\"2001,02\"\n"

@@ -146,10 +146,10 @@ constexpr OptionRow kOptionRows[] = {
      "a Null is written as TEXT (by default as nothing)"},
     {"--hex-prefix", "", "TEXT", [](Command& c, std::string_view t) { return (c.csv.hexPrefix = t), std::string(); },
      "before the hex digits of binary values (default 0x)"},
-    {"--binary", "", "HOW", setBinary,
+    {"--binary", "-b", "HOW", setBinary,
      "binary values as hex (the default), raw (their bytes) or strip\n"
      "(left out, as a Null)"},
-    {"--date-format", "", "FORMAT",
+    {"--date-format", "-D", "FORMAT",
      [](Command& c, std::string_view f) { return (c.csv.dateFormat = f), std::string(); },
      "dates by the strftime(3) FORMAT, such as '%d/%m/%Y %H:%M'"},
     {"--force", "", "", [](Command& c, std::string_view) { return (c.force = true), std::string(); },
