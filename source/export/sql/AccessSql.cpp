@@ -135,6 +135,23 @@ bool isKeyword(const std::string& u)
     return std::find(std::begin(k), std::end(k), u) != std::end(k);
 }
 
+// A bare name of Access's SQL that is a keyword of SQLite's ("Raise", "Match", "Action") but none of
+// the words the query is made of, as a quoted name; anything else as it is.
+Token asName(Token t)
+{
+    static const char* const words[] = {"ALL",    "AND",      "ANY",    "AS",     "ASC",   "BETWEEN", "BY",    "CROSS",
+                                        "DESC",   "DISTINCT", "ESCAPE", "EXISTS", "FROM",  "FULL",    "GROUP", "HAVING",
+                                        "IN",     "INNER",    "INTO",   "IS",     "JOIN",  "LEFT",    "NOT",   "NULL",
+                                        "ON",     "OR",       "ORDER",  "OUTER",  "RIGHT", "SELECT",  "SET",   "UNION",
+                                        "VALUES", "WHERE",    "WITH",   "CASE",   "WHEN",  "THEN",    "ELSE",  "END"};
+    if (t.kind != Token::Word || !sqlite3_keyword_check(t.text.data(), int(t.text.size())))
+        return t;
+    const std::string u = upper(t.text);
+    if (std::find(std::begin(words), std::end(words), u) == std::end(words))
+        t.kind = Token::Name;
+    return t;
+}
+
 // Access's functions that a query may call, and the aggregates SQLite has under the same name.
 const std::map<std::string, std::string>& functions()
 {
@@ -405,7 +422,7 @@ TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<s
             const bool call = after < tokens.size() && isPunct(tokens[after], "(");
             const bool member = i > 0 && isPunct(tokens[i - 1], ".");
             if (member) {
-                out.push_back(t);
+                out.push_back(asName(t));
                 continue;
             }
             if (u == "DISTINCTROW") {
@@ -465,7 +482,7 @@ TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<s
                 out.push_back({Token::Punct, p->second, t.at, t.depth});
                 continue;
             }
-            out.push_back(t);
+            out.push_back(call ? t : asName(t));
             continue;
         }
         if (t.kind == Token::Name) {

@@ -511,6 +511,7 @@ void writeQuery(Query& query, TableSink& sink, const std::string& name)
     const bool any = query.step();
     TableInfo info;
     info.name = name;
+    info.rowCountKnown = false;
     for (int i = 0; i < n; ++i) {
         FieldInfo f;
         f.name = query.columnName(i);
