@@ -15,7 +15,8 @@ struct JsonBlock : TextBlock {
 void JsonSink::begin(const TableInfo& table)
 {
     std::string head;
-    appendJsonHeader(head, table.name, table.rowCount, table.fields);
+    appendJsonHeader(head, table.name, table.rowCountKnown ? std::optional(table.rowCount) : std::nullopt,
+                     table.fields);
     write(head);
 }
 

@@ -143,13 +143,16 @@ void appendJsonValue(std::string& out, const jet::Value& v)
     }
 }
 
-void appendJsonHeader(std::string& out, const std::string& table, uint32_t rowCount,
+void appendJsonHeader(std::string& out, const std::string& table, std::optional<uint32_t> rowCount,
                       const std::vector<FieldInfo>& fields)
 {
     out += "{\"table\":";
     appendJsonString(out, table);
     out += ",\"rowCount\":";
-    appendInt(out, rowCount);
+    if (rowCount)
+        appendInt(out, *rowCount);
+    else
+        out += "null";
     out += ",\"columns\":[";
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i)

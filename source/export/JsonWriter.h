@@ -13,6 +13,7 @@
 
 #include "data/Connection.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,8 @@ namespace ado {
 
 void appendJsonString(std::string& out, std::string_view utf8);
 void appendJsonValue(std::string& out, const jet::Value& v);
-void appendJsonHeader(std::string& out, const std::string& table, uint32_t rowCount,
+// {"table", "rowCount" (null when not known in advance), "columns": [{"name", "type", "kind"}]}
+void appendJsonHeader(std::string& out, const std::string& table, std::optional<uint32_t> rowCount,
                       const std::vector<FieldInfo>& fields);
 void appendJsonRow(std::string& out, const std::vector<jet::Value>& row);
 

@@ -42,6 +42,9 @@ struct TableInfo {
     std::string name;
     std::vector<FieldInfo> fields;
     uint32_t rowCount = 0;
+    // False when the rows come from a query: how many there are is known only once they are read
+    // (rowCount is 0 then).
+    bool rowCountKnown = true;
     // The engine's table when the rows come from one (its columns' properties), else null.
     std::shared_ptr<jet::Table> table;
 };

@@ -75,7 +75,7 @@ struct Command {
     unsigned threads = 0;                                    // JETCAT_THREADS; 0 for one a core
     std::string passwordFile;                                // --password-file: its first line is the password
     std::string sql;                                         // --sql: the statement
-    std::vector<std::pair<std::string, std::string>> params; // --sql --param NAME=VALUE
+    std::vector<std::pair<std::string, std::string>> params; // --param NAME=VALUE (--sql, a saved query)
     std::string query;                                       // --query: the saved query's name
     int codePage = 0; // --codepage: the Windows code page of a Jet 3 file's text; 0 for its header's
 };

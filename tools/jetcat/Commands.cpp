@@ -84,13 +84,16 @@ constexpr ModeRow kModeRows[] = {
     {"--tables", "", true, "FILE", "--system --print0 --password-file --codepage", writeList,
      "the names of the file's tables, one per line, in the viewer's order;\n"
      "--system adds the system tables, --print0 ends each name with a NUL"},
-    {"", "", true, "FILE TABLE", "--password-file --codepage", writeLocaleText,
+    {"", "", true, "FILE TABLE", "--param --password-file --codepage", writeLocaleText,
      "the table as the viewer exports it: comma-separated text (CR LF,\n"
      "UTF-8), dates and numbers as the locale writes them"},
-    {"--json", "", false, "FILE TABLE", "--password-file --codepage", writeJson,
-     "a header line, then one JSON array per row"},
+    {"--json", "", false, "FILE TABLE", "--param --password-file --codepage", writeJson,
+     "a header line, then one JSON array per row (a saved query's\n"
+     "rowCount is null: its rows are not counted before they are read)"},
     {"--csv", "", false, "FILE TABLE",
-     "--crlf --delimiter --no-header --null --hex-prefix --binary --date-format --password-file --codepage", writeCsv,
+     "--crlf --delimiter --no-header --null --hex-prefix --binary --date-format --param --password-file "
+     "--codepage",
+     writeCsv,
      "the table as CSV for programs (RFC 4180): ISO dates, \".\" decimals,\n"
      "exact numbers, LF line ends"},
     {"--columns", "", false, "FILE TABLE", "--json --password-file --codepage", writeColumns,
@@ -113,7 +116,8 @@ constexpr ModeRow kModeRows[] = {
      writeSql,
      "the rows of one reading SQL statement in SQLite's dialect over the\n"
      "file's tables, written as --csv writes a table (--json: JSON lines)"},
-    {"--count", "", false, "FILE TABLE", "--password-file --codepage", writeCount, "the number of rows of the table"},
+    {"--count", "", false, "FILE TABLE", "--param --password-file --codepage", writeCount,
+     "the number of rows of the table"},
     {"--scan", "", false, "FILE", "--password-file --codepage", scan,
      "reads every value of every table; prints the tables, rows, values read"},
     {"--queries", "", false, "FILE", "--json --password-file --codepage", writeQueries,
@@ -167,7 +171,9 @@ constexpr OptionRow kOptionRows[] = {
          c.params.emplace_back(std::string(p.substr(0, eq)), std::string(p.substr(eq + 1)));
          return std::string();
      },
-     "binds the parameter :NAME of the statement to the text VALUE"},
+     "binds a parameter to VALUE: :NAME of --sql's statement, or the\n"
+     "parameter NAME of a saved query (asked for on a terminal when not\n"
+     "given); once for each parameter"},
     {"--codepage", "", "N", setCodePage,
      "an Access 97 (Jet 3) file's text is in Windows code page N (874, 932,\n"
      "936, 949, 950, 1250 to 1258); later files store Unicode, unchanged"},
@@ -260,7 +266,10 @@ const char* const kHelpEnd =
     "  jetcat --schema shop.mdb postgres | psql -v ON_ERROR_STOP=1 shop\n"
     "  jetcat --csv --hex-prefix '\\x' shop.mdb Orders | psql shop -c '\\copy \"Orders\" from stdin csv header'\n"
     "  jetcat -0 shop.mdb | xargs -0 -n 1 jetcat --count shop.mdb\n"
+    "  jetcat --csv --param 'Start Date=3/1/2021' shop.mdb 'Orders From'\n"
     "\n"
+    "A TABLE may name a saved select query instead (a table of the same name wins): its rows are\n"
+    "written as a table's. A query that cannot run says why and exits with 1.\n"
     "A linked table reads as the table it leads to, from its file: at the path the link keeps when\n"
     "that names a file here, else by its file name in the folder of FILE.\n"
     "An option's value may follow it (--delimiter ';') or be joined to it (--delimiter=';').\n"

@@ -51,9 +51,17 @@ bool reportDamage(jet::Table& t)
     return damaged;
 }
 
+// A table takes no parameters: --param is for a saved query or --sql.
+void refuseParameters(const Job& job)
+{
+    if (!job.cmd.params.empty())
+        throw Refused{"--param is for --sql and saved queries; '" + job.cmd.table + "' is a table"};
+}
+
 // The table through sink, its text straight to standard output; false when rows or values were left out.
 bool writeTable(Job& job, ado::TableSink& sink)
 {
+    refuseParameters(job);
     ado::Recordset rs = job.connection().OpenTable(job.cmd.table);
     ado::LostData lost(rs);
     ado::writeTable(rs, sink, ado::tableInfo(rs, job.cmd.table), job.cmd.threads);
@@ -145,19 +153,19 @@ bool writeList(Job& job)
 bool writeLocaleText(Job& job)
 {
     ado::LocaleCsvSink sink(ado::ValueFormat::system(), [&](std::string_view text) { job.out.write(text); });
-    return writeTable(job, sink);
+    return namesSavedQuery(job) ? writeSavedQuery(job, sink) : writeTable(job, sink);
 }
 
 bool writeCsv(Job& job)
 {
     ado::CsvSink sink(job.cmd.csv, [&](std::string_view text) { job.out.write(text); });
-    return writeTable(job, sink);
+    return namesSavedQuery(job) ? writeSavedQuery(job, sink) : writeTable(job, sink);
 }
 
 bool writeJson(Job& job)
 {
     ado::JsonSink sink([&](std::string_view text) { job.out.write(text); });
-    return writeTable(job, sink);
+    return namesSavedQuery(job) ? writeSavedQuery(job, sink) : writeTable(job, sink);
 }
 
 namespace {
@@ -173,16 +181,27 @@ void interruptQuery(int)
 
 } // namespace
 
+InterruptOnCtrlC::InterruptOnCtrlC(ado::sql::QueryEngine& engine)
+{
+    runningQuery = &engine;
+    struct sigaction sa = {};
+    sa.sa_handler = interruptQuery;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &before);
+}
+
+InterruptOnCtrlC::~InterruptOnCtrlC()
+{
+    sigaction(SIGINT, &before, nullptr);
+    runningQuery = nullptr;
+}
+
 bool writeSql(Job& job)
 {
     ado::sql::QueryEngine engine(job.connection());
     for (const std::string& note : engine.notes())
         std::fprintf(stderr, "jetcat: %s\n", note.c_str());
-    runningQuery = &engine;
-    struct sigaction sa = {}, before = {};
-    sa.sa_handler = interruptQuery;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &before);
+    InterruptOnCtrlC ctrlC(engine);
     try {
         auto q = engine.prepare(job.cmd.sql);
         for (const auto& [name, value] : job.cmd.params)
@@ -196,14 +215,10 @@ bool writeSql(Job& job)
             ado::sql::writeQuery(q, sink, "query");
         }
     } catch (const jet::Error& e) {
-        runningQuery = nullptr;
-        sigaction(SIGINT, &before, nullptr);
         if (e.number == ado::err::BadSql)
             throw Refused{std::string("SQL error: ") + e.what()};
         throw;
     }
-    runningQuery = nullptr;
-    sigaction(SIGINT, &before, nullptr);
     return true;
 }
 
@@ -567,6 +582,9 @@ bool writeInfo(Job& job)
 
 bool writeCount(Job& job)
 {
+    if (namesSavedQuery(job))
+        return countSavedQuery(job);
+    refuseParameters(job);
     // Through the connection: a linked table is counted in its own file.
     const std::shared_ptr<jet::Table> t = job.connection().table(job.cmd.table);
     job.out.text() += std::to_string(t->rowCount()) + "\n";

@@ -10,6 +10,9 @@
 #include "jetcat/Output.h"
 
 #include "data/Connection.h"
+#include "export/sql/QueryEngine.h"
+
+#include <csignal>
 
 #include <optional>
 #include <string>
@@ -29,6 +32,19 @@ public:
 
 private:
     std::optional<ado::Connection> cnn;
+};
+
+// While it lives, Ctrl-C stops the statement the engine runs (its step() fails with "interrupted")
+// instead of ending the program.
+class InterruptOnCtrlC {
+public:
+    explicit InterruptOnCtrlC(ado::sql::QueryEngine& engine);
+    ~InterruptOnCtrlC();
+    InterruptOnCtrlC(const InterruptOnCtrlC&) = delete;
+    InterruptOnCtrlC& operator=(const InterruptOnCtrlC&) = delete;
+
+private:
+    struct sigaction before = {};
 };
 
 // The names of the tables of type "TABLE", in the schema rowset's order (the viewer's).

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "jetcat/Queries.h"
 
+#include "jetcat/Failures.h"
 #include "jetcat/Password.h"
 
+#include "data/Errors.h"
 #include "export/JsonWriter.h"
+#include "export/sql/SavedQueries.h"
 #include "jet/Errors.h"
 #include "jet/Queries.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <unordered_map>
@@ -113,6 +117,129 @@ bool writeQuery(Job& job)
         return false;
     }
     throw jet::Error(jet::err::NoSuchTable, jet::err::noSuchTable(name));
+}
+
+namespace {
+
+// A line of standard input, without its line end; nullopt at its end.
+std::optional<std::string> readLine()
+{
+    std::string line;
+    for (int c; (c = std::getc(stdin)) != EOF;) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return line;
+        }
+        line.push_back(char(c));
+    }
+    return line.empty() ? std::nullopt : std::optional(line);
+}
+
+// The saved query TABLE ready to run: the engine over the file and the statement, its parameters
+// bound.
+struct SavedQueryRun {
+    explicit SavedQueryRun(Job& job) : engine(job.connection()), saved(job.connection(), engine)
+    {
+        for (const std::string& note : engine.notes())
+            std::fprintf(stderr, "jetcat: %s\n", note.c_str());
+        query = saved.find(job.cmd.table);
+        if (!query) // named in the catalog, but MSysQueries holds nothing of it
+            throw Refused{job.cmd.table + ": " +
+                          (saved.damage().empty() ? "MSysQueries holds no rows of it" : saved.damage())};
+        if (!query->runnable())
+            throw Refused{query->name + ": " + query->problem};
+        std::vector<std::pair<std::string, std::string>> values;
+        for (const auto& [name, value] : job.cmd.params) {
+            const auto same = [&](const std::string& p) { return jet::foldName(p) == jet::foldName(name); };
+            if (std::none_of(query->parameters.begin(), query->parameters.end(), same))
+                throw Refused{query->name + ": the query has no parameter '" + name + "'" +
+                              (query->parameters.empty() ? std::string() : " (its parameters: " + listed() + ")")};
+        }
+        const bool terminal = ::isatty(STDIN_FILENO);
+        for (const std::string& p : query->parameters) {
+            auto given = std::find_if(job.cmd.params.begin(), job.cmd.params.end(),
+                                      [&](const auto& v) { return jet::foldName(v.first) == jet::foldName(p); });
+            if (given != job.cmd.params.end()) {
+                values.emplace_back(p, given->second);
+                continue;
+            }
+            if (!terminal)
+                throw Refused{query->name + ": the parameter '" + p + "' is not given (--param '" + p + "=VALUE')"};
+            // As Access asks: the box "Enter Parameter Value" with the parameter's name above the answer.
+            std::fprintf(stderr, "Enter Parameter Value\n%s: ", p.c_str());
+            std::fflush(stderr);
+            auto answer = readLine();
+            if (!answer)
+                throw Refused{query->name + ": no value was given for the parameter '" + p + "'"};
+            values.emplace_back(p, std::move(*answer));
+        }
+        try {
+            statement.emplace(saved.open(*query, values));
+        } catch (const jet::Error& e) {
+            throw Refused{query->name + ": " + e.what()};
+        }
+    }
+    std::string listed() const
+    {
+        std::string s;
+        for (const std::string& p : query->parameters)
+            s += (s.empty() ? "'" : ", '") + p + "'";
+        return s;
+    }
+    // Runs body; an SQL error of a step (interrupted, an error of a function) names the query.
+    template <typename F>
+    void run(F&& body)
+    {
+        InterruptOnCtrlC ctrlC(engine);
+        try {
+            body(*statement);
+        } catch (const jet::Error& e) {
+            if (e.number == ado::err::BadSql)
+                throw Refused{query->name + ": " + e.what()};
+            throw;
+        }
+    }
+
+    ado::sql::QueryEngine engine;
+    ado::sql::SavedQueries saved;
+    const ado::sql::RunnableQuery* query = nullptr;
+    std::optional<ado::sql::Query> statement;
+};
+
+} // namespace
+
+bool namesSavedQuery(Job& job)
+{
+    const std::string name = jet::foldName(job.cmd.table);
+    bool query = false;
+    for (const jet::CatalogEntry& e : job.database()->catalog()) {
+        if (jet::foldName(e.name) != name)
+            continue;
+        if (e.type != "VIEW")
+            return false; // a table of that name wins
+        query = true;
+    }
+    return query;
+}
+
+bool writeSavedQuery(Job& job, ado::TableSink& sink)
+{
+    SavedQueryRun r(job);
+    r.run([&](ado::sql::Query& q) { ado::sql::writeQuery(q, sink, r.query->name); });
+    return true;
+}
+
+bool countSavedQuery(Job& job)
+{
+    SavedQueryRun r(job);
+    uint64_t n = 0;
+    r.run([&](ado::sql::Query& q) {
+        while (q.step())
+            ++n;
+    });
+    job.out.text() += std::to_string(n) + "\n";
+    return true;
 }
 
 bool writeLinks(Job& job)

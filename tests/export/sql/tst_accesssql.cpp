@@ -82,6 +82,16 @@ void tst_accesssql::translation_data()
                                      << R"(SELECT T."a b", "T"."c", T.* FROM T)";
     QTest::newRow("joins nested") << "SELECT * FROM (A LEFT JOIN B ON A.x = B.x) INNER JOIN C ON (B.y = C.y)"
                                   << "SELECT * FROM (A LEFT JOIN B ON A.x = B.x) INNER JOIN C ON (B.y = C.y)";
+    // What the query builder leaves bare can be a keyword of SQLite's, not of Access's.
+    QTest::newRow("SQLite's keywords as names")
+        << "SELECT Raise.Action, Match FROM Raise WHERE Raise.Match > 1"
+        << R"(SELECT "Raise"."Action", "Match" FROM "Raise" WHERE "Raise"."Match" > 1)";
+    QTest::newRow("a one-word parameter without brackets")
+        << "PARAMETERS Town Text, [From] Long;\nSELECT * FROM T WHERE City = Town AND ID >= [From] AND T.Town = 1"
+        << "SELECT * FROM T WHERE City = :Town AND ID >= :From AND T.Town = 1";
+    QTest::newRow("a blank in a parameter's name, unbracketed")
+        << "PARAMETERS User Name Text ( 255 );\nSELECT * FROM T WHERE n = [User Name]"
+        << "SELECT * FROM T WHERE n = :User_Name";
 }
 
 void tst_accesssql::translation()
@@ -114,6 +124,10 @@ void tst_accesssql::refused_data()
                                       << "integer division" << 10;
     QTest::newRow("bad date") << "SELECT * FROM T WHERE d = #31/31/2000#"
                               << "no date" << 27;
+    QTest::newRow("a text that is no date") << "SELECT * FROM T WHERE d = #soon#"
+                                            << "no date" << 27;
+    QTest::newRow("a day past the month's end") << "SELECT * FROM T WHERE d = #2/30/2021#"
+                                                << "no date" << 27;
     QTest::newRow("open bracket") << "SELECT [a FROM T"
                                   << "not closed" << 8;
     QTest::newRow("two statements") << "SELECT 1; SELECT 2"
