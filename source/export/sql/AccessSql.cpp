@@ -26,9 +26,9 @@ namespace {
 struct Token {
     enum Kind { Space, Word, Name, Text, Number, Date, Punct };
     Kind kind;
-    std::string text; // Word, Punct, Number as written; Name and Text without their quotes
-    size_t at;        // from 1
-    int depth = 0;    // parentheses around it ("(" and ")" count as outside)
+    std::string text;  // Word, Punct, Number as written; Name and Text without their quotes
+    size_t at;         // from 1
+    int depth = 0;     // parentheses around it ("(" and ")" count as outside)
     bool call = false; // Plain: the name of one of Access's functions, its arguments following
 };
 
@@ -129,12 +129,11 @@ bool isPunct(const Token& t, std::string_view p) { return t.kind == Token::Punct
 // The words of SQL that are no function names, so that "IN (" is no call.
 bool isKeyword(const std::string& u)
 {
-    static const char* const k[] = {"ALL",      "AND",   "AS",     "ASC",    "BETWEEN", "BY",    "CASE",   "DESC",
-                                    "DISTINCT", "ELSE",  "END",    "EXISTS", "FROM",    "FULL",  "GROUP",  "HAVING",
-                                    "IN",       "INNER", "INTO",   "IS",     "JOIN",    "LEFT",  "LIKE",   "NOT",
-                                    "NULL",     "ON",    "OR",     "ORDER",  "OUTER",   "RIGHT", "SELECT", "SET",
-                                    "THEN",     "UNION", "VALUES", "WHEN",   "WHERE",   "MATCH", "LIMIT",  "TOP",
-                                    "GLOB"};
+    static const char* const k[] = {
+        "ALL",    "AND",    "AS",   "ASC",   "BETWEEN", "BY",    "CASE",  "DESC",  "DISTINCT", "ELSE", "END",
+        "EXISTS", "FROM",   "FULL", "GROUP", "HAVING",  "IN",    "INNER", "INTO",  "IS",       "JOIN", "LEFT",
+        "LIKE",   "NOT",    "NULL", "ON",    "OR",      "ORDER", "OUTER", "RIGHT", "SELECT",   "SET",  "THEN",
+        "UNION",  "VALUES", "WHEN", "WHERE", "MATCH",   "LIMIT", "TOP",   "GLOB"};
     return std::find(std::begin(k), std::end(k), u) != std::end(k);
 }
 
@@ -235,10 +234,11 @@ struct Call {
 void takes(const Call& c, size_t from, size_t to)
 {
     if (c.args.size() < from || c.args.size() > to)
-        throw UntranslatableSql("the function " + c.name + " takes " +
-                                    (from == to ? std::to_string(from) : std::to_string(from) + " to " + std::to_string(to)) +
-                                    " values, not " + std::to_string(c.args.size()),
-                                c.at);
+        throw UntranslatableSql(
+            "the function " + c.name + " takes " +
+                (from == to ? std::to_string(from) : std::to_string(from) + " to " + std::to_string(to)) +
+                " values, not " + std::to_string(c.args.size()),
+            c.at);
 }
 
 // form with $1 ... $9 replaced by the arguments.
@@ -355,8 +355,9 @@ std::string plainInStr(const Call& c)
     // for is written in the query and has no other letter: its letters match A to Z and a to z only.
     const std::string* find = textArg(c, c.args.size() - 1);
     if (!find || !asciiOnly(*find))
-        refuse(c, "ignores case for every letter, which SQLite's own lower() does only for A to Z: it can be said "
-                  "only for a text written in the query with no letter beyond A to Z");
+        refuse(c,
+               "ignores case for every letter, which SQLite's own lower() does only for A to Z: it can be said "
+               "only for a text written in the query with no letter beyond A to Z");
     std::string folded = *find;
     for (char& ch : folded)
         ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -459,9 +460,9 @@ std::string plainDateSerial(const Call& c)
     const std::string y = "CAST(" + c.args[0] + " AS INTEGER)";
     const std::string year = "(CASE WHEN " + y + " BETWEEN 0 AND 29 THEN " + y + " + 2000 WHEN " + y +
         " BETWEEN 30 AND 99 THEN " + y + " + 1900 ELSE " + y + " END)";
-    return "(CASE WHEN " + fill("$1 IS NULL OR $2 IS NULL OR $3 IS NULL", c) + " THEN NULL ELSE datetime(printf('%04d-01-01', " +
-        year + "), (CAST(" + c.args[1] + " AS INTEGER) - 1) || ' months', (CAST(" + c.args[2] +
-        " AS INTEGER) - 1) || ' days') END)";
+    return "(CASE WHEN " + fill("$1 IS NULL OR $2 IS NULL OR $3 IS NULL", c) +
+        " THEN NULL ELSE datetime(printf('%04d-01-01', " + year + "), (CAST(" + c.args[1] +
+        " AS INTEGER) - 1) || ' months', (CAST(" + c.args[2] + " AS INTEGER) - 1) || ' days') END)";
 }
 
 // DateAdd's, DateDiff's and DatePart's interval, which must be written in the query.
@@ -470,9 +471,11 @@ std::string intervalArg(const Call& c)
     const std::string* t = textArg(c, 0);
     static const char* const known[] = {"YYYY", "Q", "M", "D", "Y", "W", "WW", "H", "N", "S"};
     std::string u = t ? upper(*t) : std::string();
-    if (!t || std::find_if(std::begin(known), std::end(known), [&](const char* k) { return u == k; }) == std::end(known))
-        refuse(c, "needs its interval written in the query as one of 'yyyy', 'q', 'm', 'd', 'y', 'w', 'ww', 'h', 'n' "
-                  "and 's'");
+    if (!t ||
+        std::find_if(std::begin(known), std::end(known), [&](const char* k) { return u == k; }) == std::end(known))
+        refuse(c,
+               "needs its interval written in the query as one of 'yyyy', 'q', 'm', 'd', 'y', 'w', 'ww', 'h', 'n' "
+               "and 's'");
     return u;
 }
 
@@ -522,7 +525,7 @@ std::string plainDateDiff(const Call& c)
     if (iv == "W")
         return "(" + days + " / 7)";
     if (iv == "WW") // Sundays between: weeks from the Sunday on or before each day
-        return "((" + days + " - " + diff("%w") + ") / 7)";
+        return "((" + days + " - (" + diff("%w") + ")) / 7)";
     const std::string hours = "(" + days + " * 24 + " + diff("%H") + ")";
     if (iv == "H")
         return hours;
@@ -793,7 +796,8 @@ void concatenate(std::vector<Token>& tokens, size_t amp, SqlTarget target)
 {
     const int d = tokens[amp].depth;
     size_t start = amp;
-    while (start > 0 && tokens[start - 1].depth >= d && !(tokens[start - 1].depth == d && endsOperand(tokens[start - 1])))
+    while (start > 0 && tokens[start - 1].depth >= d &&
+           !(tokens[start - 1].depth == d && endsOperand(tokens[start - 1])))
         --start;
     size_t end = amp;
     std::vector<std::pair<size_t, size_t>> parts;
@@ -905,8 +909,7 @@ void rewritePlain(std::vector<Token>& tokens)
                 best = i;
                 deepest = tokens[i].depth + 1;
                 amp = false;
-            } else if (isPunct(tokens[i], "&") &&
-                       (tokens[i].depth > deepest || (tokens[i].depth == deepest && !amp))) {
+            } else if (isPunct(tokens[i], "&") && (tokens[i].depth > deepest || (tokens[i].depth == deepest && !amp))) {
                 best = i;
                 deepest = tokens[i].depth;
                 amp = true;
@@ -1111,6 +1114,7 @@ TranslatedSql translateAccessSql(std::string_view accessSql, SqlTarget target)
                 out.push_back({Token::Punct, p->second, t.at, t.depth});
                 continue;
             }
+            reads(t.text);
         }
         if (t.kind == Token::Date) {
             auto d = dateLiteral(t.text);
