@@ -73,8 +73,9 @@ size_t writeAccessQueries(jet::Database& db, SqliteFile& out,
         if (q.hidden || q.sql.empty())
             continue; // a form's own, or no SQL to make a view of (the note above says why)
         if (q.kind != jet::QueryKind::Select && q.kind != jet::QueryKind::Union) {
-            notes[i] = std::string("only select and union queries become views, and this is a ") +
-                jet::queryKindName(q.kind) + " query";
+            const std::string kind = jet::queryKindName(q.kind);
+            notes[i] = "only select and union queries become views, and this is " +
+                std::string(kind.find_first_of("aeiu") == 0 ? "an " : "a ") + kind + " query";
             continue;
         }
         if (!q.problem.empty()) {
@@ -150,8 +151,7 @@ size_t writeAccessQueries(jet::Database& db, SqliteFile& out,
             sqlite3_stmt* check = nullptr;
             const std::string select = "SELECT * FROM " + view;
             if (sqlite3_prepare_v2(out.handle(), select.c_str(), -1, &check, nullptr) != SQLITE_OK) {
-                notes[c.query] =
-                    std::string("SQLite does not take it as SQLite's SQL says it: ") + sqlite3_errmsg(out.handle());
+                notes[c.query] = std::string("SQLite refuses its translation: ") + sqlite3_errmsg(out.handle());
                 sqlite3_finalize(check);
                 out.exec("DROP VIEW " + view);
             } else {

@@ -333,7 +333,8 @@ void SqliteQueriesTest::corpusQueries()
                                      "SELECT \"table\" || ': ' || note FROM _conversion_notes WHERE note LIKE "
                                      "'The query is no view: %' ORDER BY \"table\"");
     QCOMPARE(notes.size(), 8);
-    QVERIFY2(notes.filter("UnionQuery: The query is no view: SQLite does not take it").size() == 1,
+    QVERIFY2(notes.filter("UnionQuery: The query is no view: SQLite refuses its translation: no such column").size() ==
+                 1,
              qPrintable(notes.join('\n')));
     QVERIFY2(notes.filter(QRegularExpression("CrosstabQuery: .* a crosstab query\\.$")).size() == 1,
              qPrintable(notes.join('\n')));
