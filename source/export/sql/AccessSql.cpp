@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace ado::sql {
 
@@ -25,9 +26,10 @@ namespace {
 struct Token {
     enum Kind { Space, Word, Name, Text, Number, Date, Punct };
     Kind kind;
-    std::string text; // Word, Punct, Number as written; Name and Text without their quotes
-    size_t at;        // from 1
-    int depth = 0;    // parentheses around it ("(" and ")" count as outside)
+    std::string text;  // Word, Punct, Number as written; Name and Text without their quotes
+    size_t at;         // from 1
+    int depth = 0;     // parentheses around it ("(" and ")" count as outside)
+    bool call = false; // Plain: the name of one of Access's functions, its arguments following
 };
 
 std::string upper(std::string_view s)
@@ -127,11 +129,11 @@ bool isPunct(const Token& t, std::string_view p) { return t.kind == Token::Punct
 // The words of SQL that are no function names, so that "IN (" is no call.
 bool isKeyword(const std::string& u)
 {
-    static const char* const k[] = {"ALL",      "AND",   "AS",     "ASC",    "BETWEEN", "BY",    "CASE",   "DESC",
-                                    "DISTINCT", "ELSE",  "END",    "EXISTS", "FROM",    "FULL",  "GROUP",  "HAVING",
-                                    "IN",       "INNER", "INTO",   "IS",     "JOIN",    "LEFT",  "LIKE",   "NOT",
-                                    "NULL",     "ON",    "OR",     "ORDER",  "OUTER",   "RIGHT", "SELECT", "SET",
-                                    "THEN",     "UNION", "VALUES", "WHEN",   "WHERE",   "MATCH", "LIMIT",  "TOP"};
+    static const char* const k[] = {
+        "ALL",    "AND",    "AS",   "ASC",   "BETWEEN", "BY",    "CASE",  "DESC",  "DISTINCT", "ELSE", "END",
+        "EXISTS", "FROM",   "FULL", "GROUP", "HAVING",  "IN",    "INNER", "INTO",  "IS",       "JOIN", "LEFT",
+        "LIKE",   "NOT",    "NULL", "ON",    "OR",      "ORDER", "OUTER", "RIGHT", "SELECT",   "SET",  "THEN",
+        "UNION",  "VALUES", "WHEN", "WHERE", "MATCH",   "LIMIT", "TOP",   "GLOB"};
     return std::find(std::begin(k), std::end(k), u) != std::end(k);
 }
 
@@ -150,27 +152,6 @@ Token asName(Token t)
     if (std::find(std::begin(words), std::end(words), u) == std::end(words))
         t.kind = Token::Name;
     return t;
-}
-
-// Access's functions that a query may call, and the aggregates SQLite has under the same name.
-const std::map<std::string, std::string>& functions()
-{
-    static const std::map<std::string, std::string> f = [] {
-        std::map<std::string, std::string> m;
-        for (const char* n : {"IIF",     "NZ",       "SWITCH",   "LEFT",       "RIGHT", "MID",     "LEN",    "INSTR",
-                              "UCASE",   "LCASE",    "TRIM",     "LTRIM",      "RTRIM", "REPLACE", "STR",    "VAL",
-                              "CSTR",    "CLNG",     "CINT",     "CDBL",       "CCUR",  "CDATE",   "INT",    "FIX",
-                              "ROUND",   "YEAR",     "MONTH",    "DAY",        "HOUR",  "MINUTE",  "SECOND", "WEEKDAY",
-                              "DATEADD", "DATEDIFF", "DATEPART", "DATESERIAL", "DATE",  "NOW",     "FORMAT", "ABS"}) {
-            std::string lower(n);
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return char(std::tolower(c)); });
-            m[n] = "acc_" + lower;
-        }
-        for (const char* n : {"SUM", "AVG", "COUNT", "MIN", "MAX"})
-            m[n] = {}; // SQLite's own, as written
-        return m;
-    }();
-    return f;
 }
 
 // "9/21/1974 1:05:00 PM", "1974-09-21", "13:05" as the text the tables hold dates in.
@@ -269,6 +250,631 @@ std::string join(const std::vector<Token>& tokens, size_t from, size_t to)
     return s;
 }
 
+// ---- Access's functions, for the engine (acc_*) and in SQLite's own SQL (Plain) ------------------
+
+// A call of one of Access's functions, its arguments translated.
+struct Call {
+    std::string name; // as written
+    std::vector<std::string> args;
+    std::vector<const Token*> single; // the argument's one token, when it is one; else null
+    size_t at;
+};
+
+[[noreturn]] void refuse(const Call& c, const std::string& why)
+{
+    throw UntranslatableSql(c.name + " " + why + " in SQLite's own SQL", c.at);
+}
+
+void takes(const Call& c, size_t from, size_t to)
+{
+    if (c.args.size() < from || c.args.size() > to)
+        throw UntranslatableSql(
+            "the function " + c.name + " takes " +
+                (from == to ? std::to_string(from) : std::to_string(from) + " to " + std::to_string(to)) +
+                " values, not " + std::to_string(c.args.size()),
+            c.at);
+}
+
+// form with $1 ... $9 replaced by the arguments.
+std::string fill(std::string_view form, const Call& c)
+{
+    std::string out;
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == '$' && i + 1 < form.size() && form[i + 1] >= '1' && form[i + 1] <= '9') {
+            const size_t k = size_t(form[++i] - '1');
+            out += k < c.args.size() ? c.args[k] : "NULL";
+        } else {
+            out.push_back(form[i]);
+        }
+    }
+    return out;
+}
+
+// The argument's text when it is a text written in the query.
+const std::string* textArg(const Call& c, size_t i)
+{
+    return i < c.single.size() && c.single[i] && c.single[i]->kind == Token::Text ? &c.single[i]->text : nullptr;
+}
+
+bool asciiOnly(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+// A date argument as SQLite's date functions read it: the text as it is, a number of Access's
+// days (from 1899-12-30) as a Julian day; a day before 1899-12-30 (which Access counts
+// differently) as Null.
+std::string dateArg(const std::string& x)
+{
+    return "(CASE WHEN typeof(" + x + ") IN ('integer', 'real') THEN CASE WHEN " + x + " >= 0 THEN " + x +
+        " + 2415018.5 END ELSE " + x + " END)";
+}
+
+std::string part(const char* field, const std::string& date)
+{
+    return std::string("CAST(strftime('") + field + "', " + date + ") AS INTEGER)";
+}
+
+// Half to even, at 1/scale, as the engine's roundEven does it: y = x * scale; the whole part t of y
+// and what is left, f, are exact in doubles below 2^52 (above, y is whole already).
+std::string roundedWhole(const std::string& y)
+{
+    const std::string t = "CAST(" + y + " AS INTEGER)", f = "(" + y + " - " + t + ")";
+    return "(CASE WHEN abs(" + y + ") >= 4503599627370496.0 THEN " + t + " ELSE " + t + " + CASE WHEN " + f +
+        " > 0.5 THEN 1 WHEN " + f + " < -0.5 THEN -1 WHEN " + f + " = 0.5 OR " + f + " = -0.5 THEN " + t +
+        " % 2 ELSE 0 END END)";
+}
+
+std::string roundedReal(const std::string& x, int places)
+{
+    if (places == 0)
+        return "(CASE WHEN abs(" + x + ") >= 4503599627370496.0 THEN CAST(" + x + " AS REAL) ELSE CAST(" +
+            roundedWhole(x) + " AS REAL) END)";
+    const std::string scale = "1" + std::string(size_t(places), '0') + ".0";
+    const std::string y = "(" + x + " * " + scale + ")";
+    return "(CASE WHEN abs(" + y + ") >= 4503599627370496.0 THEN " + x + " * 1.0 ELSE " + roundedWhole(y) + " / " +
+        scale + " END)";
+}
+
+std::string plainIif(const Call& c)
+{
+    takes(c, 3, 3);
+    return fill("(CASE WHEN $1 THEN $2 ELSE $3 END)", c);
+}
+
+std::string plainNz(const Call& c)
+{
+    takes(c, 1, 2);
+    return fill(c.args.size() == 1 ? "ifnull($1, '')" : "ifnull($1, $2)", c);
+}
+
+std::string plainSwitch(const Call& c)
+{
+    if (c.args.empty() || c.args.size() % 2)
+        throw UntranslatableSql("Switch needs pairs of a condition and a value", c.at);
+    std::string s = "(CASE";
+    for (size_t i = 0; i < c.args.size(); i += 2)
+        s += " WHEN " + c.args[i] + " THEN " + c.args[i + 1];
+    return s + " END)";
+}
+
+std::string plainLeft(const Call& c)
+{
+    takes(c, 2, 2);
+    return fill("substr($1, 1, $2)", c);
+}
+
+std::string plainRight(const Call& c)
+{
+    takes(c, 2, 2);
+    return fill("substr($1, max(length($1) - $2, 0) + 1)", c);
+}
+
+std::string plainMid(const Call& c)
+{
+    takes(c, 2, 3);
+    return fill(c.args.size() == 2 ? "substr($1, $2)" : "substr($1, $2, $3)", c);
+}
+
+std::string plainLen(const Call& c)
+{
+    takes(c, 1, 1);
+    return fill("length($1)", c);
+}
+
+std::string plainInStr(const Call& c)
+{
+    takes(c, 2, 3);
+    // Access ignores case. SQLite's lower() folds only A to Z, which is enough when the text looked
+    // for is written in the query and has no other letter: its letters match A to Z and a to z only.
+    const std::string* find = textArg(c, c.args.size() - 1);
+    if (!find || !asciiOnly(*find))
+        refuse(c,
+               "ignores case for every letter, which SQLite's own lower() does only for A to Z: it can be said "
+               "only for a text written in the query with no letter beyond A to Z");
+    std::string folded = *find;
+    for (char& ch : folded)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string f = quoted(folded, '\'');
+    if (c.args.size() == 2)
+        return "instr(lower(" + c.args[0] + "), " + f + ")";
+    if (folded.empty())
+        refuse(c, "from a start position, looking for an empty text, has no exact form");
+    const std::string found = "instr(substr(lower(" + c.args[1] + "), " + c.args[0] + "), " + f + ")";
+    return "(" + found + " + (" + c.args[0] + " - 1) * (" + found + " > 0))";
+}
+
+std::string plainCase(const Call& c)
+{
+    takes(c, 1, 1);
+    refuse(c, "changes the case of every letter, which SQLite's own upper() and lower() do only for A to Z");
+}
+
+template <const char* Form>
+std::string plainOne(const Call& c)
+{
+    takes(c, 1, 1);
+    return fill(Form, c);
+}
+
+constexpr char kTrim[] = "trim($1)", kLTrim[] = "ltrim($1)", kRTrim[] = "rtrim($1)",
+               kStr[] = "(CASE WHEN substr($1, 1, 1) = '-' THEN '' ELSE ' ' END || $1)",
+               kVal[] = "CAST(replace(replace($1, ' ', ''), char(9), '') AS REAL)", kCStr[] = "CAST($1 AS TEXT)",
+               kCDbl[] = "CAST($1 AS REAL)", kAbs[] = "abs($1)",
+               kInt[] = "(CASE WHEN typeof($1) = 'integer' THEN $1 WHEN abs($1) >= 4503599627370496.0 THEN CAST($1 AS "
+                        "REAL) ELSE CAST(CAST($1 AS INTEGER) - ($1 * 1.0 < CAST($1 AS INTEGER)) AS REAL) END)",
+               kFix[] = "(CASE WHEN typeof($1) = 'integer' THEN $1 WHEN abs($1) >= 4503599627370496.0 THEN CAST($1 AS "
+                        "REAL) ELSE CAST(CAST($1 AS INTEGER) AS REAL) END)";
+
+std::string plainReplace(const Call& c)
+{
+    takes(c, 3, 3);
+    return fill("replace($1, $2, $3)", c);
+}
+
+std::string plainWhole(const Call& c)
+{
+    takes(c, 1, 1);
+    return roundedWhole(c.args[0]);
+}
+
+std::string plainCCur(const Call& c)
+{
+    takes(c, 1, 1);
+    return roundedReal(c.args[0], 4);
+}
+
+std::string plainRound(const Call& c)
+{
+    takes(c, 1, 2);
+    int places = 0;
+    if (c.args.size() == 2) {
+        const Token* n = c.single[1];
+        if (!n || n->kind != Token::Number || n->text.find_first_not_of("0123456789") != std::string::npos ||
+            n->text.size() > 2 || std::stoi(n->text) > 15)
+            refuse(c, "rounds half to even, which can be said only with its places written in the query (0 to 15)");
+        places = std::stoi(n->text);
+    }
+    return "(CASE WHEN typeof(" + c.args[0] + ") = 'integer' THEN " + c.args[0] + " ELSE " +
+        roundedReal(c.args[0], places) + " END)";
+}
+
+std::string plainCDate(const Call& c)
+{
+    takes(c, 1, 1);
+    refuse(c, "reads a date as the machine's settings write it, which has no form");
+}
+
+std::string plainFormat(const Call& c)
+{
+    takes(c, 1, 2);
+    refuse(c, "writes numbers and dates as the machine's settings say, which has no form");
+}
+
+template <char Field>
+std::string plainDatePart1(const Call& c)
+{
+    takes(c, 1, 1);
+    const char field[] = {'%', Field, 0};
+    return part(field, dateArg(c.args[0]));
+}
+
+std::string plainWeekday(const Call& c)
+{
+    takes(c, 1, 2);
+    const std::string w = part("%w", dateArg(c.args[0]));
+    if (c.args.size() == 1)
+        return "(" + w + " + 1)";
+    return "((" + w + " + 8 - ifnull(" + c.args[1] + ", 1)) % 7 + 1)";
+}
+
+std::string plainDateSerial(const Call& c)
+{
+    takes(c, 3, 3);
+    const std::string y = "CAST(" + c.args[0] + " AS INTEGER)";
+    const std::string year = "(CASE WHEN " + y + " BETWEEN 0 AND 29 THEN " + y + " + 2000 WHEN " + y +
+        " BETWEEN 30 AND 99 THEN " + y + " + 1900 ELSE " + y + " END)";
+    return "(CASE WHEN " + fill("$1 IS NULL OR $2 IS NULL OR $3 IS NULL", c) +
+        " THEN NULL ELSE datetime(printf('%04d-01-01', " + year + "), (CAST(" + c.args[1] +
+        " AS INTEGER) - 1) || ' months', (CAST(" + c.args[2] + " AS INTEGER) - 1) || ' days') END)";
+}
+
+// DateAdd's, DateDiff's and DatePart's interval, which must be written in the query.
+std::string intervalArg(const Call& c)
+{
+    const std::string* t = textArg(c, 0);
+    static const char* const known[] = {"YYYY", "Q", "M", "D", "Y", "W", "WW", "H", "N", "S"};
+    std::string u = t ? upper(*t) : std::string();
+    if (!t ||
+        std::find_if(std::begin(known), std::end(known), [&](const char* k) { return u == k; }) == std::end(known))
+        refuse(c,
+               "needs its interval written in the query as one of 'yyyy', 'q', 'm', 'd', 'y', 'w', 'ww', 'h', 'n' "
+               "and 's'");
+    return u;
+}
+
+std::string plainDateAdd(const Call& c)
+{
+    takes(c, 3, 3);
+    const std::string iv = intervalArg(c), d = dateArg(c.args[2]), n = "CAST(" + c.args[1] + " AS INTEGER)";
+    auto seconds = [&](const char* each) { return "datetime(" + d + ", (" + n + " * " + each + ") || ' seconds')"; };
+    if (iv == "D" || iv == "Y" || iv == "W")
+        return seconds("86400");
+    if (iv == "WW")
+        return seconds("604800");
+    if (iv == "H")
+        return seconds("3600");
+    if (iv == "N")
+        return seconds("60");
+    if (iv == "S")
+        return seconds("1");
+    // Months: the same day of the month so many months on, or the month's last day where it has
+    // fewer; the time of day kept.
+    const std::string k = "(" + n + (iv == "YYYY" ? " * 12" : iv == "Q" ? " * 3" : "") + ")";
+    const std::string lastDay =
+        part("%d", "date(" + d + ", 'start of month', (" + k + " + 1) || ' months', '-1 days')");
+    return "datetime(date(" + d + ", 'start of month', " + k + " || ' months'), (min(" + part("%d", d) + ", " +
+        lastDay + ") - 1) || ' days', (strftime('%H', " + d + ") * 3600 + strftime('%M', " + d +
+        ") * 60 + strftime('%S', " + d + ")) || ' seconds')";
+}
+
+std::string plainDateDiff(const Call& c)
+{
+    takes(c, 3, 4);
+    if (c.args.size() == 4)
+        refuse(c, "with a first day of the week has no form");
+    const std::string iv = intervalArg(c), a = dateArg(c.args[1]), b = dateArg(c.args[2]);
+    const std::string days = "CAST(julianday(date(" + b + ")) - julianday(date(" + a + ")) AS INTEGER)";
+    auto diff = [&](const char* field) { return part(field, b) + " - " + part(field, a); };
+    if (iv == "YYYY")
+        return "(" + diff("%Y") + ")";
+    if (iv == "Q")
+        return "((" + part("%Y", b) + " * 4 + (" + part("%m", b) + " - 1) / 3) - (" + part("%Y", a) + " * 4 + (" +
+            part("%m", a) + " - 1) / 3))";
+    if (iv == "M")
+        return "((" + part("%Y", b) + " * 12 + " + part("%m", b) + ") - (" + part("%Y", a) + " * 12 + " +
+            part("%m", a) + "))";
+    if (iv == "D" || iv == "Y")
+        return days;
+    if (iv == "W")
+        return "(" + days + " / 7)";
+    if (iv == "WW") // Sundays between: weeks from the Sunday on or before each day
+        return "((" + days + " - (" + diff("%w") + ")) / 7)";
+    const std::string hours = "(" + days + " * 24 + " + diff("%H") + ")";
+    if (iv == "H")
+        return hours;
+    const std::string minutes = "(" + hours + " * 60 + " + diff("%M") + ")";
+    if (iv == "N")
+        return minutes;
+    return "(" + minutes + " * 60 + " + diff("%S") + ")";
+}
+
+std::string plainDatePart(const Call& c)
+{
+    takes(c, 2, 3);
+    if (c.args.size() == 3)
+        refuse(c, "with a first day of the week has no form");
+    const std::string iv = intervalArg(c), d = dateArg(c.args[1]);
+    if (iv == "Q")
+        return "((" + part("%m", d) + " + 2) / 3)";
+    if (iv == "W")
+        return "(" + part("%w", d) + " + 1)";
+    if (iv == "WW")
+        return "((" + part("%j", d) + " + " + part("%w", "strftime('%Y-01-01', " + d + ")") + " - 1) / 7 + 1)";
+    static const std::map<std::string, const char*> fields = {{"YYYY", "%Y"}, {"M", "%m"}, {"D", "%d"}, {"Y", "%j"},
+                                                              {"H", "%H"},    {"N", "%M"}, {"S", "%S"}};
+    return part(fields.at(iv), d);
+}
+
+std::string plainDate(const Call& c)
+{
+    takes(c, 0, 0);
+    return "(date('now', 'localtime') || ' 00:00:00')";
+}
+
+std::string plainNow(const Call& c)
+{
+    takes(c, 0, 0);
+    return "datetime('now', 'localtime')";
+}
+
+using PlainForm = std::string (*)(const Call&);
+
+struct AccessFunction {
+    const char* name;
+    PlainForm plain; // null: SQLite's own aggregate, as written in both
+    std::string engine;
+};
+
+// Access's functions that a query may call, with their forms for each target, and the aggregates
+// SQLite has under the same name.
+const std::map<std::string, AccessFunction>& functions()
+{
+    static const std::map<std::string, AccessFunction> f = [] {
+        const std::pair<const char*, PlainForm> list[] = {
+            {"IIF", plainIif},
+            {"NZ", plainNz},
+            {"SWITCH", plainSwitch},
+            {"LEFT", plainLeft},
+            {"RIGHT", plainRight},
+            {"MID", plainMid},
+            {"LEN", plainLen},
+            {"INSTR", plainInStr},
+            {"UCASE", plainCase},
+            {"LCASE", plainCase},
+            {"TRIM", plainOne<kTrim>},
+            {"LTRIM", plainOne<kLTrim>},
+            {"RTRIM", plainOne<kRTrim>},
+            {"REPLACE", plainReplace},
+            {"STR", plainOne<kStr>},
+            {"VAL", plainOne<kVal>},
+            {"CSTR", plainOne<kCStr>},
+            {"CLNG", plainWhole},
+            {"CINT", plainWhole},
+            {"CDBL", plainOne<kCDbl>},
+            {"CCUR", plainCCur},
+            {"CDATE", plainCDate},
+            {"INT", plainOne<kInt>},
+            {"FIX", plainOne<kFix>},
+            {"ROUND", plainRound},
+            {"YEAR", plainDatePart1<'Y'>},
+            {"MONTH", plainDatePart1<'m'>},
+            {"DAY", plainDatePart1<'d'>},
+            {"HOUR", plainDatePart1<'H'>},
+            {"MINUTE", plainDatePart1<'M'>},
+            {"SECOND", plainDatePart1<'S'>},
+            {"WEEKDAY", plainWeekday},
+            {"DATEADD", plainDateAdd},
+            {"DATEDIFF", plainDateDiff},
+            {"DATEPART", plainDatePart},
+            {"DATESERIAL", plainDateSerial},
+            {"DATE", plainDate},
+            {"NOW", plainNow},
+            {"FORMAT", plainFormat},
+            {"ABS", plainOne<kAbs>},
+            {"SUM", nullptr},
+            {"AVG", nullptr},
+            {"COUNT", nullptr},
+            {"MIN", nullptr},
+            {"MAX", nullptr},
+        };
+        std::map<std::string, AccessFunction> m;
+        for (const auto& [name, plain] : list) {
+            AccessFunction a{name, plain, {}};
+            if (a.plain) {
+                a.engine = "acc_" + std::string(a.name);
+                std::transform(a.engine.begin(), a.engine.end(), a.engine.begin(),
+                               [](char ch) { return char(std::tolower(static_cast<unsigned char>(ch))); });
+            }
+            m.emplace(a.name, a);
+        }
+        return m;
+    }();
+    return f;
+}
+
+// Access's Like pattern as a pattern of SQLite's GLOB, which does not ignore case: each letter in
+// both its cases. fold is the case-folding of the engine's Like (towlower).
+std::string globPattern(std::string_view pattern, size_t at)
+{
+    auto refuseLike = [&](const std::string& why) {
+        throw UntranslatableSql("Like's pattern " + quoted(pattern, '\'') + " " + why, at);
+    };
+    const std::u32string p = [&] {
+        std::u32string out;
+        for (size_t i = 0; i < pattern.size();) {
+            const unsigned char ch = static_cast<unsigned char>(pattern[i]);
+            const int n = ch < 0x80 ? 1 : (ch >> 5) == 6 ? 2 : (ch >> 4) == 14 ? 3 : (ch >> 3) == 30 ? 4 : 0;
+            if (n == 0 || i + size_t(n) > pattern.size())
+                refuseLike("is no UTF-8 text");
+            char32_t cp = n == 1 ? ch : ch & (0x7F >> n);
+            for (int k = 1; k < n; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(pattern[i + size_t(k)]) & 0x3F);
+            out.push_back(cp);
+            i += size_t(n);
+        }
+        return out;
+    }();
+    auto fold = [](char32_t c) { return char32_t(std::towlower(wint_t(c))); };
+    auto utf8 = [](char32_t c) {
+        std::string out;
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+        return out;
+    };
+    // The characters that fold as c does: c, its lower and its upper case.
+    auto cases = [&](char32_t c) {
+        std::vector<char32_t> v{c};
+        for (char32_t o : {fold(c), char32_t(std::towupper(wint_t(c)))})
+            if (std::find(v.begin(), v.end(), o) == v.end() && fold(o) == fold(c))
+                v.push_back(o);
+        return v;
+    };
+    // A set of characters as a GLOB class: "]" first, "-" last, "^" not first.
+    auto classOf = [&](std::vector<char32_t> set, bool negate) {
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+        std::string body;
+        const bool close = std::binary_search(set.begin(), set.end(), U']');
+        const bool dash = std::binary_search(set.begin(), set.end(), U'-');
+        const bool caret = std::binary_search(set.begin(), set.end(), U'^');
+        if (close)
+            body += "]";
+        for (size_t i = 0; i < set.size();) {
+            size_t j = i;
+            while (j + 1 < set.size() && set[j + 1] == set[j] + 1)
+                ++j;
+            auto skip = [](char32_t c) { return c == U']' || c == U'-' || c == U'^'; };
+            if (j - i >= 2 && !skip(set[i]) && !skip(set[j]) && !(set[i] < U'-' && set[j] > U'-') &&
+                !(set[i] < U']' && set[j] > U']') && !(set[i] < U'^' && set[j] > U'^')) {
+                body += utf8(set[i]) + "-" + utf8(set[j]);
+            } else {
+                for (size_t k = i; k <= j; ++k)
+                    if (!skip(set[k]))
+                        body += utf8(set[k]);
+            }
+            i = j + 1;
+        }
+        if (caret)
+            body += "^";
+        if (dash)
+            body += "-";
+        if (!negate && body == "^")
+            return std::string("^");
+        if (!negate && set.size() == 1 && set[0] != U'*' && set[0] != U'?' && set[0] != U'[')
+            return utf8(set[0]);
+        return "[" + std::string(negate ? "^" : "") + body + "]";
+    };
+    std::string out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const char32_t c = p[i];
+        if (c == U'*' || c == U'?') {
+            out.push_back(char(c));
+        } else if (c == U'#') {
+            out += "[0-9]";
+        } else if (c == U'[') {
+            size_t k = i + 1;
+            const bool negate = k < p.size() && p[k] == U'!';
+            if (negate)
+                ++k;
+            const size_t first = k;
+            std::vector<std::pair<char32_t, char32_t>> members; // ranges; a character is lo == hi
+            for (; k < p.size() && (p[k] != U']' || k == first); ++k) {
+                if (k + 2 < p.size() && p[k + 1] == U'-' && p[k + 2] != U']') {
+                    members.push_back({p[k], p[k + 2]});
+                    k += 2;
+                } else {
+                    members.push_back({p[k], p[k]});
+                }
+            }
+            if (k >= p.size())
+                refuseLike("has a \"[\" that is not closed");
+            // The characters the engine's Like takes for these members: those whose folded form
+            // is a member's, or within a range between the folded ends.
+            std::vector<char32_t> set;
+            for (const auto& [lo, hi] : members) {
+                if (lo == hi) {
+                    for (char32_t o : cases(lo))
+                        set.push_back(o);
+                    continue;
+                }
+                if (lo >= 0x80 || hi >= 0x80)
+                    refuseLike("has a range beyond the characters of ASCII, whose letters GLOB cannot take in "
+                               "both cases");
+                for (char32_t x = 0; x < 0x80; ++x)
+                    if (fold(x) >= fold(lo) && fold(x) <= fold(hi))
+                        set.push_back(x);
+            }
+            out += classOf(set, negate);
+            i = k;
+        } else {
+            out += classOf(cases(c), false);
+        }
+    }
+    return out;
+}
+
+// The operand of a call or of "&" as one term: in parentheses unless it is one token.
+std::string term(const std::vector<Token>& tokens, size_t from, size_t to, std::string text)
+{
+    size_t count = 0;
+    for (size_t i = from; i < to; ++i)
+        if (tokens[i].kind != Token::Space)
+            ++count;
+    return count == 1 ? text : "(" + text + ")";
+}
+
+std::string trimmed(std::string s)
+{
+    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// The chain of "&" around tokens[amp] as one token: acc_cat(a, b, c), or for Plain the same said
+// with SQLite's own operators (Null only when every operand is Null, as in Access).
+void concatenate(std::vector<Token>& tokens, size_t amp, SqlTarget target)
+{
+    const int d = tokens[amp].depth;
+    size_t start = amp;
+    while (start > 0 && tokens[start - 1].depth >= d &&
+           !(tokens[start - 1].depth == d && endsOperand(tokens[start - 1])))
+        --start;
+    size_t end = amp;
+    std::vector<std::pair<size_t, size_t>> parts;
+    size_t partStart = start;
+    for (end = start; end < tokens.size(); ++end) {
+        const Token& t = tokens[end];
+        if (t.depth < d || (t.depth == d && endsOperand(t)))
+            break;
+        if (t.depth == d && isPunct(t, "&")) {
+            parts.push_back({partStart, end});
+            partStart = end + 1;
+        }
+    }
+    while (end > amp && tokens[end - 1].kind == Token::Space)
+        --end;
+    parts.push_back({partStart, end});
+    std::vector<std::string> operands;
+    for (const auto& [from, to] : parts) {
+        std::string operand = trimmed(join(tokens, from, to));
+        if (operand.empty())
+            throw UntranslatableSql("\"&\" needs a value on each side", tokens[amp].at);
+        operands.push_back(target == SqlTarget::Plain ? term(tokens, from, to, operand) : operand);
+    }
+    std::string call;
+    if (target == SqlTarget::Engine) {
+        call = "acc_cat(";
+        for (size_t k = 0; k < operands.size(); ++k)
+            call += (k ? ", " : "") + operands[k];
+        call += ")";
+    } else {
+        std::string allNull, joined;
+        for (size_t k = 0; k < operands.size(); ++k) {
+            allNull += (k ? " AND " : "") + operands[k] + " IS NULL";
+            joined += (k ? " || " : "") + std::string("coalesce(") + operands[k] + ", '')";
+        }
+        call = "(CASE WHEN " + allNull + " THEN NULL ELSE " + joined + " END)";
+    }
+    Token merged{Token::Punct, (start < amp && tokens[start].kind == Token::Space ? " " : "") + call, tokens[start].at,
+                 d};
+    tokens.erase(tokens.begin() + long(start), tokens.begin() + long(end));
+    tokens.insert(tokens.begin() + long(start), merged);
+}
+
 // a & b & c as acc_cat(a, b, c), innermost chains first.
 void rewriteConcatenation(std::vector<Token>& tokens)
 {
@@ -282,40 +888,73 @@ void rewriteConcatenation(std::vector<Token>& tokens)
             }
         if (amp == SIZE_MAX)
             return;
-        const int d = tokens[amp].depth;
-        size_t start = amp;
-        while (start > 0 && tokens[start - 1].depth >= d &&
-               !(tokens[start - 1].depth == d && endsOperand(tokens[start - 1])))
-            --start;
-        size_t end = amp;
-        std::vector<std::pair<size_t, size_t>> parts;
-        size_t partStart = start;
-        for (end = start; end < tokens.size(); ++end) {
-            const Token& t = tokens[end];
-            if (t.depth < d || (t.depth == d && endsOperand(t)))
-                break;
-            if (t.depth == d && isPunct(t, "&")) {
-                parts.push_back({partStart, end});
-                partStart = end + 1;
+        concatenate(tokens, amp, SqlTarget::Engine);
+    }
+}
+
+// The call whose name is tokens[at] as one token of its plain form.
+void collapseCall(std::vector<Token>& tokens, size_t at)
+{
+    const Token name = tokens[at];
+    size_t open = at + 1;
+    while (tokens[open].kind == Token::Space)
+        ++open;
+    Call c{name.text, {}, {}, name.at};
+    size_t close = open + 1, argStart = open + 1;
+    auto endArg = [&](size_t to) {
+        std::string text = trimmed(join(tokens, argStart, to));
+        const Token* one = nullptr;
+        for (size_t k = argStart; k < to; ++k)
+            if (tokens[k].kind != Token::Space)
+                one = one ? nullptr : &tokens[k];
+        if (text.empty() && !(c.args.empty() && isPunct(tokens[to], ")")))
+            throw UntranslatableSql("the function " + c.name + " is given an empty value", name.at);
+        if (!text.empty()) {
+            c.args.push_back(term(tokens, argStart, to, text));
+            c.single.push_back(one);
+        }
+        argStart = to + 1;
+    };
+    for (; close < tokens.size(); ++close) {
+        const Token& t = tokens[close];
+        if (t.depth == name.depth && isPunct(t, ")"))
+            break;
+        if (t.depth == name.depth + 1 && isPunct(t, ","))
+            endArg(close);
+    }
+    if (close >= tokens.size())
+        throw UntranslatableSql("the call of " + c.name + " is not closed", name.at);
+    endArg(close);
+    const std::string plain = functions().at(upper(name.text)).plain(c);
+    tokens.erase(tokens.begin() + long(at), tokens.begin() + long(close + 1));
+    tokens.insert(tokens.begin() + long(at), Token{Token::Punct, plain, name.at, name.depth});
+}
+
+// Plain: every call of Access's functions and every "&" in SQLite's own terms, the innermost first
+// (a call's arguments and an operand of "&" are whole when they are rewritten).
+void rewritePlain(std::vector<Token>& tokens)
+{
+    for (;;) {
+        size_t best = SIZE_MAX;
+        int deepest = -1;
+        bool amp = false;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i].call && tokens[i].depth + 1 > deepest) {
+                best = i;
+                deepest = tokens[i].depth + 1;
+                amp = false;
+            } else if (isPunct(tokens[i], "&") && (tokens[i].depth > deepest || (tokens[i].depth == deepest && !amp))) {
+                best = i;
+                deepest = tokens[i].depth;
+                amp = true;
             }
         }
-        while (end > amp && tokens[end - 1].kind == Token::Space)
-            --end;
-        parts.push_back({partStart, end});
-        std::string call = "acc_cat(";
-        for (size_t k = 0; k < parts.size(); ++k) {
-            std::string operand = join(tokens, parts[k].first, parts[k].second);
-            operand.erase(0, std::min(operand.size(), operand.find_first_not_of(' ')));
-            operand.erase(operand.find_last_not_of(' ') + 1);
-            if (operand.empty())
-                throw UntranslatableSql("\"&\" needs a value on each side", tokens[amp].at);
-            call += (k ? ", " : "") + operand;
-        }
-        call += ")";
-        Token merged{Token::Punct, (start < amp && tokens[start].kind == Token::Space ? " " : "") + call,
-                     tokens[start].at, d};
-        tokens.erase(tokens.begin() + long(start), tokens.begin() + long(end));
-        tokens.insert(tokens.begin() + long(start), merged);
+        if (best == SIZE_MAX)
+            return;
+        if (amp)
+            concatenate(tokens, best, SqlTarget::Plain);
+        else
+            collapseCall(tokens, best);
     }
 }
 
@@ -331,10 +970,16 @@ std::string parameterName(std::string_view declared)
 
 std::optional<std::string> accessDateText(std::string_view text) { return dateLiteral(text); }
 
-TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<std::string>& undeclared)
+TranslatedSql translateAccessSql(std::string_view accessSql, SqlTarget target,
+                                 const std::vector<std::string>& undeclared)
 {
     std::vector<Token> tokens = tokenize(accessSql);
     TranslatedSql result;
+    std::set<std::string> named; // folded
+    auto reads = [&](const std::string& name) {
+        if (named.insert(jet::foldName(name)).second)
+            result.names.push_back(name);
+    };
     auto next = [&](size_t i) {
         while (i < tokens.size() && tokens[i].kind == Token::Space)
             ++i;
@@ -456,6 +1101,22 @@ TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<s
                 out.push_back({Token::Number, "0", t.at, t.depth});
                 continue;
             }
+            if (u == "LIKE" && target == SqlTarget::Plain) {
+                // GLOB with the pattern made to ignore case; only a pattern written in the query.
+                const size_t n = next(i + 1);
+                const size_t after = n < tokens.size() ? next(n + 1) : n;
+                if (n >= tokens.size() || tokens[n].kind != Token::Text ||
+                    (after < tokens.size() && tokens[after].kind == Token::Punct && !isPunct(tokens[after], ")") &&
+                     !isPunct(tokens[after], ",") && !isPunct(tokens[after], ";")))
+                    throw UntranslatableSql("Like with a pattern that is not one text written in the query cannot be "
+                                            "said in SQLite's own SQL",
+                                            t.at);
+                out.push_back({Token::Word, "GLOB", t.at, t.depth});
+                out.push_back({Token::Space, " ", t.at, t.depth});
+                out.push_back({Token::Text, globPattern(tokens[n].text, tokens[n].at), tokens[n].at, tokens[n].depth});
+                i = n;
+                continue;
+            }
             if (u == "LIKE") {
                 out.push_back({Token::Word, "MATCH", t.at, t.depth});
                 continue;
@@ -472,7 +1133,12 @@ TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<s
                                                 " is not one Access's SQL has here (a function of "
                                                 "the database's own code cannot be run)",
                                             t.at);
-                out.push_back({Token::Word, f->second.empty() ? t.text : f->second, t.at, t.depth});
+                if (!f->second.plain)
+                    out.push_back(t); // SQLite's own aggregate
+                else if (target == SqlTarget::Engine)
+                    out.push_back({Token::Word, f->second.engine, t.at, t.depth});
+                else
+                    out.push_back({Token::Word, t.text, t.at, t.depth, true});
                 continue;
             }
             // A parameter may be named without brackets when its name is one word.
@@ -482,6 +1148,8 @@ TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<s
                 out.push_back({Token::Punct, p->second, t.at, t.depth});
                 continue;
             }
+            if (!isKeyword(u))
+                reads(t.text);
             out.push_back(call ? t : asName(t));
             continue;
         }
@@ -493,6 +1161,7 @@ TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<s
                 out.push_back({Token::Punct, p->second, t.at, t.depth});
                 continue;
             }
+            reads(t.text);
         }
         if (t.kind == Token::Date) {
             auto d = dateLiteral(t.text);
@@ -508,9 +1177,69 @@ TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<s
         out.push_back(t);
     }
     flushLimit(0);
-    rewriteConcatenation(out);
+    if (target == SqlTarget::Plain)
+        rewritePlain(out);
+    else
+        rewriteConcatenation(out);
     result.sql = join(out, 0, out.size());
     return result;
+}
+
+std::vector<size_t> dependencyOrder(const std::vector<std::string>& names,
+                                    const std::vector<std::vector<std::string>>& reads, std::vector<size_t>* circular)
+{
+    std::map<std::string, size_t> index; // folded name -> query
+    for (size_t i = 0; i < names.size(); ++i)
+        index.emplace(jet::foldName(names[i]), i);
+    enum State : uint8_t { Unseen, Open, Done, Circular };
+    std::vector<State> state(names.size(), Unseen);
+    std::vector<size_t> order;
+    // Depth first, without recursion: a query is done once every query it reads is.
+    for (size_t root = 0; root < names.size(); ++root) {
+        if (state[root] != Unseen)
+            continue;
+        std::vector<std::pair<size_t, size_t>> stack{{root, 0}}; // query, its next read to follow
+        state[root] = Open;
+        while (!stack.empty()) {
+            const size_t q = stack.back().first;
+            size_t& k = stack.back().second;
+            if (q < reads.size() && k < reads[q].size()) {
+                const auto it = index.find(jet::foldName(reads[q][k++]));
+                if (it == index.end())
+                    continue; // a table
+                const size_t r = it->second;
+                if (state[r] == Unseen) {
+                    state[r] = Open;
+                    stack.push_back({r, 0});
+                } else if (state[r] == Open) {
+                    // A circle: every query on the stack from r on.
+                    bool in = false;
+                    for (const auto& entry : stack) {
+                        in = in || entry.first == r;
+                        if (in)
+                            state[entry.first] = Circular;
+                    }
+                } else if (state[r] == Circular) {
+                    state[q] = Circular;
+                }
+                continue;
+            }
+            stack.pop_back();
+            if (state[q] == Open) {
+                state[q] = Done;
+                order.push_back(q);
+            } else if (!stack.empty()) {
+                state[stack.back().first] = Circular; // it reads a query that cannot be ordered
+            }
+        }
+    }
+    if (circular) {
+        circular->clear();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (state[i] == Circular)
+                circular->push_back(i);
+    }
+    return order;
 }
 
 // ---- the functions -----------------------------------------------------------------------------------
@@ -868,12 +1597,18 @@ std::optional<std::string> format(sqlite3_value* v, const std::string& pattern)
 
 #define FN(name) void name(sqlite3_context* ctx, int argc, Args argv)
 
+// Null as empty text, but Null & Null is Null, as in Access.
 FN(fnCat)
 {
     std::string s;
+    bool any = false;
     for (int i = 0; i < argc; ++i)
-        if (!isNull(argv[i]))
+        if (!isNull(argv[i])) {
             s += textOf(argv[i]);
+            any = true;
+        }
+    if (!any)
+        return sqlite3_result_null(ctx);
     resultText(ctx, s);
 }
 

@@ -131,7 +131,7 @@ SavedQueries::SavedQueries(Connection& connection, QueryEngine& engine) : engine
         RunnableQuery& q = list[i];
         const jet::SavedQuery& s = saved[i];
         try {
-            TranslatedSql t = translateAccessSql(s.sql, undeclared[i]);
+            TranslatedSql t = translateAccessSql(s.sql, SqlTarget::Engine, undeclared[i]);
             q.sqliteSql = std::move(t.sql);
             q.parameters = std::move(t.parameters);
         } catch (const UntranslatableSql& e) {

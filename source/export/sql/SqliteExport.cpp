@@ -499,12 +499,17 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
     out.names().insert(kConversionNotes);
     out.names().insert(kExactNumbers);
     out.names().insert(kAccessQueries);
+    std::vector<std::pair<std::string, std::string>> renamed; // for the views: names they cannot read by
+    for (const sql::TableDef& d : defs)
+        if (!d.source.empty() && d.source != d.name)
+            renamed.emplace_back(d.source, d.name);
     for (sql::TableDef& d : defs) {
         if (!startsWithNoCase(d.name, "sqlite_") && !startsWithNoCase(d.name, kConversionNotes) &&
             !startsWithNoCase(d.name, kExactNumbers) && !startsWithNoCase(d.name, kAccessQueries))
             continue;
         const std::string was = d.name;
         d.name = sql::uniqueName("_" + was, out.names());
+        renamed.emplace_back(was, d.name);
         note(was, "The table is named '" + d.name + "' in SQLite, where its own name is reserved.");
         for (sql::TableDef& other : defs)
             for (sql::ForeignKeyDef& fk : other.foreignKeys)
@@ -574,7 +579,8 @@ SqliteConverted convertDatabase(Connection& cnn, SqliteFile& out, const SqliteCo
             note(name, table->rowCountNote()); // a fact of the file, not damage
         ++result.tables;
     }
-    writeAccessQueries(*file, out, note);
+    // The saved queries, the select queries as views of the tables written.
+    writeAccessQueries(*file, out, note, renamed);
     return result;
 }
 

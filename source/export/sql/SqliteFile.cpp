@@ -416,6 +416,14 @@ void SqliteFile::putSchemaBack()
     std::vector<SchemaRow>().swap(aside);
 }
 
+void SqliteFile::restoreSchema()
+{
+    if (aside.empty())
+        return;
+    putSchemaBack();
+    exec("PRAGMA writable_schema=RESET"); // the connection reads the schema afresh
+}
+
 void SqliteFile::note(const std::string& table, const std::string& text) { noted.emplace_back(table, text); }
 
 void SqliteFile::exactNumber(const std::string& table, const std::string& column, int64_t rowid,

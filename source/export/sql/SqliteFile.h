@@ -81,6 +81,9 @@ public:
     // aside are written already and no statement names them again before commit(). Does nothing for
     // an existing file, or where SQLite refuses to change sqlite_master.
     void setSchemaAside();
+    // Puts the tables set aside back into the schema now, for statements that read them (a view is
+    // checked against its tables). Does nothing when none are aside.
+    void restoreSchema();
 
     // A line of _conversion_notes (table, note); the table is made by commit() when there is one.
     void note(const std::string& table, const std::string& text);

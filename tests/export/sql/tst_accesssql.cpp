@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Access's SQL run by SQLite: the translation of saved select queries (what changes, what is refused
-// and where), and Access's functions with Access's answers, through the query engine.
+// and where), and Access's functions with Access's answers, through the query engine and, said in
+// SQLite's own SQL, through a plain SQLite connection over the file's SQLite export.
 #include "export/sql/AccessSql.h"
 #include "export/sql/QueryEngine.h"
+#include "export/sql/SqliteExport.h"
 
 #include "data/Connection.h"
 
@@ -11,7 +13,48 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+using ado::sql::SqlTarget;
 using ado::sql::translateAccessSql;
+
+namespace {
+
+QString textOf(const jet::Value& v)
+{
+    if (v.kind == jet::Value::Kind::Null)
+        return QStringLiteral("<null>");
+    if (v.kind == jet::Value::Kind::Int)
+        return QString::number(v.i);
+    if (v.kind == jet::Value::Kind::Double)
+        return QString::number(v.d, 'g', 15);
+    return QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
+}
+
+// The first value of sql through SQLite alone, as text (as textOf), or "error: ...".
+QString plainValue(const std::string& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        out = "error: " + QString::fromUtf8(sqlite3_errmsg(db));
+    else if (sqlite3_step(st) != SQLITE_ROW)
+        out = "error: no row";
+    else
+        switch (sqlite3_column_type(st, 0)) {
+        case SQLITE_NULL: out = QStringLiteral("<null>"); break;
+        case SQLITE_INTEGER: out = QString::number(sqlite3_column_int64(st, 0)); break;
+        case SQLITE_FLOAT: out = QString::number(sqlite3_column_double(st, 0), 'g', 15); break;
+        default: out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
 
 class tst_accesssql : public QObject {
     Q_OBJECT
@@ -24,11 +67,17 @@ private slots:
     void refused();
     void functions_data();
     void functions();
+    void plainTranslation_data();
+    void plainTranslation();
+    void plainRefused_data();
+    void plainRefused();
     void savedQueries();
+    void dependencyOrder_data();
+    void dependencyOrder();
 
 private:
     QTemporaryDir dir;
-    std::string path;
+    std::string path, plainPath; // the file and its SQLite export
 };
 
 void tst_accesssql::initTestCase()
@@ -46,6 +95,12 @@ void tst_accesssql::initTestCase()
     t.row({2, "Émile", nullptr, jetwriter::Value::date(1974, 9, 21, 13, 5), false});
     t.row({3, "Bob", "Brown", nullptr, true});
     db.write(path);
+    plainPath = dir.filePath(QStringLiteral("t.sqlite")).toStdString();
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    auto out = ado::SqliteFile::createNew(plainPath, true);
+    ado::convertDatabase(cnn, *out);
+    out->commit();
 }
 
 void tst_accesssql::translation_data()
@@ -152,61 +207,100 @@ void tst_accesssql::functions_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("result");
+    // In SQLite's own SQL: empty for the same result, else what the refusal names.
+    QTest::addColumn<QString>("plain");
     QTest::newRow("Left Right Mid on characters")
         << "Left('Émile', 2) & '|' & Right('Émile', 3) & '|' & Mid('Émile', 2, 3) & '|' & Mid('abc', 5)"
-        << "Ém|ile|mil|";
+        << "Ém|ile|mil|" << QString();
     QTest::newRow("Len InStr")
         << "Len('Émile') & ',' & InStr('Hello', 'L') & ',' & InStr(4, 'Hello', 'l') & ',' & InStr('a', 'z')"
-        << "5,3,4,0";
+        << "5,3,4,0" << QString();
     QTest::newRow("UCase LCase Trim")
         << "UCase('émile') & '|' & LCase('ÉMILE') & '|' & Trim('  a b  ') & '|' & LTrim(' a ') & '|' & RTrim(' a ')"
-        << "ÉMILE|émile|a b|a | a";
+        << "ÉMILE|émile|a b|a | a"
+        << "UCase";
     QTest::newRow("concatenation with Null") << "'a' & Null & 'b'"
-                                             << "ab";
+                                             << "ab" << QString();
     QTest::newRow("IIf Nz Switch") << "IIf(1 > 2, 'yes', 'no') & Nz(Null, 'none') & Switch(1 = 2, 'x', 2 = 2, 'y')"
-                                   << "nononey";
+                                   << "nononey" << QString();
     QTest::newRow("Round half to even")
         << "Round(2.5) & ',' & Round(3.5) & ',' & Round(-2.5) & ',' & Round(0.125, 2) & ',' & Round(0.375, 2)"
-        << "2.0,4.0,-2.0,0.12,0.38";
+        << "2.0,4.0,-2.0,0.12,0.38" << QString();
     QTest::newRow("CLng CInt banker's") << "CLng(2.5) & ',' & CInt(3.5) & ',' & CLng('12')"
-                                        << "2,4,12";
+                                        << "2,4,12" << QString();
     QTest::newRow("Int Fix Val Str")
         << "Int(-2.5) & ',' & Fix(-2.5) & ',' & Val('  12.5abc') & ',' & Str(7) & ',' & Str(-7)"
-        << "-3.0,-2.0,12.5, 7,-7";
+        << "-3.0,-2.0,12.5, 7,-7" << QString();
     QTest::newRow("date parts")
         << "Year(#9/21/1974 1:05 PM#) & '-' & Month(#9/21/1974#) & '-' & Day(#9/21/1974#) & ' ' & Hour(#9/21/1974 1:05 "
            "PM#) & ':' & Minute(#1:05 PM#) & ' ' & Weekday(#9/21/1974#)"
-        << "1974-9-21 13:5 7";
+        << "1974-9-21 13:5 7" << QString();
     QTest::newRow("DateSerial carries")
         << "DateSerial(2020, 13, 1) & '|' & DateSerial(2021, 3, 0) & '|' & DateSerial(74, 9, 21)"
-        << "2021-01-01 00:00:00|2021-02-28 00:00:00|1974-09-21 00:00:00";
+        << "2021-01-01 00:00:00|2021-02-28 00:00:00|1974-09-21 00:00:00" << QString();
     QTest::newRow("DateAdd")
         << "DateAdd('m', 1, #1/31/2021#) & '|' & DateAdd('yyyy', -1, #2/29/2020#) & '|' & DateAdd('h', 25, #9/21/1974#)"
-        << "2021-02-28 00:00:00|2019-02-28 00:00:00|1974-09-22 01:00:00";
+        << "2021-02-28 00:00:00|2019-02-28 00:00:00|1974-09-22 01:00:00" << QString();
     QTest::newRow("DateDiff")
         << "DateDiff('d', #9/21/1974#, #9/21/1975#) & ',' & DateDiff('m', #1/31/2021#, #2/1/2021#) & ',' & "
            "DateDiff('yyyy', #12/31/2020#, #1/1/2021#) & ',' & DateDiff('ww', #1/2/2021#, #1/3/2021#)"
-        << "365,1,1,1";
+        << "365,1,1,1" << QString();
     QTest::newRow("DatePart")
         << "DatePart('q', #9/21/1974#) & ',' & DatePart('y', #2/1/2021#) & ',' & DatePart('ww', #1/3/2021#)"
-        << "3,32,2";
+        << "3,32,2" << QString();
     QTest::newRow("Format")
         << "Format(#9/21/1974 1:05 PM#, 'yyyy-mm-dd hh:nn') & '|' & Format(1234.5, '#,##0.00') & '|' & Format(0.256, "
            "'Percent') & '|' & Format(#9/21/1974#, 'Long Date') & '|' & Format(-1, 'Yes/No')"
-        << "1974-09-21 13:05|1,234.50|25.60%|Saturday, September 21, 1974|Yes";
+        << "1974-09-21 13:05|1,234.50|25.60%|Saturday, September 21, 1974|Yes"
+        << "Format";
     QTest::newRow("Like patterns") << "('Brown' Like 'b*') & ('Bob' Like 'B?b') & ('B7' Like 'B#') & ('Cat' Like "
                                       "'[a-c]*') & ('Dog' Like '[!a-c]*') & ('Bob' Like 'B#b')"
-                                   << "111110";
+                                   << "111110" << QString();
+    QTest::newRow("Null & Null is Null") << "Null & Null"
+                                         << "<null>" << QString();
+    QTest::newRow("Trim TRIM spaces only, Replace, Right")
+        << "Trim(' a ') & LTrim(' b') & RTrim('c ') & Replace('aXbX', 'X', 'y') & '|' & Right('abc', 0) & '|' & "
+           "Right('abc', 5)"
+        << "abcayby||abc" << QString();
+    QTest::newRow("Round and its cousins, halves to even")
+        << "Round(-3.5) & ',' & Round(2.625, 2) & ',' & Round(1.005, 2) & ',' & CCur(1.03125) & ',' & CCur(1.09375) & "
+           "',' & CInt(-2.5) & ',' & Round(7)"
+        << "-4.0,2.62,1.0,1.0312,1.0938,-2,7" << QString();
+    QTest::newRow("Int Fix of whole numbers") << "Int(7) & ',' & Fix(-7) & ',' & Int(-0.5) & ',' & Fix(0.5)"
+                                              << "7,-7,-1.0,0.0" << QString();
+    QTest::newRow("DateAdd at month ends and by weeks")
+        << "DateAdd('q', 1, #11/30/2020 6:30 PM#) & '|' & DateAdd('ww', -1, #1/3/2021#) & '|' & DateAdd('n', 90, "
+           "#12/31/2020 11:00 PM#)"
+        << "2021-02-28 18:30:00|2020-12-27 00:00:00|2021-01-01 00:30:00" << QString();
+    QTest::newRow("DateDiff by the clock")
+        << "DateDiff('h', #1/1/2021 11:59 PM#, #1/2/2021 12:01 AM#) & ',' & DateDiff('n', #1/1/2021 10:00 AM#, "
+           "#1/1/2021 9:00 AM#) & ',' & DateDiff('s', #1/1/2021#, #1/2/2021#) & ',' & DateDiff('q', #12/31/2020#, "
+           "#1/1/2021#)"
+        << "1,-60,86400,1" << QString();
+    QTest::newRow("Like classes and letters beyond ASCII")
+        << "('émile' Like 'É*') & ('x-y' Like '*[-]*') & ('a]' Like 'a[]]') & ('Q' Like '[!a-z]') & ('7' Like "
+           "'[!a-z]') & ('*' Like '[*]') & ('ab' Like '[A-B][A-B]')"
+        << "1110111" << QString();
+    QTest::newRow("Like with a range beyond ASCII") << "'é' Like '[à-ÿ]'"
+                                                    << "1"
+                                                    << "range";
+    QTest::newRow("InStr of a column") << "(SELECT InStr(First, Last) FROM People WHERE ID = 1)"
+                                       << "0"
+                                       << "InStr";
+    QTest::newRow("CDate") << "CDate('9/21/1974')"
+                           << "1974-09-21 00:00:00"
+                           << "CDate";
     QTest::newRow("on a table") << "(SELECT First & ' ' & Nz(Last, '?') FROM People WHERE ID = 2)"
-                                << "Émile ?";
+                                << "Émile ?" << QString();
     QTest::newRow("dates of a table") << "(SELECT Count(*) FROM People WHERE Born < #1/1/1900# AND Active = True)"
-                                      << "1";
+                                      << "1" << QString();
 }
 
 void tst_accesssql::functions()
 {
     QFETCH(QString, expression);
     QFETCH(QString, result);
+    QFETCH(QString, plain);
     ado::Connection cnn;
     cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
     ado::sql::QueryEngine engine(cnn);
@@ -218,10 +312,79 @@ void tst_accesssql::functions()
     }
     auto q = engine.prepare(t.sql);
     QVERIFY(q.step());
-    const jet::Value v = q.value(0);
-    const QString text = v.kind == jet::Value::Kind::Int ? QString::number(v.i)
-                                                         : QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
-    QCOMPARE(text, result);
+    QCOMPARE(textOf(q.value(0)), result);
+
+    // The same in SQLite's own SQL, over the file's export, or refused naming what.
+    try {
+        const std::string sql = translateAccessSql(("SELECT " + expression).toStdString(), SqlTarget::Plain).sql;
+        QVERIFY2(plain.isEmpty(), ("translated: " + sql).c_str());
+        QCOMPARE(plainValue(plainPath, sql), result);
+    } catch (const ado::sql::UntranslatableSql& e) {
+        QVERIFY2(!plain.isEmpty() && QString::fromUtf8(e.what()).contains(plain), e.what());
+    }
+}
+
+void tst_accesssql::plainTranslation_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("sqlite");
+    QTest::newRow("concatenation") << "SELECT a & ' ' & b FROM T"
+                                   << "SELECT (CASE WHEN a IS NULL AND ' ' IS NULL AND b IS NULL THEN NULL ELSE "
+                                      "coalesce(a, '') || coalesce(' ', '') || coalesce(b, '') END) FROM T";
+    QTest::newRow("like") << "SELECT * FROM T WHERE a Like 'B?#*' AND b NOT LIKE '[!a-c]'"
+                          << "SELECT * FROM T WHERE a GLOB '[Bb]?[0-9]*' AND b NOT GLOB '[^A-Ca-c]'";
+    QTest::newRow("calls inside calls and &") << "SELECT IIf(Left(a & b, 1) = 'x', Nz(c), Mid(d, 2)) FROM T"
+                                              << "SELECT (CASE WHEN (substr((CASE WHEN a IS NULL AND b IS NULL THEN "
+                                                 "NULL ELSE coalesce(a, '') || coalesce(b, '') END), 1, 1) = 'x') "
+                                                 "THEN ifnull(c, '') ELSE substr(d, 2) END) FROM T";
+    QTest::newRow("aggregates as they are") << "SELECT Sum(a), Count(*) FROM T GROUP BY b"
+                                            << "SELECT Sum(a), Count(*) FROM T GROUP BY b";
+}
+
+void tst_accesssql::plainTranslation()
+{
+    QFETCH(QString, access);
+    QFETCH(QString, sqlite);
+    QCOMPARE(QString::fromStdString(translateAccessSql(access.toStdString(), SqlTarget::Plain).sql), sqlite);
+}
+
+void tst_accesssql::plainRefused_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("at");
+    QTest::newRow("LCase") << "SELECT LCase(a) FROM T"
+                           << "LCase changes the case" << 8;
+    QTest::newRow("Like over an expression") << "SELECT * FROM T WHERE a Like 'x' & b"
+                                             << "Like with a pattern" << 25;
+    QTest::newRow("Like with a parameter") << "SELECT * FROM T WHERE a Like [p]"
+                                           << "Like with a pattern" << 25;
+    QTest::newRow("Round's places from a column") << "SELECT Round(a, b) FROM T"
+                                                  << "Round rounds half to even" << 8;
+    QTest::newRow("DateAdd's interval from a column") << "SELECT DateAdd(i, 1, d) FROM T"
+                                                      << "DateAdd needs its interval" << 8;
+    QTest::newRow("DatePart with a first day") << "SELECT DatePart('ww', d, 2) FROM T"
+                                               << "first day of the week" << 8;
+    QTest::newRow("InStr of a text beyond ASCII") << "SELECT InStr(a, 'é') FROM T"
+                                                  << "InStr ignores case" << 8;
+    QTest::newRow("wrong number of values") << "SELECT Left(a) FROM T"
+                                            << "Left takes 2 values, not 1" << 8;
+    QTest::newRow("a pattern not closed") << "SELECT * FROM T WHERE a Like 'a[b'"
+                                          << "not closed" << 30;
+}
+
+void tst_accesssql::plainRefused()
+{
+    QFETCH(QString, access);
+    QFETCH(QString, what);
+    QFETCH(int, at);
+    try {
+        const std::string sql = translateAccessSql(access.toStdString(), SqlTarget::Plain).sql;
+        QFAIL(("translated: " + sql).c_str());
+    } catch (const ado::sql::UntranslatableSql& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(what), e.what());
+        QCOMPARE(int(e.at), at);
+    }
 }
 
 void tst_accesssql::savedQueries()
@@ -242,6 +405,47 @@ void tst_accesssql::savedQueries()
     QCOMPARE(names, QStringList{"Bob"});
     // A view must read, as any statement.
     QVERIFY_THROWS_EXCEPTION(ado::Error, engine.defineView("x", "DELETE FROM People"));
+}
+
+void tst_accesssql::dependencyOrder_data()
+{
+    // Queries "name: what it reads, ..." (a name no query has is a table); the order expected, and
+    // those in or behind a circle.
+    QTest::addColumn<QStringList>("queries");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QStringList>("circular");
+    QTest::newRow("a chain written backwards")
+        << QStringList{"c: b, Tab", "b: A", "a: Tab"} << QStringList{"a", "b", "c"} << QStringList{};
+    QTest::newRow("a diamond") << QStringList{"top: left, right", "left: base", "right: base", "base: Tab"}
+                               << QStringList{"base", "left", "right", "top"} << QStringList{};
+    QTest::newRow("a circle and one behind it") << QStringList{"x: y", "y: z", "z: x", "w: x", "free: Tab"}
+                                                << QStringList{"free"} << QStringList{"x", "y", "z", "w"};
+    QTest::newRow("itself") << QStringList{"s: s, Tab", "t: Tab"} << QStringList{"t"} << QStringList{"s"};
+}
+
+void tst_accesssql::dependencyOrder()
+{
+    QFETCH(QStringList, queries);
+    QFETCH(QStringList, order);
+    QFETCH(QStringList, circular);
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> reads;
+    for (const QString& q : queries) {
+        names.push_back(q.section(':', 0, 0).toStdString());
+        reads.emplace_back();
+        for (const QString& r : q.section(':', 1).split(',', Qt::SkipEmptyParts))
+            reads.back().push_back(r.trimmed().toStdString());
+    }
+    std::vector<size_t> left;
+    QStringList got, gotCircular;
+    for (size_t i : ado::sql::dependencyOrder(names, reads, &left))
+        got << QString::fromStdString(names[i]);
+    for (size_t i : left)
+        gotCircular << QString::fromStdString(names[i]);
+    gotCircular.sort();
+    circular.sort();
+    QCOMPARE(got, order);
+    QCOMPARE(gotCircular, circular);
 }
 
 QTEST_GUILESS_MAIN(tst_accesssql)

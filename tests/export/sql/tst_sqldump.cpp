@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -348,11 +349,15 @@ void SqlDumpTest::scriptMakesTheConversion()
     QVERIFY2(dump.err.isEmpty(), dump.err.constData());
     const Run shell = sqliteShell(loaded, dump.out);
     QVERIFY2(shell.exitCode == 0 && shell.err.isEmpty(), shell.err.constData());
-    // The saved queries that --sqlite keeps (_access_queries) are no table of the file: the script
-    // has none of them.
+    // The saved queries that --sqlite keeps (_access_queries, the views and the notes of the
+    // queries that are none) are no table of the file: the script has none of them.
     QStringList want = contents(converted);
-    want.removeIf(
-        [](const QString& line) { return line.startsWith("_access_queries: ") || line.contains("|_access_queries|"); });
+    want.removeIf([](const QString& line) {
+        return line.startsWith("_access_queries: ") || line.contains("|_access_queries|") || line.startsWith("view|") ||
+            (line.startsWith("_conversion_notes: ") && line.contains("'The query is no view: "));
+    });
+    if (want.filter(QRegularExpression("^_conversion_notes: ")).isEmpty())
+        want.removeIf([](const QString& line) { return line.startsWith("table|_conversion_notes|"); });
     const QStringList got = contents(loaded);
     for (qsizetype i = 0; i < std::min(want.size(), got.size()); ++i)
         QCOMPARE(got[i], want[i]);
