@@ -170,6 +170,7 @@ std::optional<std::string> dateLiteral(std::string_view text)
     while (*p == ' ')
         ++p;
     int used = 0;
+    bool any = false;
     if (std::sscanf(p, "%d%c%d%*c%d%n", &a, &sep, &b, &c, &used) == 4 && (sep == '/' || sep == '-')) {
         if (sep == '-' || a > 31) {
             y = a, mo = b, d = c;
@@ -177,19 +178,35 @@ std::optional<std::string> dateLiteral(std::string_view text)
             mo = a, d = b, y = c < 100 ? (c < 30 ? 2000 + c : 1900 + c) : c;
         }
         p += used;
+        any = true;
         while (*p == ' ')
             ++p;
     }
     if (*p && std::isdigit(static_cast<unsigned char>(*p))) {
-        n = std::sscanf(p, "%d:%d:%d", &h, &mi, &se);
+        used = 0;
+        n = std::sscanf(p, "%d:%d%n:%d%n", &h, &mi, &used, &se, &used);
         if (n < 2)
             return std::nullopt;
+        p += used;
+        any = true;
         if (pm && h < 12)
             h += 12;
         if (am && h == 12)
             h = 0;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59 || y < 100 || y > 9999)
+    // Nothing may follow but AM or PM: a text that is no date is not read as the first day.
+    while (*p == ' ')
+        ++p;
+    if ((pm || am) && (std::strncmp(p, "PM", 2) == 0 || std::strncmp(p, "AM", 2) == 0))
+        p += 2;
+    while (*p == ' ')
+        ++p;
+    if (!any || *p)
+        return std::nullopt;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mo < 1 || mo > 12 || d < 1 || d > days[mo - 1] + (mo == 2 && leap) || h > 23 || mi > 59 || se > 59 || y < 100 ||
+        y > 9999)
         return std::nullopt;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, se);
@@ -295,7 +312,9 @@ std::string parameterName(std::string_view declared)
     return n;
 }
 
-TranslatedSql translateAccessSql(std::string_view accessSql)
+std::optional<std::string> accessDateText(std::string_view text) { return dateLiteral(text); }
+
+TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<std::string>& undeclared)
 {
     std::vector<Token> tokens = tokenize(accessSql);
     TranslatedSql result;
@@ -344,6 +363,9 @@ TranslatedSql translateAccessSql(std::string_view accessSql)
             throw UntranslatableSql("the PARAMETERS clause does not end with \";\"", tokens[i].at);
         tokens.erase(tokens.begin(), tokens.begin() + long(next(k + 1)));
     }
+    for (const std::string& name : undeclared)
+        if (params.try_emplace(jet::foldName(name), parameterName(name)).second)
+            result.parameters.push_back(name);
 
     i = next(0);
     if (i >= tokens.size())
@@ -434,6 +456,13 @@ TranslatedSql translateAccessSql(std::string_view accessSql)
                                                 "the database's own code cannot be run)",
                                             t.at);
                 out.push_back({Token::Word, f->second.empty() ? t.text : f->second, t.at, t.depth});
+                continue;
+            }
+            // A parameter may be named without brackets when its name is one word.
+            const bool qualified = after < tokens.size() && isPunct(tokens[after], ".");
+            if (auto p = params.find(jet::foldName(t.text));
+                !call && !qualified && !isKeyword(u) && p != params.end()) {
+                out.push_back({Token::Punct, p->second, t.at, t.depth});
                 continue;
             }
             out.push_back(t);

@@ -19,6 +19,7 @@
 // Forms!x references, integer division.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,12 +43,18 @@ struct TranslatedSql {
     std::vector<std::string> parameters; // the declared parameters, bound by name as :name
 };
 
-// Throws UntranslatableSql.
-TranslatedSql translateAccessSql(std::string_view accessSql);
+// Throws UntranslatableSql. undeclared: names the query uses that are neither columns nor tables,
+// which Access asks for as parameters though PARAMETERS does not declare them; they are bound as the
+// declared ones are, and listed after them.
+TranslatedSql translateAccessSql(std::string_view accessSql, const std::vector<std::string>& undeclared = {});
 
 // The parameter's name as it is bound (":" and the name, characters other than letters, digits and
 // "_" made "_").
 std::string parameterName(std::string_view declared);
+
+// A date as Access reads one between # signs ("9/21/1974 1:05 PM", "1974-09-21") as the text the
+// tables hold dates in ("1974-09-21 13:05:00"); nullopt for a text that is no date.
+std::optional<std::string> accessDateText(std::string_view text);
 
 // Registers acc_* and the MATCH of Access's patterns on db.
 void registerAccessFunctions(sqlite3* db);

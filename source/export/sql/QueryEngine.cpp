@@ -289,6 +289,10 @@ QueryEngine::QueryEngine(Connection& connection) : shared(std::make_unique<Share
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // A name in double quotes that names nothing is an error, not a text: a misspelt column of a
+    // query would otherwise compare as its own name.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     if (sqlite3_create_module_v2(db, "access", &kModule, shared.get(), nullptr) != SQLITE_OK)
         fail("SQLite could not be set up");
@@ -402,6 +406,27 @@ void Query::bind(const std::string& name, const std::string& text)
     if (i == 0)
         throw Error(err::BadSql, "the query has no parameter " + name);
     sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void Query::bind(const std::string& name, int64_t number)
+{
+    const int i = sqlite3_bind_parameter_index(stmt, name.c_str());
+    if (i == 0)
+        throw Error(err::BadSql, "the query has no parameter " + name);
+    sqlite3_bind_int64(stmt, i, number);
+}
+
+void Query::bind(const std::string& name, double number)
+{
+    const int i = sqlite3_bind_parameter_index(stmt, name.c_str());
+    if (i == 0)
+        throw Error(err::BadSql, "the query has no parameter " + name);
+    sqlite3_bind_double(stmt, i, number);
+}
+
+bool Query::hasParameter(const std::string& name) const
+{
+    return sqlite3_bind_parameter_index(stmt, name.c_str()) != 0;
 }
 
 bool Query::step()

@@ -43,6 +43,11 @@ public:
     // Binds a parameter (":name", see AccessSql.h) to a text, which SQLite compares with a column
     // by the column's type. Throws ado::Error (BadSql) when the statement has no such parameter.
     void bind(const std::string& name, const std::string& text);
+    // The same with a number.
+    void bind(const std::string& name, int64_t number);
+    void bind(const std::string& name, double number);
+    // Whether the statement has the parameter name (":name").
+    bool hasParameter(const std::string& name) const;
     // The next row; false after the last. Throws ado::Error (BadSql) with SQLite's message, or the
     // engine's error when a row of the file cannot be read.
     bool step();

@@ -33,7 +33,12 @@ struct RunnableQuery {
     std::string accessSql; // as Access shows it (jet::SavedQuery::sql)
     std::string sqliteSql; // the translation; empty when there is none
     // The declared parameters, in the order Access asks for them, as the query names them.
+    // Names the query uses that are neither a column nor a table are parameters too, as Access asks
+    // for them, after the declared ones.
     std::vector<std::string> parameters;
+    // Each parameter's declared type (jet::ColumnType's numbers; 0 for Value and for an undeclared
+    // one): what a value given for it is read as (open()).
+    std::vector<int> parameterTypes;
     std::string problem; // why the query cannot run; empty when it can
     bool view = false;   // defined on the engine as a view of its name
     bool runnable() const { return problem.empty(); }
@@ -57,8 +62,10 @@ public:
     const std::string& damage() const { return readDamage; }
 
     // A statement giving the query's rows, its parameters bound by name (compared without regard
-    // to case) from values; a parameter given no value is Null. Throws ado::Error (BadSql) with the
-    // problem for a query that cannot run.
+    // to case) from values, each read as its declared type reads it (a number, a date as between #
+    // signs, Yes/No); a parameter given no value, or an empty one, is Null, as Access's prompt
+    // makes it. Throws ado::Error (BadSql) with the problem for a query that cannot run, and for a
+    // value its parameter's type cannot read.
     Query open(const RunnableQuery& query, const std::vector<std::pair<std::string, std::string>>& values = {});
 
 private:
