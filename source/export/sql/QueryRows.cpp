@@ -158,7 +158,15 @@ void QueryRows::run(Query query)
     bool described = false, last = false;
     try {
         std::string packed;
-        bool any = !stopAsked.load() && query.step();
+        // last: the statement said it has no more rows.
+        const auto next = [&] {
+            if (stopAsked.load())
+                return false;
+            const bool row = query.step();
+            last = !row;
+            return row;
+        };
+        bool any = next();
         describe(query, any);
         described = true;
         grown.notify_all();
@@ -168,11 +176,8 @@ void QueryRows::run(Query query)
             for (size_t i = 0; i < n; ++i)
                 pack(packed, query.value(int(i)));
             append(packed);
-            if (stopAsked.load())
-                break;
-            any = query.step();
+            any = next();
         }
-        last = !any;
     } catch (...) {
         failed = std::current_exception();
     }
