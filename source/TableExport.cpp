@@ -8,6 +8,7 @@
 
 #include "data/LostData.h"
 #include "export/RowPipeline.h"
+#include "export/sql/QueryRows.h"
 
 #include "controls/StatusBar.h"
 #include "controls/TreeView.h"
@@ -497,6 +498,9 @@ void SaveTableAsTxt(TableView& m)
         // The rows through a clone, so the grid's row stays where it is; the clone, the count and
         // the sink are the export thread's own.
         ado::Recordset rows = m.shownRows().Recordset().Clone(-1);
+        // A query's rows: counted when its last row is there. Its own Cancel stops the export too.
+        const std::shared_ptr<ado::sql::QueryRows> query = m.shownRows().Query();
+        bool queryStopped = false;
         ado::Connection* connection = m.cnnDatabase.get();
         const ExportTarget target{strFile, dbDevice, dbInode};
 
@@ -518,7 +522,8 @@ void SaveTableAsTxt(TableView& m)
 
                     // 6. The row count, for the progress bar.
                     ado::Recordset counting;
-                    const int32_t lngCount = int32_t(CountRows(counting, connection, tableName).toLongLong());
+                    const int32_t lngCount = query ? int32_t(std::min<long>(rows.RecordCount(), INT32_MAX))
+                                                   : int32_t(CountRows(counting, connection, tableName).toLongLong());
 
                     // 7., 8. One line per row, formatted by the same sink as jetcat's; the bar moves
                     //    when its whole percentage does (the pipeline reports every whole percentage).
@@ -535,6 +540,14 @@ void SaveTableAsTxt(TableView& m)
                         }
                     };
                     ado::writeRows(rows, *sink, 0, showProgress);
+                    // A query that was stopped, or failed, after its first rows gave only those.
+                    if (query && query->stopped()) {
+                        queryStopped = true;
+                        throw Stopped{};
+                    }
+                    if (query)
+                        if (const std::exception_ptr failed = query->failure())
+                            std::rethrow_exception(failed);
                     if (lost.finish()) {
                         incomplete = true;
                         lostSummary = lost.summary();
@@ -577,7 +590,7 @@ void SaveTableAsTxt(TableView& m)
             } catch (const std::exception& e) {
                 ReportFailure(e);
             }
-        } else if (run.stopped()) {
+        } else if (run.stopped() || queryStopped) {
             // Stopped: what was written is gone.
             platform::MsgBox(m.window(),
                              addsToFile && existed

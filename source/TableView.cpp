@@ -9,13 +9,18 @@
 #include "jet/ColumnKinds.h"
 
 #include "controls/DataControl.h"
+#include "controls/StatusBar.h"
 #include "controls/TreeView.h"
+
+#include "export/sql/QueryRows.h"
+#include "export/sql/SavedQueries.h"
 
 #include "platform/Errors.h"
 #include "platform/Screen.h"
 #include "platform/Services.h"
 
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,6 +96,11 @@ QString AdoRows::CountNote() const
 {
     const auto table = m_rs.table();
     return table ? QString::fromStdString(table->rowCountNote()) : QString();
+}
+
+std::shared_ptr<ado::sql::QueryRows> AdoRows::Query() const
+{
+    return m_rs.State() == ado::adStateOpen ? std::dynamic_pointer_cast<ado::sql::QueryRows>(m_rs.source()) : nullptr;
 }
 
 int AdoRows::FieldCount() const { return int(m_rs.fieldInfo().size()); }
@@ -213,6 +223,21 @@ QVariant CountRows(ado::Recordset& rs, ado::Connection* connection, const QStrin
     return count;
 }
 
+// ---------------------------------------------------------------------------- saved queries
+
+SavedQuerySet::SavedQuerySet(std::shared_ptr<ado::Connection> c) : connection(std::move(c))
+{
+    engine = std::make_unique<ado::sql::QueryEngine>(*connection);
+    saved = std::make_unique<ado::sql::SavedQueries>(*connection, *engine);
+}
+
+// The queries' definitions go before the engine they are defined on.
+SavedQuerySet::~SavedQuerySet()
+{
+    saved.reset();
+    engine.reset();
+}
+
 // ---------------------------------------------------------------------------- the view
 
 void NoObject()
@@ -233,6 +258,7 @@ TableView::TableView(QWidget* window) : m_window(window) { currentView() = this;
 
 TableView::~TableView()
 {
+    StopQuery();
     if (currentView() == this)
         currentView() = nullptr;
 }
@@ -276,6 +302,74 @@ void TableView::countTick()
     } catch (const std::exception& e) {
         m_countTimer->stop();
         ReportFailure(e);
+    }
+}
+
+void TableView::WatchQuery(std::shared_ptr<ado::sql::QueryRows> rows, std::function<void()> started,
+                           std::function<void()> cancel)
+{
+    StopQuery();
+    m_query = std::move(rows);
+    m_queryStarted = std::move(started);
+    if (ssBar && !m_query->ended()) {
+        // In the status bar, where the export's progress bar stands while an export runs.
+        auto* button = new QPushButton(QStringLiteral("Cancel"), ssBar);
+        button->setObjectName(QString::fromLatin1(kCancelQueryName));
+        button->setAccessibleName(QStringLiteral("Cancel"));
+        button->setAccessibleDescription(QStringLiteral("Stops the query"));
+        button->setFont(ssBar->font());
+        button->setAutoDefault(false);
+        const QRect bar = prgsBar ? prgsBar->geometry() : QRect(0, 0, 0, ssBar->height());
+        const int height = std::max(bar.height(), ssBar->height() - 4);
+        const int width = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+        button->setGeometry(bar.left(), std::max(0, bar.center().y() - height / 2), width, height);
+        connect(button, &QPushButton::clicked, this, [cancel = std::move(cancel)] {
+            if (cancel)
+                cancel();
+        });
+        button->show();
+        button->raise();
+        m_cancelQuery = button;
+    }
+    if (m_query->started()) {
+        queryTick();
+        return;
+    }
+    if (!m_queryTimer) {
+        m_queryTimer = new QTimer(this);
+        m_queryTimer->setInterval(20);
+        connect(m_queryTimer, &QTimer::timeout, this, &TableView::queryTick);
+    }
+    m_queryTimer->start();
+}
+
+void TableView::queryTick()
+{
+    if (!m_query || !m_query->started())
+        return;
+    if (m_queryTimer)
+        m_queryTimer->stop();
+    if (auto started = std::move(m_queryStarted))
+        started();
+}
+
+void TableView::StopQuery()
+{
+    if (m_queryTimer)
+        m_queryTimer->stop();
+    m_queryStarted = nullptr;
+    if (const auto query = std::exchange(m_query, nullptr))
+        query->stop();
+    QueryEnded();
+}
+
+void TableView::QueryEnded()
+{
+    // Later: this may run in the button's own click.
+    if (QPushButton* button = m_cancelQuery.data()) {
+        button->hide();
+        button->deleteLater();
+        m_cancelQuery = nullptr;
     }
 }
 

@@ -9,12 +9,15 @@
 //   which the moves and the grid's clicks move) plus a reader of its own through which the grid
 //   decodes only the rows it draws, so the cursor never moves for a repaint;
 // - the shared work recordset rsWork and the go-to-row bookmark;
+// - the saved queries of the open file, ready to run, and the query whose rows are shown;
 // - the failure helpers (FailureOf, ReportFailure) and the "no object" error (NoObject).
 #include "controls/RecordsetModel.h"
 
 #include "data/Connection.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -37,6 +40,11 @@ class TreeView;
 namespace platform {
 class CommonDialog;
 }
+namespace ado::sql {
+class QueryEngine;
+class QueryRows;
+class SavedQueries;
+} // namespace ado::sql
 
 // The six command states of the main window: named lists of changes to the commands' enabled
 // states and to status texts, applied on top of what is there.
@@ -55,6 +63,8 @@ public:
     QString Damage() const;
     // Fewer rows than the table's definition counts, as a sentence (empty when not).
     QString CountNote() const;
+    // The running query the rows are of, null for a table's rows.
+    std::shared_ptr<ado::sql::QueryRows> Query() const;
 
     int FieldCount() const override;
     QString FieldName(int field) const override;
@@ -87,6 +97,20 @@ private:
 // string, and on it the record source (with command type table: the whole table, first row
 // current). Failures raise platform::Error with the provider's number and description.
 std::shared_ptr<controls::BoundRecordset> OpenDataControlRows(const controls::DataControl& dat);
+
+// The saved queries of an open file, ready to run, with the engine they run on; the engine keeps
+// the connection it reads open.
+struct SavedQuerySet {
+    // Throws ado::Error when the file's queries cannot be read at all.
+    explicit SavedQuerySet(std::shared_ptr<ado::Connection> connection);
+    ~SavedQuerySet();
+    SavedQuerySet(const SavedQuerySet&) = delete;
+    SavedQuerySet& operator=(const SavedQuerySet&) = delete;
+
+    std::shared_ptr<ado::Connection> connection;
+    std::unique_ptr<ado::sql::QueryEngine> engine;
+    std::unique_ptr<ado::sql::SavedQueries> saved;
+};
 
 // The number and description of a failure, whatever layer raised it.
 struct Failure {
@@ -138,6 +162,9 @@ public:
     platform::CommonDialog* cmnDialog = nullptr;
     // The database connection: made by the window's load handler, released by its unload.
     std::shared_ptr<ado::Connection> cnnDatabase;
+    // The saved queries of the open file (made when its tables are listed); null before, or when
+    // they cannot be read.
+    std::shared_ptr<SavedQuerySet> savedQueries;
 
     // The rows the data control shows when they are a table's, else nullptr.
     AdoRows* rows() const;
@@ -152,6 +179,21 @@ public:
     // step(rows) is called after each step that counted more.
     void WatchCount(std::function<void(AdoRows&)> step, std::function<void(AdoRows&)> done);
 
+    // The query whose rows are shown, or are to be shown once its first row is there; null when
+    // a table's are.
+    const std::shared_ptr<ado::sql::QueryRows>& runningQuery() const { return m_query; }
+    // Takes rows of a query that has just started: started is called, once, when its first row is
+    // there or it has ended (at once when that is so already), unless another query or table is
+    // shown by then. While the query runs, a Cancel button in the status bar calls cancel.
+    void WatchQuery(std::shared_ptr<ado::sql::QueryRows> rows, std::function<void()> started,
+                    std::function<void()> cancel);
+    // The query is no longer shown (or about to be): it is stopped, and its Cancel button goes.
+    void StopQuery();
+    // Done with the query's rows running: its Cancel button goes (the rows stay shown).
+    void QueryEnded();
+    // The Cancel button while a query runs, else nullptr.
+    QPushButton* queryCancelButton() const { return m_cancelQuery; }
+
 signals:
     // The window applies the state at once.
     void CommandStateWanted(CommandState state);
@@ -162,7 +204,15 @@ private:
     std::weak_ptr<controls::BoundRecordset> m_counted;
     std::function<void(AdoRows&)> m_countStep, m_countDone;
     void countTick();
+    std::shared_ptr<ado::sql::QueryRows> m_query;
+    QTimer* m_queryTimer = nullptr;
+    std::function<void()> m_queryStarted;
+    QPointer<QPushButton> m_cancelQuery;
+    void queryTick();
 };
+
+// The object name of the Cancel button shown in the status bar while a query runs.
+inline constexpr const char* kCancelQueryName = "cmdCancelQuery";
 
 // The current view's grid and common dialog; NoObject when there is none.
 controls::DataGrid& MainGrid();

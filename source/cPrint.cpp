@@ -268,7 +268,9 @@ void PrintShownTable(TableView& m)
         cPrint objPrint(m);
         objPrint.setCopies(int16_t(m.cmnDialog->Copies()));
         objPrint.setPageOrientation(int32_t(m.cmnDialog->Orientation()));
-        objPrint.setHeaderText(QStringLiteral("Table - ") + m.selectedNode().Text());
+        const AdoRows* rows = m.rows();
+        objPrint.setHeaderText((rows && rows->Query() ? QStringLiteral("Query - ") : QStringLiteral("Table - ")) +
+                               m.selectedNode().Text());
         objPrint.PrintText();
     } catch (const std::exception&) {
     }

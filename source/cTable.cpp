@@ -8,6 +8,10 @@
 #include "controls/DataControl.h"
 #include "controls/DataGrid.h"
 #include "controls/StatusBar.h"
+#include "controls/TreeView.h"
+
+#include "export/sql/QueryRows.h"
+#include "export/sql/SavedQueries.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
@@ -17,7 +21,17 @@ cTable::cTable(TableView& view) : m_view(view) {}
 
 cTable::~cTable() = default;
 
-void cTable::setTableName(const QString& vData) { m_TableName = vData; }
+void cTable::setTableName(const QString& vData)
+{
+    m_TableName = vData;
+    m_isQuery = false;
+}
+
+void cTable::setQueryName(const QString& vData)
+{
+    m_TableName = vData;
+    m_isQuery = true;
+}
 
 namespace {
 
@@ -44,17 +58,145 @@ void ShowCountAndDamage(TableView& m, const QString& table)
     }
 }
 
-// While a big table's rows are still being counted: the rows counted so far, marked with a "+".
-void ShowCountSoFar(TableView& m, const AdoRows& rows)
+// While a big table's rows are still being counted, or a query's read: the rows so far, marked with
+// a "+".
+void ShowCountSoFar(TableView& m, int64_t rows)
 {
-    m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + QString::number(rows.RecordCount()) + QStringLiteral("+"));
+    m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + QString::number(rows) + QStringLiteral("+"));
+}
+void ShowCountSoFar(TableView& m, const AdoRows& rows) { ShowCountSoFar(m, rows.RecordCount()); }
+
+// ---- a saved query's rows
+
+// Nothing is shown: no rows of another table or query stay under the name selected.
+void ClearShownRows(TableView& m)
+{
+    try {
+        m.dat->setRecordset(nullptr);
+        m.datGrid->ClearFields();
+        m.datGrid->ReBind();
+    } catch (const std::exception&) {
+    }
+}
+
+// After a query that is no longer shown (it failed or was stopped): nothing is shown and the
+// commands say so; late, from a timer or the Cancel button, the tree's root is selected as the
+// click handler selects it for a query that fails at once.
+void LeaveQuery(TableView& m, bool late)
+{
+    m.StopQuery();
+    ClearShownRows(m);
+    if (!late)
+        return;
+    m.ApplyCommandState(CommandState::NoTable);
+    if (controls::TreeNode* root = m.tvTreeView ? m.tvTreeView->Node(QStringLiteral("root")) : nullptr)
+        root->setSelected(true);
+}
+
+// The query has given its last row, or failed.
+void QueryDone(TableView& m, ado::sql::QueryRows& query, bool late)
+{
+    m.QueryEnded();
+    if (const std::exception_ptr failure = query.failure()) {
+        LeaveQuery(m, late);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            ReportFailure(e);
+        }
+        return;
+    }
+    if (AdoRows* rows = m.rows())
+        m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + QString::number(rows->RecordCount()));
+}
+
+// The query's first row is there, or it has ended: its rows go into the grid. late: after the click
+// handler had ended (the command state is applied here then).
+void ShowQueryRows(TableView& m, bool late)
+{
+    const std::shared_ptr<ado::sql::QueryRows> query = m.runningQuery();
+    if (!query)
+        return;
+    try {
+        if (query->ended() && query->failure()) {
+            QueryDone(m, *query, late);
+            return;
+        }
+        auto rows = std::make_shared<AdoRows>(m.cnnDatabase, ado::Recordset::fromSource(query));
+        m.dat->setRecordset(rows);
+        m.datGrid->ClearFields();
+        m.datGrid->ReBind();
+        m.ssBar->Panel(2)->setText(QStringLiteral("Fields: ") + QString::number(m.datGrid->ColumnsCount()));
+        if (late && m.datGrid->ColumnsCount() >= 1)
+            m.ApplyCommandState(CommandState::TableShown);
+        if (rows->CountComplete()) {
+            QueryDone(m, *query, late);
+            return;
+        }
+        ShowCountSoFar(m, *rows);
+        TableView* view = &m;
+        m.WatchCount([view](AdoRows& r) { ShowCountSoFar(*view, r); },
+                     [view](AdoRows& r) {
+                         if (const auto q = r.Query())
+                             QueryDone(*view, *q, true);
+                     });
+    } catch (const std::exception& e) {
+        LeaveQuery(m, late);
+        ReportFailure(e);
+    }
 }
 
 } // namespace
 
-void cTable::DisplayData()
+void cTable::DisplayQuery()
 {
     TableView& m = m_view;
+    m.StopQuery();
+    ClearShownRows(m);
+    try {
+        const std::shared_ptr<SavedQuerySet> set = m.savedQueries;
+        const std::string name = m_TableName.toStdString();
+        const ado::sql::RunnableQuery* query = set ? set->saved->find(name) : nullptr;
+        if (!query)
+            throw ado::Error(ado::err::ItemNotFound, "The file has no saved query '" + name + "'.");
+        if (!query->runnable())
+            throw ado::Error(ado::err::BadSql, "The query '" + query->name + "' cannot run: " + query->problem);
+
+        // Each parameter as Access asks for it; Cancel runs nothing.
+        std::vector<std::pair<std::string, std::string>> values;
+        for (const std::string& parameter : query->parameters) {
+            QString typed;
+            if (!platform::Services::parameterPrompt().ask(m.window(), QString::fromStdString(parameter), typed))
+                return;
+            values.emplace_back(parameter, typed.toStdString());
+        }
+
+        auto rows = ado::sql::QueryRows::start(set->saved->open(*query, values), *set->engine, set);
+        TableView* view = &m;
+        auto late = std::make_shared<bool>(false);
+        m.WatchQuery(
+            std::move(rows), [view, late] { ShowQueryRows(*view, *late); }, [view] { LeaveQuery(*view, true); });
+        *late = true;
+        if (m.runningQuery() && !m.dat->Recordset()) {
+            // No row yet (a query that sorts or groups reads everything first): nothing is shown
+            // until one is there, and the count says that the query runs.
+            m.ApplyCommandState(CommandState::NoTable);
+            ShowCountSoFar(m, 0);
+        }
+    } catch (const std::exception& e) {
+        LeaveQuery(m, false);
+        ReportFailure(e);
+    }
+}
+
+void cTable::DisplayData()
+{
+    if (m_isQuery) {
+        DisplayQuery();
+        return;
+    }
+    TableView& m = m_view;
+    m.StopQuery(); // a query shown before stops reading
     bool refreshed = false;
     try {
         m.dat->setRecordSource(QStringLiteral("[") + m_TableName + QStringLiteral("]"));

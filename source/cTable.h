@@ -21,6 +21,12 @@ public:
     void SaveAsTxt();
     // The table DisplayData shows (write only).
     void setTableName(const QString& vData);
+    // A saved select query DisplayData shows instead, as a table: it asks for the query's
+    // parameters ("Enter Parameter Value", Cancel runs nothing), runs it and shows its rows as they
+    // come, the record count growing until the last row (marked with a "+" meanwhile). A query that
+    // cannot run, or fails while it runs, is reported through ShowErrorMessage and leaves nothing
+    // shown.
+    void setQueryName(const QString& vData);
     // First and last row of the shown table, then the command state of that row. On a table
     // without rows they do nothing.
     void MoveFirst();
@@ -32,6 +38,9 @@ public:
     void PrintTable();
 
 private:
+    void DisplayQuery();
+
     TableView& m_view;
     QString m_TableName;
+    bool m_isQuery = false;
 };

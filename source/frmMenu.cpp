@@ -13,6 +13,8 @@
 #include "data/Connection.h"
 #include "data/Readable.h"
 
+#include "export/sql/SavedQueries.h"
+
 #include "controls/Convert.h"
 #include "controls/SystemColors.h"
 #include "controls/Twips.h"
@@ -517,6 +519,9 @@ void frmMenu::Form_Load()
 void frmMenu::Form_Unload()
 {
     m_unloaded = true;
+    // A running query stops reading before its file is let go.
+    m_view.StopQuery();
+    m_view.savedQueries.reset();
     objTable.reset();
     m_lifecycle << QStringLiteral("release objTable");
     // Releasing the connection closes it when it is open.
@@ -862,6 +867,8 @@ void frmMenu::GetTables(const QString& path)
         screen.setMousePointer(platform::MousePointer::Hourglass);
         screen.doEvents();
         if (!path.isEmpty()) {
+            // A query of the file open before stops reading it.
+            m_view.StopQuery();
             // What the window showed of an earlier database (its tree, or a table in the grid).
             const bool hadDatabase = tvTreeView->NodesCount() > 0 || dat->Recordset() != nullptr;
             if (!OpenDB(path)) {
@@ -907,12 +914,18 @@ void frmMenu::GetTables(const QString& path)
                                     QStringLiteral("child") + QString::number(n), table, 10, 7);
                     ++n;
                 }
+                const QString queriesUnread = ListQueries();
                 tvTreeView->Node(1)->setExpanded(true);
                 tvTreeView->Node(1)->setSelected(true);
                 rsWork.Close();
-                ssBar->Panel(1)->setText(QStringLiteral("Tables: ") + QString::number(tvTreeView->NodesCount() - 1));
+                ssBar->Panel(1)->setText(QStringLiteral("Tables: ") + QString::number(n - 1));
                 ssBar->Panel(2)->setText(QStringLiteral("Fields: 0"));
                 ssBar->Panel(3)->setText(QStringLiteral("Records: 0"));
+                // The tables can be browsed; what kept the queries from being read is told.
+                if (!queriesUnread.isEmpty()) {
+                    screen.setMousePointer(platform::MousePointer::Default);
+                    ShowErrorMessage(jet::err::Fail, queriesUnread);
+                }
             }
         }
         screen.setMousePointer(platform::MousePointer::Default);
@@ -922,6 +935,29 @@ void frmMenu::GetTables(const QString& path)
         screen.setMousePointer(platform::MousePointer::Default);
         ReportFailure(e);
     }
+}
+
+QString frmMenu::ListQueries()
+{
+    // The saved select queries after the tables, with a picture of their own; Access's own
+    // ("~sq_...", a form's or a control's record source) and the queries of other kinds are left out.
+    m_view.savedQueries.reset();
+    QString unread;
+    try {
+        m_view.savedQueries = std::make_shared<SavedQuerySet>(cnnDatabase);
+        unread = QString::fromStdString(m_view.savedQueries->saved->damage());
+    } catch (const std::exception& e) {
+        return FailureOf(e).description;
+    }
+    int n = 1;
+    for (const ado::sql::RunnableQuery& query : m_view.savedQueries->saved->all()) {
+        if (!query.listed())
+            continue;
+        tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("query") + QString::number(n),
+                        QString::fromStdString(query.name), 11, 7);
+        ++n;
+    }
+    return unread;
 }
 
 void frmMenu::OpenFromCommandLine(const QStringList& arguments)
@@ -1021,11 +1057,20 @@ void frmMenu::tvTreeView_NodeClick(controls::TreeNode* Node)
         if (!Node)
             return;
         if (Node->Key() == QLatin1String("root")) {
+            // A query that has shown no row yet is stopped; the rows shown stay, as a table's do.
+            if (m_view.runningQuery() && !dat->Recordset())
+                m_view.StopQuery();
             ResetTableView();
             return;
         }
-        objTable->setTableName(Node->Text());
+        if (Node->Key().startsWith(QLatin1String("query")))
+            objTable->setQueryName(Node->Text());
+        else
+            objTable->setTableName(Node->Text());
         objTable->DisplayData();
+        // A query whose first row is not there yet: its rows are shown when it is.
+        if (!dat->Recordset() && m_view.runningQuery())
+            return;
         if (!dat->Recordset()) {
             // The table could not be opened: nothing is shown, and the tree says so too.
             ResetTableView();

@@ -207,6 +207,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Lists the open file's saved select queries in the tree, after its tables; returns what kept
+    // them from being read (empty when nothing did).
+    QString ListQueries();
     void buildMenus();
     void buildControls();
     void wireCommands();

@@ -180,6 +180,20 @@ QImage quarvelPicture(int index, int scale)
         p.drawLine(QPointF(5.5, 10.5), QPointF(5.5, 12.5));
         break;
     }
+    case 11: { // saved query: two sheets of rows, one over the other (the rows drawn from tables)
+        const auto sheet = [&p](double x, double y, QColor head) {
+            p.setPen(QColor(0x40, 0x40, 0x40));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(x + 0.5, y + 0.5, 10, 8));
+            p.fillRect(QRectF(x + 1, y + 1, 9, 2), head);
+            p.setPen(QColor(0x80, 0x80, 0x80));
+            p.drawLine(QPointF(x + 1, y + 5.5), QPointF(x + 10, y + 5.5));
+            p.drawLine(QPointF(x + 5.5, y + 3), QPointF(x + 5.5, y + 8));
+        };
+        sheet(5, 1, QColor(0x80, 0x80, 0x80));
+        sheet(0, 6, QColor(0x30, 0x60, 0xB0));
+        break;
+    }
     default: break;
     }
     p.end();

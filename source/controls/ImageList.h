@@ -39,8 +39,9 @@ private:
 // The program's 16 x 16 pictures, drawn on the mask colour (light grey):
 // 1 open, 2 find, 3 move first, 4 move last, 5 closed folder, 6 open folder,
 // 7 yellow arrow pointing right, 8 small table grid, 9 printer, 10 a table grid with the arrow
-// of a link (a linked table). scale 2 draws them at 32 x 32, as crisp as at 16.
-inline constexpr int kQuarvelPictures = 10;
+// of a link (a linked table), 11 two sheets of rows, one over the other (a saved query). scale 2
+// draws them at 32 x 32, as crisp as at 16.
+inline constexpr int kQuarvelPictures = 11;
 QImage quarvelPicture(int index, int scale = 1);
 // The program's icon: drawn at one size (square, in pixels), as SVG text (the desktop's
 // scalable icon), and as the window icon, at the sizes of the desktop's icon theme.

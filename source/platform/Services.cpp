@@ -26,6 +26,7 @@ Slot<IHelpViewer, QtHelpViewer> g_helpViewer;
 Slot<IWebLinks, QtWebLinks> g_webLinks;
 Slot<IScreen, QtScreen> g_screen;
 Slot<IPasswordPrompt, QtPasswordPrompt> g_passwordPrompt;
+Slot<IParameterPrompt, QtParameterPrompt> g_parameterPrompt;
 
 } // namespace
 
@@ -38,6 +39,7 @@ IHelpViewer& Services::helpViewer() { return g_helpViewer.get(); }
 IWebLinks& Services::webLinks() { return g_webLinks.get(); }
 IScreen& Services::screen() { return g_screen.get(); }
 IPasswordPrompt& Services::passwordPrompt() { return g_passwordPrompt.get(); }
+IParameterPrompt& Services::parameterPrompt() { return g_parameterPrompt.get(); }
 
 void Services::setMessageBox(IMessageBox* s) { g_messageBox.installed = s; }
 void Services::setFileDialogs(IFileDialogFactory* s) { g_fileDialogs.installed = s; }
@@ -48,6 +50,7 @@ void Services::setHelpViewer(IHelpViewer* s) { g_helpViewer.installed = s; }
 void Services::setWebLinks(IWebLinks* s) { g_webLinks.installed = s; }
 void Services::setScreen(IScreen* s) { g_screen.installed = s; }
 void Services::setPasswordPrompt(IPasswordPrompt* s) { g_passwordPrompt.installed = s; }
+void Services::setParameterPrompt(IParameterPrompt* s) { g_parameterPrompt.installed = s; }
 
 QtPrinter& Services::realPrinter() { return g_printer.realOne(); }
 QtHelpViewer& Services::realHelpViewer() { return g_helpViewer.realOne(); }

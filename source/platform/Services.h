@@ -9,6 +9,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
+#include "platform/ParameterPrompt.h"
 #include "platform/PasswordPrompt.h"
 #include "platform/Printer.h"
 #include "platform/Screen.h"
@@ -27,6 +28,7 @@ public:
     static IWebLinks& webLinks();
     static IScreen& screen();
     static IPasswordPrompt& passwordPrompt();
+    static IParameterPrompt& parameterPrompt();
 
     // Install an implementation (not owned); nullptr restores the real one.
     static void setMessageBox(IMessageBox* s);
@@ -38,6 +40,7 @@ public:
     static void setWebLinks(IWebLinks* s);
     static void setScreen(IScreen* s);
     static void setPasswordPrompt(IPasswordPrompt* s);
+    static void setParameterPrompt(IParameterPrompt* s);
 
     // The real implementations (made on first use), e.g. to reach QtPrinter::setPdfOutput.
     static QtPrinter& realPrinter();

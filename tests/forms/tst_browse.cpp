@@ -91,10 +91,10 @@ void BrowseTest::openListsTables()
              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + files().shop + ";Persist Security Info=False");
     QCOMPARE(rsWork.State(), ado::adStateClosed);
 
-    // Root, then one child per table in the rowset's order, then the linked table with a picture
-    // of its own; the query is left out.
+    // Root, then one child per table in the rowset's order, then the linked table and the saved
+    // query, each with a picture of its own.
     controls::TreeView& tv = *m.tvTreeView;
-    QCOMPARE(tv.NodesCount(), 6);
+    QCOMPARE(tv.NodesCount(), 7);
     controls::TreeNode* root = tv.Node(1);
     QCOMPARE(root->Key(), QStringLiteral("root"));
     QCOMPARE(root->Text(), files().shop);
@@ -119,7 +119,14 @@ void BrowseTest::openListsTables()
     QCOMPARE(link->Image(), 10);
     QCOMPARE(link->SelectedImage(), 7);
     QCOMPARE(link->Parent(), root);
+    controls::TreeNode* query = tv.Node(7);
+    QCOMPARE(query->Key(), QStringLiteral("query1"));
+    QCOMPARE(query->Text(), QStringLiteral("All details"));
+    QCOMPARE(query->Image(), 11);
+    QCOMPARE(query->SelectedImage(), 7);
+    QCOMPARE(query->Parent(), root);
 
+    // The tables alone are counted.
     QCOMPARE(f.panel(1), QStringLiteral("Tables: 5"));
     QCOMPARE(f.panel(2), QStringLiteral("Fields: 0"));
     QCOMPARE(f.panel(3), QStringLiteral("Records: 0"));
@@ -243,7 +250,7 @@ void BrowseTest::badFile()
     // The window stays usable: the next open works.
     f.open(files().shop);
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(1));
-    QCOMPARE(f.menu->tvTreeView->NodesCount(), 6);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 7);
 }
 
 void BrowseTest::badFileAfterDatabase()
@@ -481,7 +488,7 @@ void BrowseTest::encryptedHugeFile()
     QCOMPARE(f.fakes.messageBox.calls.size(), size_t(0));
     QCOMPARE(f.fakes.journal,
              QStringList({"filedialog open", "pointer Hourglass", "doEvents", "doEvents", "pointer Default"}));
-    QCOMPARE(f.menu->tvTreeView->NodesCount(), 6);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 7);
     f.click(QStringLiteral("Customers"));
     QCOMPARE(f.panel(3), QStringLiteral("Records: 5"));
     QFile::remove(file);
@@ -512,17 +519,38 @@ void BrowseTest::corpusCatalogue()
             links << o.value("table").toString();
     }
 
+    // The saved select and union queries that are not Access's own, in the catalog's order.
+    QStringList queries;
+    QFile saved(file + ".expected-queries.jsonl");
+    if (saved.open(QIODevice::ReadOnly)) {
+        while (!saved.atEnd()) {
+            const QJsonObject o = QJsonDocument::fromJson(saved.readLine()).object();
+            const QString type = o.value("type").toString();
+            if (!o.value("hidden").toBool() && (type == QLatin1String("SELECT") || type == QLatin1String("UNION")))
+                queries << o.value("name").toString();
+        }
+    }
+
     BrowseFixture f;
     f.open(file);
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
-    QStringList listed;
+    QStringList listed, listedQueries;
     for (int i = 2; i <= f.menu->tvTreeView->NodesCount(); ++i) {
-        QCOMPARE(f.menu->tvTreeView->Node(i)->Key(), QStringLiteral("child%1").arg(i - 1));
-        QCOMPARE(f.menu->tvTreeView->Node(i)->Image(), i - 1 <= tables.size() ? 8 : 10);
-        listed << f.menu->tvTreeView->Node(i)->Text();
+        controls::TreeNode* n = f.menu->tvTreeView->Node(i);
+        if (i - 1 <= tables.size() + links.size()) {
+            QCOMPARE(n->Key(), QStringLiteral("child%1").arg(i - 1));
+            QCOMPARE(n->Image(), i - 1 <= tables.size() ? 8 : 10);
+            listed << n->Text();
+        } else {
+            QCOMPARE(n->Key(), QStringLiteral("query%1").arg(listedQueries.size() + 1));
+            QCOMPARE(n->Image(), 11);
+            listedQueries << n->Text();
+        }
     }
-    // The local user tables, then the linked ones: no system tables or saved queries.
+    // The local user tables, then the linked ones, then the saved select queries: no system
+    // tables, no action queries, none of Access's own.
     QCOMPARE(listed, tables + links);
+    QCOMPARE(listedQueries, queries);
     QCOMPARE(f.panel(1), QStringLiteral("Tables: %1").arg(tables.size() + links.size()));
 }
 
@@ -618,7 +646,7 @@ void BrowseTest::commandLineRelativeName()
     QVERIFY(QDir::setCurrent(before));
     runPostedCalls(f.menu.get());
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
-    QCOMPARE(f.menu->tvTreeView->NodesCount(), 6);
+    QCOMPARE(f.menu->tvTreeView->NodesCount(), 7);
     const QFileInfo root(f.menu->tvTreeView->Node(1)->Text());
     QVERIFY2(root.isAbsolute(), qPrintable(root.filePath()));
     QCOMPARE(root.canonicalFilePath(), QFileInfo(files().shop).canonicalFilePath());

@@ -241,11 +241,11 @@ void TestFrmMenu::images()
 {
     MenuFixture f;
     const auto& iml = f.menu->imlIcons;
-    // The nine pictures of the window, and the linked table's of the tree.
-    QCOMPARE(iml.Count(), 10);
+    // The nine pictures of the window, and the linked table's and the saved query's of the tree.
+    QCOMPARE(iml.Count(), 11);
     QCOMPARE(iml.MaskColor(), QColor(0xC0, 0xC0, 0xC0));
     QSet<QByteArray> distinct;
-    for (int i = 1; i <= 10; ++i) {
+    for (int i = 1; i <= 11; ++i) {
         const QImage img = iml.Picture(i).toImage();
         QCOMPARE(img.size(), QSize(16, 16));
         // The mask colour is see-through (the corners are background in every picture).
@@ -253,9 +253,9 @@ void TestFrmMenu::images()
         QByteArray bits(reinterpret_cast<const char*>(img.constBits()), int(img.sizeInBytes()));
         distinct.insert(bits);
     }
-    QCOMPARE(distinct.size(), 10);
+    QCOMPARE(distinct.size(), 11);
     QVERIFY(iml.Picture(0).isNull());
-    QVERIFY(iml.Picture(11).isNull());
+    QVERIFY(iml.Picture(12).isNull());
 }
 
 void TestFrmMenu::progressBarAfterLoad_data()

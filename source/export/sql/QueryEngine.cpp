@@ -474,11 +474,9 @@ jet::Value Query::value(int i) const
 
 // ---- a query's rows through a sink ----------------------------------------------------------------
 
-namespace {
-
 // The column kind that says what a result column holds: from the declared type of a table's
 // column, else from the value SQLite gave.
-jet::ColumnType kindOf(const std::string& declared, const jet::Value& first)
+jet::ColumnType resultKind(const std::string& declared, const jet::Value& first)
 {
     std::string t;
     for (char c : declared)
@@ -503,8 +501,6 @@ jet::ColumnType kindOf(const std::string& declared, const jet::Value& first)
     }
 }
 
-} // namespace
-
 void writeQuery(Query& query, TableSink& sink, const std::string& name)
 {
     const int n = query.columnCount();
@@ -515,7 +511,7 @@ void writeQuery(Query& query, TableSink& sink, const std::string& name)
     for (int i = 0; i < n; ++i) {
         FieldInfo f;
         f.name = query.columnName(i);
-        f.column = kindOf(query.columnType(i), any ? query.value(i) : jet::Value{});
+        f.column = resultKind(query.columnType(i), any ? query.value(i) : jet::Value{});
         f.type = adoType(f.column);
         info.fields.push_back(std::move(f));
     }

@@ -92,6 +92,10 @@ private:
     std::vector<std::string> skipped;
 };
 
+// The kind of a result column: by the declared type of the table column it is taken from
+// (Query::columnType), else by the column's first value (Null when there is no row).
+jet::ColumnType resultKind(const std::string& declared, const jet::Value& first);
+
 // Writes the query's rows through a sink, as a table named name: the result columns with the kinds
 // their declared types give (an expression's from its first value), then one row a step, in
 // blocks. Throws what step() throws; the sink is not finished then.

@@ -542,6 +542,33 @@ public:
     }
 };
 
+// ---------------------------------------------------------------- parameter prompt
+// Records each "Enter Parameter Value" box (its owner and the parameter's name) and answers from a
+// script: a text is typed and OK pressed, std::nullopt presses Cancel. When the script is spent,
+// Cancel.
+class FakeParameterPrompt : public IParameterPrompt {
+public:
+    std::vector<QWidget*> owners; // one entry per box shown
+    QStringList names;
+    std::deque<std::optional<QString>> answers;
+    Journal* journal = nullptr;
+
+    bool ask(QWidget* owner, const QString& name, QString& value) override
+    {
+        owners.push_back(owner);
+        names << name;
+        note(journal, QStringLiteral("parameter prompt ") + name);
+        if (answers.empty())
+            return false;
+        std::optional<QString> a = answers.front();
+        answers.pop_front();
+        if (!a)
+            return false;
+        value = *a;
+        return true;
+    }
+};
+
 // ---------------------------------------------------------------- all at once
 // Installs a double for every service for its lifetime and puts the real ones back after.
 // All doubles write into `journal`.
@@ -556,6 +583,7 @@ public:
     FakeWebLinks webLinks;
     FakeScreen screen;
     FakePasswordPrompt passwordPrompt;
+    FakeParameterPrompt parameterPrompt;
     Journal journal;
 
     ScopedDoubles()
@@ -569,7 +597,9 @@ public:
         webLinks.journal = &journal;
         screen.journal = &journal;
         passwordPrompt.journal = &journal;
+        parameterPrompt.journal = &journal;
         Services::setPasswordPrompt(&passwordPrompt);
+        Services::setParameterPrompt(&parameterPrompt);
         Services::setMessageBox(&messageBox);
         Services::setFileDialogs(&fileDialogs);
         Services::setDialogs(&dialogs);
@@ -590,6 +620,7 @@ public:
         Services::setWebLinks(nullptr);
         Services::setScreen(nullptr);
         Services::setPasswordPrompt(nullptr);
+        Services::setParameterPrompt(nullptr);
     }
     ScopedDoubles(const ScopedDoubles&) = delete;
     ScopedDoubles& operator=(const ScopedDoubles&) = delete;
