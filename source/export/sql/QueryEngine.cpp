@@ -588,8 +588,8 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
     const auto& columns = t->entry->table->columns();
     bool complete = false;
     const uint32_t rows = t->entry->table->rowsFound(&complete);
-    info->estimatedRows = complete ? sqlite3_int64(rows) : sqlite3_int64(rows) * 2 + 1000;
-    double perRow = 1.0 + double(columns.size()) / 16.0;
+    const double all = complete ? double(rows) : double(rows) * 2 + 1000;
+    double perRow = 1.0 + double(columns.size()) / 16.0, share = 1.0;
 
     std::string plan = "U" + std::to_string(uint64_t(info->colUsed));
     int argv = 0;
@@ -616,8 +616,14 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
         info->aConstraintUsage[i].argvIndex = ++argv;
         info->aConstraintUsage[i].omit = 1;
         perRow *= 0.9; // fewer rows for SQLite to look at
+        // The rows that pass, as SQLite guesses for a column it knows nothing of: so that a join
+        // reads the table a constraint narrows first (every scan reads the whole table).
+        share *= c.op == SQLITE_INDEX_CONSTRAINT_EQ || c.op == SQLITE_INDEX_CONSTRAINT_ISNULL ? 1.0 / 16
+            : c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL                                       ? 0.9
+                                                                                              : 0.25;
     }
-    info->estimatedCost = double(info->estimatedRows) * perRow;
+    info->estimatedRows = sqlite3_int64(std::max(1.0, all * share));
+    info->estimatedCost = all * perRow;
     info->idxStr = sqlite3_mprintf("%s", plan.c_str());
     info->needToFreeIdxStr = 1;
     return info->idxStr ? SQLITE_OK : SQLITE_NOMEM;
