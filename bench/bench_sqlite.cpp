@@ -11,8 +11,11 @@
 //                                          process, timed from opening the Access file to the
 //                                          renamed result; and its peak memory beyond the file
 //
-//   bench_sqlite query FILE SQLITE SQL     one query, timed from opening: through the query engine over
-//                                          the Access file, and on the SQLite file the conversion wrote
+//   bench_sqlite query FILE SQLITE SQL [THREADS]
+//                                          one query, timed from opening: through the query engine over
+//                                          the Access file (its scans on THREADS threads, 0 = as many
+//                                          as the engine takes), with its peak memory beyond the file,
+//                                          and on the SQLite file the conversion wrote ("-": none)
 //
 // Each prints one line of key=value pairs.
 #include "data/Connection.h"
@@ -26,6 +29,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -154,18 +158,28 @@ int dumpBench(const std::string& path, const std::string& dialect, const std::st
 
 } // namespace
 
-// The rows of the query counted and their first value summed, so that every row is made.
-int queryBench(const std::string& path, const std::string& sqlitePath, const std::string& sql)
+// The rows of the query counted, so that every row is made.
+int queryBench(const std::string& path, const std::string& sqlitePath, const std::string& sql, unsigned threads)
 {
+    const long before = statusKb("VmHWM");
     auto t0 = Clock::now();
-    ado::Connection cnn;
-    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
-    ado::sql::QueryEngine engine(cnn);
-    auto q = engine.prepare(sql);
     uint64_t rows = 0;
-    while (q.step())
-        ++rows;
+    {
+        ado::Connection cnn;
+        cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+        ado::sql::QueryEngine engine(cnn);
+        engine.setScanThreads(threads);
+        auto q = engine.prepare(sql);
+        while (q.step())
+            ++rows;
+    }
     const double file = ms(t0, Clock::now());
+    const long peak = statusKb("VmHWM");
+    if (sqlitePath == "-") {
+        std::printf("file_ms=%.1f rows=%llu peak_kb=%ld start_kb=%ld file_kb=%lld beyond_file_kb=%lld\n", file,
+                    (unsigned long long)rows, peak, before, fileKb(path), (long long)peak - fileKb(path));
+        return 0;
+    }
 
     t0 = Clock::now();
     sqlite3* db = nullptr;
@@ -180,8 +194,9 @@ int queryBench(const std::string& path, const std::string& sqlitePath, const std
     sqlite3_finalize(st);
     sqlite3_close(db);
     const double onSqlite = ms(t0, Clock::now());
-    std::printf("file_ms=%.1f sqlite_ms=%.1f rows=%llu same_rows=%d\n", file, onSqlite, (unsigned long long)rows,
-                rows == rows2 ? 1 : 0);
+    std::printf("file_ms=%.1f sqlite_ms=%.1f rows=%llu same_rows=%d peak_kb=%ld file_kb=%lld beyond_file_kb=%lld\n",
+                file, onSqlite, (unsigned long long)rows, rows == rows2 ? 1 : 0, peak, fileKb(path),
+                (long long)peak - fileKb(path));
     return rows == rows2 ? 0 : 1;
 }
 
@@ -191,8 +206,8 @@ int main(int argc, char** argv)
     try {
         if (mode == "floor" && argc == 5)
             return floorBench(argv[2], argv[3], argv[4]);
-        if (mode == "query" && argc == 5)
-            return queryBench(argv[2], argv[3], argv[4]);
+        if (mode == "query" && (argc == 5 || argc == 6))
+            return queryBench(argv[2], argv[3], argv[4], argc == 6 ? unsigned(std::strtoul(argv[5], nullptr, 10)) : 0);
         if (mode == "convert" && argc == 4)
             return convertBench(argv[2], argv[3]);
         if (mode == "dump" && argc == 5)
@@ -203,6 +218,6 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr,
                  "usage: bench_sqlite floor FILE TABLE OUT | bench_sqlite convert FILE OUT | bench_sqlite dump FILE "
-                 "DIALECT OUT | bench_sqlite query FILE SQLITE SQL\n");
+                 "DIALECT OUT | bench_sqlite query FILE SQLITE|- SQL [THREADS]\n");
     return 2;
 }

@@ -9,8 +9,13 @@
 #                                           the mdbtools pipeline
 #   bench_sqlite query F OUT SQL            a filtered count through the query engine over F, against
 #                                           the same query on the converted file OUT
-# and the goals: the query over F within 2x of the same on OUT; 1,000,000 rows in at most 1.0 s, 10,000,000 in at most 10 s, memory at most 256 MB
-# beyond the file, within 1.3x of the floor.
+#   bench_sqlite query F OUT SQL 1          the same with the scan on one thread (no workers)
+#   bench_sqlite query F - "SELECT * FROM Orders"
+#                                           every row and value through the query engine: its peak
+#                                           memory beyond the file
+# and the goals: the query over F within 2x of the same on OUT; 1,000,000 rows in at most 1.0 s,
+# 10,000,000 in at most 10 s, memory at most 256 MB beyond the file (the conversion, and the query
+# over every row), within 1.3x of the floor.
 # Usage: bench/sqlite.sh [BUILD_DIR]   (BENCH_SIZES as for bench/run.sh)
 set -u
 BUILD=$(cd "${1:-build}" && pwd)
@@ -68,16 +73,24 @@ for n in $SIZES; do
     row "jetcat over the floor" "$(ratio "$floor" "$ours")" ""
     "$BIN/jetcat" --sqlite "$f" "$OUT" >/dev/null 2>&1
     qsql="SELECT count(*) FROM Orders WHERE Qty > 5 AND City LIKE 'B%'"
-    qfile= qsq=
+    qfile= qsq= qone=
+    less() { if [ -z "$2" ] || awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 < b + 0) }'; then echo "$1"; else echo "$2"; fi; }
     for ((i = 0; i < reps; i++)); do
         o=$("$BIN/bench_sqlite" query "$f" "$OUT" "$qsql")
-        t=$(field file_ms "$o"); u=$(field sqlite_ms "$o")
-        if [ -z "$qfile" ] || awk -v a="$t" -v b="$qfile" 'BEGIN { exit !(a + 0 < b + 0) }'; then qfile=$t; fi
-        if [ -z "$qsq" ] || awk -v a="$u" -v b="$qsq" 'BEGIN { exit !(a + 0 < b + 0) }'; then qsq=$u; fi
+        qfile=$(less "$(field file_ms "$o")" "$qfile")
+        qsq=$(less "$(field sqlite_ms "$o")" "$qsq")
+        qone=$(less "$(field file_ms "$("$BIN/bench_sqlite" query "$f" "$OUT" "$qsql" 1)")" "$qone")
     done
-    row "query over the file (ms)" "$qfile" "\$BIN/bench_sqlite query \$F \$OUT \"$qsql\""
-    row "same query on OUT (ms)" "$qsq" "(the same run, on the file jetcat --sqlite wrote)"
+    row "query over the file (ms)" "$qfile" "\$BIN/bench_sqlite query \$F \$OUT \"$qsql\"   (best of $reps)"
+    row "same query on OUT (ms)" "$qsq" "(the same runs, on the file jetcat --sqlite wrote)"
     row "over the file / on OUT" "$(ratio "$qsq" "$qfile")" ""
+    row "query, scan on one thread (ms)" "$qone" "\$BIN/bench_sqlite query \$F \$OUT \"$qsql\" 1"
+    row "one thread / on OUT" "$(ratio "$qsq" "$qone")" ""
+    o=$("$BIN/bench_sqlite" query "$f" - "SELECT * FROM Orders")
+    qall=$(field file_ms "$o")
+    qmem=$(awk -v k="$(field beyond_file_kb "$o")" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "every row through SQL (ms)" "$qall" "\$BIN/bench_sqlite query \$F - \"SELECT * FROM Orders\""
+    row "its memory beyond the file (MB)" "$qmem" "(the same run: peak RSS less the file)"
     mdb=-
     if [ $have_mdb = 1 ] && [ "$n" -le 1000000 ]; then
         mdb=$(best_ms 1 "mdb-schema '$f' sqlite | sqlite3 '$OUT' && mdb-export -I sqlite '$f' Orders | sqlite3 '$OUT'")
@@ -93,6 +106,7 @@ for n in $SIZES; do
     if [ "$n" = 10000000 ]; then
         check "10,000,000 rows, ms" "$ours" 10000
         check "10,000,000 rows, memory beyond the file, MB" "$beyond" 256
+        check "10,000,000 rows, SELECT * over the file, memory beyond it, MB" "$qmem" 256
     fi
 done
 rm -f "$OUT"

@@ -9,12 +9,423 @@
 
 #include <sqlite3.h>
 
-#include <bit>
-#include <cctype>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <cctype>
 
 namespace ado::sql {
+
+// ---- a scan's rows, decoded in blocks ---------------------------------------------------------------
+//
+// A scan reads the rows of a table in stored order, in blocks of kBlockRows. For each row it takes
+// only the columns the statement uses, as SQLite values (SqliteValue.h), and checks the constraints
+// that xBestIndex took over from SQLite (a row that fails one is left out of the block). On a big
+// table the blocks are filled ahead on worker threads, each with a row reader of its own, and handed
+// to the cursor in order; SQLite itself only ever sees the cursor, on its own thread.
+namespace scan {
+
+constexpr uint32_t kBlockRows = 4096;
+// A block keeps texts and blobs up to kBlockBytes; a value past that, or one bigger than kBigValue,
+// is left to the cursor, which reads it when SQLite asks for it. So the blocks in flight hold a
+// bounded amount whatever the rows hold.
+constexpr size_t kBlockBytes = size_t(4) << 20;
+constexpr size_t kBigValue = size_t(64) << 10;
+// How often a waiting cursor looks at the interrupt flag, which interrupt() sets from any thread
+// (a signal handler too, so it wakes no one).
+constexpr auto kPoll = std::chrono::milliseconds(5);
+// The most threads a scan fills blocks on, unless told otherwise: more only wait on each other (and
+// on the row index's threads) for the pages.
+constexpr unsigned kMaxScanThreads = 6;
+
+// A value as SQLite holds it.
+struct Sql {
+    int type = SQLITE_NULL;
+    int64_t i = 0;
+    double d = 0;
+    std::string_view bytes; // TEXT and BLOB
+};
+
+// toSqlite's receiver for a value checked or kept here. A NaN is NULL, as sqlite3_result_double
+// makes it.
+struct Capture {
+    Sql& v;
+    void null() { v.type = SQLITE_NULL; }
+    void integer(int64_t x)
+    {
+        v.type = SQLITE_INTEGER;
+        v.i = x;
+    }
+    void real(double x)
+    {
+        v.type = std::isnan(x) ? SQLITE_NULL : SQLITE_FLOAT;
+        v.d = x;
+    }
+    void text(std::string_view t)
+    {
+        v.type = SQLITE_TEXT;
+        v.bytes = t;
+    }
+    void blob(std::string_view b)
+    {
+        v.type = SQLITE_BLOB;
+        v.bytes = b;
+    }
+};
+
+// SQLite's comparison of an INTEGER with a REAL: exact.
+int compareIntReal(int64_t i, double r)
+{
+    if (r < -9223372036854775808.0)
+        return 1;
+    if (r >= 9223372036854775808.0)
+        return -1;
+    const auto y = int64_t(r);
+    if (i != y)
+        return i < y ? -1 : 1;
+    const auto s = double(i);
+    return s < r ? -1 : s > r ? 1 : 0;
+}
+
+// SQLite's order of two values that are not NULL, with the BINARY collation and no conversion:
+// numbers, then texts, then blobs.
+int compare(const Sql& a, const Sql& b)
+{
+    const auto rank = [](int type) { return type == SQLITE_TEXT ? 1 : type == SQLITE_BLOB ? 2 : 0; };
+    if (rank(a.type) != rank(b.type))
+        return rank(a.type) < rank(b.type) ? -1 : 1;
+    if (rank(a.type) == 0) {
+        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
+            return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+        if (a.type == SQLITE_FLOAT && b.type == SQLITE_FLOAT)
+            return a.d < b.d ? -1 : a.d > b.d ? 1 : 0;
+        return a.type == SQLITE_INTEGER ? compareIntReal(a.i, b.d) : -compareIntReal(b.i, a.d);
+    }
+    const size_t n = std::min(a.bytes.size(), b.bytes.size());
+    if (const int c = n ? std::memcmp(a.bytes.data(), b.bytes.data(), n) : 0)
+        return c;
+    return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size() ? 1 : 0;
+}
+
+constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// A constraint a scan checks itself, exactly as SQLite would. Only those that need no conversion
+// of either side are taken (see takeable()), so SQLite's rule is plain comparison.
+struct Test {
+    enum Op : char {
+        Eq = '=',
+        Lt = '<',
+        Le = 'l',
+        Gt = '>',
+        Ge = 'g',
+        IsNull = 'n',
+        NotNull = 'N',
+        Prefix = 'p', // LIKE 'abc%': SQLite's LIKE, which folds the letters A to Z only
+        Whole = 'w'   // LIKE 'abc'
+    };
+    int column = 0;
+    Op op = Eq;
+    Sql rhs;          // its bytes are text's
+    std::string text; // a TEXT value; a LIKE pattern's literal part
+
+    bool passes(const Sql& v) const
+    {
+        switch (op) {
+        case IsNull: return v.type == SQLITE_NULL;
+        case NotNull: return v.type != SQLITE_NULL;
+        case Prefix:
+        case Whole: {
+            if (v.type != SQLITE_TEXT || v.bytes.size() < text.size())
+                return false;
+            for (size_t k = 0; k < text.size(); ++k)
+                if (v.bytes[k] != text[k] && lowerAscii(v.bytes[k]) != lowerAscii(text[k]))
+                    return false;
+            // SQLite's LIKE reads a text up to a NUL.
+            return op == Prefix || v.bytes.size() == text.size() || v.bytes[text.size()] == '\0';
+        }
+        default: break;
+        }
+        if (v.type == SQLITE_NULL)
+            return false;
+        Sql r = rhs;
+        r.bytes = text;
+        const int c = compare(v, r);
+        switch (op) {
+        case Eq: return c == 0;
+        case Lt: return c < 0;
+        case Le: return c <= 0;
+        case Gt: return c > 0;
+        default: return c >= 0;
+        }
+    }
+};
+
+// The literal part of a LIKE pattern that a scan can check itself: letters, digits and other ASCII
+// signs up to an optional run of '%' at the end. Empty optional for any other pattern.
+std::optional<std::pair<std::string, bool>> likeLiteral(const char* pattern)
+{
+    std::string_view p(pattern);
+    size_t end = p.size();
+    while (end > 0 && p[end - 1] == '%')
+        --end;
+    if (end > 1000)
+        return std::nullopt; // SQLite may refuse a long pattern: left to it
+    for (size_t k = 0; k < end; ++k)
+        if (p[k] == '%' || p[k] == '_' || static_cast<unsigned char>(p[k]) >= 0x80)
+            return std::nullopt;
+    return std::make_pair(std::string(p.substr(0, end)), end < p.size());
+}
+
+// What a scan reads and checks: the plan xBestIndex wrote into idxStr, with xFilter's values.
+struct Plan {
+    std::vector<int> columns;   // the columns the rows carry: the tested ones first
+    std::vector<int> slot;      // a column's place in columns, or -1
+    std::vector<Test> tests;    // in the order of columns
+    std::vector<size_t> testAt; // columns[k]'s tests are tests[testAt[k], testAt[k + 1])
+    bool wholeRows = false;     // read each row whole rather than column by column
+};
+
+// A value kept in a block.
+struct Cell {
+    static constexpr uint8_t kLater = 0xFF; // not kept: the cursor reads it when asked
+    uint8_t type = SQLITE_NULL;
+    uint32_t size = 0;
+    union {
+        int64_t i = 0;
+        double d;
+        size_t at; // TEXT and BLOB: where in the block's bytes
+    };
+};
+
+struct Block {
+    uint64_t number = 0;
+    std::vector<uint32_t> rows; // the rows kept, in order
+    std::vector<Cell> cells;    // rows.size() times the plan's columns
+    std::string bytes;
+    std::exception_ptr error; // the row after the kept ones could not be read
+    bool last = false;        // the table ends in this block (or before it)
+    bool stopped = false;     // filling stopped part way: the query was interrupted
+
+    void clear()
+    {
+        rows.clear();
+        cells.clear();
+        bytes.clear();
+        error = nullptr;
+        last = stopped = false;
+    }
+};
+
+// What a block is filled with: a row reader and its scratch, one per thread.
+struct Filler {
+    explicit Filler(std::shared_ptr<jet::Table> t) : reader(std::move(t)) {}
+    jet::RowReader reader;
+    std::vector<jet::Value> row;
+    jet::Value one;
+    std::string scratch;
+
+    // Reads the rows of block b.number into b: those that pass the plan's tests, with the values of
+    // its columns. Stops part way (b.stopped) when a flag is set.
+    void fill(Block& b, const Plan& plan, const std::atomic<bool>& interrupted, const std::atomic<bool>& stop)
+    {
+        b.clear();
+        const uint64_t first64 = b.number * kBlockRows;
+        jet::Table& table = *reader.table();
+        // Row ordinals are 32 bits; waitRows waits at most for the next piece of the row index.
+        const auto first = uint32_t(std::min<uint64_t>(first64, UINT32_MAX));
+        const auto want = uint32_t(std::min<uint64_t>(first64 + kBlockRows, UINT32_MAX));
+        uint32_t end = table.waitRows(want);
+        if (end < want)
+            b.last = true; // waitRows returned early: the index is whole
+        end = std::min(end, want);
+        if (end <= first) {
+            b.last = true;
+            return;
+        }
+        const size_t n = plan.columns.size();
+        b.rows.reserve(end - first);
+        b.cells.reserve(size_t(end - first) * n);
+        for (uint32_t r = first; r < end; ++r) {
+            if ((r & 63) == 0 &&
+                (interrupted.load(std::memory_order_relaxed) || stop.load(std::memory_order_relaxed))) {
+                b.stopped = true;
+                return;
+            }
+            if (n == 0) {
+                b.rows.push_back(r);
+                continue;
+            }
+            try {
+                keep(b, plan, r);
+            } catch (...) {
+                b.error = std::current_exception();
+                b.last = true;
+                return;
+            }
+        }
+    }
+
+private:
+    void keep(Block& b, const Plan& plan, uint32_t r)
+    {
+        const size_t bytesBefore = b.bytes.size(), cellsBefore = b.cells.size();
+        if (plan.wholeRows)
+            reader.read(r, row);
+        for (size_t k = 0; k < plan.columns.size(); ++k) {
+            const auto c = size_t(plan.columns[k]);
+            const jet::Value* v = &one;
+            if (!plan.wholeRows)
+                reader.read(r, c, one);
+            else if (c < row.size())
+                v = &row[c];
+            else
+                one = jet::Value{};
+            Sql s;
+            Capture out{s};
+            toSqlite(*v, out, scratch);
+            for (size_t t = plan.testAt[k]; t < plan.testAt[k + 1]; ++t)
+                if (!plan.tests[t].passes(s)) {
+                    b.bytes.resize(bytesBefore);
+                    b.cells.resize(cellsBefore);
+                    return;
+                }
+            Cell& cell = b.cells.emplace_back();
+            cell.type = uint8_t(s.type);
+            if (s.type == SQLITE_INTEGER) {
+                cell.i = s.i;
+            } else if (s.type == SQLITE_FLOAT) {
+                cell.d = s.d;
+            } else if (s.type == SQLITE_TEXT || s.type == SQLITE_BLOB) {
+                if (s.bytes.size() > kBigValue || b.bytes.size() + s.bytes.size() > kBlockBytes) {
+                    cell.type = Cell::kLater;
+                } else {
+                    cell.at = b.bytes.size();
+                    cell.size = uint32_t(s.bytes.size());
+                    b.bytes.append(s.bytes);
+                }
+            }
+        }
+        b.rows.push_back(r);
+    }
+};
+
+// Blocks filled ahead on worker threads and handed over in order. Block k is filled in place k of a
+// ring of twice as many places as threads, once the cursor gave back the block before it there, so
+// at most that many blocks are in memory however far the workers could run ahead.
+class Ahead {
+public:
+    Ahead(const std::shared_ptr<jet::Table>& table, Plan plan, unsigned threads, const std::atomic<bool>& interrupted)
+        : plan(std::move(plan)), interrupted(interrupted), ring(size_t(threads) * 2)
+    {
+        fillers.reserve(threads);
+        workers.reserve(threads);
+        for (unsigned k = 0; k < threads; ++k) {
+            // Where no more readers or threads are to be had, the ones there are do the work.
+            try {
+                fillers.push_back(std::make_unique<Filler>(table));
+            } catch (...) {
+                break;
+            }
+            running.fetch_add(1);
+            try {
+                workers.emplace_back([this, f = fillers.back().get()] { work(*f); });
+            } catch (...) {
+                running.fetch_sub(1);
+                break;
+            }
+        }
+    }
+    ~Ahead()
+    {
+        stop();
+        for (auto& t : workers)
+            t.join();
+    }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    bool started() const { return !workers.empty(); }
+
+    // The next block in order, the one handed over before given back; null when the query was
+    // interrupted first.
+    Block* next()
+    {
+        std::unique_lock lock(mutex);
+        if (holding) {
+            ring[released % ring.size()].ready = false;
+            ++released;
+            holding = false;
+            room.notify_all();
+        }
+        Slot& s = ring[released % ring.size()];
+        while (!(s.ready && s.block.number == released)) {
+            if (interrupted.load(std::memory_order_relaxed))
+                return nullptr;
+            ready.wait_for(lock, kPoll);
+        }
+        holding = true;
+        return &s.block;
+    }
+
+    // The workers end after the row they are at; the destructor waits for them.
+    void stop()
+    {
+        stopping.store(true);
+        std::lock_guard lock(mutex);
+        room.notify_all();
+    }
+    bool idle() const { return running.load() == 0; }
+
+private:
+    struct Slot {
+        Block block;
+        bool ready = false;
+    };
+
+    void work(Filler& f)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            room.wait(lock, [&] { return stopping.load() || ended || claimed < released + ring.size(); });
+            if (stopping.load() || ended)
+                break;
+            const uint64_t k = claimed++;
+            Slot& s = ring[k % ring.size()];
+            lock.unlock();
+            s.block.number = k;
+            f.fill(s.block, plan, interrupted, stopping);
+            lock.lock();
+            s.ready = true;
+            if (s.block.last || s.block.stopped)
+                ended = true;
+            ready.notify_all();
+        }
+        running.fetch_sub(1);
+    }
+
+    const Plan plan;
+    const std::atomic<bool>& interrupted;
+    std::vector<Slot> ring;
+    std::vector<std::unique_ptr<Filler>> fillers;
+    std::vector<std::thread> workers;
+    std::mutex mutex;
+    std::condition_variable ready, room;
+    uint64_t claimed = 0;  // the next block a worker takes
+    uint64_t released = 0; // the blocks the cursor gave back
+    bool holding = false;  // the cursor holds block `released`
+    bool ended = false;    // a block was the last: no more are claimed
+    std::atomic<bool> stopping{false};
+    std::atomic<unsigned> running{0};
+};
+
+} // namespace scan
 
 struct QueryEngine::Shared {
     struct Table {
@@ -26,6 +437,25 @@ struct QueryEngine::Shared {
     std::vector<Table> tables;
     // The engine's error met while SQLite read a row, given back by step() as it was raised.
     std::exception_ptr rowError;
+    // The threads a scan of a big table fills its blocks on (setScanThreads).
+    unsigned scanThreads = 0;
+    // Set by interrupt(), from any thread; the scans' own loops look at it, as SQLite's do at its
+    // flag. Cleared when a statement starts and none runs, as SQLite clears its own.
+    std::atomic<bool> interrupted{false};
+
+    // The workers of scans that were closed or started again: they end after the row they are at
+    // and are waited for when the next scan starts, else when the engine ends.
+    void retire(std::unique_ptr<scan::Ahead> a)
+    {
+        std::lock_guard lock(retiredMutex);
+        std::erase_if(retired, [](const auto& r) { return r->idle(); });
+        if (a) {
+            a->stop();
+            retired.push_back(std::move(a));
+        }
+    }
+    std::mutex retiredMutex;
+    std::vector<std::unique_ptr<scan::Ahead>> retired;
 };
 
 namespace {
@@ -39,17 +469,22 @@ struct FileTable : sqlite3_vtab {
     Shared::Table* entry = nullptr;
 };
 
-// A scan in stored order. The row's values are read one column at a time when the statement uses
-// one column, else the whole row once (idxNum says which).
+// A scan in stored order, through blocks of rows (scan::Block): filled here, or ahead on worker
+// threads for a big table.
 struct Scan : sqlite3_vtab_cursor {
-    explicit Scan(std::shared_ptr<jet::Table> t) : reader(std::move(t)) {}
-    jet::RowReader reader;
-    uint32_t row = 0, known = 0;
-    bool complete = false, wholeRows = true;
-    int64_t rowRead = -1; // the row whose values are in values
-    std::vector<jet::Value> values;
-    jet::Value one;
-    std::string scratch;
+    Scan(Shared* shared, Shared::Table* entry) : shared(shared), entry(entry), here(entry->table) {}
+    ~Scan() { shared->retire(std::move(ahead)); }
+    Shared* shared;
+    Shared::Table* entry;
+    scan::Filler here; // the blocks filled on SQLite's thread, and the values left for later
+    scan::Plan plan;
+    std::unique_ptr<scan::Ahead> ahead;
+    scan::Block own;
+    scan::Block* block = nullptr;
+    size_t at = 0;          // the current row: block->rows[at]
+    uint64_t nextBlock = 0; // the block filled here next
+    bool atEnd = true;
+    std::atomic<bool> never{false};
 };
 
 int fail(sqlite3_vtab* vt, const char* text)
@@ -103,23 +538,171 @@ int disconnect(sqlite3_vtab* vt)
     return SQLITE_OK;
 }
 
+// Whether a scan can check a constraint on a column of this kind against a value of that type as
+// SQLite does. The numbers' columns hold only numbers (SqliteValue.h) and compare with a number
+// as they are; the texts' columns hold only texts and compare with a text by its bytes (the
+// BINARY collation). Any other pairing would have SQLite convert one side first, and is left to it.
+bool takeable(jet::ColumnType kind, int op, int rhsType, const char* collation)
+{
+    using T = jet::ColumnType;
+    const bool number = kind == T::Boolean || kind == T::Byte || kind == T::Int || kind == T::Long ||
+        kind == T::BigInt || kind == T::Float || kind == T::Double || kind == T::Money || kind == T::Numeric;
+    const bool text = kind == T::Text || kind == T::Memo;
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_ISNULL:
+    case SQLITE_INDEX_CONSTRAINT_ISNOTNULL: return number || text;
+    case SQLITE_INDEX_CONSTRAINT_LIKE: return text && rhsType == SQLITE_TEXT;
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+    case SQLITE_INDEX_CONSTRAINT_LT:
+    case SQLITE_INDEX_CONSTRAINT_LE:
+    case SQLITE_INDEX_CONSTRAINT_GT:
+    case SQLITE_INDEX_CONSTRAINT_GE:
+        if (number)
+            return rhsType == SQLITE_INTEGER || rhsType == SQLITE_FLOAT;
+        return text && rhsType == SQLITE_TEXT && collation && sqlite3_stricmp(collation, "BINARY") == 0;
+    default: return false;
+    }
+}
+
+char opCode(int op, bool prefix)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ: return scan::Test::Eq;
+    case SQLITE_INDEX_CONSTRAINT_LT: return scan::Test::Lt;
+    case SQLITE_INDEX_CONSTRAINT_LE: return scan::Test::Le;
+    case SQLITE_INDEX_CONSTRAINT_GT: return scan::Test::Gt;
+    case SQLITE_INDEX_CONSTRAINT_GE: return scan::Test::Ge;
+    case SQLITE_INDEX_CONSTRAINT_ISNULL: return scan::Test::IsNull;
+    case SQLITE_INDEX_CONSTRAINT_ISNOTNULL: return scan::Test::NotNull;
+    default: return prefix ? scan::Test::Prefix : scan::Test::Whole;
+    }
+}
+
+// The plan, in idxStr: the columns used (SQLite's colUsed), then for each constraint the scan
+// checks itself, in the order of xFilter's values, its column and operator: "U<mask> <col><op> ...".
+// The scan checks a constraint only when its value is known now (a literal), so that it can tell
+// whether it checks it as SQLite would; those it takes, SQLite leaves to it.
 int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info)
 {
     auto* t = static_cast<FileTable*>(vt);
+    const auto& columns = t->entry->table->columns();
     bool complete = false;
     const uint32_t rows = t->entry->table->rowsFound(&complete);
-    // Every constraint is SQLite's to check: the scan reads the rows in stored order.
-    info->estimatedRows = complete ? sqlite3_int64(rows) : sqlite3_int64(rows) * 2 + 1000;
-    info->estimatedCost = double(info->estimatedRows) * (1.0 + double(t->entry->def.columns.size()) / 16.0);
-    info->idxNum = std::popcount(uint64_t(info->colUsed)) > 3 ? 1 : 0;
-    return SQLITE_OK;
+    const double all = complete ? double(rows) : double(rows) * 2 + 1000;
+    double perRow = 1.0 + double(columns.size()) / 16.0, share = 1.0;
+
+    std::string plan = "U" + std::to_string(uint64_t(info->colUsed));
+    int argv = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.iColumn < 0 || size_t(c.iColumn) >= columns.size())
+            continue;
+        sqlite3_value* rhs = nullptr;
+        const bool unary = c.op == SQLITE_INDEX_CONSTRAINT_ISNULL || c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL;
+        if (!unary && (sqlite3_vtab_rhs_value(info, i, &rhs) != SQLITE_OK || !rhs))
+            continue;
+        const int rhsType = rhs ? sqlite3_value_type(rhs) : SQLITE_NULL;
+        if (!takeable(columns[size_t(c.iColumn)].type, c.op, rhsType, sqlite3_vtab_collation(info, i)))
+            continue;
+        bool prefix = false;
+        if (c.op == SQLITE_INDEX_CONSTRAINT_LIKE) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(rhs));
+            const auto literal = p ? scan::likeLiteral(p) : std::nullopt;
+            if (!literal)
+                continue;
+            prefix = literal->second;
+        }
+        plan += ' ' + std::to_string(c.iColumn) + opCode(c.op, prefix);
+        info->aConstraintUsage[i].argvIndex = ++argv;
+        info->aConstraintUsage[i].omit = 1;
+        perRow *= 0.9; // fewer rows for SQLite to look at
+        // The rows that pass, as SQLite guesses for a column it knows nothing of: so that a join
+        // reads the table a constraint narrows first (every scan reads the whole table).
+        share *= c.op == SQLITE_INDEX_CONSTRAINT_EQ || c.op == SQLITE_INDEX_CONSTRAINT_ISNULL ? 1.0 / 16
+            : c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL                                       ? 0.9
+                                                                                              : 0.25;
+    }
+    info->estimatedRows = sqlite3_int64(std::max(1.0, all * share));
+    info->estimatedCost = all * perRow;
+    info->idxStr = sqlite3_mprintf("%s", plan.c_str());
+    info->needToFreeIdxStr = 1;
+    return info->idxStr ? SQLITE_OK : SQLITE_NOMEM;
+}
+
+// The plan of idxStr with xFilter's values; false when a value is not of the type the plan was made
+// for (it never is: the values are literals).
+bool readPlan(const char* text, int argc, sqlite3_value** argv, size_t columnCount, scan::Plan& plan)
+{
+    plan = {};
+    if (!text || *text != 'U')
+        return false;
+    char* at = nullptr;
+    const uint64_t used = std::strtoull(text + 1, &at, 10);
+    std::vector<scan::Test> tests;
+    while (*at == ' ') {
+        scan::Test t;
+        t.column = int(std::strtol(at + 1, &at, 10));
+        t.op = scan::Test::Op(*at++);
+        tests.push_back(std::move(t));
+    }
+    if (*at || int(tests.size()) != argc)
+        return false;
+    for (size_t k = 0; k < tests.size(); ++k) {
+        scan::Test& t = tests[k];
+        if (t.column < 0 || size_t(t.column) >= columnCount)
+            return false;
+        if (t.op == scan::Test::IsNull || t.op == scan::Test::NotNull)
+            continue;
+        sqlite3_value* v = argv[k];
+        t.rhs.type = sqlite3_value_type(v);
+        if (t.op == scan::Test::Prefix || t.op == scan::Test::Whole) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const auto literal = p ? scan::likeLiteral(p) : std::nullopt;
+            if (!literal || literal->second != (t.op == scan::Test::Prefix))
+                return false;
+            t.text = literal->first;
+            continue;
+        }
+        if (t.rhs.type == SQLITE_INTEGER) {
+            t.rhs.i = sqlite3_value_int64(v);
+        } else if (t.rhs.type == SQLITE_FLOAT) {
+            t.rhs.d = sqlite3_value_double(v);
+        } else if (t.rhs.type == SQLITE_TEXT) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            t.text.assign(p ? p : "", size_t(sqlite3_value_bytes(v)));
+        } else {
+            return false;
+        }
+    }
+
+    // The tested columns first, each once, then the others used.
+    std::vector<int> order;
+    for (const auto& t : tests)
+        if (std::find(order.begin(), order.end(), t.column) == order.end())
+            order.push_back(t.column);
+    for (size_t c = 0; c < columnCount; ++c)
+        if ((c < 63 ? (used >> c) & 1 : (used >> 63) & 1) &&
+            std::find(order.begin(), order.end(), int(c)) == order.end())
+            order.push_back(int(c));
+    plan.columns = order;
+    plan.slot.assign(columnCount, -1);
+    plan.testAt.push_back(0);
+    for (size_t k = 0; k < order.size(); ++k) {
+        plan.slot[size_t(order[k])] = int(k);
+        for (auto& t : tests)
+            if (t.column == order[k])
+                plan.tests.push_back(t);
+        plan.testAt.push_back(plan.tests.size());
+    }
+    plan.wholeRows = plan.columns.size() > 3;
+    return true;
 }
 
 int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out)
 {
     auto* t = static_cast<FileTable*>(vt);
     try {
-        auto* c = new Scan(t->entry->table);
+        auto* c = new Scan(t->shared, t->entry);
         std::memset(static_cast<sqlite3_vtab_cursor*>(c), 0, sizeof(sqlite3_vtab_cursor));
         *out = c;
         return SQLITE_OK;
@@ -135,43 +718,77 @@ int close(sqlite3_vtab_cursor* c)
     return SQLITE_OK;
 }
 
-// Counts the rows up to row, waiting for the row index where it is still being built.
-bool has(Scan& s, uint32_t row)
+// Moves on to the next row kept, from block->rows[at], taking the next block where this one is
+// done: SQLITE_OK (atEnd after the last), SQLITE_INTERRUPT, or the error of a row that could not be
+// read, after the rows before it.
+int advance(Scan& s)
 {
-    if (row < s.known)
-        return true;
-    if (s.complete)
-        return false;
-    s.known = s.reader.table()->waitRows(row == UINT32_MAX ? row : row + 1);
-    if (row >= s.known)
-        s.known = s.reader.table()->rowsFound(&s.complete);
-    return row < s.known;
+    for (;;) {
+        if (s.block && s.at < s.block->rows.size())
+            return SQLITE_OK;
+        if (s.block) {
+            if (s.block->stopped)
+                return SQLITE_INTERRUPT;
+            if (s.block->error) {
+                s.shared->rowError = s.block->error;
+                s.atEnd = true;
+                return fail(s.pVtab, "a row of the file could not be read");
+            }
+            if (s.block->last) {
+                s.atEnd = true;
+                return SQLITE_OK;
+            }
+        }
+        if (s.shared->interrupted.load(std::memory_order_relaxed))
+            return SQLITE_INTERRUPT;
+        s.at = 0;
+        if (s.ahead) {
+            s.block = s.ahead->next();
+            if (!s.block)
+                return SQLITE_INTERRUPT;
+        } else {
+            s.block = &s.own;
+            s.own.number = s.nextBlock++;
+            s.here.fill(s.own, s.plan, s.shared->interrupted, s.never);
+        }
+    }
 }
 
-int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int, sqlite3_value**)
+int filter(sqlite3_vtab_cursor* c, int, const char* idxStr, int argc, sqlite3_value** argv)
 {
     auto& s = *static_cast<Scan*>(c);
-    s.wholeRows = idxNum == 1;
-    s.row = 0;
-    s.rowRead = -1;
-    s.known = s.reader.table()->rowsFound(&s.complete);
-    has(s, 0);
-    return SQLITE_OK;
+    s.shared->retire(std::move(s.ahead));
+    s.block = nullptr;
+    s.at = 0;
+    s.nextBlock = 0;
+    s.atEnd = false;
+    if (!readPlan(idxStr, argc, argv, s.entry->table->columns().size(), s.plan))
+        return fail(c->pVtab, "the query's plan does not fit its values");
+    // Threads pay where there is much to decode: rows and columns, more than a few blocks.
+    bool complete = false;
+    const uint32_t rows = s.entry->table->rowsFound(&complete);
+    const unsigned threads =
+        s.shared->scanThreads ? s.shared->scanThreads : std::min(jet::usableCores(), scan::kMaxScanThreads);
+    if (threads > 1 && !s.plan.columns.empty() && (!complete || rows > 4 * scan::kBlockRows)) {
+        try {
+            auto a = std::make_unique<scan::Ahead>(s.entry->table, s.plan, threads, s.shared->interrupted);
+            if (a->started())
+                s.ahead = std::move(a);
+        } catch (...) {
+            // No memory or readers for the workers: the blocks are filled here.
+        }
+    }
+    return advance(s);
 }
 
 int next(sqlite3_vtab_cursor* c)
 {
     auto& s = *static_cast<Scan*>(c);
-    ++s.row;
-    has(s, s.row);
-    return SQLITE_OK;
+    ++s.at;
+    return advance(s);
 }
 
-int eof(sqlite3_vtab_cursor* c)
-{
-    auto& s = *static_cast<Scan*>(c);
-    return s.row >= s.known ? 1 : 0;
-}
+int eof(sqlite3_vtab_cursor* c) { return static_cast<Scan*>(c)->atEnd ? 1 : 0; }
 
 struct Result {
     sqlite3_context* ctx;
@@ -185,37 +802,37 @@ struct Result {
 int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i)
 {
     auto& s = *static_cast<Scan*>(c);
-    try {
-        const jet::Value* v;
-        if (s.wholeRows) {
-            if (s.rowRead != int64_t(s.row)) {
-                s.rowRead = -1;
-                s.reader.read(s.row, s.values);
-                s.rowRead = s.row;
-            }
-            if (size_t(i) >= s.values.size()) {
-                sqlite3_result_null(ctx);
-                return SQLITE_OK;
-            }
-            v = &s.values[size_t(i)];
-        } else {
-            s.rowRead = -1;
-            s.reader.read(s.row, size_t(i), s.one);
-            v = &s.one;
+    Result out{ctx};
+    const int slot = i >= 0 && size_t(i) < s.plan.slot.size() ? s.plan.slot[size_t(i)] : -1;
+    if (slot >= 0) {
+        const scan::Cell& cell = s.block->cells[s.at * s.plan.columns.size() + size_t(slot)];
+        switch (cell.type) {
+        case SQLITE_NULL: out.null(); return SQLITE_OK;
+        case SQLITE_INTEGER: out.integer(cell.i); return SQLITE_OK;
+        case SQLITE_FLOAT: out.real(cell.d); return SQLITE_OK;
+        case SQLITE_TEXT: out.text(std::string_view(s.block->bytes).substr(cell.at, cell.size)); return SQLITE_OK;
+        case SQLITE_BLOB: out.blob(std::string_view(s.block->bytes).substr(cell.at, cell.size)); return SQLITE_OK;
+        default: break; // left for now
         }
-        Result out{ctx};
-        toSqlite(*v, out, s.scratch);
+    }
+    try {
+        if (i < 0 || size_t(i) >= s.entry->table->columns().size()) {
+            out.null();
+            return SQLITE_OK;
+        }
+        s.here.reader.read(s.block->rows[s.at], size_t(i), s.here.one);
+        toSqlite(s.here.one, out, s.here.scratch);
         return SQLITE_OK;
     } catch (...) {
-        auto* t = static_cast<FileTable*>(c->pVtab);
-        t->shared->rowError = std::current_exception();
+        s.shared->rowError = std::current_exception();
         return fail(c->pVtab, "a row of the file could not be read");
     }
 }
 
 int rowid(sqlite3_vtab_cursor* c, sqlite3_int64* out)
 {
-    *out = sqlite3_int64(static_cast<Scan*>(c)->row) + 1;
+    auto& s = *static_cast<Scan*>(c);
+    *out = sqlite3_int64(s.block->rows[s.at]) + 1;
     return SQLITE_OK;
 }
 
@@ -371,7 +988,14 @@ void QueryEngine::defineView(const std::string& name, const std::string& sql)
         throw Error(err::BadSql, message);
 }
 
-void QueryEngine::interrupt() { sqlite3_interrupt(db); }
+void QueryEngine::interrupt()
+{
+    // Only atomic stores: jetcat calls this from its Ctrl-C handler.
+    shared->interrupted.store(true);
+    sqlite3_interrupt(db);
+}
+
+void QueryEngine::setScanThreads(unsigned threads) { shared->scanThreads = threads; }
 
 // ---- a query ---------------------------------------------------------------------------------------
 
@@ -431,6 +1055,15 @@ bool Query::hasParameter(const std::string& name) const
 
 bool Query::step()
 {
+    // An interrupt ends the statements that run when it comes, not the next one.
+    sqlite3* db = sqlite3_db_handle(stmt);
+    if (!sqlite3_stmt_busy(stmt)) {
+        bool running = false;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s && !running; s = sqlite3_next_stmt(db, s))
+            running = sqlite3_stmt_busy(s) != 0;
+        if (!running)
+            engine->shared->interrupted.store(false);
+    }
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -438,7 +1071,7 @@ bool Query::step()
         return false;
     if (auto e = std::exchange(engine->shared->rowError, nullptr))
         std::rethrow_exception(e);
-    const std::string m = sqlite3_errmsg(sqlite3_db_handle(stmt));
+    const std::string m = sqlite3_errmsg(db);
     sqlite3_reset(stmt);
     throw Error(err::BadSql, m);
 }

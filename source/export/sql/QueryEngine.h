@@ -77,8 +77,13 @@ public:
     // Makes name a view of the SQLite query sql, as a saved query is one the others can use.
     // Throws ado::Error (BadSql) with SQLite's message.
     void defineView(const std::string& name, const std::string& sql);
-    // Stops the statement running now, from any thread: its step() fails with "interrupted".
+    // Stops the statement running now, from any thread (a signal handler too): its step() fails
+    // with "interrupted", also while a scan waits for rows or decodes them.
     void interrupt();
+    // The threads a scan of a big table decodes its rows on, ahead of SQLite, in blocks that are
+    // handed over in the table's order: 0 (the default) one per core this process may run on, at
+    // most 6; 1 decodes them on the calling thread alone. The rows are the same either way.
+    void setScanThreads(unsigned threads);
     // The tables the engine could not show (a name SQLite keeps for itself), with the reason.
     const std::vector<std::string>& notes() const { return skipped; }
 

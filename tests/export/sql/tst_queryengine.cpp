@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SQL over a file: the tables of a writer-made file queried through SQLite, their values as an
 // SQLite export holds them, joins and groups, and statements that would write or reach outside
-// refused before they run.
+// refused before they run. A big table's scans: the same rows on worker threads as on one, the
+// constraints a scan checks itself answering as SQLite's own checks do, and an interrupt from
+// another thread ending a query that would not end.
 #include "export/sql/QueryEngine.h"
 
 #include "data/Connection.h"
@@ -12,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ado::sql::QueryEngine;
@@ -57,10 +62,14 @@ private slots:
     void refused();
     void damagedRowFailsTheStep();
     void resultThroughCsvSink();
+    void bigScans_data();
+    void bigScans();
+    void interruptEndsTheQuery_data();
+    void interruptEndsTheQuery();
 
 private:
     QTemporaryDir dir;
-    std::string path;
+    std::string path, bigPath;
 };
 
 void tst_queryengine::initTestCase()
@@ -87,6 +96,38 @@ void tst_queryengine::initTestCase()
     o.row({2, 7, nullptr, jetwriter::Value::date(2020, 2, 29), nullptr});
     db.table("sqlite_stat1").column("A", jetwriter::Kind::Long);
     db.write(path);
+
+    // A table of many blocks of rows: Nulls, a NaN, texts that differ in case and beyond ASCII,
+    // memos too big for a block, and a stretch of rows whose memos fill their blocks up.
+    bigPath = dir.filePath(QStringLiteral("big.mdb")).toStdString();
+    jetwriter::Database big;
+    auto& b = big.table("Big");
+    b.column("ID", jetwriter::Kind::Long)
+        .column("Qty", jetwriter::Kind::Integer)
+        .column("City", jetwriter::Kind::Text, 40)
+        .column("Note", jetwriter::Kind::Memo)
+        .column("Price", jetwriter::Kind::Double)
+        .column("Amount", jetwriter::Kind::Currency)
+        .column("Paid", jetwriter::Kind::YesNo);
+    static const char* const cities[] = {"Berlin", "berlin", "BERLIN", "Bern", "Genève", "Oslo",
+                                         "Praha",  "Ørsted", "",       "b",    "Bé"};
+    b.generate(40000, [](std::uint64_t i, jetwriter::Row& r) {
+        jetwriter::Value note = nullptr;
+        if (i % 9973 == 5)
+            note = jetwriter::Value::repeat("x", 70000);
+        else if (i >= 8192 && i < 12288)
+            note = jetwriter::Value::repeat("y", 1200);
+        else if (i % 3)
+            note = "x" + std::to_string(i);
+        r = {std::int64_t(i + 1),
+             i % 97 == 0 ? jetwriter::Value(nullptr) : jetwriter::Value(std::int64_t(i % 501) - 3),
+             i % 89 == 0 ? jetwriter::Value(nullptr) : jetwriter::Value(cities[i % 11]),
+             note,
+             i % 1000 == 999 ? jetwriter::Value(std::nan("")) : jetwriter::Value(double(i) * 0.25 - 100),
+             jetwriter::Value::money(std::int64_t(i % 700) * 3000 - 1000000 + std::int64_t(i % 7)),
+             i % 4 == 1};
+    });
+    big.write(bigPath);
 }
 
 void tst_queryengine::queries_data()
@@ -201,6 +242,104 @@ void tst_queryengine::resultThroughCsvSink()
     QCOMPARE(csv(R"(SELECT ID, Name AS "Who, really", 0.5 * ID, X'00ff' FROM Customers ORDER BY ID DESC LIMIT 2)"),
              QStringLiteral("ID,\"Who, really\",0.5 * ID,X'00ff'\n3,,1.5,0x00ff\n2,O'Brien,1,0x00ff\n"));
     QCOMPARE(csv("SELECT ID FROM Customers WHERE 0"), QStringLiteral("ID\n"));
+}
+
+void tst_queryengine::bigScans_data()
+{
+    // A query, and the same written so that SQLite checks every constraint itself (a column under
+    // a unary + is offered to no scan), or empty where the scan takes none over.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("checkedBySqlite");
+    const QString cols = QStringLiteral("SELECT rowid, ID, Qty, City, length(Note), substr(Note, 1, 4), Price, "
+                                        "Amount, Paid FROM Big ");
+    QTest::newRow("every row and value") << cols << QString();
+    QTest::newRow("number above") << cols + "WHERE Qty > 400" << cols + "WHERE +Qty > 400";
+    QTest::newRow("number equal") << cols + "WHERE Qty = 7" << cols + "WHERE +Qty = 7";
+    QTest::newRow("between reals") << cols + "WHERE Qty >= 399.5 AND Qty < 401"
+                                   << cols + "WHERE +Qty >= 399.5 AND +Qty < 401";
+    QTest::newRow("a double, NaN is Null")
+        << cols + "WHERE Price > 50 AND Price <= 60.25" << cols + "WHERE +Price > 50 AND +Price <= 60.25";
+    QTest::newRow("currency") << cols + "WHERE Amount < -0.5 AND Amount >= -90"
+                              << cols + "WHERE +Amount < -0.5 AND +Amount >= -90";
+    QTest::newRow("yes/no") << cols + "WHERE Paid = 1 AND ID <= 30000" << cols + "WHERE +Paid = 1 AND +ID <= 30000";
+    QTest::newRow("text equal") << cols + "WHERE City = 'Genève'" << cols + "WHERE +City = 'Genève'";
+    QTest::newRow("text range") << cols + "WHERE City >= 'B' AND City < 'Bern'"
+                                << cols + "WHERE +City >= 'B' AND +City < 'Bern'";
+    QTest::newRow("text, another collation")
+        << cols + "WHERE City = 'berlin' COLLATE NOCASE" << cols + "WHERE +City = 'berlin' COLLATE NOCASE";
+    QTest::newRow("like a prefix") << cols + "WHERE City LIKE 'b%'" << cols + "WHERE +City LIKE 'b%'";
+    QTest::newRow("like a whole text") << cols + "WHERE City LIKE 'BERLIN'" << cols + "WHERE +City LIKE 'BERLIN'";
+    QTest::newRow("like beyond ASCII") << cols + "WHERE City LIKE 'bé%'" << cols + "WHERE +City LIKE 'bé%'";
+    QTest::newRow("like the empty text") << cols + "WHERE City LIKE ''" << cols + "WHERE +City LIKE ''";
+    QTest::newRow("like over memos") << cols + "WHERE Note LIKE 'X%' AND Qty < 100"
+                                     << cols + "WHERE +Note LIKE 'X%' AND +Qty < 100";
+    QTest::newRow("nulls") << cols + "WHERE Note IS NULL AND City IS NOT NULL"
+                           << cols + "WHERE +Note IS NULL AND +City IS NOT NULL";
+    QTest::newRow("a text against a number") << cols + "WHERE Qty = '7' OR City = 5" << QString();
+    QTest::newRow("in a list") << cols + "WHERE Qty IN (1, 2, 300)" << cols + "WHERE +Qty IN (1, 2, 300)";
+    QTest::newRow("join, the narrow table first")
+        << "SELECT a.ID, b.ID FROM Big a JOIN Big b ON b.ID = a.Qty WHERE a.ID < 60 AND a.City LIKE 'b%'"
+        << "SELECT a.ID, b.ID FROM Big a JOIN Big b ON b.ID = a.Qty WHERE +a.ID < 60 AND +a.City LIKE 'b%'";
+    QTest::newRow("groups")
+        << "SELECT City, count(*), sum(Qty), max(length(Note)) FROM Big WHERE Qty > 10 GROUP BY City"
+        << "SELECT City, count(*), sum(Qty), max(length(Note)) FROM Big WHERE +Qty > 10 GROUP BY City";
+}
+
+void tst_queryengine::bigScans()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, checkedBySqlite);
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + bigPath);
+    QueryEngine engine(cnn);
+    engine.setScanThreads(1);
+    const QStringList alone = rowsOf(engine, sql.toStdString());
+    QVERIFY(!alone.isEmpty());
+    engine.setScanThreads(4);
+    QCOMPARE(rowsOf(engine, sql.toStdString()), alone);
+    if (!checkedBySqlite.isEmpty()) {
+        QCOMPARE(rowsOf(engine, checkedBySqlite.toStdString()), alone);
+        engine.setScanThreads(1);
+        QCOMPARE(rowsOf(engine, checkedBySqlite.toStdString()), alone);
+    }
+}
+
+void tst_queryengine::interruptEndsTheQuery_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::newRow("rows decoded here") << 1u;
+    QTest::newRow("rows decoded on workers") << 4u;
+}
+
+void tst_queryengine::interruptEndsTheQuery()
+{
+    // A query that never ends by itself, nearly all its time in the scan: every outer row of an
+    // endless series scans the big table anew, whose rows all fail the scan's own check. Another
+    // thread interrupts until the step gives up; the engine then runs the next query as usual.
+    QFETCH(unsigned, threads);
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + bigPath);
+    QueryEngine engine(cnn);
+    engine.setScanThreads(threads);
+    auto q = engine.prepare("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                            "SELECT count(*) FROM n CROSS JOIN Big b WHERE b.Qty = -1000");
+    std::atomic<bool> done{false};
+    std::thread interrupter([&] {
+        while (!done.load()) {
+            engine.interrupt();
+            std::this_thread::yield();
+        }
+    });
+    QString message;
+    try {
+        q.step();
+    } catch (const ado::Error& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    done = true;
+    interrupter.join();
+    QVERIFY2(message.contains(QStringLiteral("interrupted")), qPrintable(message));
+    QCOMPARE(rowsOf(engine, "SELECT count(*) FROM Big WHERE Qty = 7"), QStringList{"79"});
 }
 
 QTEST_GUILESS_MAIN(tst_queryengine)
