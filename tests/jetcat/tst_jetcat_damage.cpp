@@ -103,6 +103,7 @@ private slots:
     void leftoverTemporaries();
     void interruptedRuns_data();
     void interruptedRuns();
+    void failedWriteLeavesNothing();
     void namesForSql_data();
     void namesForSql();
     void fileTooBigToMap();
@@ -496,6 +497,27 @@ void JetcatDamageTest::interruptedRuns()
     QCOMPARE(QDir(result).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sqlite"});
     QCOMPARE(sqliteColumn(result + "/out.sqlite", "SELECT count(*) FROM Orders"), QStringList{"300000"});
     QVERIFY(!QFile::exists(folder) || !rename);
+}
+
+void JetcatDamageTest::failedWriteLeavesNothing()
+{
+    // The SQLite file cannot be written whole (the file size limit stands for a full disk): exit
+    // status 1 with the reason, and nothing left in OUT's folder, neither OUT nor its temporary.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = path("many-rows.mdb"), out = folder.filePath("out.sqlite");
+    if (!QFile::exists(file)) {
+        jetwriter::Database db;
+        jetwriter::addOrders(db, 20000);
+        db.write(file.toStdString());
+    }
+    const Run r = jetcat_test::runProgram(
+        "/bin/sh", {"-c", "ulimit -f 256 && exec \"$0\" --sqlite \"$1\" \"$2\"", jetcat_test::jetcat, file, out},
+        "C.UTF-8");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith("jetcat: -2147467259 ") && r.err.contains("disk") && r.err.count('\n') == 1,
+             r.err.constData());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void JetcatDamageTest::namesForSql_data()
