@@ -329,9 +329,41 @@ std::string cannotMap(const std::string& path, uint64_t size, int e)
     return s + ".";
 }
 
+// Whether openFile maps the whole file or reads only what its header needs.
+enum class Reach { Whole, Header };
+
+// The first three pages of the largest page size: the database definition page, and the catalog's
+// definition page that tells the layout apart (readHeader looks at nothing else).
+constexpr size_t kHeaderBytes = size_t(3) * kJet4.pageSize;
+
+// Reads the first bytes of the file (up to its end) into memory of the file's own, for a look at its
+// header that does not map the rest: a big file opened for its protection or its format is not
+// mapped twice, once for the look and once for the open.
+void readHead(FileImpl& f, int fd)
+{
+    const size_t want = std::min(f.size, kHeaderBytes);
+    f.owned.reset(new uint8_t[want]);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t k = ::pread(fd, f.owned.get() + got, want - got, off_t(got));
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            break;
+        got += size_t(k);
+    }
+    if (got < want) {
+        ::close(fd);
+        err::raise(err::Fail, err::fileChanged(f.path));
+    }
+    f.data = f.owned.get();
+}
+
 // The file mapped and its header read; nothing past the first page is looked at. codePage: as
-// Database::open takes it.
-std::shared_ptr<FileImpl> openFile(const std::string& path, int codePage = 0)
+// Database::open takes it. With Reach::Header only the header's pages are read (f.size is still the
+// file's size, f.data holds min(size, kHeaderBytes) bytes): enough for the protection and the
+// format, not for a page.
+std::shared_ptr<FileImpl> openFile(const std::string& path, int codePage = 0, Reach reach = Reach::Whole)
 {
     if (codePage != 0 && !knownCodePage(codePage))
         err::raise(err::BadArgument, err::unknownCodePage(codePage));
@@ -359,7 +391,9 @@ std::shared_ptr<FileImpl> openFile(const std::string& path, int codePage = 0)
     f->inode = uint64_t(st.st_ino);
     f->opened = FileImpl::stamp(st);
     f->changedFlag = &guard::never;
-    if (f->size > 0) {
+    if (f->size > 0 && reach == Reach::Header) {
+        readHead(*f, fd);
+    } else if (f->size > 0) {
         void* m = mapWhole(fd, f->size);
         if (m == MAP_FAILED) {
             const int e = errno;
@@ -429,8 +463,14 @@ std::shared_ptr<Database> Database::open(const std::string& path, const std::str
     return db;
 }
 
-Database::Protection Database::protection(const std::string& path) { return protectionOf(*openFile(path)); }
-Database::Info Database::headerInfo(const std::string& path) { return fileInfo(*openFile(path), nullptr); }
+Database::Protection Database::protection(const std::string& path)
+{
+    return protectionOf(*openFile(path, 0, Reach::Header));
+}
+Database::Info Database::headerInfo(const std::string& path)
+{
+    return fileInfo(*openFile(path, 0, Reach::Header), nullptr);
+}
 
 Database::Database(std::shared_ptr<FileImpl> f) : d(std::make_unique<Private>()) { d->file = std::move(f); }
 Database::~Database() = default;

@@ -15,6 +15,10 @@
 
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace jet;
 using Kind = jetwriter::Database::Protection::Kind;
 
@@ -76,6 +80,8 @@ private slots:
     void damagedDescription();
     void viewsOutlastOtherReads_data();
     void viewsOutlastOtherReads();
+    void headerOfBigFile_data();
+    void headerOfBigFile();
 };
 
 void ProtectionTest::corpusFiles_data()
@@ -331,3 +337,55 @@ void ProtectionTest::viewsOutlastOtherReads()
 
 QTEST_GUILESS_MAIN(ProtectionTest)
 #include "tst_protection.moc"
+
+void ProtectionTest::headerOfBigFile_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("protection");
+    QTest::newRow("Jet password") << Kind::JetPassword << "database password";
+    QTest::newRow("agile AES-256") << Kind::Agile << "Office agile encryption, AES-256, SHA-512";
+}
+
+// The protection and the format of a 4 GB file are read from its first pages: under an address-space
+// limit far below the file's size they are told all the same (a program asks for them before it
+// opens the file, which then maps it once).
+void ProtectionTest::headerOfBigFile()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, protection);
+    jetwriter::Database db;
+    db.table("T").column("ID", jetwriter::Kind::Long).row({1});
+    db.protection.kind = kind;
+    db.protection.password = "secret";
+    db.protection.spinCount = 1000;
+    const std::string file = tmp.filePath(QTest::currentDataTag() + QString("-4gb.mdb")).toStdString();
+    db.write(file);
+    QVERIFY(::truncate(file.c_str(), off_t(4) << 30) == 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // What the process has mapped now, and 512 MB more.
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t as = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+        const rlimit limit{as, as};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        try {
+            const Database::Protection p = Database::protection(file);
+            const Database::Info info = Database::headerInfo(file);
+            ::_exit(p.name == protection.toStdString() && p.needsPassword && info.protection == p.name ? 0 : 1);
+        } catch (...) {
+            ::_exit(3);
+        }
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}

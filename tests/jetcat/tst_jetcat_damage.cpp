@@ -83,17 +83,27 @@ class JetcatDamageTest : public QObject {
     QTemporaryDir dir;
     QString sound; // "Orders" (1500 rows on some pages) and "Other" (3 rows)
     QString path(const QString& name) const { return dir.filePath(name); }
+    // A file laid out as a grown one (Orders and Deliveries on pages in between each other) with
+    // zeros at several places; per table its definition's count and the rows the zeroed pages held.
+    struct Zeroed {
+        QString file;
+        std::map<QString, std::pair<int, int>> rows; // table: (count, lost)
+    } zeroed;
+    void makeZeroed();
 
 private slots:
     void initTestCase();
     void lostRowsAreSaid_data();
     void lostRowsAreSaid();
+    void zeroedPagesInEveryMode_data();
+    void zeroedPagesInEveryMode();
     void refusedRowsSaidOnce_data();
     void refusedRowsSaidOnce();
     void leftoverTemporaries_data();
     void leftoverTemporaries();
     void interruptedRuns_data();
     void interruptedRuns();
+    void failedWriteLeavesNothing();
     void namesForSql_data();
     void namesForSql();
     void fileTooBigToMap();
@@ -213,6 +223,114 @@ void JetcatDamageTest::lostRowsAreSaid()
     }
     if (damage != ZeroCatalogPage)
         QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM Orders"), QStringList{QString::number(1500 - lost)});
+}
+
+void JetcatDamageTest::makeZeroed()
+{
+    if (!zeroed.file.isEmpty())
+        return;
+    const QString sound2 = path("mixed.mdb");
+    jetwriter::Database db;
+    db.pages = jetwriter::Database::Pages::Mixed;
+    jetwriter::addOrders(db, 20000);
+    jetwriter::addGenerated(db.table("Deliveries"), "numbers", 5000);
+    db.write(sound2.toStdString());
+
+    QByteArray data = filepatch::readAll(sound2);
+    const auto file = jet::Database::open(sound2.toStdString());
+    const uint32_t orders = file->table("Orders")->impl().tdefPage;
+    const uint32_t deliveries = file->table("Deliveries")->impl().tdefPage;
+    const auto pages = dataPages(data);
+    const std::vector<qsizetype>& op = pages.at(orders);
+    QVERIFY(op.size() > 20);
+    // Orders' first and last data page, and a stretch of eight pages around the middle one of
+    // Deliveries, among Orders' pages.
+    const std::vector<qsizetype>& dp = pages.at(deliveries);
+    QVERIFY(!dp.empty());
+    std::vector<qsizetype> hit = {op.front(), op.back()};
+    for (qsizetype pg = dp[dp.size() / 2] - 3, end = pg + 8; pg < end; ++pg)
+        hit.push_back(pg);
+    zeroed.rows["Orders"] = {20000, 0};
+    zeroed.rows["Deliveries"] = {5000, 0};
+    for (const qsizetype pg : hit) {
+        const qsizetype at = pg * kPage;
+        QCOMPARE(int(data[at]), 0x01);
+        const uint32_t owner = u32(data, at + kFormat.dataTdefPage);
+        QVERIFY(owner == orders || owner == deliveries);
+        int live = 0; // the rows of the page that are not deleted
+        for (unsigned i = 0, n = u16(data, at + kFormat.dataNumRows); i < n; ++i)
+            live += (u16(data, at + kFormat.dataRowTable + 2 * i) & (jet::kRowDeleted | 0x4000)) == 0;
+        zeroed.rows[owner == orders ? "Orders" : "Deliveries"].second += live;
+        data.replace(at, kPage, QByteArray(kPage, '\0'));
+    }
+    QVERIFY(zeroed.rows["Deliveries"].second > 0 && zeroed.rows["Orders"].second > 0);
+    zeroed.file = path("mixed-zeroed.mdb");
+    QVERIFY(filepatch::writeAll(zeroed.file, data));
+}
+
+void JetcatDamageTest::zeroedPagesInEveryMode_data()
+{
+    QTest::addColumn<QString>("mode");
+    for (const char* m : {"--count", "--csv", "--json", "export", "--scan", "--sqlite", "--dump"})
+        QTest::newRow(m) << m;
+}
+
+// Zeros at several places of a grown file: every way of reading it exits 3, names the count each
+// damaged table's definition gives and the rows found, and gives those rows, none fewer.
+void JetcatDamageTest::zeroedPagesInEveryMode()
+{
+    QFETCH(QString, mode);
+    makeZeroed();
+    QVERIFY(!zeroed.file.isEmpty());
+    const QString out = path("zeroed.sqlite");
+    QFile::remove(out);
+    int scanned = 0;
+    auto found = [](const std::pair<int, int>& r) { return r.first - r.second; };
+    auto checkSaid = [&](const Run& r, const QString& table) {
+        QCOMPARE(r.exitCode, 3);
+        const auto [count, lost] = zeroed.rows.at(table);
+        const QByteArray fact = "The definition of the table '" + table.toUtf8() + "' counts " +
+            QByteArray::number(count) + " rows; " + QByteArray::number(count - lost) + " were found.";
+        QVERIFY2(r.err.contains(fact), r.err.constData());
+    };
+    if (mode == "--scan" || mode == "--sqlite" || mode == "--dump") {
+        const Run r = mode == "--scan" ? run({mode, zeroed.file})
+            : mode == "--sqlite"       ? run({mode, zeroed.file, out})
+                                       : run({mode, zeroed.file, "sqlite"});
+        for (const auto& [table, rows] : zeroed.rows) {
+            checkSaid(r, table);
+            scanned += found(rows);
+        }
+        if (mode == "--scan") {
+            QVERIFY2(r.out.contains("\nrows " + QByteArray::number(scanned) + "\n"), r.out.constData());
+        } else {
+            if (mode == "--dump") {
+                // The script run by SQLite gives the same database.
+                sqlite3* db = nullptr;
+                QCOMPARE(sqlite3_open(QFile::encodeName(out).constData(), &db), SQLITE_OK);
+                char* error = nullptr;
+                const QByteArray script = QByteArray(r.out).replace(".bail on\n", "");
+                const int rc = sqlite3_exec(db, script.constData(), nullptr, nullptr, &error);
+                const QString why = error ? QString::fromUtf8(error) : QString();
+                sqlite3_free(error);
+                sqlite3_close(db);
+                QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+            }
+            for (const auto& [table, rows] : zeroed.rows)
+                QCOMPARE(sqliteColumn(out, "SELECT count(*) FROM " + table), QStringList{QString::number(found(rows))});
+            QCOMPARE(sqliteColumn(out, "SELECT DISTINCT \"table\" FROM _conversion_notes ORDER BY 1"),
+                     (QStringList{"Deliveries", "Orders"}));
+        }
+        return;
+    }
+    for (const auto& [table, rows] : zeroed.rows) {
+        const Run r = mode == "export" ? run({zeroed.file, table}) : run({mode, zeroed.file, table});
+        checkSaid(r, table);
+        if (mode == "--count")
+            QCOMPARE(r.out, QByteArray::number(found(rows)) + "\n");
+        else // a header line, then a line a row
+            QCOMPARE(int(r.out.count('\n')), 1 + found(rows));
+    }
 }
 
 void JetcatDamageTest::refusedRowsSaidOnce_data()
@@ -379,6 +497,27 @@ void JetcatDamageTest::interruptedRuns()
     QCOMPARE(QDir(result).entryList(QDir::Files | QDir::Hidden), QStringList{"out.sqlite"});
     QCOMPARE(sqliteColumn(result + "/out.sqlite", "SELECT count(*) FROM Orders"), QStringList{"300000"});
     QVERIFY(!QFile::exists(folder) || !rename);
+}
+
+void JetcatDamageTest::failedWriteLeavesNothing()
+{
+    // The SQLite file cannot be written whole (the file size limit stands for a full disk): exit
+    // status 1 with the reason, and nothing left in OUT's folder, neither OUT nor its temporary.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = path("many-rows.mdb"), out = folder.filePath("out.sqlite");
+    if (!QFile::exists(file)) {
+        jetwriter::Database db;
+        jetwriter::addOrders(db, 20000);
+        db.write(file.toStdString());
+    }
+    const Run r = jetcat_test::runProgram(
+        "/bin/sh", {"-c", "ulimit -f 256 && exec \"$0\" --sqlite \"$1\" \"$2\"", jetcat_test::jetcat, file, out},
+        "C.UTF-8");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith("jetcat: -2147467259 ") && r.err.contains("disk") && r.err.count('\n') == 1,
+             r.err.constData());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void JetcatDamageTest::namesForSql_data()

@@ -673,12 +673,25 @@ SqlDumped dumpDatabase(Connection& cnn, const std::vector<std::string>& names, D
         highest[i] = sink.highest();
         for (const std::string& l : sink.lost())
             lose(t.def.name, l);
+        // The table's damage (its cause, and the rows its definition counts against those found)
+        // as --sqlite says it, then what the script is short of.
+        const bool damaged = lost.finish();
+        if (damaged) {
+            lose(t.def.name, lost.damage);
+            out(sql::comment(t.def.name + ": " + lost.damage));
+        }
         if (!readFailure.empty()) {
             lose(t.def.name, readFailure);
             out(sql::comment(t.def.name + ": " + readFailure));
-        } else if (lost.finish()) {
+        } else if (damaged) {
             lose(t.def.name, lost.summary());
             out(sql::comment(t.def.name + ": " + lost.summary()));
+        } else if (!lost.countNote.empty()) {
+            // A count the rows fall short of in a sound table: a fact of the file, not damage.
+            lostNotes.emplace_back(t.def.name, lost.countNote);
+            if (how.warn)
+                how.warn(t.def.name, lost.countNote);
+            out(sql::comment(t.def.name + ": " + lost.countNote));
         }
         ++result.tables;
 
