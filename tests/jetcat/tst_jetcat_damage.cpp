@@ -97,6 +97,8 @@ private slots:
     void lostRowsAreSaid();
     void zeroedPagesInEveryMode_data();
     void zeroedPagesInEveryMode();
+    void queriesSayWhatTheyLack_data();
+    void queriesSayWhatTheyLack();
     void refusedRowsSaidOnce_data();
     void refusedRowsSaidOnce();
     void leftoverTemporaries_data();
@@ -331,6 +333,94 @@ void JetcatDamageTest::zeroedPagesInEveryMode()
         else // a header line, then a line a row
             QCOMPARE(int(r.out.count('\n')), 1 + found(rows));
     }
+}
+
+void JetcatDamageTest::queriesSayWhatTheyLack_data()
+{
+    // The arguments after the file; the tables whose damage is said (a sound table is read too
+    // where Other is named), the rows or the count written.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("damaged");
+    QTest::addColumn<QByteArray>("out");            // empty: not compared
+    const QStringList both{"Orders", "Deliveries"}; // in the order first read
+    QTest::newRow("--sql over one table")
+        << QStringList{"--sql", "SELECT count(*) FROM Orders"} << QStringList{"Orders"} << QByteArray("count(*)\n%O\n");
+    QTest::newRow("--sql, one table read twice, another once")
+        << QStringList{"--sql",
+                       "SELECT (SELECT count(*) FROM Orders), (SELECT count(*) FROM Deliveries), "
+                       "(SELECT count(*) FROM Orders o JOIN Other t ON t.ID = o.ID)"}
+        << both << QByteArray();
+    QTest::newRow("--sql --json") << QStringList{"--sql", "--json", "SELECT * FROM Orders WHERE ID > 0"}
+                                  << QStringList{"Orders"} << QByteArray();
+    QTest::newRow("--sql, the first rows only")
+        << QStringList{"--sql", "SELECT ID FROM Orders LIMIT 2"} << QStringList{"Orders"} << QByteArray("ID\n1\n2\n");
+    QTest::newRow("--sql over the sound table")
+        << QStringList{"--sql", "SELECT count(*) FROM Other"} << QStringList{} << QByteArray("count(*)\n3\n");
+    QTest::newRow("--sql over no table") << QStringList{"--sql", "SELECT 1 AS x"} << QStringList{}
+                                         << QByteArray("x\n1\n");
+    QTest::newRow("a saved query") << QStringList{"All orders"} << QStringList{"Orders"} << QByteArray();
+    QTest::newRow("a saved query, --csv")
+        << QStringList{"--csv", "All orders"} << QStringList{"Orders"} << QByteArray();
+    QTest::newRow("a saved query, --json")
+        << QStringList{"--json", "All orders"} << QStringList{"Orders"} << QByteArray();
+    QTest::newRow("a saved query, --count")
+        << QStringList{"--count", "All orders"} << QStringList{"Orders"} << QByteArray("%O\n");
+}
+
+// SQL and saved queries over damaged tables: the rows that could be read, each damaged table a
+// statement read named once on standard error as the table modes name it, and exit status 3; a
+// statement that read only sound tables says nothing and exits 0.
+void JetcatDamageTest::queriesSayWhatTheyLack()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, damaged);
+    QFETCH(QByteArray, out);
+    static QString file;
+    static std::map<QString, int> found; // the rows the damaged file still holds
+    if (file.isEmpty()) {
+        const QString made = path("queried.mdb");
+        jetwriter::Database db;
+        jetwriter::addOrders(db, 3000);
+        QVERIFY(jetwriter::addGenerated(db.table("Deliveries"), "numbers", 3000));
+        auto& other = db.table("Other");
+        other.column("ID", jetwriter::Kind::Long);
+        for (int i = 1; i <= 3; ++i)
+            other.row({i});
+        db.query("All orders", "SELECT * FROM [Orders]", "Orders");
+        db.write(made.toStdString());
+        QByteArray data = filepatch::readAll(made);
+        const auto sound = jet::Database::open(made.toStdString());
+        const auto pages = dataPages(data);
+        for (const char* name : {"Orders", "Deliveries"}) {
+            const std::vector<qsizetype>& own = pages.at(sound->table(name)->impl().tdefPage);
+            QVERIFY(own.size() >= 3);
+            found[name] = 3000 - int(u16(data, own[1] * kPage + kFormat.dataNumRows));
+            data.replace(own[1] * kPage, kPage, QByteArray(kPage, '\0'));
+        }
+        file = path("queried-damaged.mdb");
+        QVERIFY(filepatch::writeAll(file, data));
+    }
+    args.insert(args.size() - 1, file);
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, damaged.isEmpty() ? 0 : 3);
+    if (!out.isEmpty())
+        QCOMPARE(r.out, out.replace("%O", QByteArray::number(found["Orders"])));
+    else if (args.contains("--csv") || args.contains("--json") || args.size() == 2)
+        QVERIFY2(r.out.count('\n') >= found["Orders"], r.out.left(200).constData());
+    QByteArray said;
+    for (const QString& t : damaged)
+        said += "jetcat: " + t.toUtf8() + ": The table '" + t.toUtf8() + "' is damaged: page ";
+    QByteArray err = r.err;
+    // The page and the counts vary with the layout: only the lines' beginnings are compared.
+    QByteArray starts;
+    for (const QByteArray& line : err.split('\n'))
+        if (!line.isEmpty())
+            starts += line.left(line.indexOf("page ") + 5);
+    QCOMPARE(starts, said);
+    for (const QString& t : damaged)
+        QVERIFY2(err.contains("The definition of the table '" + t.toUtf8() + "' counts 3000 rows; " +
+                              QByteArray::number(found[t]) + " were found."),
+                 err.constData());
 }
 
 void JetcatDamageTest::refusedRowsSaidOnce_data()

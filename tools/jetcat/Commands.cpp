@@ -276,6 +276,7 @@ const char* const kHelpEnd =
     "JETCAT_THREADS=n sets the number of threads that format rows. On failure jetcat writes\n"
     "\"jetcat: \" and the error on standard error and exits with 1; a command line it does not take\n"
     "exits with 2. A table that is damaged is written with the rows and values that can be read;\n"
-    "jetcat then says on standard error what was left out and why, and exits with 3. See jetcat(1).\n";
+    "jetcat then says on standard error what was left out and why, and exits with 3; so does a\n"
+    "query (--sql, a saved query) that read a damaged table. See jetcat(1).\n";
 
 } // namespace jetcat

@@ -170,7 +170,8 @@ bool writeJson(Job& job)
 
 namespace {
 
-// Ctrl-C stops the statement that runs (SQLite checks the flag between its steps).
+// Ctrl-C stops the statement that runs: SQLite checks the flag between its steps, the engine's scans
+// while they wait for rows and decode them (QueryEngine::interrupt).
 std::atomic<ado::sql::QueryEngine*> runningQuery{nullptr};
 
 void interruptQuery(int)
@@ -196,6 +197,13 @@ InterruptOnCtrlC::~InterruptOnCtrlC()
     runningQuery = nullptr;
 }
 
+bool reportQueryDamage(const std::vector<ado::sql::TableDamage>& damage)
+{
+    for (const ado::sql::TableDamage& d : damage)
+        std::fprintf(stderr, "jetcat: %s: %s\n", d.table.c_str(), d.damage.c_str());
+    return damage.empty();
+}
+
 bool writeSql(Job& job)
 {
     ado::sql::QueryEngine engine(job.connection());
@@ -214,12 +222,12 @@ bool writeSql(Job& job)
             ado::CsvSink sink(job.cmd.csv, write);
             ado::sql::writeQuery(q, sink, "query");
         }
+        return reportQueryDamage(q.damage());
     } catch (const jet::Error& e) {
         if (e.number == ado::err::BadSql)
             throw Refused{std::string("SQL error: ") + e.what()};
         throw;
     }
-    return true;
 }
 
 namespace {

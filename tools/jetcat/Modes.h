@@ -47,6 +47,10 @@ private:
     struct sigaction before = {};
 };
 
+// Names on standard error, as the table modes do, what the tables a statement read were found to
+// lack (Query::damage); false when it names something.
+bool reportQueryDamage(const std::vector<ado::sql::TableDamage>& damage);
+
 // The names of the tables of type "TABLE", in the schema rowset's order (the viewer's).
 std::vector<std::string> listTables(ado::Connection& cnn);
 

@@ -227,7 +227,7 @@ bool writeSavedQuery(Job& job, ado::TableSink& sink)
 {
     SavedQueryRun r(job);
     r.run([&](ado::sql::Query& q) { ado::sql::writeQuery(q, sink, r.query->name); });
-    return true;
+    return reportQueryDamage(r.statement->damage());
 }
 
 bool countSavedQuery(Job& job)
@@ -239,7 +239,7 @@ bool countSavedQuery(Job& job)
             ++n;
     });
     job.out.text() += std::to_string(n) + "\n";
-    return true;
+    return reportQueryDamage(r.statement->damage());
 }
 
 bool writeLinks(Job& job)

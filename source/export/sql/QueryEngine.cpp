@@ -236,6 +236,19 @@ struct Filler {
     void fill(Block& b, const Plan& plan, const std::atomic<bool>& interrupted, const std::atomic<bool>& stop)
     {
         b.clear();
+        try {
+            fillRows(b, plan, interrupted, stop);
+        } catch (...) {
+            // A row that cannot be read, or a row index that cannot be had: the rows before it
+            // stay, and the cursor fails with the error after them.
+            b.error = std::current_exception();
+            b.last = true;
+        }
+    }
+
+private:
+    void fillRows(Block& b, const Plan& plan, const std::atomic<bool>& interrupted, const std::atomic<bool>& stop)
+    {
         const uint64_t first64 = b.number * kBlockRows;
         jet::Table& table = *reader.table();
         // Row ordinals are 32 bits; waitRows waits at most for the next piece of the row index.
@@ -258,21 +271,13 @@ struct Filler {
                 b.stopped = true;
                 return;
             }
-            if (n == 0) {
+            if (n == 0)
                 b.rows.push_back(r);
-                continue;
-            }
-            try {
+            else
                 keep(b, plan, r);
-            } catch (...) {
-                b.error = std::current_exception();
-                b.last = true;
-                return;
-            }
         }
     }
 
-private:
     void keep(Block& b, const Plan& plan, uint32_t r)
     {
         const size_t bytesBefore = b.bytes.size(), cellsBefore = b.cells.size();
@@ -437,6 +442,12 @@ struct QueryEngine::Shared {
     std::vector<Table> tables;
     // The engine's error met while SQLite read a row, given back by step() as it was raised.
     std::exception_ptr rowError;
+    // The tables of the statement being stepped: Query::step points it at the query's own list
+    // while SQLite steps it, on the thread that steps it, and each scan adds its table as it starts.
+    std::vector<size_t>* reading = nullptr;
+    // The tables read by the statement whose run ended last (QueryEngine::lastDamage).
+    std::mutex lastMutex;
+    std::vector<size_t> lastRead;
     // The threads a scan of a big table fills its blocks on (setScanThreads).
     unsigned scanThreads = 0;
     // Set by interrupt(), from any thread; the scans' own loops look at it, as SQLite's do at its
@@ -761,9 +772,21 @@ int filter(sqlite3_vtab_cursor* c, int, const char* idxStr, int argc, sqlite3_va
     s.block = nullptr;
     s.at = 0;
     s.nextBlock = 0;
+    s.atEnd = true;
+    try {
+        // The statement read this table: what it found damaged is the statement's too.
+        if (std::vector<size_t>* read = s.shared->reading) {
+            const auto k = size_t(s.entry - s.shared->tables.data());
+            if (std::find(read->begin(), read->end(), k) == read->end())
+                read->push_back(k);
+        }
+        if (!readPlan(idxStr, argc, argv, s.entry->table->columns().size(), s.plan))
+            return fail(c->pVtab, "the query's plan does not fit its values");
+    } catch (...) {
+        s.shared->rowError = std::current_exception();
+        return fail(c->pVtab, "the table could not be read");
+    }
     s.atEnd = false;
-    if (!readPlan(idxStr, argc, argv, s.entry->table->columns().size(), s.plan))
-        return fail(c->pVtab, "the query's plan does not fit its values");
     // Threads pay where there is much to decode: rows and columns, more than a few blocks.
     bool complete = false;
     const uint32_t rows = s.entry->table->rowsFound(&complete);
@@ -997,15 +1020,46 @@ void QueryEngine::interrupt()
 
 void QueryEngine::setScanThreads(unsigned threads) { shared->scanThreads = threads; }
 
+std::vector<TableDamage> QueryEngine::lastDamage() const
+{
+    std::vector<size_t> read;
+    {
+        std::lock_guard lock(shared->lastMutex);
+        read = shared->lastRead;
+    }
+    return damageOf(read);
+}
+
+std::vector<TableDamage> QueryEngine::damageOf(const std::vector<size_t>& tables) const
+{
+    std::vector<TableDamage> out;
+    std::vector<const jet::Table*> said; // a table that two names lead to is said once
+    for (const size_t k : tables) {
+        if (k >= shared->tables.size())
+            continue;
+        jet::Table& t = *shared->tables[k].table;
+        if (std::find(said.begin(), said.end(), &t) != said.end())
+            continue;
+        said.push_back(&t);
+        if (const std::string& d = t.damage(); !d.empty())
+            out.push_back({t.name(), d});
+    }
+    return out;
+}
+
 // ---- a query ---------------------------------------------------------------------------------------
 
-Query::Query(Query&& o) noexcept : engine(o.engine), stmt(o.stmt) { o.stmt = nullptr; }
+Query::Query(Query&& o) noexcept : engine(o.engine), stmt(o.stmt), tablesRead(std::move(o.tablesRead))
+{
+    o.stmt = nullptr;
+}
 Query& Query::operator=(Query&& o) noexcept
 {
     if (this != &o) {
         sqlite3_finalize(stmt);
         engine = o.engine;
         stmt = o.stmt;
+        tablesRead = std::move(o.tablesRead);
         o.stmt = nullptr;
     }
     return *this;
@@ -1057,24 +1111,34 @@ bool Query::step()
 {
     // An interrupt ends the statements that run when it comes, not the next one.
     sqlite3* db = sqlite3_db_handle(stmt);
+    Shared& shared = *engine->shared;
     if (!sqlite3_stmt_busy(stmt)) {
         bool running = false;
         for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s && !running; s = sqlite3_next_stmt(db, s))
             running = sqlite3_stmt_busy(s) != 0;
         if (!running)
-            engine->shared->interrupted.store(false);
+            shared.interrupted.store(false);
+        tablesRead.clear(); // a new run
     }
+    std::vector<size_t>* outer = std::exchange(shared.reading, &tablesRead);
     const int rc = sqlite3_step(stmt);
+    shared.reading = outer;
     if (rc == SQLITE_ROW)
         return true;
+    {
+        std::lock_guard lock(shared.lastMutex);
+        shared.lastRead = tablesRead;
+    }
     if (rc == SQLITE_DONE)
         return false;
-    if (auto e = std::exchange(engine->shared->rowError, nullptr))
+    if (auto e = std::exchange(shared.rowError, nullptr))
         std::rethrow_exception(e);
     const std::string m = sqlite3_errmsg(db);
     sqlite3_reset(stmt);
     throw Error(err::BadSql, m);
 }
+
+std::vector<TableDamage> Query::damage() const { return engine->damageOf(tablesRead); }
 
 jet::Value Query::value(int i) const
 {

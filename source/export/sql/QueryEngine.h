@@ -28,6 +28,12 @@ namespace ado::sql {
 
 class QueryEngine;
 
+// What a table a statement read was found to lack: its name and jet::Table::damage()'s text.
+struct TableDamage {
+    std::string table;
+    std::string damage;
+};
+
 // One prepared statement and its rows.
 class Query {
 public:
@@ -54,12 +60,17 @@ public:
     // The current row's value i as an engine value: Null, Int, Double, Text or Binary. Its views
     // stay valid until the next step().
     jet::Value value(int i) const;
+    // What the tables the statement read in its latest run found damaged (rows and values it gave
+    // without): each table once, in the order it was first read; empty when all read cleanly. For
+    // after the last row: it waits for the row index of each table read.
+    std::vector<TableDamage> damage() const;
 
 private:
     friend class QueryEngine;
     Query(QueryEngine* engine, sqlite3_stmt* stmt) : engine(engine), stmt(stmt) {}
     QueryEngine* engine;
     sqlite3_stmt* stmt;
+    std::vector<size_t> tablesRead; // the engine's tables a scan of this run read, each once
 };
 
 class QueryEngine {
@@ -84,6 +95,9 @@ public:
     // handed over in the table's order: 0 (the default) one per core this process may run on, at
     // most 6; 1 decodes them on the calling thread alone. The rows are the same either way.
     void setScanThreads(unsigned threads);
+    // Query::damage() of the statement whose run ended last (its last row given, or an error), for
+    // a caller that no longer holds it (QueryRows).
+    std::vector<TableDamage> lastDamage() const;
     // The tables the engine could not show (a name SQLite keeps for itself), with the reason.
     const std::vector<std::string>& notes() const { return skipped; }
 
@@ -92,6 +106,7 @@ public:
 private:
     friend class Query;
     [[noreturn]] void fail(const std::string& what);
+    std::vector<TableDamage> damageOf(const std::vector<size_t>& tables) const;
     sqlite3* db = nullptr;
     std::unique_ptr<Shared> shared;
     std::vector<std::string> skipped;
