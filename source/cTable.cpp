@@ -108,6 +108,20 @@ void QueryDone(TableView& m, ado::sql::QueryRows& query, bool late)
     }
     if (AdoRows* rows = m.rows())
         m.ssBar->Panel(3)->setText(QStringLiteral("Records: ") + QString::number(rows->RecordCount()));
+
+    // A damaged table the query read gave it the rows that could be read: said as for a table
+    // shown, in one message for every such table.
+    if (query.stopped() || !m.savedQueries)
+        return;
+    try {
+        QStringList lost;
+        for (const ado::sql::TableDamage& d : m.savedQueries->engine->lastDamage())
+            lost << QString::fromStdString(d.damage);
+        if (!lost.isEmpty())
+            ShowErrorMessage(jet::err::Fail, lost.join(QStringLiteral("\r\n")));
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
 }
 
 // The query's first row is there, or it has ended: its rows go into the grid. late: after the click

@@ -148,6 +148,7 @@ private slots:
     void cannotRun();
     void cancelWhileRunning_data();
     void cancelWhileRunning();
+    void damageSaidOnceARun();
     void movesFindExportPrint();
     void promptAccessible();
     void corpusQueries();
@@ -388,6 +389,63 @@ void QueriesTest::cancelWhileRunning()
     const auto third = f.menu->view().runningQuery();
     f.open(files().shop);
     QVERIFY(third->ended());
+}
+
+void QueriesTest::damageSaidOnceARun()
+{
+    // Queries over a table whose pages lost rows: the rows that could be read are shown and, once
+    // they are all in, the message a damaged table shown gives, naming only the damaged table (a
+    // sound one read with it is not named); each run of the query says it again, and a query of the
+    // sound table alone says nothing.
+    const QString file = queryFiles().dir.filePath(QStringLiteral("damaged-queries.mdb"));
+    {
+        jetwriter::Database d;
+        auto& good = d.table("Good");
+        good.column("N", jetwriter::Kind::Long);
+        for (int i = 1; i <= 3; ++i)
+            good.row({i});
+        auto& t = d.table("Damaged");
+        t.column("N", jetwriter::Kind::Long).column("Mark", jetwriter::Kind::Text, 60);
+        for (int i = 1; i <= 300; ++i)
+            t.row({i, "DMGMARK row " + std::to_string(i) + " with some text to fill the pages"});
+        using jetwriter::QueryRows;
+        d.queryRows("Damaged rows", QueryRows().table("Damaged").column("Damaged.N"));
+        d.queryRows("Good rows", QueryRows().table("Good").column("Good.N"));
+        d.queryRows("Both", QueryRows().table("Good").table("Damaged").column("Good.N").where("Damaged.N>=Good.N"));
+        d.write(file.toStdString());
+    }
+    Files::damageTable(file, "DMGMARK");
+    QueryWindow f;
+    f.open(file);
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    f.click(QStringLiteral("Damaged"));
+    QCOMPARE(f.messages().size(), 1);
+    const auto table = f.fakes.messageBox.calls.back();
+    const QString readable = f.panel(3);
+    QVERIFY2(table.text.contains(QStringLiteral("'Damaged'")), qPrintable(table.text));
+
+    const struct {
+        const char* query;
+        bool said;
+    } runs[] = {{"Damaged rows", true}, {"Good rows", false}, {"Both", true}, {"Damaged rows", true}};
+    int boxes = 1;
+    for (const auto& run : runs) {
+        f.click(QString::fromLatin1(run.query));
+        f.settle();
+        QVERIFY(f.rows() && f.rows()->Query());
+        QCOMPARE(f.commandStates(), kTableShown);
+        boxes += run.said;
+        QCOMPARE(f.messages().size(), boxes);
+        if (!run.said)
+            continue;
+        const auto& box = f.fakes.messageBox.calls.back();
+        QCOMPARE(box.text, table.text);
+        QCOMPARE(box.icon, table.icon);
+        QCOMPARE(box.buttons, table.buttons);
+        QCOMPARE(box.title, table.title);
+        if (QByteArray(run.query) == "Damaged rows")
+            QCOMPARE(f.panel(3), readable);
+    }
 }
 
 void QueriesTest::movesFindExportPrint()
