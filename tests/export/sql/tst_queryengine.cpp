@@ -9,12 +9,17 @@
 #include "data/Connection.h"
 #include "export/CsvSink.h"
 
+#include "support/FilePatch.h"
 #include "support/JetWriter.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -66,6 +71,9 @@ private slots:
     void bigScans();
     void interruptEndsTheQuery_data();
     void interruptEndsTheQuery();
+    void damageOfTheTablesRead();
+    void scanErrorFailsTheStep_data();
+    void scanErrorFailsTheStep();
 
 private:
     QTemporaryDir dir;
@@ -340,6 +348,90 @@ void tst_queryengine::interruptEndsTheQuery()
     interrupter.join();
     QVERIFY2(message.contains(QStringLiteral("interrupted")), qPrintable(message));
     QCOMPARE(rowsOf(engine, "SELECT count(*) FROM Big WHERE Qty = 7"), QStringList{"79"});
+}
+
+void tst_queryengine::damageOfTheTablesRead()
+{
+    // A table whose second data page is zeros, read by a statement: its damage, once however
+    // often it was read, and none for a sound table or a statement that reads no table; the engine
+    // keeps what the latest statement to end read.
+    const QString p = dir.filePath(QStringLiteral("zeros.mdb"));
+    {
+        jetwriter::Database db;
+        jetwriter::addOrders(db, 3000);
+        db.table("Sound").column("ID", jetwriter::Kind::Long).row({1});
+        db.write(p.toStdString());
+    }
+    {
+        // The second data page of the table of most pages (Orders) made zeros.
+        QByteArray data = filepatch::readAll(p);
+        std::map<uint32_t, std::vector<qsizetype>> pages;
+        filepatch::patchDataPages(
+            data, [](uint32_t) { return true; },
+            [&](qsizetype pg, unsigned) {
+                pages[filepatch::u32(data, pg + filepatch::kFormat.dataTdefPage)].push_back(pg);
+                return false;
+            });
+        const auto most = std::max_element(
+            pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+        QVERIFY(most != pages.end() && most->second.size() > 2);
+        data.replace(most->second[1], filepatch::kPage, QByteArray(filepatch::kPage, '\0'));
+        QVERIFY(filepatch::writeAll(p, data));
+    }
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + p.toStdString());
+    QueryEngine engine(cnn);
+    auto damageOf = [&](const std::string& sql) {
+        auto q = engine.prepare(sql);
+        while (q.step()) {}
+        QStringList said;
+        for (const auto& d : q.damage())
+            said << QString::fromStdString(d.table + ": " + d.damage);
+        QStringList last;
+        for (const auto& d : engine.lastDamage())
+            last << QString::fromStdString(d.table + ": " + d.damage);
+        if (last != said)
+            said << "lastDamage: " + last.join(';');
+        return said;
+    };
+    const QStringList orders = damageOf("SELECT count(*) FROM Orders");
+    QCOMPARE(orders.size(), 1);
+    QVERIFY2(orders[0].startsWith("Orders: The table 'Orders' is damaged: page ") &&
+                 orders[0].contains("holds only zeros"),
+             qPrintable(orders[0]));
+    QCOMPARE(damageOf("SELECT o.ID FROM Orders o JOIN Orders p ON p.ID = o.ID JOIN Sound s WHERE o.ID < 5"), orders);
+    QCOMPARE(damageOf("SELECT ID FROM Orders LIMIT 1"), orders);
+    QCOMPARE(damageOf("SELECT * FROM Sound"), QStringList());
+    QCOMPARE(damageOf("SELECT 1"), QStringList());
+}
+
+void tst_queryengine::scanErrorFailsTheStep_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::newRow("rows decoded here") << 1u;
+    QTest::newRow("rows decoded on workers") << 4u;
+}
+
+void tst_queryengine::scanErrorFailsTheStep()
+{
+    // The file cut short under a scan: the rows past the cut cannot be read, which is the engine's
+    // error for the statement, not a result that ends early as if the table did.
+    QFETCH(unsigned, threads);
+    const QString p = dir.filePath(QStringLiteral("cut-%1.mdb").arg(threads));
+    QFile::remove(p);
+    QVERIFY(QFile::copy(QString::fromStdString(bigPath), p));
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + p.toStdString());
+    QueryEngine engine(cnn);
+    engine.setScanThreads(threads);
+    QCOMPARE(rowsOf(engine, "SELECT count(*) FROM Big"), QStringList{"40000"});
+    QVERIFY(::truncate(QFile::encodeName(p).constData(), QFileInfo(p).size() / 2) == 0);
+    try {
+        const QStringList rows = rowsOf(engine, "SELECT count(*), sum(Qty), max(City) FROM Big");
+        QFAIL(qPrintable("the statement ended: " + rows.join(';')));
+    } catch (const ado::Error& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("was changed while it was open")), e.what());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_queryengine)
