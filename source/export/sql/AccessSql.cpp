@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -602,7 +603,8 @@ using PlainForm = std::string (*)(const Call&);
 
 struct AccessFunction {
     const char* name;
-    PlainForm plain; // null: SQLite's own aggregate, as written in both
+    PlainForm plain; // null: the aggregate of that name, as written in both (on the engine's
+                     // connection sum, total and avg are registerAccessFunctions' exact ones)
     std::string engine;
 };
 
@@ -1968,6 +1970,171 @@ FN(fnMatch)
 
 #undef FN
 
+// ---- sum(), total() and avg(), exact for amounts ----------------------------------------------------
+//
+// Access adds Currency values exactly, to four places; SQLite's sum(), total() and avg() add doubles,
+// so that ten times 0.1 is 0.9999999999999999. The engine's are these instead: while every value is
+// an amount, a number that is a decimal of at most 15 significant digits and at most four places
+// (as SqliteValue.h hands amounts over: an INTEGER, or a REAL that shows as the decimal), they keep
+// the sum exactly, in ten-thousandths, and give the double nearest to the exact sum or mean (sum()
+// of integers only an INTEGER, an overflow of 64 bits SQLite's error). Beside it they keep the sum
+// SQLite's own would make, which they give where a value is no such amount (a Double's third, a
+// text): doubles added in order, integers added exactly while they fit 64 bits.
+
+using Wide = __int128;
+using UWide = unsigned __int128;
+
+struct SumState {
+    int64_t count = 0;     // the values that are not NULL
+    int64_t inexact = 0;   // of them, those that are no amount
+    bool outgrown = false; // the exact sum left 128 bits: it is not kept from then on
+    Wide exact = 0;        // the amounts' sum in ten-thousandths
+    // SQLite's own sum
+    double real = 0;
+    int64_t integer = 0;
+    bool approximate = false, overflow = false;
+};
+
+// d as an amount, in ten-thousandths; false when it is none.
+bool tenThousandths(double d, Wide& out)
+{
+    if (!std::isfinite(d))
+        return false;
+    const double scaled = d * 10000.0;
+    if (std::fabs(scaled) < 1e15) {
+        // d is the double nearest to the decimal r / 10^4 if to any of at most four places: d * 10^4
+        // is within a quarter of r, and r / 10^4 is rounded once.
+        const double r = std::nearbyint(scaled);
+        if (r / 10000.0 != d)
+            return false;
+        out = Wide(int64_t(r));
+        return true;
+    }
+    if (std::fabs(d) >= 1e30)
+        return false;
+    // Its 15 significant digits, which read back as d when it is such a decimal.
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text, d, std::chars_format::scientific, 14);
+    if (written.ec != std::errc())
+        return false;
+    double back = 0;
+    if (std::from_chars(text, written.ptr, back).ec != std::errc() || back != d)
+        return false;
+    // [-]D.DDDDDDDDDDDDDDe[+-]XX: the digits as a whole number, times 10 to the power exponent - 14.
+    const char* at = text;
+    const bool negative = *at == '-';
+    at += negative;
+    int64_t digits = 0;
+    for (; *at != 'e'; ++at)
+        if (*at != '.')
+            digits = digits * 10 + (*at - '0');
+    int power = std::atoi(at + 1) - 14 + 4; // of ten-thousandths
+    for (; power < 0 && digits % 10 == 0; ++power)
+        digits /= 10;
+    if (power < 0)
+        return false; // more than four places
+    Wide v = digits;
+    for (; power > 0; --power)
+        v *= 10;
+    out = negative ? -v : v;
+    return true;
+}
+
+// The double nearest to num / den (den > 0): its decimal digits, exact or ended by a digit that
+// stands for the rest, read as a double, which rounds them once.
+double nearestDouble(Wide num, Wide den)
+{
+    const bool negative = num < 0;
+    const UWide n = negative ? UWide(0) - UWide(num) : UWide(num), d = UWide(den);
+    UWide whole = n / d, rest = n % d;
+    std::string text;
+    do {
+        text.push_back(char('0' + int(whole % 10)));
+        whole /= 10;
+    } while (whole);
+    std::reverse(text.begin(), text.end());
+    size_t significant = text == "0" ? 0 : text.size();
+    if (rest) {
+        // Enough digits that a tie between two doubles is met exactly or not at all: the exact
+        // quotient's binary fraction, when it ends, has fewer than 130 digits.
+        text.push_back('.');
+        while (rest && significant < 130) {
+            rest *= 10;
+            const int digit = int(rest / d);
+            rest %= d;
+            text.push_back(char('0' + digit));
+            significant += significant || digit;
+        }
+        if (rest)
+            text.push_back('1');
+    }
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+    return negative ? -v : v;
+}
+
+enum SumKind : intptr_t { kSum, kTotal, kAvg };
+
+void sumAdd(sqlite3_context* ctx, sqlite3_value* value, int sign)
+{
+    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    const bool number = sqlite3_value_type(value) == SQLITE_INTEGER || sqlite3_value_type(value) == SQLITE_FLOAT;
+    const int type = sqlite3_value_numeric_type(value); // a text that reads as a number is one
+    if (type == SQLITE_NULL)
+        return;
+    s->count += sign;
+    Wide amount = 0;
+    bool isAmount = false;
+    if (type == SQLITE_INTEGER) {
+        const int64_t i = sqlite3_value_int64(value);
+        s->real += sign * double(i);
+        if (sign < 0 && !s->approximate)
+            s->integer -= i;
+        else if (sign > 0 && !s->approximate && !s->overflow && __builtin_add_overflow(s->integer, i, &s->integer))
+            s->approximate = s->overflow = true;
+        isAmount = number;
+        amount = Wide(i) * 10000;
+    } else {
+        const double d = sqlite3_value_double(value);
+        s->real += sign * d;
+        if (sign > 0)
+            s->approximate = true;
+        isAmount = number && tenThousandths(d, amount);
+    }
+    if (!isAmount)
+        s->inexact += sign;
+    else if (!s->outgrown && __builtin_add_overflow(s->exact, sign * amount, &s->exact))
+        s->outgrown = true;
+}
+
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], 1); }
+void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], -1); }
+
+void sumResult(sqlite3_context* ctx)
+{
+    const auto kind = SumKind(reinterpret_cast<intptr_t>(sqlite3_user_data(ctx)));
+    const auto* s = static_cast<const SumState*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->count <= 0) {
+        if (kind == kTotal)
+            sqlite3_result_double(ctx, 0.0);
+        else
+            sqlite3_result_null(ctx);
+        return;
+    }
+    const bool exact = s->inexact == 0 && !s->outgrown;
+    if (kind == kSum) {
+        if (s->overflow)
+            return sqlite3_result_error(ctx, "integer overflow", -1);
+        if (!s->approximate)
+            return sqlite3_result_int64(ctx, s->integer);
+    }
+    if (exact)
+        return sqlite3_result_double(ctx, nearestDouble(s->exact, kind == kAvg ? Wide(10000) * s->count : 10000));
+    sqlite3_result_double(ctx, kind == kAvg ? s->real / double(s->count) : s->real);
+}
+
 } // namespace
 
 void registerAccessFunctions(sqlite3* db)
@@ -2036,6 +2203,12 @@ void registerAccessFunctions(sqlite3* db)
         sqlite3_create_function_v2(db, d.name, d.args,
                                    SQLITE_UTF8 | SQLITE_INNOCUOUS | (d.deterministic ? SQLITE_DETERMINISTIC : 0),
                                    reinterpret_cast<void*>(d.op), d.fn, nullptr, nullptr, nullptr);
+    // Over SQLite's own of these names (a function of the application's comes first), as window
+    // functions too.
+    for (const auto& [name, kind] : {std::pair{"sum", kSum}, {"total", kTotal}, {"avg", kAvg}})
+        sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC,
+                                       reinterpret_cast<void*>(kind), sumStep, sumResult, sumResult, sumInverse,
+                                       nullptr);
 }
 
 } // namespace ado::sql

@@ -100,7 +100,9 @@ std::string parameterName(std::string_view declared);
 // tables hold dates in ("1974-09-21 13:05:00"); nullopt for a text that is no date.
 std::optional<std::string> accessDateText(std::string_view text);
 
-// Registers acc_* and the MATCH of Access's patterns on db.
+// Registers acc_* and the MATCH of Access's patterns on db, and sum(), total() and avg() over SQLite's
+// own that add amounts of at most four places (Currency's) exactly, as Access does; other numbers
+// they add as SQLite's do.
 void registerAccessFunctions(sqlite3* db);
 
 } // namespace ado::sql

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,13 +73,15 @@ private slots:
     void bigScans();
     void interruptEndsTheQuery_data();
     void interruptEndsTheQuery();
+    void exactSums_data();
+    void exactSums();
     void damageOfTheTablesRead();
     void scanErrorFailsTheStep_data();
     void scanErrorFailsTheStep();
 
 private:
     QTemporaryDir dir;
-    std::string path, bigPath;
+    std::string path, bigPath, sumsPath;
 };
 
 void tst_queryengine::initTestCase()
@@ -136,6 +140,20 @@ void tst_queryengine::initTestCase()
              i % 4 == 1};
     });
     big.write(bigPath);
+
+    // Amounts to add: ten of 0.1 beside whole numbers and thirds, and many of 1234.5678.
+    sumsPath = dir.filePath(QStringLiteral("sums.mdb")).toStdString();
+    jetwriter::Database sums;
+    auto& tenths = sums.table("Tenths");
+    tenths.column("ID", jetwriter::Kind::Long)
+        .column("Amount", jetwriter::Kind::Currency)
+        .column("Third", jetwriter::Kind::Double);
+    for (int i = 1; i <= 10; ++i)
+        tenths.row({i, jetwriter::Value::money(1000), i / 3.0});
+    sums.table("Many")
+        .column("Amount", jetwriter::Kind::Currency)
+        .generate(1000000, [](std::uint64_t, jetwriter::Row& r) { r = {jetwriter::Value::money(12345678)}; });
+    sums.write(sumsPath);
 }
 
 void tst_queryengine::queries_data()
@@ -348,6 +366,96 @@ void tst_queryengine::interruptEndsTheQuery()
     interrupter.join();
     QVERIFY2(message.contains(QStringLiteral("interrupted")), qPrintable(message));
     QCOMPARE(rowsOf(engine, "SELECT count(*) FROM Big WHERE Qty = 7"), QStringList{"79"});
+}
+
+void tst_queryengine::exactSums_data()
+{
+    // A statement and its one row, typeof() first where asked; "<sqlite>": the row SQLite's own
+    // functions give for the same statement (it reads no table of the file).
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    const auto g = [](double d) { return QString::number(d, 'g', 17); };
+    QTest::newRow("0.1 ten times") << "SELECT typeof(sum(Amount)), sum(Amount), total(Amount), avg(Amount) FROM Tenths"
+                                   << "real|1|1|" + g(0.1);
+    QTest::newRow("a million of 1234.5678") << "SELECT count(*), sum(Amount), avg(Amount) FROM Many"
+                                            << "1000000|1234567800|" + g(1234.5678);
+    QTest::newRow("by groups") << "SELECT ID % 2, sum(Amount) FROM Tenths GROUP BY 1 ORDER BY 1 LIMIT 1"
+                               << "0|" + g(0.5);
+    QTest::newRow("cancelling out") << "WITH t(v) AS (VALUES (0.1), (0.2), (-0.3)) SELECT sum(v), total(v) FROM t"
+                                    << "0|0";
+    QTest::newRow("whole numbers: an integer") << "SELECT typeof(sum(ID)), sum(ID), avg(ID) FROM Tenths"
+                                               << "integer|55|5.5";
+    QTest::newRow("whole numbers and amounts")
+        << "SELECT typeof(sum(v)), sum(v) FROM (SELECT ID AS v FROM Tenths UNION ALL SELECT Amount FROM Tenths)"
+        << "real|56";
+    QTest::newRow("amounts of thirteen digits")
+        << "WITH t(v) AS (VALUES (100000000000.5), (100000000000.5), (100000000000.7)) SELECT sum(v) FROM t"
+        << g(300000000001.7);
+    // The sums of the last three: 0.1, 0.2, 0.3, 0.3 (min(ID, 3) / 10.0 is the double nearest to each).
+    QTest::newRow("a window") << "SELECT count(*), sum(s = min(ID, 3) / 10.0) FROM (SELECT ID, sum(Amount) OVER "
+                                 "(ORDER BY ID ROWS 2 PRECEDING) AS s FROM Tenths WHERE ID <= 4)"
+                              << "4|4";
+    QTest::newRow("nothing to add") << "SELECT sum(v), total(v), avg(v) FROM (SELECT NULL AS v)"
+                                    << "NULL|0|NULL";
+    // What is not an amount of four places is added as SQLite adds it.
+    QTest::newRow("thirds") << "SELECT sum(Third), avg(Third) FROM Tenths"
+                            << QString("%1|%2")
+                                   .arg(g([] {
+                                       double s = 0;
+                                       for (int i = 1; i <= 10; ++i)
+                                           s += i / 3.0;
+                                       return s;
+                                   }()))
+                                   .arg(g([] {
+                                       double s = 0;
+                                       for (int i = 1; i <= 10; ++i)
+                                           s += i / 3.0;
+                                       return s / 10;
+                                   }()));
+    QTest::newRow("five places") << "WITH t(v) AS (VALUES (0.1), (0.2), (0.00001)) SELECT sum(v), avg(v) FROM t"
+                                 << "<sqlite>";
+    QTest::newRow("texts") << "WITH t(v) AS (VALUES ('0.1'), ('0.2'), ('x')) SELECT sum(v), total(v) FROM t"
+                           << "<sqlite>";
+    QTest::newRow("integers past 64 bits, total")
+        << "WITH t(v) AS (VALUES (9223372036854775807), (9223372036854775807)) SELECT total(v), avg(v) FROM t"
+        << "<sqlite>";
+    QTest::newRow("sixteen digits")
+        << "WITH t(v) AS (VALUES (922337203685477.5807), (0.0001), (-922337203685477.5807)) SELECT sum(v) FROM t"
+        << "<sqlite>";
+}
+
+void tst_queryengine::exactSums()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    if (expected == QLatin1String("<sqlite>")) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            cells << (sqlite3_column_type(st, i) == SQLITE_NULL ? QStringLiteral("NULL")
+                          : sqlite3_column_type(st, i) == SQLITE_INTEGER
+                          ? QString::number(sqlite3_column_int64(st, i))
+                          : QString::number(sqlite3_column_double(st, i), 'g', 17));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        expected = cells.join(QLatin1Char('|'));
+    }
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + sumsPath);
+    QueryEngine engine(cnn);
+    QCOMPARE(rowsOf(engine, sql.toStdString()), QStringList{expected});
+
+    // sum() of integers past 64 bits is SQLite's error.
+    try {
+        rowsOf(engine, "WITH t(v) AS (VALUES (9223372036854775807), (1)) SELECT sum(v) FROM t");
+        QFAIL("the sum overflowed without an error");
+    } catch (const ado::Error& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("integer overflow")), e.what());
+    }
 }
 
 void tst_queryengine::damageOfTheTablesRead()
