@@ -2090,9 +2090,10 @@ void sumAdd(sqlite3_context* ctx, sqlite3_value* value, int sign)
     if (type == SQLITE_INTEGER) {
         const int64_t i = sqlite3_value_int64(value);
         s->real += sign * double(i);
-        if (sign < 0 && !s->approximate)
-            s->integer -= i;
-        else if (sign > 0 && !s->approximate && !s->overflow && __builtin_add_overflow(s->integer, i, &s->integer))
+        // A window's row that leaves is taken off again.
+        if (!s->approximate && !s->overflow &&
+            (sign > 0 ? __builtin_add_overflow(s->integer, i, &s->integer)
+                      : __builtin_sub_overflow(s->integer, i, &s->integer)))
             s->approximate = s->overflow = true;
         isAmount = number;
         amount = Wide(i) * 10000;
