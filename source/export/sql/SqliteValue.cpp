@@ -166,10 +166,19 @@ std::optional<DecimalDigits> numberDigits(const jet::Value& v)
     return decimalDigits(std::string_view(buf, size_t(r.ptr - buf)));
 }
 
+// Whether a number's digits at scale places are its own: an INTEGER's always; a REAL's when it has
+// at most 15 significant digits (a decimal made REAL by toSqlite, which the double gives back) or is
+// small enough for the double to tell the places apart (an average, a product). A REAL of more
+// digits is only the nearest double to some decimal, and stays the double it is.
+bool ownPlaces(const jet::Value& v, const DecimalDigits& d, int scale)
+{
+    return v.kind == K::Int || d.digits.size() <= 15 || std::abs(v.d) < std::pow(10.0, 15 - std::max(scale, 0));
+}
+
 std::optional<jet::Value> money(const jet::Value& v)
 {
     const auto d = numberDigits(v);
-    if (!d)
+    if (!d || !ownPlaces(v, *d, 4))
         return std::nullopt;
     const auto n = scaledCount(*d, 4);
     if (!n || *n > (unsigned __int128)(INT64_MAX))
@@ -187,7 +196,7 @@ std::optional<jet::Value> decimal(const jet::Value& v, int scale)
         return std::nullopt;
     if (scale < 0)
         scale = d->exponent < 0 ? -d->exponent : 0;
-    if (scale > 28)
+    if (scale > 28 || !ownPlaces(v, *d, scale))
         return std::nullopt;
     const auto n = scaledCount(*d, scale);
     if (!n)
