@@ -605,7 +605,8 @@ void JetcatDamageTest::failedWriteLeavesNothing()
         "/bin/sh", {"-c", "ulimit -f 256 && exec \"$0\" --sqlite \"$1\" \"$2\"", jetcat_test::jetcat, file, out},
         "C.UTF-8");
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.startsWith("jetcat: -2147467259 ") && r.err.contains("disk") && r.err.count('\n') == 1,
+    QVERIFY2(r.err.startsWith("jetcat: -2147467259 ") && r.err.contains("disk") && r.err.contains("ulimit -f") &&
+                 r.err.count('\n') == 1,
              r.err.constData());
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }

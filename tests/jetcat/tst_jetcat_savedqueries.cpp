@@ -91,13 +91,13 @@ void JetcatSavedQueriesTest::modes_data()
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     const auto with = [&](QStringList a) { return a.replaceInStrings("FILE", shop); };
-    QTest::newRow("--csv: a filter with ORDER BY, RFC 4180")
+    QTest::newRow("--csv: a filter with ORDER BY, RFC 4180, a Currency as the table's")
         << with({"--csv", "FILE", "Big Orders"}) << 0
-        << QByteArray("ID,City,Amount\n3,Bern,200\n4,,150.25\n1,Bern,120.5\n2,\"Zug, \"\"Alt\"\"\",80\n")
+        << QByteArray("ID,City,Amount\n3,Bern,200.0000\n4,,150.2500\n1,Bern,120.5000\n2,\"Zug, \"\"Alt\"\"\",80.0000\n")
         << QByteArray();
-    QTest::newRow("--csv: GROUP BY with Sum and a computed column, names as Access compares them")
+    QTest::newRow("--csv: GROUP BY with Sum (of a Currency: a Currency) and a computed column")
         << with({"--csv", "FILE", "totals"}) << 0
-        << QByteArray("City,Total,Twice\n,150.25,6\nBern,200,2\nBern,120.5,4\n") << QByteArray();
+        << QByteArray("City,Total,Twice\n,150.2500,6\nBern,200.0000,2\nBern,120.5000,4\n") << QByteArray();
     QTest::newRow("--json: rowCount null, the rows")
         << with({"--json", "FILE", "Big Orders"}) << 0
         << QByteArray("{\"table\":\"Big Orders\",\"rowCount\":null,\"columns\":[{\"name\":\"ID\",") << QByteArray();
@@ -162,7 +162,8 @@ void JetcatSavedQueriesTest::corpus()
     const Run select = run({"--csv", mdb, "SelectQuery"});
     QCOMPARE(select.err, QByteArray());
     QCOMPARE(select.exitCode, 0);
-    QCOMPARE(select.out, QByteArray("col1,col2,col3,col1,col2,col3\n"));
+    // The columns that share a name are named by their tables, as Access names them.
+    QCOMPARE(select.out, QByteArray("Table1.col1,Table1.col2,Table1.col3,Table2.col1,Table2.col2,Table3.col3\n"));
     const Run crosstab = run({"--csv", mdb, "CrosstabQuery"});
     QCOMPARE(crosstab.exitCode, 1);
     QVERIFY2(crosstab.err.startsWith("jetcat: CrosstabQuery: it is a crosstab query"), crosstab.err.constData());

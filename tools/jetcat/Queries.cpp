@@ -150,7 +150,8 @@ struct SavedQueryRun {
         if (!query->runnable())
             throw Refused{query->name + ": " + query->problem};
         std::vector<std::pair<std::string, std::string>> values;
-        for (const auto& [name, value] : job.cmd.params) {
+        for (const auto& param : job.cmd.params) {
+            const std::string& name = param.first; // (a structured binding cannot be captured by clang 14)
             const auto same = [&](const std::string& p) { return jet::foldName(p) == jet::foldName(name); };
             if (std::none_of(query->parameters.begin(), query->parameters.end(), same))
                 throw Refused{query->name + ": the query has no parameter '" + name + "'" +

@@ -675,31 +675,31 @@ const std::map<std::string, AccessFunction>& functions()
     return f;
 }
 
-// Access's Like pattern as a pattern of SQLite's GLOB, which does not ignore case: each letter in
-// both its cases. fold is the case-folding of the engine's Like (towlower).
-std::string globPattern(std::string_view pattern, size_t at)
+// UTF-8 to code points and back (invalid bytes kept as U+FFFD).
+std::u32string decode(std::string_view s)
 {
-    auto refuseLike = [&](const std::string& why) {
-        throw UntranslatableSql("Like's pattern " + quoted(pattern, '\'') + " " + why, at);
-    };
-    const std::u32string p = [&] {
-        std::u32string out;
-        for (size_t i = 0; i < pattern.size();) {
-            const unsigned char ch = static_cast<unsigned char>(pattern[i]);
-            const int n = ch < 0x80 ? 1 : (ch >> 5) == 6 ? 2 : (ch >> 4) == 14 ? 3 : (ch >> 3) == 30 ? 4 : 0;
-            if (n == 0 || i + size_t(n) > pattern.size())
-                refuseLike("is no UTF-8 text");
-            char32_t cp = n == 1 ? ch : ch & (0x7F >> n);
-            for (int k = 1; k < n; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(pattern[i + size_t(k)]) & 0x3F);
-            out.push_back(cp);
-            i += size_t(n);
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + size_t(n) > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
         }
-        return out;
-    }();
-    auto fold = [](char32_t c) { return char32_t(std::towlower(wint_t(c))); };
-    auto utf8 = [](char32_t c) {
-        std::string out;
+        char32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (int k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
+        out.push_back(cp);
+        i += size_t(n);
+    }
+    return out;
+}
+
+std::string encode(std::u32string_view s)
+{
+    std::string out;
+    for (char32_t c : s) {
         if (c < 0x80) {
             out.push_back(char(c));
         } else if (c < 0x800) {
@@ -715,8 +715,23 @@ std::string globPattern(std::string_view pattern, size_t at)
             out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
             out.push_back(char(0x80 | (c & 0x3F)));
         }
-        return out;
+    }
+    return out;
+}
+
+char32_t fold(char32_t c) { return char32_t(std::towlower(wint_t(c))); }
+
+// Access's Like pattern as a pattern of SQLite's GLOB, which does not ignore case: each letter in
+// both its cases. fold is the case-folding of the engine's Like (towlower).
+std::string globPattern(std::string_view pattern, size_t at)
+{
+    auto refuseLike = [&](const std::string& why) {
+        throw UntranslatableSql("Like's pattern " + quoted(pattern, '\'') + " " + why, at);
     };
+    const std::u32string p = decode(pattern);
+    if (p.find(char32_t(0xFFFD)) != std::u32string::npos && encode(p) != pattern)
+        refuseLike("is no UTF-8 text");
+    auto utf8 = [](char32_t c) { return encode(std::u32string_view(&c, 1)); };
     // The characters that fold as c does: c, its lower and its upper case.
     auto cases = [&](char32_t c) {
         std::vector<char32_t> v{c};
@@ -1262,52 +1277,6 @@ void resultText(sqlite3_context* ctx, const std::string& s)
 {
     sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
-
-// UTF-8 to code points and back (invalid bytes kept as U+FFFD).
-std::u32string decode(std::string_view s)
-{
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + size_t(n) > s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (int k = 1; k < n; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
-        out.push_back(cp);
-        i += size_t(n);
-    }
-    return out;
-}
-
-std::string encode(std::u32string_view s)
-{
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-char32_t fold(char32_t c) { return char32_t(std::towlower(wint_t(c))); }
 
 // Access rounds halves to even.
 double roundEven(double x, int places)

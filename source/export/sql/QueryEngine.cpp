@@ -2,6 +2,7 @@
 #include "export/sql/QueryEngine.h"
 
 #include "export/sql/AccessSql.h"
+#include "export/sql/ResultColumns.h"
 #include "export/sql/SqlSchema.h"
 #include "export/sql/SqliteValue.h"
 
@@ -1047,6 +1048,38 @@ std::vector<TableDamage> QueryEngine::damageOf(const std::vector<size_t>& tables
     return out;
 }
 
+const jet::Column* QueryEngine::fileColumn(std::string_view table, std::string_view column) const
+{
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), int(a.size())) == 0;
+    };
+    for (const Shared::Table& t : shared->tables) {
+        if (!same(t.name, table))
+            continue;
+        const auto& cols = t.table->columns();
+        for (size_t k = 0; k < t.def.columns.size() && k < cols.size(); ++k)
+            if (same(t.def.columns[k].name, column))
+                return &cols[k];
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::string QueryEngine::viewSql(std::string_view name) const
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, "SELECT sql FROM temp.sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text64(stmt, 1, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            if (const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+                out = t;
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
 // ---- a query ---------------------------------------------------------------------------------------
 
 Query::Query(Query&& o) noexcept : engine(o.engine), stmt(o.stmt), tablesRead(std::move(o.tablesRead))
@@ -1076,6 +1109,22 @@ std::string Query::columnType(int i) const
 {
     const char* t = sqlite3_column_decltype(stmt, i);
     return t ? t : "";
+}
+
+std::string Query::originTable(int i) const
+{
+    const char* t = sqlite3_column_table_name(stmt, i);
+    return t ? t : "";
+}
+std::string Query::originColumn(int i) const
+{
+    const char* c = sqlite3_column_origin_name(stmt, i);
+    return c ? c : "";
+}
+std::string Query::sql() const
+{
+    const char* s = sqlite3_sql(stmt);
+    return s ? s : "";
 }
 
 void Query::bind(const std::string& name, const std::string& text)
@@ -1171,54 +1220,27 @@ jet::Value Query::value(int i) const
 
 // ---- a query's rows through a sink ----------------------------------------------------------------
 
-// The column kind that says what a result column holds: from the declared type of a table's
-// column, else from the value SQLite gave.
-jet::ColumnType resultKind(const std::string& declared, const jet::Value& first)
-{
-    std::string t;
-    for (char c : declared)
-        t.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-    if (t.find("INT") != std::string::npos || t.find("BOOL") != std::string::npos)
-        return jet::ColumnType::BigInt;
-    // An amount is a number (SqliteValue.h).
-    if (t.find("DEC") != std::string::npos)
-        return jet::ColumnType::Double;
-    if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos ||
-        t.find("DOUB") != std::string::npos)
-        return jet::ColumnType::Double;
-    if (t.find("BLOB") != std::string::npos)
-        return jet::ColumnType::Ole;
-    if (!t.empty())
-        return jet::ColumnType::Memo;
-    switch (first.kind) {
-    case jet::Value::Kind::Int: return jet::ColumnType::BigInt;
-    case jet::Value::Kind::Double: return jet::ColumnType::Double;
-    case jet::Value::Kind::Binary: return jet::ColumnType::Ole;
-    default: return jet::ColumnType::Memo;
-    }
-}
-
 void writeQuery(Query& query, TableSink& sink, const std::string& name)
 {
     const int n = query.columnCount();
     const bool any = query.step();
+    std::vector<jet::Value> row(static_cast<size_t>(n));
+    if (any)
+        for (int i = 0; i < n; ++i)
+            row[size_t(i)] = query.value(i);
+    const std::vector<ResultColumn> columns = resultColumns(query, any ? &row : nullptr);
     TableInfo info;
     info.name = name;
     info.rowCountKnown = false;
-    for (int i = 0; i < n; ++i) {
-        FieldInfo f;
-        f.name = query.columnName(i);
-        f.column = resultKind(query.columnType(i), any ? query.value(i) : jet::Value{});
-        f.type = adoType(f.column);
-        info.fields.push_back(std::move(f));
-    }
+    for (const ResultColumn& c : columns)
+        info.fields.push_back(c.field);
     sink.begin(info);
     auto block = sink.newBlock();
-    std::vector<jet::Value> row(static_cast<size_t>(n));
+    std::vector<std::string> stores(columns.size());
     constexpr size_t kPiece = 1 << 20;
     for (bool more = any; more; more = query.step()) {
         for (int i = 0; i < n; ++i)
-            row[size_t(i)] = query.value(i);
+            row[size_t(i)] = resultValue(columns[size_t(i)], query.value(i), stores[size_t(i)]);
         sink.add(*block, row);
         if (block->bytes() >= kPiece)
             sink.take(*block);

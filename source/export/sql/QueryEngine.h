@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -46,6 +47,13 @@ public:
     // The declared type of a result column taken straight from a table ("INTEGER", "TEXT"...), or
     // empty for an expression.
     std::string columnType(int i) const;
+    // The table of the engine and its column that result column i is taken from as it is (through
+    // views and subqueries too); empty for an expression.
+    std::string originTable(int i) const;
+    std::string originColumn(int i) const;
+    // The statement's SQL, and the engine it runs on.
+    std::string sql() const;
+    QueryEngine& owner() const { return *engine; }
     // Binds a parameter (":name", see AccessSql.h) to a text, which SQLite compares with a column
     // by the column's type. Throws ado::Error (BadSql) when the statement has no such parameter.
     void bind(const std::string& name, const std::string& text);
@@ -98,6 +106,11 @@ public:
     // Query::damage() of the statement whose run ended last (its last row given, or an error), for
     // a caller that no longer holds it (QueryRows).
     std::vector<TableDamage> lastDamage() const;
+    // The file's column behind a column of one of the engine's tables (Query::originTable and
+    // originColumn); null when there is none.
+    const jet::Column* fileColumn(std::string_view table, std::string_view column) const;
+    // The SQL a view of the engine was defined by (defineView); empty when there is no such view.
+    std::string viewSql(std::string_view name) const;
     // The tables the engine could not show (a name SQLite keeps for itself), with the reason.
     const std::vector<std::string>& notes() const { return skipped; }
 
@@ -112,13 +125,9 @@ private:
     std::vector<std::string> skipped;
 };
 
-// The kind of a result column: by the declared type of the table column it is taken from
-// (Query::columnType), else by the column's first value (Null when there is no row).
-jet::ColumnType resultKind(const std::string& declared, const jet::Value& first);
-
-// Writes the query's rows through a sink, as a table named name: the result columns with the kinds
-// their declared types give (an expression's from its first value), then one row a step, in
-// blocks. Throws what step() throws; the sink is not finished then.
+// Writes the query's rows through a sink, as a table named name: the result columns named and of
+// the kinds ResultColumns.h gives them, their values read back to those kinds, then one row a step,
+// in blocks. Throws what step() throws; the sink is not finished then.
 void writeQuery(Query& query, TableSink& sink, const std::string& name);
 
 } // namespace ado::sql

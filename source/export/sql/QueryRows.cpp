@@ -10,7 +10,21 @@ namespace ado::sql {
 namespace {
 
 // A row: the length of its values, then each value as a tag and what the tag needs.
-enum Tag : uint8_t { TagNull = 0, TagInt = 1, TagDouble = 2, TagText = 3, TagBinary = 4 };
+enum Tag : uint8_t {
+    TagNull,
+    TagInt,     // zigzag varint
+    TagDouble,  // 8 bytes
+    TagText,    // varint length, bytes
+    TagBinary,  // varint length, bytes
+    TagTrue,    // nothing more
+    TagFalse,   //
+    TagFloat,   // 4 bytes
+    TagMoney,   // zigzag varint
+    TagDate,    // 8 bytes
+    TagExtDate, // zigzag varint, the fraction's digits
+    TagDecimal, // sign, scale, precision, 3 words
+    TagGuid     // varint length, bytes
+};
 
 constexpr uint32_t kMarkEvery = 64;
 constexpr size_t kFirstBlock = size_t(64) << 10, kBlock = size_t(1) << 20;
@@ -36,54 +50,119 @@ uint64_t getVarint(const char*& p)
     }
 }
 
+void putZigzag(std::string& out, int64_t i)
+{
+    const auto u = uint64_t(i);
+    putVarint(out, (u << 1) ^ (i < 0 ? ~uint64_t(0) : 0)); // small negatives stay small
+}
+
+int64_t getZigzag(const char*& p)
+{
+    const uint64_t z = getVarint(p);
+    return int64_t((z >> 1) ^ (~(z & 1) + 1));
+}
+
+template <typename T>
+void putRaw(std::string& out, const T& x)
+{
+    char b[sizeof(T)];
+    std::memcpy(b, &x, sizeof b);
+    out.append(b, sizeof b);
+}
+
+template <typename T>
+void getRaw(const char*& p, T& x)
+{
+    std::memcpy(&x, p, sizeof(T));
+    p += sizeof(T);
+}
+
 void pack(std::string& out, const jet::Value& v)
 {
+    using K = jet::Value::Kind;
     switch (v.kind) {
-    case jet::Value::Kind::Null: out.push_back(char(TagNull)); return;
-    case jet::Value::Kind::Int: {
-        out.push_back(char(TagInt));
-        const auto u = uint64_t(v.i);
-        putVarint(out, (u << 1) ^ (v.i < 0 ? ~uint64_t(0) : 0)); // small negatives stay small
+    case K::Null: out.push_back(char(TagNull)); return;
+    case K::Bool: out.push_back(char(v.b ? TagTrue : TagFalse)); return;
+    case K::Int:
+    case K::Money:
+    case K::ExtDate:
+        out.push_back(char(v.kind == K::Int ? TagInt : v.kind == K::Money ? TagMoney : TagExtDate));
+        putZigzag(out, v.i);
+        if (v.kind == K::ExtDate)
+            out.push_back(char(v.dec.scale));
         return;
-    }
-    case jet::Value::Kind::Double: {
-        out.push_back(char(TagDouble));
-        char b[sizeof(double)];
-        std::memcpy(b, &v.d, sizeof b);
-        out.append(b, sizeof b);
+    case K::Float:
+        out.push_back(char(TagFloat));
+        putRaw(out, v.f);
         return;
-    }
-    case jet::Value::Kind::Binary:
-    case jet::Value::Kind::Text:
-        out.push_back(char(v.kind == jet::Value::Kind::Text ? TagText : TagBinary));
+    case K::Double:
+    case K::Date:
+        out.push_back(char(v.kind == K::Double ? TagDouble : TagDate));
+        putRaw(out, v.d);
+        return;
+    case K::Decimal:
+        out.push_back(char(TagDecimal));
+        out.push_back(char(v.dec.negative));
+        out.push_back(char(v.dec.scale));
+        out.push_back(char(v.dec.precision));
+        for (uint32_t w : v.dec.words)
+            putRaw(out, w);
+        return;
+    case K::Guid:
+    case K::Binary:
+    case K::Text:
+        out.push_back(char(v.kind == K::Text ? TagText : v.kind == K::Binary ? TagBinary : TagGuid));
         putVarint(out, v.bytes.size());
         out.append(v.bytes.data(), v.bytes.size());
         return;
-    default: // Query::value gives no other kind
+    case K::Items: // resultValue gives no items
         out.push_back(char(TagNull));
         return;
     }
+    out.push_back(char(TagNull));
 }
 
 // Reads one value at p and moves p past it.
 void unpack(const char*& p, jet::Value& v)
 {
+    using K = jet::Value::Kind;
     v = jet::Value{};
-    switch (uint8_t(*p++)) {
-    case TagInt: {
-        const uint64_t z = getVarint(p);
-        v.kind = jet::Value::Kind::Int;
-        v.i = int64_t((z >> 1) ^ (~(z & 1) + 1));
+    const auto tag = uint8_t(*p++);
+    switch (tag) {
+    case TagTrue:
+    case TagFalse:
+        v.kind = K::Bool;
+        v.b = tag == TagTrue;
         return;
-    }
+    case TagInt:
+    case TagMoney:
+    case TagExtDate:
+        v.kind = tag == TagInt ? K::Int : tag == TagMoney ? K::Money : K::ExtDate;
+        v.i = getZigzag(p);
+        if (tag == TagExtDate)
+            v.dec.scale = uint8_t(*p++);
+        return;
+    case TagFloat:
+        v.kind = K::Float;
+        getRaw(p, v.f);
+        return;
     case TagDouble:
-        v.kind = jet::Value::Kind::Double;
-        std::memcpy(&v.d, p, sizeof(double));
-        p += sizeof(double);
+    case TagDate:
+        v.kind = tag == TagDouble ? K::Double : K::Date;
+        getRaw(p, v.d);
+        return;
+    case TagDecimal:
+        v.kind = K::Decimal;
+        v.dec.negative = *p++ != 0;
+        v.dec.scale = uint8_t(*p++);
+        v.dec.precision = uint8_t(*p++);
+        for (uint32_t& w : v.dec.words)
+            getRaw(p, w);
         return;
     case TagText:
-    case TagBinary: {
-        v.kind = uint8_t(p[-1]) == TagText ? jet::Value::Kind::Text : jet::Value::Kind::Binary;
+    case TagBinary:
+    case TagGuid: {
+        v.kind = tag == TagText ? K::Text : tag == TagBinary ? K::Binary : K::Guid;
         const auto n = size_t(getVarint(p));
         v.bytes = std::string_view(p, n);
         p += n;
@@ -136,17 +215,12 @@ std::shared_ptr<QueryRows> QueryRows::start(Query query, QueryEngine& engine, st
 
 QueryRows::~QueryRows() { stop(); }
 
-void QueryRows::describe(const Query& query, bool any)
+void QueryRows::describe(const Query& query, const std::vector<jet::Value>* first)
 {
+    result = resultColumns(query, first);
     std::vector<FieldInfo> fields;
-    const int n = query.columnCount();
-    for (int i = 0; i < n; ++i) {
-        FieldInfo f;
-        f.name = query.columnName(i);
-        f.column = resultKind(query.columnType(i), any ? query.value(i) : jet::Value{});
-        f.type = adoType(f.column);
-        fields.push_back(std::move(f));
-    }
+    for (const ResultColumn& c : result)
+        fields.push_back(c.field);
     std::lock_guard lock(mutex);
     cols = std::move(fields);
     isStarted = true;
@@ -167,14 +241,19 @@ void QueryRows::run(Query query)
             return row;
         };
         bool any = next();
-        describe(query, any);
+        std::vector<jet::Value> firstRow;
+        if (any)
+            for (int i = 0; i < query.columnCount(); ++i)
+                firstRow.push_back(query.value(i));
+        describe(query, any ? &firstRow : nullptr);
         described = true;
         grown.notify_all();
-        const size_t n = cols.size();
+        const size_t n = result.size();
+        std::string store;
         while (any) {
             packed.clear();
             for (size_t i = 0; i < n; ++i)
-                pack(packed, query.value(int(i)));
+                pack(packed, resultValue(result[i], query.value(int(i)), store));
             append(packed);
             any = next();
         }
@@ -184,7 +263,7 @@ void QueryRows::run(Query query)
     if (!described) {
         // The first step failed: the columns are still the statement's.
         try {
-            describe(query, false);
+            describe(query, nullptr);
         } catch (...) {
             std::lock_guard lock(mutex);
             isStarted = true;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "export/sql/QueryEngine.h"
+#include "export/sql/ResultColumns.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -40,8 +41,8 @@ public:
     bool started() const;
     // Waits until started() is true.
     void waitStarted() const;
-    // The result columns, named as the query names them, of the kinds writeQuery gives them
-    // (resultKind). Waits until started.
+    // The result columns, named and of the kinds writeQuery gives them (ResultColumns.h), their
+    // values read back to those kinds. Waits until started.
     const std::vector<FieldInfo>& fields() const override;
     uint32_t rowCount() override; // waits until the query has ended
     uint32_t rowsFound(bool& complete) override;
@@ -72,7 +73,7 @@ private:
 
     QueryRows(QueryEngine& engine, std::shared_ptr<void> keep);
     void run(Query query);
-    void describe(const Query& query, bool any);
+    void describe(const Query& query, const std::vector<jet::Value>* first);
     void append(const std::string& packed);
     // The packed values of row (its bytes from begin to end); throws for a row not there.
     void locate(uint32_t row, const char*& begin, const char*& end) const;
@@ -84,6 +85,7 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable grown;
     std::vector<FieldInfo> cols;
+    std::vector<ResultColumn> result; // the thread's own: how each value is read back
     std::vector<std::unique_ptr<Block>> blocks;
     uint32_t count = 0;
     size_t held = 0;

@@ -503,6 +503,56 @@ std::string uniqueName(const std::string& base, NameSet& used, NameLimit limit)
     return name;
 }
 
+std::optional<ColumnDef> sqliteColumnDef(std::string_view declared)
+{
+    const size_t open = declared.find('(');
+    const std::string_view base = declared.substr(0, open);
+    std::vector<int> args;
+    if (open != std::string_view::npos) {
+        if (declared.back() != ')')
+            return std::nullopt;
+        std::string_view rest = declared.substr(open + 1, declared.size() - open - 2);
+        for (;;) {
+            int n = 0;
+            const auto r = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+            if (r.ec != std::errc() || n < 0)
+                return std::nullopt;
+            args.push_back(n);
+            rest.remove_prefix(size_t(r.ptr - rest.data()));
+            if (rest.empty())
+                break;
+            if (rest.front() != ',')
+                return std::nullopt;
+            rest.remove_prefix(1);
+        }
+    }
+    // A whole type of the table first (DECIMAL(19,4), CHAR(38)), then one that takes its sizes.
+    for (const SqlTypeNames& n : kSqlTypes)
+        if (sameName(n.sqlite, declared)) {
+            ColumnDef c;
+            c.type = n.type;
+            if (n.type == jet::ColumnType::Money) {
+                c.precision = 19;
+                c.scale = 4;
+            }
+            c.calculated = n.type == jet::ColumnType::Numeric; // DECIMAL: each value its own scale
+            return c;
+        }
+    ColumnDef c;
+    if (sameName(base, "VARCHAR") && args.size() == 1) {
+        c.type = jet::ColumnType::Text;
+        c.length = args[0];
+        return c;
+    }
+    if (sameName(base, "DECIMAL") && args.size() == 2) {
+        c.type = jet::ColumnType::Numeric;
+        c.precision = args[0];
+        c.scale = args[1];
+        return c;
+    }
+    return std::nullopt;
+}
+
 std::string sqlType(const ColumnDef& c, Dialect d)
 {
     const auto name = [d](jet::ColumnType t) -> std::string {

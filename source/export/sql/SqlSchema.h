@@ -158,6 +158,11 @@ inline constexpr const char* kMysqlTextCollation = "utf8mb4_uca1400_nopad_as_ci"
 
 // The type of a column in the dialect.
 std::string sqlType(const ColumnDef& c, Dialect d);
+// The way back from an SQLite type that sqlType() wrote to the column it says: the kind, with a
+// Text's length and a Decimal's precision and scale (calculated for a DECIMAL without them). Where
+// two kinds share a type the first of the table's rows is given (BLOB: Binary, TEXT: Memo,
+// DATETIME: Date/Time, DECIMAL(19,4): Currency). Nothing for a type sqlType() does not write.
+std::optional<ColumnDef> sqliteColumnDef(std::string_view declared);
 // The column's default value as the dialect writes it after DEFAULT ("0", "TRUE", "'abc'"); empty
 // when the column has none or its expression does not translate for sure (see above).
 std::string sqlDefault(const ColumnDef& c, Dialect d);

@@ -82,7 +82,7 @@ bool insertRow(sqlite3* db, sqlite3_stmt* stmt, std::string& why)
         why = sqlite3_errmsg(db);
         return false;
     }
-    throw SqliteError(std::string("Could not write the row: ") + sqlite3_errmsg(db));
+    throw SqliteError(std::string("Could not write the row: ") + sqliteMessage(db));
 }
 
 } // namespace

@@ -11,17 +11,34 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ado {
 
+std::string sqliteMessage(sqlite3* db)
+{
+    if (!db)
+        return "out of memory";
+    std::string m = sqlite3_errmsg(db);
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code != SQLITE_IOERR && code != SQLITE_FULL)
+        return m;
+    // SQLite keeps the system's reason only on some of its paths; a file size limit is the common
+    // cause that its words hide.
+    const int e = sqlite3_system_errno(db);
+    struct rlimit limit {};
+    if (e == EFBIG)
+        return m + " (the output would pass the file size limit, ulimit -f)";
+    if (e == 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return m + " (a file size limit is set, ulimit -f: the output may have reached it)";
+    return e != 0 ? m + " (" + std::strerror(e) + ")" : m;
+}
+
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, const std::string& what)
-{
-    throw SqliteError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
+[[noreturn]] void fail(sqlite3* db, const std::string& what) { throw SqliteError(what + ": " + sqliteMessage(db)); }
 
 std::string folderOf(const std::string& path)
 {
@@ -180,7 +197,7 @@ void SqliteFile::open(const std::string& file, bool throughLink)
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
                             (throughLink ? 0 : SQLITE_OPEN_NOFOLLOW),
                         nullptr) != SQLITE_OK) {
-        const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        const std::string msg = sqliteMessage(db);
         sqlite3_close(db);
         db = nullptr;
         throw SqliteError("Could not open '" + target + "': " + msg);
@@ -291,7 +308,10 @@ void SqliteFile::exec(const std::string& sql)
 {
     char* err = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const std::string msg = err ? err : sqlite3_errmsg(db);
+        const std::string msg =
+            err && (sqlite3_errcode(db) & 0xff) != SQLITE_IOERR && (sqlite3_errcode(db) & 0xff) != SQLITE_FULL
+            ? std::string(err)
+            : sqliteMessage(db);
         sqlite3_free(err);
         throw SqliteError("SQLite refused \"" + sql.substr(0, 200) + "\": " + msg);
     }

@@ -28,6 +28,10 @@ struct sqlite3_stmt;
 namespace ado {
 
 // A failure of SQLite or of the output file; what() names it.
+// SQLite's message for the last failure of db, with the system's reason where a write failed for
+// one ("disk I/O error" says nothing of a full disk or a file size limit); "out of memory" for no db.
+std::string sqliteMessage(sqlite3* db);
+
 struct SqliteError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

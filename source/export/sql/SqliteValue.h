@@ -18,6 +18,12 @@
 //   Binary, OLE          BLOB
 //   Replication ID       TEXT "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
 //   complex columns      TEXT, the items' texts joined by "; " (the items go to a child table)
+//
+// fromSqlite is the way back, for a query's result column whose kind is known (the table column it
+// is taken from, or what the expression gives): each SQLite value of the forms above becomes the
+// engine's value of that kind, so that it shows and exports as the table's own does. A value not in
+// the kind's form (an expression that gave another type, a text that is no date) stays as SQLite
+// gave it: it is never made into a value it was not.
 #pragma once
 
 #include "jet/Jet.h"
@@ -113,5 +119,11 @@ void toSqlite(const jet::Value& v, Out& out, std::string& scratch)
     }
     out.null();
 }
+
+// The engine's value of a column of kind type for the value SQLite gave (Query::value: Null, Int,
+// Double, Text or Binary). scale: a Decimal's places (negative: as the value's own digits, a
+// calculated column's) and a Date/Time Extended's digits of the fraction (1 to 7). A Replication ID's
+// 16 bytes are made in store, which the value views: keep it until the value is used.
+jet::Value fromSqlite(const jet::Value& sqlite, jet::ColumnType type, int scale, std::string& store);
 
 } // namespace ado::sql

@@ -7,7 +7,11 @@
 #include "export/sql/QueryEngine.h"
 
 #include "data/Connection.h"
+#include "jet/ColumnKinds.h"
 #include "export/CsvSink.h"
+#include "export/JsonSink.h"
+#include "export/RowPipeline.h"
+#include "export/sql/ResultColumns.h"
 
 #include "support/FilePatch.h"
 #include "support/JetWriter.h"
@@ -69,6 +73,10 @@ private slots:
     void refused();
     void damagedRowFailsTheStep();
     void resultThroughCsvSink();
+    void tableColumnsAsTheTable_data();
+    void tableColumnsAsTheTable();
+    void resultColumns_data();
+    void resultColumns();
     void bigScans_data();
     void bigScans();
     void interruptEndsTheQuery_data();
@@ -81,7 +89,7 @@ private slots:
 
 private:
     QTemporaryDir dir;
-    std::string path, bigPath, sumsPath;
+    std::string path, bigPath, sumsPath, kindsPath;
 };
 
 void tst_queryengine::initTestCase()
@@ -108,6 +116,36 @@ void tst_queryengine::initTestCase()
     o.row({2, 7, nullptr, jetwriter::Value::date(2020, 2, 29), nullptr});
     db.table("sqlite_stat1").column("A", jetwriter::Kind::Long);
     db.write(path);
+
+    // A column of every kind, and a table sharing a column name with it.
+    kindsPath = dir.filePath(QStringLiteral("kinds.mdb")).toStdString();
+    jetwriter::Database kinds;
+    auto& k = kinds.table("Kinds");
+    k.column("ID", jetwriter::Kind::Long)
+        .column("Paid", jetwriter::Kind::YesNo)
+        .column("Small", jetwriter::Kind::Byte)
+        .column("Qty", jetwriter::Kind::Integer)
+        .column("Amount", jetwriter::Kind::Currency)
+        .column("Weight", jetwriter::Kind::Single)
+        .column("Ratio", jetwriter::Kind::Double)
+        .column("When", jetwriter::Kind::DateTime)
+        .column("Raw", jetwriter::Kind::Binary, 8)
+        .column("Name", jetwriter::Kind::Text, 20)
+        .column("Photo", jetwriter::Kind::Ole)
+        .column("Note", jetwriter::Kind::Memo)
+        .column("Key", jetwriter::Kind::Guid)
+        .decimal("Exact", 18, 4);
+    k.row({1, true, 200, -7, jetwriter::Value::money(123456), 0.1, 1.0 / 3, jetwriter::Value::date(1974, 9, 21, 13, 5),
+           jetwriter::Value::bytes("ab"), "Zürich", jetwriter::Value::bytes("ole"), "a, \"memo\"",
+           "{01234567-89AB-CDEF-0123-456789ABCDEF}", "-12.3400"});
+    k.row({2, false, 0, 3, jetwriter::Value::money(-5), 2.5, 1e300, jetwriter::Value::date(1899, 12, 30), nullptr, "",
+           nullptr, nullptr, nullptr, "0"});
+    k.row({3, false, nullptr, nullptr, jetwriter::Value::money(-9223372036854770000LL), nullptr, nullptr,
+           jetwriter::Value::date(1800, 1, 1, 6), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    auto& other = kinds.table("Other");
+    other.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 20);
+    other.row({1, "one"});
+    kinds.write(kindsPath);
 
     // A table of many blocks of rows: Nulls, a NaN, texts that differ in case and beyond ASCII,
     // memos too big for a block, and a stretch of rows whose memos fill their blocks up.
@@ -268,6 +306,133 @@ void tst_queryengine::resultThroughCsvSink()
     QCOMPARE(csv(R"(SELECT ID, Name AS "Who, really", 0.5 * ID, X'00ff' FROM Customers ORDER BY ID DESC LIMIT 2)"),
              QStringLiteral("ID,\"Who, really\",0.5 * ID,X'00ff'\n3,,1.5,0x00ff\n2,O'Brien,1,0x00ff\n"));
     QCOMPARE(csv("SELECT ID FROM Customers WHERE 0"), QStringLiteral("ID\n"));
+}
+
+void tst_queryengine::tableColumnsAsTheTable_data()
+{
+    // A column taken from a table writes as the table's own does, straight, through a view, a
+    // subquery and a join: the same header kinds (JSON) and the same texts.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("json");
+    for (const bool json : {false, true}) {
+        const char* sink = json ? "JSON" : "CSV";
+        QTest::addRow("%s: the table", sink) << "SELECT * FROM Kinds" << json;
+        QTest::addRow("%s: a view", sink) << "SELECT * FROM AllKinds" << json;
+        QTest::addRow("%s: a subquery, qualified", sink) << "SELECT k.* FROM (SELECT * FROM Kinds) AS k" << json;
+        QTest::addRow("%s: a join", sink)
+            << "SELECT Kinds.* FROM Kinds LEFT JOIN Other ON Other.ID = Kinds.ID + 5" << json;
+    }
+}
+
+void tst_queryengine::tableColumnsAsTheTable()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, json);
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kindsPath);
+    QueryEngine engine(cnn);
+    engine.defineView("AllKinds", "SELECT * FROM Kinds");
+    const auto sinkFor = [&](std::string& text) -> std::unique_ptr<ado::TableSink> {
+        auto out = [&text](std::string_view t) { text.append(t); };
+        if (json)
+            return std::make_unique<ado::JsonSink>(out);
+        return std::make_unique<ado::CsvSink>(ado::CsvOptions{}, out);
+    };
+    std::string table, query;
+    {
+        auto rs = cnn.OpenTable("Kinds");
+        auto sink = sinkFor(table);
+        ado::writeTable(rs, *sink, ado::tableInfo(rs, "Kinds"), 1);
+    }
+    {
+        auto q = engine.prepare(sql.toStdString());
+        auto sink = sinkFor(query);
+        ado::sql::writeQuery(q, *sink, "Kinds");
+    }
+    if (json) {
+        // The header's row count is not known for a query; its columns are the table's.
+        const auto columns = [](const std::string& t) {
+            const size_t at = t.find("\"columns\"");
+            return t.substr(at, t.find('\n') - at);
+        };
+        QCOMPARE(QString::fromStdString(columns(query)), QString::fromStdString(columns(table)));
+        table.erase(0, table.find('\n'));
+        query.erase(0, query.find('\n'));
+    }
+    QCOMPARE(QString::fromStdString(query), QString::fromStdString(table));
+}
+
+void tst_queryengine::resultColumns_data()
+{
+    // A result column's name and kind (by the names of jet/ColumnKinds.h), and the CSV text.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QString>("csv");
+    QTest::newRow("sum and avg of a Currency: Currency (a sum beyond what a double tells to the places stays that "
+                  "double), min and max: the column's")
+        << "SELECT sum(Amount) AS Total, avg(Amount) AS Mean, max(\"When\") AS Latest, min(Weight) FROM Kinds "
+           "WHERE ID IN (1, 3)"
+        << "Currency|Currency|Date/Time|Single"
+        << "Total,Mean,Latest,min(Weight)\n-922337203685464.6,-461168601842732.3,1974-09-21 13:05:00,0.1\n";
+    QTest::newRow("sum of a Long, count, arithmetic, a text: the values' kinds")
+        << "SELECT sum(ID) AS S, count(*) AS N, avg(ID) AS A, Name || '!' AS T, Raw || '' AS R FROM Kinds "
+           "WHERE ID = 1"
+        << "Large Number|Large Number|Double|Memo|Memo"
+        << "S,N,A,T,R\n1,1,1,Zürich!,ab\n";
+    QTest::newRow("the date functions give dates, CCur a Currency")
+        << "SELECT acc_dateadd('d', 1, \"When\") AS Next, acc_dateserial(2020, 1, 31) AS D, acc_ccur(2.5) AS C "
+           "FROM Kinds WHERE ID = 1"
+        << "Date/Time|Date/Time|Currency"
+        << "Next,D,C\n1974-09-22 13:05:00,2020-01-31 00:00:00,2.5000\n";
+    QTest::newRow("a text that is no date stays a text in a Date/Time column")
+        << "SELECT \"When\" FROM Kinds WHERE ID = 1 UNION ALL SELECT 'tomorrow'"
+        << "Date/Time"
+        << "When\n1974-09-21 13:05:00\ntomorrow\n";
+    QTest::newRow("an amount beyond Currency stays the number it is")
+        << "SELECT sum(Amount) AS Twice, Amount * 10 AS Ten, Amount FROM (SELECT Amount FROM Kinds WHERE ID = 3 "
+           "UNION ALL SELECT Amount FROM Kinds WHERE ID = 3)"
+        << "Currency|Large Number|Currency"
+        << "Twice,Ten,Amount\n-1844674407370954,-9223372036854770,-922337203685477.0000\n";
+    QTest::newRow("a query's column read by another query: the column's kind")
+        << "SELECT Totals.Total, Totals.Latest FROM Totals"
+        << "Currency|Date/Time"
+        << "Total,Latest\n12.3451,1974-09-21 13:05:00\n";
+    QTest::newRow("shared names by their tables as written, a unique one bare, an alias as it is")
+        << "SELECT a.ID, b.ID, a.Name AS ID2, a.Paid FROM Kinds a JOIN Kinds AS b ON b.ID = a.ID + 1"
+        << "Long Integer|Long Integer|Text|Yes/No"
+        << "a.ID,b.ID,ID2,Paid\n1,2,Zürich,true\n2,3,\"\",false\n";
+    QTest::newRow("a * over two tables: by the tables they come from")
+        << "SELECT * FROM Other, Kinds WHERE Kinds.ID = 2 AND Kinds.Qty = 3"
+        << "Long Integer|Text|Long Integer|Yes/No|Byte|Integer|Currency|Single|Double|Date/Time|Binary|Text|"
+           "OLE Object|Memo|Replication ID|Decimal"
+        << "Other.ID,Other.Name,Kinds.ID,Paid,Small,Qty,Amount,Weight,Ratio,When,Raw,Kinds.Name,Photo,Note,Key,Exact\n"
+           "1,one,2,false,0,3,-0.0005,2.5,1e+300,1899-12-30 00:00:00,,\"\",,,,0.0000\n";
+}
+
+void tst_queryengine::resultColumns()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, kinds);
+    QFETCH(QString, csv);
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + kindsPath);
+    QueryEngine engine(cnn);
+    engine.defineView("Totals", "SELECT sum(Amount) AS Total, max(\"When\") AS Latest FROM Kinds WHERE ID < 3");
+    std::string text;
+    ado::CsvSink sink(ado::CsvOptions{}, [&](std::string_view t) { text.append(t); });
+    auto q = engine.prepare(sql.toStdString());
+    ado::sql::writeQuery(q, sink, "query");
+    QCOMPARE(QString::fromStdString(text), csv);
+    // The kinds as the grid gets them, from the first row.
+    auto again = engine.prepare(sql.toStdString());
+    QVERIFY(again.step());
+    std::vector<jet::Value> first;
+    for (int i = 0; i < again.columnCount(); ++i)
+        first.push_back(again.value(i));
+    QStringList names;
+    for (const auto& c : ado::sql::resultColumns(again, &first))
+        names << QString::fromUtf8(jet::columnKind(c.field.column).name);
+    QCOMPARE(names.join(QLatin1Char('|')), kinds);
 }
 
 void tst_queryengine::bigScans_data()

@@ -5,8 +5,11 @@
 #include "export/sql/QueryRows.h"
 
 #include "data/Connection.h"
+#include "export/sql/SavedQueries.h"
+#include "jet/ColumnKinds.h"
 
 #include "support/JetWriter.h"
+#include "support/QueryRows.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +34,13 @@ QString show(const jet::Value& v)
         return QStringLiteral("t") + QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size()));
     case jet::Value::Kind::Binary:
         return QStringLiteral("x") + QString::fromLatin1(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())).toHex());
+    case jet::Value::Kind::Bool: return v.b ? QStringLiteral("true") : QStringLiteral("false");
+    case jet::Value::Kind::Money: return QStringLiteral("m") + QString::number(v.i);
+    case jet::Value::Kind::Date: return QStringLiteral("D") + QString::number(v.d, 'g', 17);
+    case jet::Value::Kind::Float: return QStringLiteral("f") + QString::number(double(v.f), 'g', 9);
+    case jet::Value::Kind::Guid:
+        return QStringLiteral("g") + QString::fromLatin1(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())).toHex());
+    case jet::Value::Kind::Decimal: return QStringLiteral("n") + QString::fromStdString(jet::decimalToString(v));
     default: return QStringLiteral("?");
     }
 }
@@ -69,6 +79,8 @@ private slots:
     void initTestCase();
     void sameRowsAsTheStatement_data();
     void sameRowsAsTheStatement();
+    void savedQueryKinds_data();
+    void savedQueryKinds();
     void recordsetOverTheRows();
     void failureKeepsTheRowsBefore();
     void stop_data();
@@ -77,7 +89,7 @@ private slots:
 
 private:
     QTemporaryDir dir;
-    std::string path;
+    std::string path, savedPath;
 };
 
 void tst_queryrows::initTestCase()
@@ -101,6 +113,44 @@ void tst_queryrows::initTestCase()
                            : (i % 2 ? jetwriter::Value("") : jetwriter::Value(nullptr))};
     });
     db.write(path);
+
+    // Saved queries over a table of the kinds a query's values are read back to.
+    savedPath = dir.filePath(QStringLiteral("saved.mdb")).toStdString();
+    jetwriter::Database saved;
+    auto& o = saved.table("Orders");
+    o.column("ID", jetwriter::Kind::Long)
+        .column("Paid", jetwriter::Kind::YesNo)
+        .column("Amount", jetwriter::Kind::Currency)
+        .column("Weight", jetwriter::Kind::Single)
+        .column("When", jetwriter::Kind::DateTime)
+        .column("Key", jetwriter::Kind::Guid)
+        .decimal("Exact", 10, 2);
+    o.row({1, true, jetwriter::Value::money(125000), 0.1, jetwriter::Value::date(2020, 1, 31),
+           "{01234567-89AB-CDEF-0123-456789ABCDEF}", "-1.50"});
+    o.row({2, false, jetwriter::Value::money(-5), 2.5, jetwriter::Value::date(1974, 9, 21, 13, 5), nullptr, "7"});
+    auto& c = saved.table("Customers");
+    c.column("ID", jetwriter::Kind::Long).column("Paid", jetwriter::Kind::Text, 10);
+    c.row({1, "never"});
+    saved.queryRows("Everything", jetwriter::QueryRows().table("Orders").column("*").orderBy("Orders.ID"));
+    saved.queryRows("Totals",
+                    jetwriter::QueryRows()
+                        .table("Orders")
+                        .column("Sum(Orders.Amount)", "Total")
+                        .column("Max(Orders.[When])", "Latest")
+                        .column("DateAdd(\"m\", 1, Min(Orders.[When]))", "Later")
+                        .column("Count(*)", "N"));
+    saved.queryRows("Over totals", jetwriter::QueryRows().table("Totals").column("Totals.Total").column("Totals.N"));
+    saved.queryRows("Joined",
+                    jetwriter::QueryRows()
+                        .table("Orders")
+                        .table("Customers")
+                        .join("Orders", "Customers", "Orders.ID = Customers.ID")
+                        .column("Orders.ID")
+                        .column("Customers.ID")
+                        .column("Orders.Paid")
+                        .column("Customers.Paid")
+                        .column("Orders.Amount"));
+    saved.write(savedPath);
 }
 
 void tst_queryrows::sameRowsAsTheStatement_data()
@@ -146,15 +196,74 @@ void tst_queryrows::sameRowsAsTheStatement()
     }
     QVERIFY_THROWS_EXCEPTION(ado::Error, access->read(uint32_t(expected.size()), row));
 
-    // The columns as the query names them, of the kinds writeQuery gives them.
+    // The columns named and of the kinds writeQuery gives them.
     auto q = engine.prepare(sql.toStdString());
-    const bool any = q.step();
-    QCOMPARE(rows->fields().size(), size_t(q.columnCount()));
-    for (int i = 0; i < q.columnCount(); ++i) {
-        QCOMPARE(rows->fields()[size_t(i)].name, q.columnName(i));
-        QCOMPARE(rows->fields()[size_t(i)].column,
-                 ado::sql::resultKind(q.columnType(i), any ? q.value(i) : jet::Value{}));
+    std::vector<jet::Value> first;
+    if (q.step())
+        for (int i = 0; i < q.columnCount(); ++i)
+            first.push_back(q.value(i));
+    const auto columns = ado::sql::resultColumns(q, first.empty() ? nullptr : &first);
+    QCOMPARE(rows->fields().size(), columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        QCOMPARE(rows->fields()[i].name, columns[i].field.name);
+        QCOMPARE(rows->fields()[i].column, columns[i].field.column);
     }
+}
+
+void tst_queryrows::savedQueryKinds_data()
+{
+    // The grid's columns of a saved query: names and kinds as Access shows them, the values of the
+    // first row read back to those kinds.
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QString>("firstRow");
+    QTest::newRow("a table's columns")
+        << "Everything"
+        << "ID|Paid|Amount|Weight|When|Key|Exact"
+        << "Long Integer|Yes/No|Currency|Single|Date/Time|Replication ID|Decimal"
+        << "i1|true|m125000|f0.100000001|D43861|g67452301ab89efcd0123456789abcdef|n-1.50";
+    QTest::newRow("aggregates and a date function") << "Totals"
+                                                    << "Total|Latest|Later|N"
+                                                    << "Currency|Date/Time|Date/Time|Large Number"
+                                                    << "m124995|D43861|D27323.545138888891|i2";
+    QTest::newRow("a query's columns read by another") << "Over totals"
+                                                       << "Total|N"
+                                                       << "Currency|Large Number"
+                                                       << "m124995|i2";
+    QTest::newRow("names shared by two tables") << "Joined"
+                                                << "Orders.ID|Customers.ID|Orders.Paid|Customers.Paid|Amount"
+                                                << "Long Integer|Long Integer|Yes/No|Text|Currency"
+                                                << "i1|i1|true|tnever|m125000";
+}
+
+void tst_queryrows::savedQueryKinds()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, names);
+    QFETCH(QString, kinds);
+    QFETCH(QString, firstRow);
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + savedPath);
+    QueryEngine engine(cnn);
+    ado::sql::SavedQueries saved(cnn, engine);
+    const auto* q = saved.find(query.toStdString());
+    QVERIFY(q);
+    QVERIFY2(q->runnable(), q->problem.c_str());
+    auto rows = QueryRows::start(saved.open(*q), engine);
+    QVERIFY(rows->rowCount() > 0);
+    QVERIFY(!rows->failure());
+    QStringList n, k;
+    for (const auto& f : rows->fields()) {
+        n << QString::fromStdString(f.name);
+        k << QString::fromUtf8(jet::columnKind(f.column).name);
+        QCOMPARE(f.type, ado::adoType(f.column));
+    }
+    QCOMPARE(n.join(QLatin1Char('|')), names);
+    QCOMPARE(k.join(QLatin1Char('|')), kinds);
+    std::vector<jet::Value> row;
+    rows->newAccess()->read(0, row);
+    QCOMPARE(rowText(row), firstRow);
 }
 
 void tst_queryrows::recordsetOverTheRows()
