@@ -1127,28 +1127,44 @@ std::string Query::sql() const
     return s ? s : "";
 }
 
-void Query::bind(const std::string& name, const std::string& text)
+namespace {
+
+// The index of the statement's parameter name, the statement made ready to take a value: one that
+// ran to its end is reset (SQLite refuses a value then), one still running is refused.
+int parameterIndex(sqlite3_stmt* stmt, const std::string& name)
 {
     const int i = sqlite3_bind_parameter_index(stmt, name.c_str());
     if (i == 0)
         throw Error(err::BadSql, "the query has no parameter " + name);
-    sqlite3_bind_text64(stmt, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (sqlite3_stmt_busy(stmt))
+        throw Error(err::BadSql, "the parameter " + name + " cannot be given a value while the query runs");
+    sqlite3_reset(stmt);
+    return i;
+}
+
+void bound(int rc, const std::string& name)
+{
+    if (rc != SQLITE_OK)
+        throw Error(err::BadSql, "the parameter " + name + " could not be given its value: " + sqlite3_errstr(rc));
+}
+
+} // namespace
+
+void Query::bind(const std::string& name, const std::string& text)
+{
+    bound(
+        sqlite3_bind_text64(stmt, parameterIndex(stmt, name), text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+        name);
 }
 
 void Query::bind(const std::string& name, int64_t number)
 {
-    const int i = sqlite3_bind_parameter_index(stmt, name.c_str());
-    if (i == 0)
-        throw Error(err::BadSql, "the query has no parameter " + name);
-    sqlite3_bind_int64(stmt, i, number);
+    bound(sqlite3_bind_int64(stmt, parameterIndex(stmt, name), number), name);
 }
 
 void Query::bind(const std::string& name, double number)
 {
-    const int i = sqlite3_bind_parameter_index(stmt, name.c_str());
-    if (i == 0)
-        throw Error(err::BadSql, "the query has no parameter " + name);
-    sqlite3_bind_double(stmt, i, number);
+    bound(sqlite3_bind_double(stmt, parameterIndex(stmt, name), number), name);
 }
 
 bool Query::hasParameter(const std::string& name) const

@@ -46,8 +46,9 @@ namespace ado {
 // the decimal itself. Only a value of more digits (a Currency of 10^11 or more with a fraction, a
 // Decimal of 16 to 28 digits) can meet another at one double: it is the nearest double (ties with a
 // value that agrees in about 16 digits; SQLite keeps such a double, when it is a whole number within
-// 64 bits, as an INTEGER), and its exact digits are kept beside it. sum() and avg() add doubles
-// (whole amounts: integers), as SQLite does.
+// 64 bits, as an INTEGER), and its exact digits are kept beside it. In an SQLite file sum() and
+// avg() add doubles (whole amounts: integers), as SQLite does; the query engine adds amounts of at
+// most 4 places exactly.
 struct SqliteAmount {
     enum class Storage : uint8_t {
         Integer, // i, exact

@@ -403,6 +403,15 @@ void tst_accesssql::savedQueries()
     while (q.step())
         names << QString::fromUtf8(q.value(0).bytes.data(), qsizetype(q.value(0).bytes.size()));
     QCOMPARE(names, QStringList{"Bob"});
+    // The same statement again with another value, once its run has ended; none while it runs.
+    q.bind(ado::sql::parameterName("From"), "1");
+    names.clear();
+    while (q.step())
+        names << QString::fromUtf8(q.value(0).bytes.data(), qsizetype(q.value(0).bytes.size()));
+    QCOMPARE(names.size(), 2);
+    q.bind(ado::sql::parameterName("From"), "1");
+    QVERIFY(q.step());
+    QVERIFY_THROWS_EXCEPTION(ado::Error, q.bind(ado::sql::parameterName("From"), "2"));
     // A view must read, as any statement.
     QVERIFY_THROWS_EXCEPTION(ado::Error, engine.defineView("x", "DELETE FROM People"));
 }
