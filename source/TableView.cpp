@@ -227,7 +227,7 @@ QVariant CountRows(ado::Recordset& rs, ado::Connection* connection, const QStrin
 
 SavedQuerySet::SavedQuerySet(std::shared_ptr<ado::Connection> c) : connection(std::move(c))
 {
-    engine = std::make_unique<ado::sql::QueryEngine>(*connection);
+    engine = std::make_unique<ado::sql::QueryEngine>(*connection, ado::sql::QueryEngine::TextOrder::Access);
     saved = std::make_unique<ado::sql::SavedQueries>(*connection, *engine);
 }
 

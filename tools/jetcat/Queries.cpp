@@ -139,7 +139,8 @@ std::optional<std::string> readLine()
 // The saved query TABLE ready to run: the engine over the file and the statement, its parameters
 // bound.
 struct SavedQueryRun {
-    explicit SavedQueryRun(Job& job) : engine(job.connection()), saved(job.connection(), engine)
+    explicit SavedQueryRun(Job& job)
+        : engine(job.connection(), ado::sql::QueryEngine::TextOrder::Access), saved(job.connection(), engine)
     {
         for (const std::string& note : engine.notes())
             std::fprintf(stderr, "jetcat: %s\n", note.c_str());

@@ -9,6 +9,8 @@
 #include "data/Errors.h"
 
 #include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/utypes.h>
 
 #include <algorithm>
 #include <atomic>
@@ -441,6 +443,7 @@ struct QueryEngine::Shared {
     };
     Connection* connection = nullptr;
     std::vector<Table> tables;
+    bool accessText = false; // the texts' columns compare as Access's (COLLATE access_text)
     // The engine's error met while SQLite read a row, given back by step() as it was raised.
     std::exception_ptr rowError;
     // The tables of the statement being stepped: Query::step points it at the query's own list
@@ -506,8 +509,9 @@ int fail(sqlite3_vtab* vt, const char* text)
     return SQLITE_ERROR;
 }
 
-// The declaration SQLite asks of a virtual table: the columns with the types an export gives them.
-std::string declaration(const TableDef& def)
+// The declaration SQLite asks of a virtual table: the columns with the types an export gives them,
+// the texts' with Access's collation where the engine compares texts as Access does.
+std::string declaration(const TableDef& def, bool accessText)
 {
     std::string s = "CREATE TABLE x(";
     for (size_t i = 0; i < def.columns.size(); ++i) {
@@ -516,8 +520,37 @@ std::string declaration(const TableDef& def)
         s += identifier(def.columns[i].name, Dialect::Sqlite);
         s += ' ';
         s += sqlType(def.columns[i], Dialect::Sqlite);
+        const jet::ColumnType kind = def.columns[i].type;
+        if (accessText && (kind == jet::ColumnType::Text || kind == jet::ColumnType::Memo))
+            s += " COLLATE access_text";
     }
     return s + ")";
+}
+
+// Access's General sort order, said with ICU's root collation at its second strength: letters and
+// accents count, case does not. Where ICU cannot give it, texts compare by their bytes.
+int compareAccessText(void* collator, int an, const void* a, int bn, const void* b)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(static_cast<UCollator*>(collator), static_cast<const char*>(a), an,
+                                                static_cast<const char*>(b), bn, &status);
+    if (U_SUCCESS(status))
+        return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+    const int c = std::memcmp(a, b, size_t(std::min(an, bn)));
+    return c ? c : an < bn ? -1 : an > bn ? 1 : 0;
+}
+
+void addAccessCollation(sqlite3* db)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("", &status);
+    if (U_FAILURE(status) || !collator) {
+        ucol_close(collator);
+        throw Error(err::Fail, std::string("Access's order of texts could not be set up: ") + u_errorName(status));
+    }
+    ucol_setStrength(collator, UCOL_SECONDARY);
+    sqlite3_create_collation_v2(db, "access_text", SQLITE_UTF8, collator, compareAccessText,
+                                [](void* c) { ucol_close(static_cast<UCollator*>(c)); });
 }
 
 int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err)
@@ -529,7 +562,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
         return SQLITE_ERROR;
     }
     Shared::Table& entry = shared->tables[index];
-    const int rc = sqlite3_declare_vtab(db, declaration(entry.def).c_str());
+    const int rc = sqlite3_declare_vtab(db, declaration(entry.def, shared->accessText).c_str());
     if (rc != SQLITE_OK) {
         *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
         return rc;
@@ -917,9 +950,10 @@ bool onlyBlanks(const char* s)
 
 // ---- the engine ------------------------------------------------------------------------------------
 
-QueryEngine::QueryEngine(Connection& connection) : shared(std::make_unique<Shared>())
+QueryEngine::QueryEngine(Connection& connection, TextOrder order) : shared(std::make_unique<Shared>())
 {
     shared->connection = &connection;
+    shared->accessText = order == TextOrder::Access;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
         const std::string m = db ? sqlite3_errmsg(db) : "out of memory";
@@ -937,6 +971,8 @@ QueryEngine::QueryEngine(Connection& connection) : shared(std::make_unique<Share
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     if (sqlite3_create_module_v2(db, "access", &kModule, shared.get(), nullptr) != SQLITE_OK)
         fail("SQLite could not be set up");
+    if (shared->accessText)
+        addAccessCollation(db);
 
     auto database = connection.database();
     for (const jet::CatalogEntry& e : database->catalog()) {

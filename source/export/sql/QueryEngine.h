@@ -83,9 +83,15 @@ private:
 
 class QueryEngine {
 public:
+    // How texts compare, sort and group: Binary by their bytes, as SQLite does and as an SQLite
+    // export of the file holds them (the dialect of SQL typed by hand); Access as Access's General
+    // sort order, which tells accents apart but not case ("Bern" = "bern"; "Muller" < "Müller" <
+    // "Mullez"), for the saved queries of the file.
+    enum class TextOrder { Binary, Access };
+
     // Every user table of the connection's file becomes a table of the engine. The connection must
     // stay open while the engine lives. Throws ado::Error when SQLite cannot be set up.
-    explicit QueryEngine(Connection& connection);
+    explicit QueryEngine(Connection& connection, TextOrder order = TextOrder::Binary);
     ~QueryEngine();
     QueryEngine(const QueryEngine&) = delete;
     QueryEngine& operator=(const QueryEngine&) = delete;

@@ -9,7 +9,7 @@
 // query of the file is listed, hidden ones ("~sq_...") and the other kinds too, so that a caller can
 // say why one is not shown.
 //
-//     ado::sql::QueryEngine engine(connection);
+//     ado::sql::QueryEngine engine(connection, ado::sql::QueryEngine::TextOrder::Access);
 //     ado::sql::SavedQueries saved(connection, engine);
 //     if (const auto* q = saved.find("Orders by City"); q && q->runnable())
 //         auto rows = saved.open(*q, {{"From", "1000"}});

@@ -53,7 +53,7 @@ struct Opened {
     {
         cnn.SetProvider(ado::makeConnectionText(path, false));
         cnn.Open();
-        engine = std::make_unique<QueryEngine>(cnn);
+        engine = std::make_unique<QueryEngine>(cnn, QueryEngine::TextOrder::Access);
         saved = std::make_unique<SavedQueries>(cnn, *engine);
     }
     const ado::sql::RunnableQuery& query(const char* name)
@@ -82,6 +82,7 @@ private slots:
     void cannotRun_data();
     void cannotRun();
     void listing();
+    void typedSqlComparesBytes();
     void corpus();
 
 private:
@@ -110,6 +111,11 @@ void tst_savedqueries::initTestCase()
     o.row({6, "Zug", Value::money(3000000), 2, Value::date(2021, 5, 20)});
     auto& c = db.table("Customers");
     c.column("Name", jetwriter::Kind::Text, 30).row({"Bern"}).row({"Genf"});
+    auto& t = db.table("Towns");
+    t.column("ID", jetwriter::Kind::Long).column("Name", jetwriter::Kind::Text, 30);
+    int id = 0;
+    for (const char* name : {"Zug", "bern", "Mullez", "Müller", "Bern", "apfel", "Muller", "Zürich"})
+        t.row({++id, name});
 
     // Written before the query it reads, so that the catalog's order is not the order they are
     // defined in.
@@ -170,6 +176,12 @@ void tst_savedqueries::initTestCase()
     db.queryRows("Custom", QueryRows().table("Orders").column("MyVbaFunction([City])", "X"));
     db.queryRows("Misspelt", QueryRows().table("Orders").column("Orders.Cty"));
     db.queryRows("Reads Custom", QueryRows().table("Custom").column("Custom.X"));
+    db.queryRows("Towns Named bern",
+                 QueryRows().table("Towns").column("Towns.ID").where("(((Towns.Name)=\"bern\"))").orderBy("Towns.ID"));
+    db.queryRows("Towns Sorted",
+                 QueryRows().table("Towns").column("Towns.Name").orderBy("Towns.Name").orderBy("Towns.ID"));
+    db.queryRows("Towns After M",
+                 QueryRows().table("Towns").column("Towns.ID").where("(((Towns.Name)>\"m\"))").orderBy("Towns.ID"));
     db.queryRows("~sq_fOrders", QueryRows().table("Orders").column("Orders.ID").where("Orders.ID=3"));
     db.write(path);
     shop = std::make_unique<Opened>(path);
@@ -194,6 +206,13 @@ void tst_savedqueries::rows_data()
         << "Big Cities" << QStringList{"City"} << QStringList{"Bern", "Zug"};
     QTest::newRow("union without duplicates, ordered")
         << "Places" << QStringList{"City"} << QStringList{"Bern", "Genf", "Zug"};
+    // Texts compare and sort as Access's General order does: case apart, accents not.
+    QTest::newRow("= without regard to case") << "Towns Named bern" << QStringList{"ID"} << QStringList{"2", "5"};
+    QTest::newRow("ORDER BY as Access sorts")
+        << "Towns Sorted" << QStringList{"Name"}
+        << QStringList{"apfel", "bern", "Bern", "Muller", "Müller", "Mullez", "Zug", "Zürich"};
+    QTest::newRow("> without regard to case")
+        << "Towns After M" << QStringList{"ID"} << QStringList{"1", "3", "4", "7", "8"};
     QTest::newRow("a hidden one runs too") << "~sq_fOrders" << QStringList{"ID"} << QStringList{"3"};
 }
 
@@ -212,6 +231,14 @@ void tst_savedqueries::rows()
         names << QString::fromStdString(query.columnName(i));
     QCOMPARE(names, columns);
     QCOMPARE(rowsOf(std::move(query)), rows);
+}
+
+void tst_savedqueries::typedSqlComparesBytes()
+{
+    // SQL typed by hand keeps SQLite's rule, as an SQLite export of the file answers it.
+    QueryEngine engine(shop->cnn);
+    QCOMPARE(rowsOf(engine.prepare("SELECT ID FROM Towns WHERE Name = 'bern' ORDER BY Name, ID")), QStringList{"2"});
+    QCOMPARE(rowsOf(engine.prepare("SELECT ID FROM Towns WHERE Name > 'm' AND ID < 4 ORDER BY ID")), QStringList());
 }
 
 void tst_savedqueries::parameters_data()
@@ -310,7 +337,7 @@ void tst_savedqueries::listing()
         if (q.listed())
             listed << QString::fromStdString(q.name);
     }
-    QCOMPARE(names.size(), 18);
+    QCOMPARE(names.size(), 21);
     QCOMPARE(names.first(), QStringLiteral("Big Cities"));
     QVERIFY(!listed.contains("~sq_fOrders"));
     QVERIFY(!listed.contains("Raise"));
