@@ -25,7 +25,7 @@ namespace ado::sql {
 namespace {
 
 struct Token {
-    enum Kind { Space, Word, Name, Text, Number, Date, Punct };
+    enum Kind { Space, Word, Name, Text, Number, Date, Punct, Raw }; // Raw: SQLite's text we wrote, as it is
     Kind kind;
     std::string text;  // Word, Punct, Number as written; Name and Text without their quotes
     size_t at;         // from 1
@@ -227,6 +227,8 @@ std::string quoted(std::string_view text, char q)
 // Whether a token ends an operand of "&": what binds less tightly, at the operand's own depth.
 bool endsOperand(const Token& t)
 {
+    if (t.kind == Token::Raw)
+        return true;
     if (t.kind == Token::Punct)
         return t.text == "," || t.text == ";" || t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" ||
             t.text == "<=" || t.text == ">=" || t.text == "!=";
@@ -975,6 +977,190 @@ void rewritePlain(std::vector<Token>& tokens)
     }
 }
 
+// A SELECT with TOP while its clauses are read: where each of them starts in the translated tokens.
+struct TopSelect {
+    bool top = false;
+    size_t at = 0;     // TOP's character
+    std::string count; // n as written
+    bool percent = false;
+    bool distinct = false;
+    bool unioned = false; // a UNION at this SELECT's level, before or after
+    size_t list = 0;      // the first token of the select list
+    size_t from = SIZE_MAX, order = SIZE_MAX;
+};
+
+Token raw(std::string text, int depth) { return {Token::Raw, std::move(text), 0, depth}; }
+
+// tokens[from, to) split at the commas of depth d, each part without its spaces at either end.
+std::vector<std::pair<size_t, size_t>> parts(const std::vector<Token>& tokens, size_t from, size_t to, int d)
+{
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t start = from;
+    for (size_t k = from; k <= to; ++k) {
+        if (k < to && !(tokens[k].depth == d && isPunct(tokens[k], ",")))
+            continue;
+        size_t a = start, b = k;
+        while (a < b && tokens[a].kind == Token::Space)
+            ++a;
+        while (b > a && tokens[b - 1].kind == Token::Space)
+            --b;
+        out.push_back({a, b});
+        start = k + 1;
+    }
+    return out;
+}
+
+// Whether two runs of tokens say the same, spaces and the case of names aside.
+bool sameTokens(const std::vector<Token>& tokens, std::pair<size_t, size_t> a, std::pair<size_t, size_t> b)
+{
+    auto step = [&](size_t& i, size_t end) {
+        while (i < end && tokens[i].kind == Token::Space)
+            ++i;
+    };
+    size_t i = a.first, j = b.first;
+    for (;;) {
+        step(i, a.second);
+        step(j, b.second);
+        if (i == a.second || j == b.second)
+            return i == a.second && j == b.second;
+        const Token &x = tokens[i++], &y = tokens[j++];
+        const bool nx = x.kind == Token::Word || x.kind == Token::Name,
+                   ny = y.kind == Token::Word || y.kind == Token::Name;
+        if (nx != ny || (nx ? jet::foldName(x.text) != jet::foldName(y.text) : x.kind != y.kind || x.text != y.text))
+            return false;
+    }
+}
+
+// The end of a SELECT with TOP n [PERCENT], at depth d, whose tokens are out[s.list, end): what to
+// add there so that it gives Access's rows. Without ORDER BY, the first n rows (LIMIT n). With it,
+// every row that ties with the last of those on the ORDER BY's values, as Access gives them: the
+// LIMIT counts the rows whose rank in that order is within n, ranked over the same rows (after
+// DISTINCT, GROUP BY, HAVING), so that the result keeps its columns. n PERCENT is n percent of the
+// rows, a part of a row counted as a whole one.
+std::vector<Token> topLimit(const std::vector<Token>& out, const TopSelect& s, size_t end, int d)
+{
+    const std::string& n = s.count;
+    std::string scaled, scale = "100"; // n percent of c rows is c * scaled / scale
+    if (s.percent) {
+        const size_t dot = n.find('.');
+        if (n.find_first_not_of("0123456789.") != std::string::npos || n.find('.', dot + 1) != std::string::npos ||
+            dot + 1 == n.size())
+            throw UntranslatableSql("TOP n PERCENT needs a number written with digits", s.at);
+        scaled = n.substr(0, dot) + (dot == std::string::npos ? "" : n.substr(dot + 1));
+        scaled.erase(0, std::min(scaled.find_first_not_of('0'), scaled.size() - 1));
+        if (dot != std::string::npos)
+            scale.append(n.size() - dot - 1, '0');
+    } else if (n.find_first_not_of("0123456789") != std::string::npos) {
+        throw UntranslatableSql("TOP needs a whole number", s.at);
+    }
+    auto trimEnd = [&](size_t from, size_t to) {
+        while (to > from && out[to - 1].kind == Token::Space)
+            --to;
+        return to;
+    };
+    const size_t listEnd = trimEnd(s.list, std::min({s.from, s.order, end}));
+    const size_t restStart = std::min({s.from, s.order, end});
+    const size_t restEnd = trimEnd(restStart, std::min(s.order, end));
+    auto copy = [&](std::vector<Token>& to, size_t from, size_t upTo) {
+        to.insert(to.end(), out.begin() + long(from), out.begin() + long(upTo));
+    };
+    // SELECT [DISTINCT] keys, the select list and the rest of the SELECT: its rows as TOP counts them.
+    auto rows = [&](std::vector<Token>& to, const std::vector<std::pair<size_t, size_t>>& keys) {
+        to.push_back(raw(s.distinct ? "SELECT DISTINCT " : "SELECT ", d));
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const bool one = keys[k].second == keys[k].first + 1;
+            if (!one)
+                to.push_back(raw("(", d));
+            copy(to, keys[k].first, keys[k].second);
+            to.push_back(raw((one ? "" : ")") + std::string(" AS \"top_key") + std::to_string(k + 1) + "\", ", d));
+        }
+        copy(to, s.list, listEnd);
+        if (restStart < restEnd)
+            to.push_back(raw(" ", d));
+        copy(to, restStart, restEnd);
+    };
+    std::vector<Token> limit;
+    if (s.order == SIZE_MAX || s.order >= end) {
+        if (!s.percent)
+            return {raw(" LIMIT " + n, d)};
+        limit.push_back(
+            raw(" LIMIT (SELECT (count(*) * " + scaled + " + " + scale + " - 1) / " + scale + " FROM (", d));
+        rows(limit, {});
+        limit.push_back(raw("))", d));
+        return limit;
+    }
+
+    // The select list's columns: what each says, and the name AS gives it.
+    struct Item {
+        std::pair<size_t, size_t> expr;
+        std::string alias;
+        bool star;
+    };
+    std::vector<Item> items;
+    for (const auto& [a, b] : parts(out, s.list, listEnd, d)) {
+        Item item{{a, b}, {}, b > a && isPunct(out[b - 1], "*")};
+        for (size_t k = a; k < b; ++k)
+            if (out[k].depth == d && isWord(out[k], "AS")) {
+                size_t e = k;
+                while (e > a && out[e - 1].kind == Token::Space)
+                    --e;
+                item.expr = {a, e};
+                for (size_t m = k + 1; m < b; ++m)
+                    if (out[m].kind != Token::Space)
+                        item.alias = out[m].text;
+            }
+        items.push_back(item);
+    }
+    // The ORDER BY's keys, each as what it says in the FROM's terms: a column's name or position
+    // in the select list stands for that column's value (as SQLite sorts by it).
+    size_t by = s.order + 1;
+    while (by < end && !isWord(out[by], "BY"))
+        ++by;
+    std::vector<std::pair<size_t, size_t>> keys;
+    std::vector<std::string> directions;
+    for (auto [a, b] : parts(out, by + 1, end, d)) {
+        std::string direction;
+        if (b > a && out[b - 1].depth == d && (isWord(out[b - 1], "DESC") || isWord(out[b - 1], "ASC"))) {
+            direction = " " + upper(out[b - 1].text);
+            --b;
+            while (b > a && out[b - 1].kind == Token::Space)
+                --b;
+        }
+        if (a == b)
+            throw UntranslatableSql("an ORDER BY with TOP has an empty key", s.at);
+        const Item* named = nullptr;
+        if (b == a + 1 && out[a].kind == Token::Number) {
+            const std::string& p = out[a].text;
+            const size_t position = p.find_first_not_of("0123456789") == std::string::npos ? std::stoul(p) : 0;
+            if (position < 1 || position > items.size() || items[position - 1].star)
+                throw UntranslatableSql("ORDER BY " + p + " with TOP names no column of the select list", s.at);
+            named = &items[position - 1];
+        } else if (b == a + 1 && (out[a].kind == Token::Word || out[a].kind == Token::Name)) {
+            for (const Item& item : items)
+                if (!named && !item.alias.empty() && jet::foldName(item.alias) == jet::foldName(out[a].text))
+                    named = &item;
+        }
+        if (!named && s.distinct) {
+            // Access ranks the distinct rows: a key must be one of their columns.
+            for (const Item& item : items)
+                if (!named && !item.star && sameTokens(out, item.expr, {a, b}))
+                    named = &item;
+            if (!named)
+                throw UntranslatableSql("TOP with DISTINCT is ordered by a value that is not one of the columns", s.at);
+        }
+        keys.push_back(named ? named->expr : std::pair{a, b});
+        directions.push_back(direction);
+    }
+    limit.push_back(raw(" LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY ", d));
+    std::string order;
+    for (size_t k = 0; k < keys.size(); ++k)
+        order += (k ? ", \"top_key" : "\"top_key") + std::to_string(k + 1) + "\"" + directions[k];
+    limit.push_back(raw(order + ") AS r" + (s.percent ? ", count(*) OVER () AS c" : "") + " FROM (", d));
+    rows(limit, keys);
+    limit.push_back(raw(")) WHERE " + (s.percent ? "(r - 1) * " + scale + " < c * " + scaled : "r <= " + n) + ")", d));
+    return limit;
+}
+
 } // namespace
 
 std::string parameterName(std::string_view declared)
@@ -1058,21 +1244,26 @@ TranslatedSql translateAccessSql(std::string_view accessSql, SqlTarget target,
         throw UntranslatableSql("only select queries can be run, not one starting with " + tokens[i].text,
                                 tokens[i].at);
 
-    std::map<int, std::string> limits; // depth -> LIMIT to add where that SELECT ends
+    std::map<int, TopSelect> selects; // depth -> the SELECT being read there
     std::vector<Token> out;
-    auto flushLimit = [&](int depth) {
-        auto it = limits.find(depth);
-        if (it != limits.end()) {
-            out.push_back({Token::Punct, " LIMIT " + it->second, 0, depth});
-            limits.erase(it);
+    auto endSelect = [&](int depth) {
+        auto it = selects.find(depth);
+        if (it == selects.end())
+            return;
+        if (it->second.top) {
+            const std::vector<Token> limit = topLimit(out, it->second, out.size(), depth);
+            out.insert(out.end(), limit.begin(), limit.end());
         }
+        selects.erase(it);
     };
     for (i = 0; i < tokens.size(); ++i) {
         Token t = tokens[i];
-        if (t.kind == Token::Punct && t.text == ")")
-            flushLimit(t.depth + 1);
+        if (isPunct(t, "("))
+            selects.erase(t.depth + 1);
+        if (isPunct(t, ")"))
+            endSelect(t.depth + 1);
         if (t.kind == Token::Punct && t.text == ";") {
-            flushLimit(t.depth);
+            endSelect(t.depth);
             const size_t rest = next(i + 1);
             if (rest < tokens.size())
                 throw UntranslatableSql("only one statement can be run", tokens[rest].at);
@@ -1092,24 +1283,42 @@ TranslatedSql translateAccessSql(std::string_view accessSql, SqlTarget target,
                     ++i;
                 continue;
             }
+            TopSelect& select = selects[t.depth];
+            if (u == "SELECT")
+                select = [&] {
+                    TopSelect fresh;
+                    fresh.unioned = select.unioned;
+                    return fresh;
+                }();
+            if (u == "DISTINCT" && !select.top && select.from == SIZE_MAX)
+                select.distinct = true;
+            if (u == "FROM" && select.from == SIZE_MAX)
+                select.from = out.size();
+            if (u == "ORDER" && select.order == SIZE_MAX)
+                select.order = out.size();
+            if ((u == "UNION" && select.top) || (u == "TOP" && select.unioned))
+                throw UntranslatableSql("TOP in one SELECT of a UNION cannot be run as SQLite SQL",
+                                        u == "TOP" ? t.at : select.at);
+            if (u == "UNION")
+                select.unioned = true;
             if (u == "TOP") {
                 const size_t n = next(i + 1);
                 if (n >= tokens.size() || tokens[n].kind != Token::Number)
                     throw UntranslatableSql("TOP needs a number", t.at);
                 const size_t pc = next(n + 1);
-                if (pc < tokens.size() && isWord(tokens[pc], "PERCENT"))
-                    throw UntranslatableSql("TOP n PERCENT cannot be run as SQLite SQL", t.at);
-                limits[t.depth] = tokens[n].text;
-                i = n;
+                select.top = true;
+                select.at = t.at;
+                select.count = tokens[n].text;
+                select.percent = pc < tokens.size() && isWord(tokens[pc], "PERCENT");
+                i = select.percent ? pc : n;
                 if (i + 1 < tokens.size() && tokens[i + 1].kind == Token::Space)
                     ++i;
+                select.list = out.size();
                 continue;
             }
             if (u == "INTO" && t.depth == 0 && first == "SELECT")
                 throw UntranslatableSql("a make-table query (SELECT ... INTO) is not run: only select queries are",
                                         t.at);
-            if (u == "UNION")
-                flushLimit(t.depth);
             if (u == "TRUE" || u == "YES") {
                 out.push_back({Token::Number, "1", t.at, t.depth});
                 continue;
@@ -1193,7 +1402,7 @@ TranslatedSql translateAccessSql(std::string_view accessSql, SqlTarget target,
                                     t.at);
         out.push_back(t);
     }
-    flushLimit(0);
+    endSelect(0);
     if (target == SqlTarget::Plain)
         rewritePlain(out);
     else

@@ -11,13 +11,20 @@
 //   x Like 'B*'               x MATCH 'B*': Access's wildcards * ? # [a-z] [!a-z], case ignored
 //   True, False, Yes, No      1, 0
 //   a Mod b                   a % b
-//   TOP n                     LIMIT n at the end of that SELECT
+//   TOP n [PERCENT]           without ORDER BY, LIMIT n (n percent of the rows, a part of a row
+//                             counted whole) at the end of that SELECT; with it, a LIMIT that also
+//                             takes the rows tied on the ORDER BY's values with the last of those,
+//                             as Access does: the rows ranked within n (rank() over the same rows,
+//                             after DISTINCT, GROUP BY and HAVING), so the columns stay as they are
 //   DISTINCTROW               left out (every row of a table is distinct)
 //   PARAMETERS a Text, ...;   left out; [a] becomes the bound parameter :a
 //   IIf, Nz, Left, Mid, ...   acc_iif, acc_nz, acc_left, acc_mid, ... (the list in AccessSql.cpp)
 // Anything else that Access would read differently is refused with what and where, never guessed:
-// an unknown or user-defined function, TOP n PERCENT, crosstab, action and pass-through queries,
-// Forms!x references, integer division.
+// an unknown or user-defined function, crosstab, action and pass-through queries, Forms!x
+// references, integer division; TOP in one SELECT of a UNION, TOP with DISTINCT ordered by a value
+// that is not one of the columns, TOP of a number that is not whole (unless PERCENT). A TOP with
+// ORDER BY in a subquery that reads its outer query's columns stops with SQLite's error (its LIMIT
+// cannot read them).
 //
 // SqlTarget::Plain is SQLite's SQL with nothing of ours: only SQLite's own functions and operators,
 // for a database that any SQLite program reads (the views of an SQLite export). The same meaning,

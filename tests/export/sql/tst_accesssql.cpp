@@ -72,6 +72,8 @@ private slots:
     void plainRefused_data();
     void plainRefused();
     void savedQueries();
+    void top_data();
+    void top();
     void dependencyOrder_data();
     void dependencyOrder();
 
@@ -94,6 +96,14 @@ void tst_accesssql::initTestCase()
     t.row({1, "Ada", "Lovelace", jetwriter::Value::date(1815, 12, 10), true});
     t.row({2, "Émile", nullptr, jetwriter::Value::date(1974, 9, 21, 13, 5), false});
     t.row({3, "Bob", "Brown", nullptr, true});
+    auto& s = db.table("Scores");
+    s.column("ID", jetwriter::Kind::Long)
+        .column("Who", jetwriter::Kind::Text, 10)
+        .column("Team", jetwriter::Kind::Text, 10)
+        .column("Points", jetwriter::Kind::Long);
+    const int points[] = {10, 9, 9, 8, 7, 7, 5, 5};
+    for (int i = 0; i < 8; ++i)
+        s.row({i + 1, std::string(1, char('a' + i)), i % 2 ? "y" : "x", points[i]});
     db.write(path);
     plainPath = dir.filePath(QStringLiteral("t.sqlite")).toStdString();
     ado::Connection cnn;
@@ -123,10 +133,25 @@ void tst_accesssql::translation_data()
                           << "SELECT * FROM T WHERE a MATCH 'B*' AND b NOT MATCH '[!a-c]?'";
     QTest::newRow("truth words") << "SELECT * FROM T WHERE a = True OR b = No"
                                  << "SELECT * FROM T WHERE a = 1 OR b = 0";
-    QTest::newRow("top and distinctrow") << "SELECT DISTINCTROW TOP 5 a FROM T ORDER BY a DESC;"
-                                         << "SELECT a FROM T ORDER BY a DESC LIMIT 5";
-    QTest::newRow("top in a subquery") << "SELECT a FROM T WHERE a IN (SELECT TOP 2 a FROM U ORDER BY a)"
-                                       << "SELECT a FROM T WHERE a IN (SELECT a FROM U ORDER BY a LIMIT 2)";
+    // TOP ranks the rows as ORDER BY does: the LIMIT counts those within n, ties with the n-th among them.
+    QTest::newRow("top and distinctrow")
+        << "SELECT DISTINCTROW TOP 5 a FROM T ORDER BY a DESC;"
+        << R"(SELECT a FROM T ORDER BY a DESC LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY "top_key1" )"
+           R"(DESC) AS r FROM (SELECT a AS "top_key1", a FROM T)) WHERE r <= 5))";
+    QTest::newRow("top in a subquery")
+        << "SELECT a FROM T WHERE a IN (SELECT TOP 2 a FROM U ORDER BY a)"
+        << R"(SELECT a FROM T WHERE a IN (SELECT a FROM U ORDER BY a LIMIT (SELECT count(*) FROM (SELECT rank() OVER )"
+           R"((ORDER BY "top_key1") AS r FROM (SELECT a AS "top_key1", a FROM U)) WHERE r <= 2)))";
+    QTest::newRow("top without ORDER BY") << "SELECT TOP 5 a FROM T WHERE b = 1"
+                                          << "SELECT a FROM T WHERE b = 1 LIMIT 5";
+    QTest::newRow("top percent without ORDER BY")
+        << "SELECT DISTINCT TOP 2.5 PERCENT a FROM T"
+        << "SELECT DISTINCT a FROM T LIMIT (SELECT (count(*) * 25 + 1000 - 1) / 1000 FROM (SELECT DISTINCT a FROM T))";
+    QTest::newRow("top percent, grouped")
+        << "SELECT TOP 10 PERCENT a, Count(*) AS n FROM T GROUP BY a ORDER BY n DESC, a"
+        << R"(SELECT a, Count(*) AS n FROM T GROUP BY a ORDER BY n DESC, a LIMIT (SELECT count(*) FROM (SELECT )"
+           R"(rank() OVER (ORDER BY "top_key1" DESC, "top_key2") AS r, count(*) OVER () AS c FROM (SELECT (Count(*)) )"
+           R"(AS "top_key1", a AS "top_key2", a, Count(*) AS n FROM T GROUP BY a)) WHERE (r - 1) * 100 < c * 10))";
     QTest::newRow("parameters")
         << "PARAMETERS [Min Age] Long, Who Text;\nSELECT * FROM T WHERE age > [Min Age] AND n = [Who]"
         << "SELECT * FROM T WHERE age > :Min_Age AND n = :Who";
@@ -167,8 +192,18 @@ void tst_accesssql::refused_data()
                             << "action query (UPDATE)" << 1;
     QTest::newRow("make-table") << "SELECT a INTO U FROM T"
                                 << "make-table" << 10;
-    QTest::newRow("top percent") << "SELECT TOP 10 PERCENT a FROM T"
-                                 << "PERCENT" << 8;
+    QTest::newRow("top in one select of a union") << "SELECT TOP 2 a FROM T UNION SELECT b FROM U"
+                                                  << "UNION" << 8;
+    QTest::newRow("top after a union") << "SELECT a FROM T UNION SELECT TOP 2 b FROM U ORDER BY b"
+                                       << "UNION" << 30;
+    QTest::newRow("top distinct by a value not selected") << "SELECT DISTINCT TOP 2 a FROM T ORDER BY b"
+                                                          << "not one of the columns" << 17;
+    QTest::newRow("top by a position past the list") << "SELECT TOP 2 a FROM T ORDER BY 3"
+                                                     << "names no column" << 8;
+    QTest::newRow("top by the position of *") << "SELECT TOP 2 * FROM T ORDER BY 1"
+                                              << "names no column" << 8;
+    QTest::newRow("top of a part of a row") << "SELECT TOP 2.5 a FROM T"
+                                            << "whole number" << 8;
     QTest::newRow("user function") << "SELECT a, MyVbaFunc(a) FROM T"
                                    << "MyVbaFunc" << 11;
     QTest::newRow("unknown aggregate") << "SELECT First(a) FROM T"
@@ -337,6 +372,13 @@ void tst_accesssql::plainTranslation_data()
                                               << "SELECT (CASE WHEN (substr((CASE WHEN a IS NULL AND b IS NULL THEN "
                                                  "NULL ELSE coalesce(a, '') || coalesce(b, '') END), 1, 1) = 'x') "
                                                  "THEN ifnull(c, '') ELSE substr(d, 2) END) FROM T";
+    QTest::newRow("top by a key that joins texts")
+        << "SELECT TOP 1 a & b AS n FROM T ORDER BY n"
+        << "SELECT (CASE WHEN a IS NULL AND b IS NULL THEN NULL ELSE coalesce(a, '') || coalesce(b, '') END) AS n FROM "
+           "T ORDER BY n LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY \"top_key1\") AS r FROM (SELECT "
+           "((CASE WHEN a IS NULL AND b IS NULL THEN NULL ELSE coalesce(a, '') || coalesce(b, '') END)) AS "
+           "\"top_key1\", (CASE WHEN a IS NULL AND b IS NULL THEN NULL ELSE coalesce(a, '') || coalesce(b, '') END) "
+           "AS n FROM T)) WHERE r <= 1)";
     QTest::newRow("aggregates as they are") << "SELECT Sum(a), Count(*) FROM T GROUP BY b"
                                             << "SELECT Sum(a), Count(*) FROM T GROUP BY b";
 }
@@ -414,6 +456,97 @@ void tst_accesssql::savedQueries()
     QVERIFY_THROWS_EXCEPTION(ado::Error, q.bind(ado::sql::parameterName("From"), "2"));
     // A view must read, as any statement.
     QVERIFY_THROWS_EXCEPTION(ado::Error, engine.defineView("x", "DELETE FROM People"));
+}
+
+void tst_accesssql::top_data()
+{
+    // Scores: a to h, teams x and y in turn, 10 9 9 8 7 7 5 5 points. The rows expected, their
+    // columns joined by "|" (sorted: rows that tie come in no order).
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("ties with the last row")
+        << "SELECT TOP 2 Points FROM Scores ORDER BY Points DESC" << QStringList{"10", "9", "9"};
+    QTest::newRow("no tie past n") << "SELECT TOP 4 Points FROM Scores ORDER BY Points DESC"
+                                   << QStringList{"10", "8", "9", "9"};
+    QTest::newRow("without ORDER BY, n rows") << "SELECT TOP 3 ID FROM Scores" << QStringList{"1", "2", "3"};
+    QTest::newRow("two keys") << "SELECT TOP 1 Who FROM Scores ORDER BY Team, Points - Points"
+                              << QStringList{"a", "c", "e", "g"};
+    QTest::newRow("a key naming a column's alias")
+        << "SELECT TOP 2 Points * 2 AS Twice, Who FROM Scores ORDER BY Twice DESC"
+        << QStringList{"18|b", "18|c", "20|a"};
+    QTest::newRow("an alias over a column's name")
+        << "SELECT TOP 1 ID AS Points FROM Scores ORDER BY Points" << QStringList{"1"};
+    QTest::newRow("a key by position") << "SELECT TOP 2 Who, Points FROM Scores ORDER BY 2 DESC"
+                                       << QStringList{"a|10", "b|9", "c|9"};
+    QTest::newRow("distinct rows ranked")
+        << "SELECT DISTINCT TOP 2 Points FROM Scores ORDER BY Points DESC" << QStringList{"10", "9"};
+    QTest::newRow("groups ranked") << "SELECT TOP 1 Team FROM Scores GROUP BY Team ORDER BY Count(*)"
+                                   << QStringList{"x", "y"};
+    QTest::newRow("groups, having")
+        << "SELECT TOP 1 Team, Count(*) FROM Scores WHERE Points < 10 GROUP BY Team HAVING Count(*) > 1 "
+           "ORDER BY Count(*)"
+        << QStringList{"x|3"};
+    QTest::newRow("in a subquery") << "SELECT Who FROM Scores WHERE ID IN (SELECT TOP 1 ID FROM Scores ORDER BY "
+                                      "Points) ORDER BY Who"
+                                   << QStringList{"g", "h"};
+    QTest::newRow("a parameter inside")
+        << "PARAMETERS [Least] Long;\nSELECT TOP 2 Points FROM Scores WHERE Points >= [Least] ORDER BY Points"
+        << QStringList{"8", "9", "9"};
+    QTest::newRow("percent, ties") << "SELECT TOP 25 PERCENT Points FROM Scores ORDER BY Points DESC"
+                                   << QStringList{"10", "9", "9"};
+    QTest::newRow("percent, exactly a row")
+        << "SELECT TOP 12.5 PERCENT Points FROM Scores ORDER BY Points DESC" << QStringList{"10"};
+    QTest::newRow("percent, a part of a row counts whole")
+        << "SELECT TOP 13 PERCENT Points FROM Scores ORDER BY Points DESC" << QStringList{"10", "9", "9"};
+    QTest::newRow("percent, ties past the count") << "SELECT TOP 60 PERCENT Points FROM Scores ORDER BY Points DESC"
+                                                  << QStringList{"10", "7", "7", "8", "9", "9"};
+    QTest::newRow("percent without ORDER BY") << "SELECT TOP 10 PERCENT ID FROM Scores" << QStringList{"1"};
+    QTest::newRow("percent of the distinct rows")
+        << "SELECT DISTINCT TOP 40 PERCENT Points FROM Scores ORDER BY Points DESC" << QStringList{"10", "9"};
+}
+
+void tst_accesssql::top()
+{
+    QFETCH(QString, access);
+    QFETCH(QStringList, rows);
+    const std::string least = ado::sql::parameterName("Least");
+    auto rowText = [](QStringList row) { return row.join('|'); };
+    ado::Connection cnn;
+    cnn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    ado::sql::QueryEngine engine(cnn);
+    const auto t = translateAccessSql(access.toStdString());
+    auto q = engine.prepare(t.sql);
+    if (!t.parameters.empty())
+        q.bind(least, int64_t(8));
+    QStringList got;
+    while (q.step()) {
+        QStringList row;
+        for (int i = 0; i < q.columnCount(); ++i)
+            row << textOf(q.value(i));
+        got << rowText(row);
+    }
+    got.sort();
+    QCOMPARE(got, rows);
+
+    // The same in SQLite's own SQL over the export.
+    const std::string sql = translateAccessSql(access.toStdString(), SqlTarget::Plain).sql;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(plainPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QVERIFY2(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    if (const int p = sqlite3_bind_parameter_index(st, least.c_str()))
+        sqlite3_bind_int64(st, p, 8);
+    got.clear();
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        got << rowText(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    got.sort();
+    QCOMPARE(got, rows);
 }
 
 void tst_accesssql::dependencyOrder_data()
