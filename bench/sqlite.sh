@@ -38,23 +38,8 @@ for t in mkjet jetcat bench_sqlite bench_run bench_craft; do [ -x "$BIN/$t" ] ||
 have_mdb=1
 command -v mdb-export >/dev/null && command -v mdb-schema >/dev/null && command -v sqlite3 >/dev/null || have_mdb=0
 
-# Milliseconds of the fastest of N runs of a shell command.
-best_ms() {
-    local n=$1 cmd=$2 best= t0 t1 d
-    for ((i = 0; i < n; i++)); do
-        rm -f "$OUT"
-        t0=$(date +%s%N)
-        bash -c "$cmd" >/dev/null 2>&1 || { echo "FAILED"; return; }
-        t1=$(date +%s%N)
-        d=$(( (t1 - t0) / 1000 ))
-        if [ -z "$best" ] || [ "$d" -lt "$best" ]; then best=$d; fi
-    done
-    awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
-}
-field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b != "FAILED" && b != "-") printf "%.2fx", b / a; else print "-" }'; }
-check() { if awk -v x="$2" -v t="$3" 'BEGIN { exit !(x != "" && x != "-" && x + 0 <= t + 0) }'; then echo "  met     $1: $2 (goal <= $3)"; else echo "  MISSED  $1: $2 (goal <= $3)"; fi; }
-row() { printf '  %-34s %12s   %s\n' "$@"; }
+. "$(dirname "$0")/common.sh"
+CLEAN=("$OUT")
 
 echo
 echo "== Access file into SQLite: table Orders, best of several runs; OUT=$OUT"

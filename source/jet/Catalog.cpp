@@ -15,15 +15,6 @@ bool startsWithCi(const std::string& s, std::string_view prefix)
     return s.size() >= prefix.size() && lower(std::string_view(s).substr(0, prefix.size())) == lower(prefix);
 }
 
-// The position of a column, found without regard to case; -1 when the table has none of that name.
-int columnIndex(const std::vector<Column>& cols, std::string_view name)
-{
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (lower(cols[i].name) == lower(name))
-            return int(i);
-    return -1;
-}
-
 // Catalog object types and flags.
 constexpr int16_t kObjTable = 1;
 constexpr int16_t kObjLinkedOdbc = 4;

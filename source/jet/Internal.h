@@ -280,6 +280,8 @@ bool parseExtDate(const uint8_t* p, size_t len, int64_t& ticks);
 
 // Names as Access compares them: without regard to the case of ASCII letters.
 bool equalCi(std::string_view a, std::string_view b);
+// The position of the column called name (compared as equalCi does); -1 when there is none.
+int columnIndex(const std::vector<Column>& cols, std::string_view name);
 // The text of a stored name: UCS-2 (Jet 4, ACE) or code page bytes (Jet 3).
 std::string nameText(const FileImpl& f, const uint8_t* p, size_t n);
 

@@ -14,14 +14,6 @@ namespace {
 constexpr int64_t kTypeLinkedOdbc = 4;
 constexpr int64_t kTypeLinked = 6;
 
-int columnOf(const std::vector<Column>& cols, std::string_view name)
-{
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (equalCi(cols[i].name, name))
-            return int(i);
-    return -1;
-}
-
 } // namespace
 
 std::vector<LinkedTable> readLinks(Database& db)
@@ -40,8 +32,9 @@ std::vector<LinkedTable> readLinks(Database& db)
 
     const std::shared_ptr<Table> objects = db.table("MSysObjects");
     const auto& cols = objects->columns();
-    const int cName = columnOf(cols, "Name"), cType = columnOf(cols, "Type"), cDatabase = columnOf(cols, "Database"),
-              cForeign = columnOf(cols, "ForeignName"), cConnect = columnOf(cols, "Connect");
+    const int cName = columnIndex(cols, "Name"), cType = columnIndex(cols, "Type"),
+              cDatabase = columnIndex(cols, "Database"), cForeign = columnIndex(cols, "ForeignName"),
+              cConnect = columnIndex(cols, "Connect");
     if (cName < 0 || cType < 0)
         return {};
     RowReader reader(objects);

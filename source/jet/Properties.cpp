@@ -32,6 +32,14 @@ bool equalCi(std::string_view a, std::string_view b)
     return true;
 }
 
+int columnIndex(const std::vector<Column>& cols, std::string_view name)
+{
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (equalCi(cols[i].name, name))
+            return int(i);
+    return -1;
+}
+
 // Names are stored uncompressed: UCS-2 (Jet 4, ACE) or code page bytes (Jet 3).
 std::string nameText(const FileImpl& f, const uint8_t* p, size_t n)
 {

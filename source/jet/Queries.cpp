@@ -681,12 +681,7 @@ std::vector<SavedQuery> readQueries(Database& db, std::string* damage)
     try {
         const std::shared_ptr<Table> objects = db.table("MSysObjects");
         const auto& cols = objects->columns();
-        auto find = [&](std::string_view n) {
-            for (size_t i = 0; i < cols.size(); ++i)
-                if (equalCi(cols[i].name, n))
-                    return int(i);
-            return -1;
-        };
+        auto find = [&](std::string_view n) { return columnIndex(cols, n); };
         const int cId = find("Id"), cName = find("Name"), cType = find("Type");
         if (cId < 0 || cName < 0 || cType < 0)
             throw Error(err::Fail, "MSysObjects has no Id, Name or Type");
@@ -722,12 +717,7 @@ std::vector<SavedQuery> readQueries(Database& db, std::string* damage)
         try {
             const std::shared_ptr<Table> t = db.table("MSysQueries");
             const auto& cols = t->columns();
-            auto find = [&](std::string_view n) {
-                for (size_t i = 0; i < cols.size(); ++i)
-                    if (equalCi(cols[i].name, n))
-                        return int(i);
-                return -1;
-            };
+            auto find = [&](std::string_view n) { return columnIndex(cols, n); };
             const int cObject = find("ObjectId"), cAttribute = find("Attribute"), cOrder = find("Order"),
                       cName1 = find("Name1"), cName2 = find("Name2"), cExpression = find("Expression"),
                       cFlag = find("Flag"), cExtra = find("LvExtra");

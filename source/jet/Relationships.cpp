@@ -15,14 +15,6 @@ constexpr int64_t kNoIntegrity = 0x00000002;
 constexpr int64_t kCascadeUpdates = 0x00000100;
 constexpr int64_t kCascadeDeletes = 0x00001000;
 
-int column(const std::vector<Column>& cols, std::string_view name)
-{
-    for (size_t i = 0; i < cols.size(); ++i)
-        if (equalCi(cols[i].name, name))
-            return int(i);
-    return -1;
-}
-
 struct Pair {
     int64_t position = 0;
     std::string from, to; // the referenced column, the referring one
@@ -50,10 +42,11 @@ std::vector<Relationship> Database::relationships()
     try {
         t = table("MSysRelationships");
         const auto& cols = t->columns();
-        const int cName = column(cols, "szRelationship"), cFlags = column(cols, "grbit"),
-                  cCount = column(cols, "ccolumn"), cPosition = column(cols, "icolumn"), cTo = column(cols, "szObject"),
-                  cToColumn = column(cols, "szColumn"), cFrom = column(cols, "szReferencedObject"),
-                  cFromColumn = column(cols, "szReferencedColumn");
+        const int cName = columnIndex(cols, "szRelationship"), cFlags = columnIndex(cols, "grbit"),
+                  cCount = columnIndex(cols, "ccolumn"), cPosition = columnIndex(cols, "icolumn"),
+                  cTo = columnIndex(cols, "szObject"), cToColumn = columnIndex(cols, "szColumn"),
+                  cFrom = columnIndex(cols, "szReferencedObject"),
+                  cFromColumn = columnIndex(cols, "szReferencedColumn");
         if (cName < 0 || cTo < 0 || cToColumn < 0 || cFrom < 0 || cFromColumn < 0)
             return {};
         RowReader reader(t);
