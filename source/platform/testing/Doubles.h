@@ -518,6 +518,20 @@ private:
     MousePointer m_pointer = MousePointer::Default;
 };
 
+// The next scripted answer of a box that asks for a text: true with the text (OK), false for
+// std::nullopt (Cancel) or when the script is spent.
+inline bool nextAnswer(std::deque<std::optional<QString>>& answers, QString& text)
+{
+    if (answers.empty())
+        return false;
+    std::optional<QString> a = std::move(answers.front());
+    answers.pop_front();
+    if (!a)
+        return false;
+    text = *a;
+    return true;
+}
+
 // ---------------------------------------------------------------- password prompt
 // Records each "Password Required" box (its owner, never a password) and answers from a script:
 // a text is typed and OK pressed, std::nullopt presses Cancel. When the script is spent, Cancel.
@@ -531,14 +545,7 @@ public:
     {
         owners.push_back(owner);
         note(journal, QStringLiteral("password prompt"));
-        if (answers.empty())
-            return false;
-        std::optional<QString> a = answers.front();
-        answers.pop_front();
-        if (!a)
-            return false;
-        password = *a;
-        return true;
+        return nextAnswer(answers, password);
     }
 };
 
@@ -558,14 +565,7 @@ public:
         owners.push_back(owner);
         names << name;
         note(journal, QStringLiteral("parameter prompt ") + name);
-        if (answers.empty())
-            return false;
-        std::optional<QString> a = answers.front();
-        answers.pop_front();
-        if (!a)
-            return false;
-        value = *a;
-        return true;
+        return nextAnswer(answers, value);
     }
 };
 
