@@ -227,8 +227,19 @@ QVariant CountRows(ado::Recordset& rs, ado::Connection* connection, const QStrin
 
 SavedQuerySet::SavedQuerySet(std::shared_ptr<ado::Connection> c) : connection(std::move(c))
 {
-    engine = std::make_unique<ado::sql::QueryEngine>(*connection, ado::sql::QueryEngine::TextOrder::Access);
-    saved = std::make_unique<ado::sql::SavedQueries>(*connection, *engine);
+    for (const jet::SavedQuery& q : jet::readQueries(*connection->database(), &damage))
+        if (ado::sql::listedQuery(q.hidden, q.kind))
+            listed.push_back(q.name);
+}
+
+ado::sql::SavedQueries& SavedQuerySet::ready()
+{
+    if (!saved) {
+        auto e = std::make_unique<ado::sql::QueryEngine>(*connection, ado::sql::QueryEngine::TextOrder::Access);
+        saved = std::make_unique<ado::sql::SavedQueries>(*connection, *e);
+        engine = std::move(e);
+    }
+    return *saved;
 }
 
 // The queries' definitions go before the engine they are defined on.

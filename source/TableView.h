@@ -98,17 +98,24 @@ private:
 // current). Failures raise platform::Error with the provider's number and description.
 std::shared_ptr<controls::BoundRecordset> OpenDataControlRows(const controls::DataControl& dat);
 
-// The saved queries of an open file, ready to run, with the engine they run on; the engine keeps
-// the connection it reads open.
+// The saved queries of an open file: their names for the tree as soon as the file is open, and,
+// from the first query run on, the engine they run on with the queries defined on it (setting that
+// up reads every table's definition, which a file of many tables takes seconds for). The engine
+// keeps the connection it reads open.
 struct SavedQuerySet {
-    // Throws ado::Error when the file's queries cannot be read at all.
+    // Reads the names. Throws ado::Error when the file's queries cannot be read at all.
     explicit SavedQuerySet(std::shared_ptr<ado::Connection> connection);
     ~SavedQuerySet();
     SavedQuerySet(const SavedQuerySet&) = delete;
     SavedQuerySet& operator=(const SavedQuerySet&) = delete;
 
+    // The engine and the queries on it, set up on the first call. Throws ado::Error.
+    ado::sql::SavedQueries& ready();
+
     std::shared_ptr<ado::Connection> connection;
-    std::unique_ptr<ado::sql::QueryEngine> engine;
+    std::vector<std::string> listed;               // the queries a user picks from, in the catalog's order
+    std::string damage;                            // what could not be read of the queries; empty when nothing
+    std::unique_ptr<ado::sql::QueryEngine> engine; // null until ready()
     std::unique_ptr<ado::sql::SavedQueries> saved;
 };
 

@@ -111,7 +111,7 @@ void QueryDone(TableView& m, ado::sql::QueryRows& query, bool late)
 
     // A damaged table the query read gave it the rows that could be read: said as for a table
     // shown, in one message for every such table.
-    if (query.stopped() || !m.savedQueries)
+    if (query.stopped() || !m.savedQueries || !m.savedQueries->engine)
         return;
     try {
         QStringList lost;
@@ -170,7 +170,7 @@ void cTable::DisplayQuery()
     try {
         const std::shared_ptr<SavedQuerySet> set = m.savedQueries;
         const std::string name = m_TableName.toStdString();
-        const ado::sql::RunnableQuery* query = set ? set->saved->find(name) : nullptr;
+        const ado::sql::RunnableQuery* query = set ? set->ready().find(name) : nullptr;
         if (!query)
             throw ado::Error(ado::err::ItemNotFound, "The file has no saved query '" + name + "'.");
         if (!query->runnable())

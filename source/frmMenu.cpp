@@ -945,16 +945,14 @@ QString frmMenu::ListQueries()
     QString unread;
     try {
         m_view.savedQueries = std::make_shared<SavedQuerySet>(cnnDatabase);
-        unread = QString::fromStdString(m_view.savedQueries->saved->damage());
+        unread = QString::fromStdString(m_view.savedQueries->damage);
     } catch (const std::exception& e) {
         return FailureOf(e).description;
     }
     int n = 1;
-    for (const ado::sql::RunnableQuery& query : m_view.savedQueries->saved->all()) {
-        if (!query.listed())
-            continue;
+    for (const std::string& name : m_view.savedQueries->listed) {
         tvTreeView->Add(QStringLiteral("root"), controls::tvwChild, QStringLiteral("query") + QString::number(n),
-                        QString::fromStdString(query.name), 11, 7);
+                        QString::fromStdString(name), 11, 7);
         ++n;
     }
     return unread;

@@ -26,6 +26,12 @@
 
 namespace ado::sql {
 
+// A select or union query that is not hidden: what a user picks from.
+inline bool listedQuery(bool hidden, jet::QueryKind kind)
+{
+    return !hidden && (kind == jet::QueryKind::Select || kind == jet::QueryKind::Union);
+}
+
 struct RunnableQuery {
     std::string name;
     jet::QueryKind kind = jet::QueryKind::Unknown;
@@ -42,8 +48,7 @@ struct RunnableQuery {
     std::string problem; // why the query cannot run; empty when it can
     bool view = false;   // defined on the engine as a view of its name
     bool runnable() const { return problem.empty(); }
-    // A select or union query that is not hidden: what a user picks from.
-    bool listed() const { return !hidden && (kind == jet::QueryKind::Select || kind == jet::QueryKind::Union); }
+    bool listed() const { return listedQuery(hidden, kind); }
 };
 
 class SavedQueries {
